@@ -1,0 +1,31 @@
+// A fresh folder for one test, removed with everything in it afterwards.
+#pragma once
+
+#include <string>
+
+namespace lxtest {
+
+class TempDir {
+ public:
+  TempDir();  // a new empty folder under $TMPDIR (or /tmp)
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }     // no trailing '/'
+  std::string file(const std::string& name) const;      // path() + "/" + name
+
+  // Writes bytes to path()/name (creating subfolders) and returns the full path.
+  std::string write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  std::string path_;  // absolute path of the folder
+};
+
+// Reads a whole file; empty when it cannot be read.
+std::string readFile(const std::string& path);
+
+// Path of a committed fixture under tests/data.
+std::string dataPath(const std::string& name);
+
+}  // namespace lxtest
