@@ -1,0 +1,58 @@
+#include "platform/dynamic_library.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+
+namespace lx {
+namespace {
+thread_local std::string tLastError;
+}
+
+void* openLibrary(const char* path, uint32_t* error) {
+  uint32_t dummy;
+  if (!error) error = &dummy;
+  *error = 0;
+  tLastError.clear();
+  if (!path || path[0] != '/') {
+    *error = kLoadErrorBadPath;
+    tLastError = "not an absolute path";
+    return nullptr;
+  }
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = kLoadErrorNotFound;
+    tLastError = "no such file";
+    return nullptr;
+  }
+  void* h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (!h) {
+    const char* e = dlerror();
+    tLastError = e ? e : "load failed";
+    *error = kLoadErrorBadModule;
+  }
+  return h;
+}
+
+void* librarySymbol(void* handle, const char* name) {
+  if (!handle || !name || !*name) return nullptr;
+  dlerror();
+  return dlsym(handle, name);
+}
+
+void closeLibrary(void* handle) {
+  if (handle) dlclose(handle);
+}
+
+bool libraryPath(void* handle, std::string* out) {
+  if (!handle) return false;
+  struct link_map* map = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name || !*map->l_name)
+    return false;
+  *out = map->l_name;
+  return true;
+}
+
+std::string lastLoadErrorText() { return tLastError; }
+
+}  // namespace lx

@@ -1,0 +1,31 @@
+// Libraries loaded at run time. Only absolute paths are loaded, so that no
+// search path or current folder decides which file becomes code in the process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace lx {
+
+// Error codes kept by a failed load (the values of the Windows codes the
+// engine's callers know).
+constexpr uint32_t kLoadErrorBadPath = 87;     // empty or relative path
+constexpr uint32_t kLoadErrorNotFound = 2;     // no file at the path
+constexpr uint32_t kLoadErrorBadModule = 193;  // a file that is no loadable library
+
+// Loads the library at an absolute path; null with *error set on failure.
+void* openLibrary(const char* path, uint32_t* error);
+
+// The address of an exported symbol, or null.
+void* librarySymbol(void* handle, const char* name);
+
+// Drops one reference to a library opened with openLibrary.
+void closeLibrary(void* handle);
+
+// The file path the library was loaded from; false when unknown.
+bool libraryPath(void* handle, std::string* out);
+
+// The text of the last failed load on this thread (empty when none).
+std::string lastLoadErrorText();
+
+}  // namespace lx
