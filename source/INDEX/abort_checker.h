@@ -1,0 +1,32 @@
+// The cooperative stop check of a long job. Loops call checkAbort() often;
+// only every pollInterval + 1st call asks the job's callback, and a time limit
+// can stop the job as well. Once a stop is seen, every later call says stop.
+#pragma once
+
+#include <cstdint>
+
+class AbortChecker {
+ public:
+  using Callback = int (*)(void* data);  // non-zero: stop
+
+  // REQUIRES: interval >= 0. A time limit of 0 or below means none.
+  explicit AbortChecker(Callback cb = nullptr, void* data = nullptr, int32_t interval = 100,
+                        int32_t timeLimitSeconds = 0);
+  virtual ~AbortChecker() = default;
+
+  // 1 when the job is to stop, 0 to go on. Callers that want an immediate
+  // poll set callCount = pollInterval first.
+  virtual int checkAbort();
+
+  // Starts the time limit anew from now.
+  void setTimeLimit(int32_t seconds);
+
+  Callback callback;     // the job's abort question; may be null
+  void* callbackData;    // passed to the callback
+  int32_t callCount;     // calls since the last poll
+  int32_t pollInterval;  // calls between polls
+  int32_t answer;        // last answer of the callback; non-zero: stop
+  int32_t timeLimit;     // seconds; 0 or below: none
+  int32_t startTime;     // calendar seconds when the limit started
+  int32_t timedOut;      // 1 once the limit has run out
+};
