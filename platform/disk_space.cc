@@ -1,6 +1,10 @@
 #include "platform/disk_space.h"
 
+#include <mntent.h>
 #include <sys/statvfs.h>
+
+#include <climits>
+#include <cstdlib>
 
 #include <atomic>
 #include <cerrno>
@@ -34,7 +38,53 @@ int realQuery(const char* path, DiskSpace* out) {
   }
 }
 
+// The real path of path or of its nearest existing parent.
+int existingRealPath(const char* path, std::string* out) {
+  std::string p = path && *path ? path : ".";
+  for (;;) {
+    char buf[PATH_MAX];
+    if (realpath(p.c_str(), buf)) {
+      *out = buf;
+      return 0;
+    }
+    int err = errno;
+    if (err != ENOENT && err != ENOTDIR) return err;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    size_t slash = p.rfind('/');
+    if (slash == std::string::npos) {
+      if (p == ".") return err;
+      p = ".";
+    } else {
+      p = slash == 0 ? "/" : p.substr(0, slash);
+    }
+  }
+}
+
 }  // namespace
+
+int queryVolume(const char* path, std::string* mountPoint, std::string* fsType) {
+  std::string real;
+  if (int err = existingRealPath(path, &real)) return err;
+  FILE* mounts = setmntent("/proc/self/mounts", "r");
+  if (!mounts) return errno;
+  std::string bestDir, bestType;
+  struct mntent entry;
+  char buf[4096];
+  while (getmntent_r(mounts, &entry, buf, sizeof buf)) {
+    std::string dir = entry.mnt_dir;
+    bool under = real == dir || dir == "/" ||
+                 (real.compare(0, dir.size(), dir) == 0 && real[dir.size()] == '/');
+    if (under && dir.size() >= bestDir.size()) {
+      bestDir = dir;
+      bestType = entry.mnt_type;
+    }
+  }
+  endmntent(mounts);
+  if (bestDir.empty()) return ENOENT;
+  *mountPoint = bestDir;
+  *fsType = bestType;
+  return 0;
+}
 
 int queryDiskSpace(const char* path, DiskSpace* out) {
   DiskSpaceProbe probe = gProbe.load();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace lx {
 
@@ -13,6 +14,10 @@ struct DiskSpace {
 // Asks the file system holding path (or, when path does not exist yet, its
 // nearest existing parent folder). 0, or an errno-style code.
 int queryDiskSpace(const char* path, DiskSpace* out);
+
+// The mount point and file-system type of the volume holding path (or its
+// nearest existing parent). 0, or an errno-style code.
+int queryVolume(const char* path, std::string* mountPoint, std::string* fsType);
 
 // Tests replace the query to simulate a full or failing volume. Returns the
 // previous probe; null restores the real query.

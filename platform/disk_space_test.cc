@@ -32,4 +32,13 @@ TEST(DiskSpace, ProbeCanBeReplacedAndRestored) {
   EXPECT_GT(s.bytesPerBlock, 0u);
 }
 
+TEST(DiskSpace, VolumeOfAPathIsItsLongestMountPoint) {
+  std::string dir, type;
+  ASSERT_EQ(lx::queryVolume("/proc/self/status", &dir, &type), 0);
+  EXPECT_EQ(dir, "/proc");
+  EXPECT_EQ(type, "proc");
+  ASSERT_EQ(lx::queryVolume("/no/such/path/at/all", &dir, &type), 0);
+  EXPECT_EQ(dir, "/");
+}
+
 }  // namespace
