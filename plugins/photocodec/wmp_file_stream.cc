@@ -107,6 +107,11 @@ int32_t setFileStreamPos(WMPStream* stream, size_t offset) {
   return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0 ? IF_OK : IF_FILE_IO;
 }
 
+int32_t flushFileStream(WMPStream* stream) {
+  FILE* f = fileOf(stream);
+  return f != nullptr && std::fflush(f) == 0 ? IF_OK : IF_FILE_IO;
+}
+
 int32_t getFileStreamSize(WMPStream* stream, size_t* size) {
   FILE* f = fileOf(stream);
   struct stat st {};

@@ -31,6 +31,9 @@ int32_t writeFileStream(WMPStream* stream, const void* data, size_t n);    // ex
 int32_t getFileStreamPos(WMPStream* stream, size_t* position);             // 0, or -102
 int32_t setFileStreamPos(WMPStream* stream, size_t offset);                // from the start; -102
 
+// Hands what the stream buffers to the file; 0, or -102.
+int32_t flushFileStream(WMPStream* stream);
+
 // The length of the file under the stream; 0, or -102.
 int32_t getFileStreamSize(WMPStream* stream, size_t* size);
 

@@ -94,6 +94,16 @@ TEST(FileStream, TransfersExactlyOrFail) {
   EXPECT_EQ(s->Write(s, big.data(), big.size()), IF_FILE_IO);
   lx::closeFileStream(&s);
   EXPECT_EQ(s, nullptr);
+
+  // A few buffered bytes fail only when they leave the buffer.
+  ASSERT_EQ(lx::openFileStream("/dev/full", "wb", &s), IF_OK);
+  EXPECT_EQ(s->Write(s, "0123456789", 10), IF_OK);
+  EXPECT_EQ(s->Close(&s), IF_FILE_IO);
+  EXPECT_EQ(s, nullptr);
+  ASSERT_EQ(lx::openFileStream("/dev/full", "wb", &s), IF_OK);
+  EXPECT_EQ(s->Write(s, "0123456789", 10), IF_OK);
+  EXPECT_EQ(lx::flushFileStream(s), IF_FILE_IO);
+  lx::closeFileStream(&s);
 }
 
 }  // namespace

@@ -320,7 +320,13 @@ int32_t CWMPhotoAPI::StartSave(const char* path) {
 }
 
 int32_t CWMPhotoAPI::CloseSave() {
-  if (m_encoder) m_encoder->Release(&m_encoder);
+  int32_t rc = IF_OK;
+  if (m_encoder) {
+    // The file's last bytes leave the stream's buffer here: a failure is a
+    // lost page, not a success.
+    if (m_encoder->pStream && lx::flushFileStream(m_encoder->pStream) != IF_OK) rc = IF_FILE_IO;
+    m_encoder->Release(&m_encoder);
+  }
   m_encoder = nullptr;
   m_written = false;
   if (m_write) {
@@ -328,7 +334,7 @@ int32_t CWMPhotoAPI::CloseSave() {
     m_height = 0;
   }
   releaseFactoryIfIdle();
-  return IF_OK;
+  return rc;
 }
 
 int32_t CWMPhotoAPI::SaveHeader(const IF_PageInfo* info) {

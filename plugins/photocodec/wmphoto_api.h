@@ -51,7 +51,7 @@ class CWMPhotoAPI : public CImageAPI {
   int32_t LoadLine(uint8_t* line) override;         // -8 after the last line
   int32_t GetPalette(void* palette) override;       // -9: no palettes
   int32_t StartSave(const char* path) override;     // 0, -4 (cannot create) or -1
-  int32_t CloseSave() override;
+  int32_t CloseSave() override;                     // 0, or -102 when the file was not written out
   int32_t Save(const IF_PageInfo* info, const uint8_t* pixels) override;
   int32_t SaveHeader(const IF_PageInfo* info) override;
   int32_t SaveLine(const uint8_t* line) override;  // -8 after the last line

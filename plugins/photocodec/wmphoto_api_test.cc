@@ -199,24 +199,47 @@ TEST_F(PhotoFile, RefusesFilesItCannotRead) {
   }
 }
 
+// A file shorter than the picture it announces is refused when opened, even
+// when only the last bytes are missing.
 TEST_F(PhotoFile, TruncatedFileFailsCleanly) {
   std::string whole = lxtest::readFile(encoded(lxtest::gradientPicture(64, 64), "whole", false, "0.9"));
   ASSERT_GT(whole.size(), 200u);
-  for (size_t keep : {whole.size() / 2, whole.size() - 10, size_t{60}, size_t{8}}) {
+  for (size_t keep : {whole.size() - 1, whole.size() - 10, whole.size() / 2, size_t{60}, size_t{8}}) {
     std::string path = dir.write("cut" + std::to_string(keep) + ".wdp", whole.substr(0, keep));
     CWMPhotoAPI api;
-    int32_t rc = api.SetFile(path.c_str());
-    if (rc != IF_OK) {
-      EXPECT_EQ(rc, IF_ERROR) << keep;
-      continue;
-    }
+    EXPECT_EQ(api.SetFile(path.c_str()), IF_ERROR) << keep;
     IF_PageInfo info{};
     uint8_t* pixels = nullptr;
-    rc = api.LoadPage(0, &info, &pixels, nullptr);
-    EXPECT_EQ(rc, IF_ERROR) << keep;
+    EXPECT_EQ(api.LoadPage(0, &info, &pixels, nullptr), IF_ERROR) << keep;
+    EXPECT_EQ(pixels, nullptr);
     std::vector<uint8_t> line(64 * 3);
-    EXPECT_NE(api.LoadLine(line.data()), IF_OK) << keep;
+    EXPECT_EQ(api.LoadLine(line.data()), IF_ERROR) << keep;
   }
+  std::string intact = dir.write("intact.wdp", whole);
+  CWMPhotoAPI api;
+  EXPECT_EQ(api.SetFile(intact.c_str()), IF_OK);
+}
+
+TEST_F(PhotoFile, NullArgumentsAreRefused) {
+  std::string path = encoded(lxtest::gradientPicture(16, 16), "nulls", false);
+  CWMPhotoAPI api;
+  EXPECT_EQ(api.SetFile(nullptr), IF_ERROR);
+  ASSERT_EQ(api.SetFile(path.c_str()), IF_OK);
+  EXPECT_EQ(api.GetPageCount(nullptr), IF_ERROR);
+  EXPECT_EQ(api.GetPageInfo(0, nullptr), IF_ERROR);
+  EXPECT_EQ(api.GetFileTypeDesc(nullptr), IF_ERROR);
+  EXPECT_EQ(api.LoadLine(nullptr), IF_ERROR);
+  // LoadPage needs neither the record nor the outputs.
+  EXPECT_EQ(api.LoadPage(0, nullptr, nullptr, nullptr), IF_OK);
+  std::vector<uint8_t> line(48);
+  EXPECT_EQ(api.LoadLine(line.data()), IF_OK);
+  CWMPhotoAPI writer;
+  EXPECT_EQ(writer.StartSave(nullptr), IF_ERROR);
+  ASSERT_EQ(writer.StartSave(dir.file("n.wdp").c_str()), IF_OK);
+  EXPECT_EQ(writer.SaveHeader(nullptr), IF_ERROR);
+  IF_PageInfo info = rgbPage(16, 16);
+  EXPECT_EQ(writer.Save(&info, nullptr), IF_ERROR);
+  EXPECT_EQ(writer.SaveLine(nullptr), IF_ERROR);
 }
 
 TEST_F(PhotoFile, WritesLineByLineAndReadsBack) {
@@ -231,7 +254,6 @@ TEST_F(PhotoFile, WritesLineByLineAndReadsBack) {
     EXPECT_EQ(api.SaveLine(extra.data()), IF_LINE_PAST_END);
     EXPECT_EQ(api.CloseSave(), IF_OK);
   }
-  uint8_t isHd = 0;
   CWMPhotoAPI reader;
   ASSERT_EQ(reader.SetFile(path.c_str()), IF_OK);
   IF_PageInfo got{};
@@ -248,7 +270,6 @@ TEST_F(PhotoFile, WritesLineByLineAndReadsBack) {
   Picture decoded = lxtest::decodeWithTool(path, dir.file("lines.ppm"));
   ASSERT_EQ(decoded.rgb.size(), src.rgb.size());
   EXPECT_LE(lxtest::maxDifference(decoded.rgb.data(), src.rgb.data(), src.rgb.size()), lxtest::kLossyTolerance);
-  (void)isHd;
 }
 
 TEST_F(PhotoFile, SavesAWholePageGivenBottomRowFirst) {
@@ -383,6 +404,21 @@ TEST_F(PhotoFile, SaveAfterAFailedWriteFailsCleanly) {
   EXPECT_EQ(api.SaveHeader(&info), IF_ERROR);
   EXPECT_EQ(api.Save(&info, src.rgb.data()), IF_ERROR);
   EXPECT_EQ(api.CloseSave(), IF_OK);
+}
+
+// A page small enough to sit in the stream's buffer is not reported as
+// saved when the device refuses it.
+TEST_F(PhotoFile, LostPageIsNeverReportedAsSaved) {
+  std::string full = dir.file("small.wdp");
+  std::filesystem::create_symlink("/dev/full", full);
+  Picture src = lxtest::gradientPicture(16, 16);
+  IF_PageInfo info = rgbPage(16, 16);
+  CWMPhotoAPI api;
+  ASSERT_EQ(api.StartSave(full.c_str()), IF_OK);
+  int32_t saved = api.Save(&info, src.rgb.data());
+  int32_t closed = api.CloseSave();
+  EXPECT_TRUE(saved != IF_OK || closed != IF_OK) << saved << " " << closed;
+  EXPECT_EQ(api.Save(&info, src.rgb.data()), IF_ERROR);  // closed
 }
 
 // Depths other than 1 and 24 bits go to the codec's default format, whose
