@@ -1,0 +1,80 @@
+#include "platform/char_maps.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string upper(std::string s) {
+  lx::charUpperBuff(s.data(), s.size());
+  return s;
+}
+std::string lower(std::string s) {
+  lx::charLowerBuff(s.data(), s.size());
+  return s;
+}
+
+TEST(CharMaps, CaseOfAsciiAndWindows1252Letters) {
+  EXPECT_EQ(upper("abc xyz 09!"), "ABC XYZ 09!");
+  EXPECT_EQ(lower("ABC XYZ 09!"), "abc xyz 09!");
+  // e acute / E acute, o umlaut / O umlaut, thorn / THORN.
+  EXPECT_EQ(upper("\xE9\xF6\xFE"), "\xC9\xD6\xDE");
+  EXPECT_EQ(lower("\xC9\xD6\xDE"), "\xE9\xF6\xFE");
+  // s caron, oe, z caron, y umlaut live below 0xC0.
+  EXPECT_EQ(upper("\x9A\x9C\x9E\xFF"), "\x8A\x8C\x8E\x9F");
+  EXPECT_EQ(lower("\x8A\x8C\x8E\x9F"), "\x9A\x9C\x9E\xFF");
+}
+
+TEST(CharMaps, BytesWithoutCaseStay) {
+  // times and division signs, sharp s, micro, florin, control bytes.
+  const std::string fixed = "\xD7\xF7\xDF\xB5\x83\x01\x7F";
+  EXPECT_EQ(upper(fixed), fixed);
+  EXPECT_EQ(lower(fixed), fixed);
+}
+
+TEST(CharMaps, CaseMapsAreInverseOnLetters) {
+  for (int c = 0; c < 256; ++c) {
+    char up = static_cast<char>(c);
+    lx::charUpperBuff(&up, 1);
+    if (static_cast<unsigned char>(up) != c) {
+      char back = up;
+      lx::charLowerBuff(&back, 1);
+      EXPECT_EQ(static_cast<unsigned char>(back), c) << "code " << c;
+    }
+  }
+}
+
+TEST(CharMaps, Oem437ToWindows1252) {
+  struct Case {
+    unsigned char oem;
+    unsigned char ansi;
+  } cases[] = {
+      {'A', 'A'},   {0x0A, 0x0A}, {0x80, 0xC7}, {0x81, 0xFC}, {0x82, 0xE9},
+      {0x8E, 0xC4}, {0x99, 0xD6}, {0x9A, 0xDC}, {0x9C, 0xA3}, {0x9F, 0x83},
+      {0xA4, 0xF1}, {0xA5, 0xD1}, {0xAB, 0xBD}, {0xB3, '|'},  {0xC4, '-'},
+      {0xC5, '+'},  {0xCD, '='},  {0xE1, 0xDF}, {0xE6, 0xB5}, {0xF8, 0xB0},
+      {0xFD, 0xB2}, {0xFF, 0xA0},
+  };
+  for (const Case& c : cases) {
+    char in = static_cast<char>(c.oem), out = 0;
+    lx::oemToCharBuff(&in, &out, 1);
+    EXPECT_EQ(static_cast<unsigned char>(out), c.ansi) << "oem " << int(c.oem);
+  }
+  std::string text = "\x84\x94\x81";  // a, o, u umlaut in place
+  lx::oemToCharBuff(text.data(), text.data(), text.size());
+  EXPECT_EQ(text, "\xE4\xF6\xFC");
+}
+
+TEST(CharMaps, Unaccent) {
+  EXPECT_EQ(lx::unaccentChar(0xE9), 'e');
+  EXPECT_EQ(lx::unaccentChar(0xC5), 'A');
+  EXPECT_EQ(lx::unaccentChar(0xF1), 'n');
+  EXPECT_EQ(lx::unaccentChar(0x8A), 'S');
+  EXPECT_EQ(lx::unaccentChar(0xFF), 'y');
+  EXPECT_EQ(lx::unaccentChar(0xE6), 0xE6);  // ae has no single base letter
+  EXPECT_EQ(lx::unaccentChar('q'), 'q');
+  EXPECT_EQ(lx::unaccentChar(0xD7), 0xD7);  // times sign
+}
+
+}  // namespace

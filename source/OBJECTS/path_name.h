@@ -1,0 +1,51 @@
+// PathName: an XString of 512 bytes that holds a file, folder or index name.
+// Paths are Linux paths: '/' separates components and "/" is the root. Names
+// are bytes and are never case-mapped.
+#pragma once
+
+#include "OBJECTS/xstring.h"
+
+class PathName : public XString {
+ public:
+  static constexpr int32_t kCapacity = 512;
+
+  PathName();
+  PathName(const char* text);  // NOLINT: clipped to 512 bytes
+  PathName(const XString& text);  // NOLINT: clipped to 512 bytes
+  PathName(const PathName& other);
+  PathName(char* buffer, int capacity);  // as XString over a caller buffer
+  PathName& operator=(const char* text);
+  PathName& operator=(const XString& text);
+  PathName& operator=(const PathName& other);
+
+  // Cuts the text at its last '/' (the '/' goes, except the root's own: "/a"
+  // becomes "/"); unchanged when there is none.
+  PathName& removeLastComponent();
+  // The part after the last '/'; the whole text when there is none.
+  void getFileName(XString& out) const;
+  // The part before the last '/' ("/" for "/a"); empty when there is none.
+  void getDirectory(XString& out) const;
+  // The text after the last dot of the last component; out is left as it
+  // was when that component has no dot; an empty path empties out.
+  void getExtension(XString& out) const;
+  // Replaces what follows the last dot of the last component by ext, or
+  // appends "." and ext when there is no dot. A leading dot of ext is not
+  // doubled; an empty path stays empty.
+  PathName& setExtension(const char* ext);
+  PathName& keepFileName();  // only the part after the last '/'
+  void split(XString& dir, XString& name) const;
+  // Appends '/' unless the text already ends with one, then name; an empty
+  // path therefore becomes "/" + name.
+  PathName& appendComponent(const char* name);
+  // Always false: there are no network share names in Linux paths.
+  bool isUncPath() const;
+  // "/" for an absolute path, else empty.
+  void getRoot(XString& out) const;
+  // Replaces the text by its absolute form: relative to the current folder,
+  // with "." and ".." and doubled slashes resolved (the file need not exist),
+  // within the capacity.
+  PathName& makeFullPath();
+};
+
+// True when the text contains "://".
+bool isUrl(const char* text);

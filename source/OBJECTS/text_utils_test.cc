@@ -1,0 +1,250 @@
+#include "OBJECTS/text_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "OBJECTS/xstring.h"
+
+namespace {
+
+TEST(TextUtils, WhiteAndBlank) {
+  for (int c : {9, 10, 11, 12, 13, 32}) EXPECT_TRUE(isWhiteChar(static_cast<char>(c))) << c;
+  for (int c : {0, 1, 8, 14, 127, 160, 255}) EXPECT_FALSE(isWhiteChar(static_cast<char>(c))) << c;
+  EXPECT_TRUE(isBlank(nullptr));
+  EXPECT_TRUE(isBlank(""));
+  EXPECT_TRUE(isBlank(" \t\r\n"));
+  EXPECT_FALSE(isBlank(" x "));
+  EXPECT_FALSE(isBlank("\xA0")) << "no-break space is not white space";
+}
+
+TEST(TextUtils, TrimUnquoteCollapse) {
+  char a[] = "  ab c \t\n";
+  trimRight(a);
+  EXPECT_STREQ(a, "  ab c");
+  trimLeft(a);
+  EXPECT_STREQ(a, "ab c");
+  char q1[] = "\"quoted\"", q2[] = "\"half", q3[] = "none\"", q4[] = "\"";
+  unquote(q1);
+  unquote(q2);
+  unquote(q3);
+  unquote(q4);
+  EXPECT_STREQ(q1, "quoted");
+  EXPECT_STREQ(q2, "half");
+  EXPECT_STREQ(q3, "none\"");
+  EXPECT_STREQ(q4, "");
+  char dest[32];
+  collapseSpacesCopy(dest, " \t a  \n b\t");
+  EXPECT_STREQ(dest, "a b ");
+}
+
+TEST(TextUtils, CopyString) {
+  char dest[8];
+  std::memset(dest, '#', sizeof dest);
+  copyString(dest, "abcdef", 4);
+  EXPECT_STREQ(dest, "abc");
+  EXPECT_EQ(dest[4], '#');
+  copyString(dest, nullptr, 4);
+  EXPECT_STREQ(dest, "");
+  std::memcpy(dest, "xyz", 4);
+  copyString(dest, "abc", 1);
+  EXPECT_STREQ(dest, "");
+  std::memcpy(dest, "xyz", 4);
+  copyString(dest, "abc", 0);
+  EXPECT_STREQ(dest, "xyz") << "size 0 writes nothing";
+  copyString(nullptr, "abc", 4);  // does nothing
+}
+
+TEST(TextUtils, CompareAndFind) {
+  EXPECT_EQ(compareStrings(nullptr, nullptr), 0);
+  EXPECT_LT(compareStrings(nullptr, ""), 0);
+  EXPECT_GT(compareStrings("", nullptr), 0);
+  EXPECT_LT(compareStrings("abc", "abd"), 0);
+  EXPECT_GT(compareStrings("\xE9", "z"), 0) << "unsigned bytes";
+  EXPECT_EQ(compareStrings("same", "same"), 0);
+  EXPECT_LT(compareStrings("ab", "abc"), 0);
+
+  const char* text = "The Quick Fox";
+  EXPECT_EQ(findNoCase(text, "quick"), text + 4);
+  EXPECT_EQ(findNoCase(text, "FOX"), text + 10);
+  EXPECT_EQ(findNoCase(text, "wolf"), nullptr);
+  EXPECT_EQ(findNoCase(text, ""), nullptr);
+  EXPECT_EQ(findNoCase(static_cast<const char*>(nullptr), "a"), nullptr);
+  EXPECT_EQ(findNoCase("", "a"), nullptr);
+}
+
+TEST(TextUtils, WildcardMatch) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    bool match;
+  } cases[] = {
+      {"report.txt", "*.txt", true},  {"report.doc", "*.txt", false},
+      {"a", "?", true},               {"ab", "?", false},
+      {"", "*", false},               {"", "", true},
+      {"abc", "", false},             {"x", "x*", true},
+      {"abc", "a*c", true},           {"abc", "a*b", false},
+      {"abcbc", "*bc", true},         {"aXbYc", "a?b?c", true},
+      {"abc", "abc", true},           {"abc", "ABC", false},
+      {"abc", "ab", false},           {"ab", "abc", false},
+      {nullptr, "", true},            {nullptr, "x", false},
+      {"a.b.c", "*.*.*", true},       {"mississippi", "m*ss*pi", true},
+      {"abc", "***", true},           {"ab", "a**", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wildcardMatch(c.text, c.pattern), c.match)
+        << (c.text ? c.text : "(null)") << " ~ " << c.pattern;
+  }
+  EXPECT_TRUE(wildcardMatchNoCase("Report.TXT", "*.txt"));
+  EXPECT_TRUE(wildcardMatchNoCase("\xC9T\xC9", "\xE9t\xE9")) << "accented letters fold too";
+  EXPECT_FALSE(wildcardMatchNoCase("abc", "abd"));
+}
+
+TEST(TextUtils, WildcardManyStarsStaysFast) {
+  std::string text(3000, 'a');
+  std::string pattern = "*a*a*a*a*a*a*a*a*a*a*b";
+  EXPECT_FALSE(wildcardMatch(text.c_str(), pattern.c_str()));
+  text += 'b';
+  EXPECT_TRUE(wildcardMatch(text.c_str(), pattern.c_str()));
+}
+
+TEST(TextUtils, BracketsTokensRedirection) {
+  EXPECT_EQ(bracketBalance("((a)", '('), 1);
+  EXPECT_EQ(bracketBalance("[x]]\\", '['), 0) << "'[' + 1 is the backslash, not ']'";
+  EXPECT_EQ(bracketBalance("a)", '('), -1);
+
+  char out[10];
+  EXPECT_EQ(nextToken(out, 10, "  ab cd", nullptr), 4);
+  EXPECT_STREQ(out, "ab");
+  EXPECT_EQ(nextToken(out, 3, "abcdef;x", ";"), 6);
+  EXPECT_STREQ(out, "ab");
+  EXPECT_EQ(nextToken(nullptr, 0, "\t\tword rest"), 6);
+  EXPECT_EQ(nextToken(out, 10, "   "), 3);
+  EXPECT_STREQ(out, "");
+
+  int append = 7;
+  parseRedirection(out, 10, &append, "list >> out.txt ");
+  EXPECT_STREQ(out, "out.txt");
+  EXPECT_EQ(append, 1);
+  parseRedirection(out, 10, &append, "list>new.txt");
+  EXPECT_STREQ(out, "new.txt");
+  EXPECT_EQ(append, 0);
+  parseRedirection(out, 10, &append, "list");
+  EXPECT_STREQ(out, "");
+  EXPECT_EQ(append, 0);
+}
+
+TEST(TextUtils, EnvironmentInto) {
+  setenv("LXTEST_DIR", "/opt/x", 1);
+  EXPECT_TRUE(isEnvironmentReference("%LXTEST_DIR%/y"));
+  EXPECT_FALSE(isEnvironmentReference("%%"));
+  EXPECT_FALSE(isEnvironmentReference("%a b%"));
+  EXPECT_FALSE(isEnvironmentReference("%open"));
+  char buf[12];
+  expandEnvironmentInto(buf, "%LXTEST_DIR%/file", sizeof buf);
+  EXPECT_STREQ(buf, "/opt/x/file");
+  expandEnvironmentInto(buf, "%LXTEST_DIR%/longer-name", sizeof buf);
+  EXPECT_STREQ(buf, "/opt/x/long") << "clipped to the buffer";
+  char same[32] = "a%LXTEST_DIR%b";
+  expandEnvironmentInto(same, same, sizeof same);
+  EXPECT_STREQ(same, "a/opt/xb");
+}
+
+TEST(TextUtils, LooksBinary) {
+  EXPECT_FALSE(looksBinary("plain text\r\n\tmore", 17));
+  EXPECT_FALSE(looksBinary("", 0));
+  std::string data(64, 'a');
+  data[0] = data[1] = 0;
+  EXPECT_FALSE(looksBinary(data.data(), 64)) << "2 of 64 is not more than 64/32";
+  data[2] = 1;
+  EXPECT_TRUE(looksBinary(data.data(), 64));
+}
+
+TEST(TextUtils, HexAndGroupedNumbers) {
+  EXPECT_EQ(parseHex("1aZ"), 26);
+  EXPECT_EQ(parseHex("g1"), 0);
+  EXPECT_EQ(parseHex("FFff"), 0xFFFF);
+  EXPECT_EQ(parseHex(nullptr), 0);
+  char buf[20];
+  EXPECT_STREQ(formatGroupedNumber(1234567, buf, 12), "   1,234,567");
+  EXPECT_STREQ(formatGroupedNumber(-5, buf, 0), "-5");
+  EXPECT_STREQ(formatGroupedNumber(1000, buf, 40), "             1,000") << "at most 18 wide";
+  EXPECT_EQ(formatGroupedNumber(1, buf, 3), buf);
+}
+
+TEST(TextUtils, PercentsAndRatios) {
+  EXPECT_EQ(percent(50, 200), 25);
+  EXPECT_EQ(percent(1, 0), 0);
+  EXPECT_EQ(percent(1500000, 3000000), 49) << "both divided by 1024 first";
+  EXPECT_EQ(percentOf(80, 100), 80);
+  EXPECT_EQ(percentOf(80, 0), 0);
+  EXPECT_EQ(percentOf(80, 50), 40);
+  EXPECT_EQ(percentOf(2000050, 50), 1000000) << "large values divided by 100 first";
+  EXPECT_EQ(scaledRatio(3, 4, 100), 75);
+  EXPECT_EQ(scaledRatio(3, 0, 100), 0);
+  EXPECT_EQ(scaledRatio(2000000000, 1000000000, 10), 20);
+  EXPECT_EQ(safeDivide(7, 2), 3);
+  EXPECT_EQ(safeDivide(7, 0), 0);
+}
+
+TEST(TextUtils, Log2AndMulDiv) {
+  struct L {
+    int32_t v, bits;
+  } logs[] = {{0, 0}, {1, 1}, {-1, 1}, {2, 2}, {0x60000000, 31}, {INT32_MIN, 32}, {255, 8}};
+  for (const L& c : logs) EXPECT_EQ(log2(c.v), c.bits) << c.v;
+
+  struct M {
+    int32_t a, b, c, r;
+  } muls[] = {
+      {2, 5, 10, 1},
+      {0, 0, 0, 0},
+      {-1, -1, -1, -1},
+      {100, 0x7fffffff, 0x7fffffff, 100},
+      {100, 0x40000000, 0x20000000, 200},
+      {0x2000, 0x20000, 1, 0x40000000},
+      {0x4000, 0x40000, 1, 0x7fffffff},
+      {5, 7, 0, 0},
+      {1000000, 1000000, 1000000, 1000000},
+  };
+  for (const M& c : muls) EXPECT_EQ(mulDiv(c.a, c.b, c.c), c.r) << c.a << "*" << c.b << "/" << c.c;
+}
+
+TEST(TextUtils, RandomInRange) {
+  std::set<int32_t> seen;
+  for (int i = 0; i < 2000; ++i) {
+    int32_t v = randomInRange(9, 3);
+    ASSERT_GE(v, 3);
+    ASSERT_LE(v, 9);
+    seen.insert(v);
+  }
+  EXPECT_EQ(seen.size(), 7u) << "every value of the range comes up";
+  EXPECT_EQ(randomInRange(4, 4), 4);
+  int32_t wide = randomInRange(INT32_MIN, INT32_MAX);
+  (void)wide;  // any value is in range; the call must not overflow
+}
+
+TEST(TextUtils, ShiftScrambleRoundTrip) {
+  const char* key = "\xFF" "LXSCRAM";
+  XString encoded, decoded;
+  shiftScramble(encoded, "<html>text</html>", key, false);
+  EXPECT_STRNE(encoded, "<html>text</html>");
+  // First byte shifted by the key's last char: 'M' (77) mod 17 = 9.
+  EXPECT_EQ(static_cast<unsigned char>(encoded.text()[0]), '<' + 9);
+  shiftScramble(decoded, encoded, key, true);
+  EXPECT_STREQ(decoded, "<html>text</html>");
+  XString small(4);
+  shiftScramble(small, "abcdef", key, false);
+  EXPECT_EQ(small.length(), 3);
+}
+
+TEST(TextUtils, MathSelfTestPasses) {
+  std::ostringstream out;
+  EXPECT_EQ(mathSelfTest(out), 0);
+  EXPECT_EQ(out.str(), "Math tests PASSED\n");
+}
+
+}  // namespace
