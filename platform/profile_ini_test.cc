@@ -128,8 +128,12 @@ TEST(ProfileIni, FailedWritesReportFalseAndKeepTheOldFile) {
   chmod((dir.path() + "/ro").c_str(), 0500);
   bool wrote = lx::writeProfileString(path, "S", "k", "new");
   chmod((dir.path() + "/ro").c_str(), 0700);
-  if (geteuid() != 0) EXPECT_FALSE(wrote);  // root may write into a read-only folder
-  if (!wrote) EXPECT_EQ(lxtest::readFile(path), "[S]\nk=old\n");
+  if (geteuid() != 0) {
+    EXPECT_FALSE(wrote);  // root may write into a read-only folder
+  }
+  if (!wrote) {
+    EXPECT_EQ(lxtest::readFile(path), "[S]\nk=old\n");
+  }
 }
 
 }  // namespace
