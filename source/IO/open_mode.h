@@ -1,0 +1,64 @@
+// The open-mode bits of every file the engine opens, how they become the
+// access, sharing and creation settings of one operating-system open, and that
+// open and close themselves, shared by `File` and `DFile`.
+#pragma once
+
+#include <cstdint>
+
+// Bits callers pass to File::open, DFile::open and IOFile::open.
+constexpr uint32_t kOpenRead = 1;
+constexpr uint32_t kOpenWrite = 2;
+constexpr uint32_t kOpenCreate = 4;  // only together with kOpenWrite
+constexpr uint32_t kOpenTruncate = 32;
+constexpr uint32_t kOpenShareWrite = 64;
+constexpr uint32_t kOpenShareRead = 128;
+constexpr uint32_t kOpenShared = 0x400;  // share read; share write too when not writing
+
+// Internal bits kept by the file objects after translation.
+constexpr uint32_t kModeSuspended = 2;  // File only: handle closed for a while
+constexpr uint32_t kModeRead = 8;
+constexpr uint32_t kModeWrite = 16;
+constexpr uint32_t kModeCreate = 32;
+constexpr uint32_t kModeTruncate = 64;
+constexpr uint32_t kModeShareRead = 128;
+constexpr uint32_t kModeShareWrite = 256;
+constexpr uint32_t kModeTranslatedBits = 8 | 16 | 32 | 64 | 128 | 256;
+
+// Access and sharing values in the Windows encoding the engine keeps.
+constexpr uint32_t kGenericRead = 0x80000000u;
+constexpr uint32_t kGenericWrite = 0x40000000u;
+constexpr uint32_t kFileShareRead = 1;
+constexpr uint32_t kFileShareWrite = 2;
+
+// Creation dispositions (Windows values).
+constexpr uint32_t kCreateAlways = 2;
+constexpr uint32_t kOpenExisting = 3;
+constexpr uint32_t kOpenAlways = 4;
+constexpr uint32_t kTruncateExisting = 5;
+
+// The invalid handle: all bits set.
+constexpr int kInvalidHandle = -1;
+
+// Replaces bits 8-256 of `internal` by the translation of the caller's mode;
+// the other internal bits (suspended among them) are kept.
+uint32_t translateOpenMode(uint32_t internal, uint32_t callerMode);
+
+// What one open asks of the system for an internal mode.
+struct OsOpenSettings {
+  uint32_t access = 0;       // kGenericRead | kGenericWrite
+  uint32_t sharing = 0;      // kFileShareRead | kFileShareWrite
+  uint32_t disposition = 0;  // kCreateAlways ... kTruncateExisting
+};
+OsOpenSettings osOpenSettings(uint32_t internalMode);
+
+namespace lx {
+
+// One operating-system open by the settings (a single attempt). Returns the
+// handle, or kInvalidHandle with *error set to the errno and errno set too.
+int osOpen(const char* path, const OsOpenSettings& settings, int32_t* error);
+
+// Closes a valid handle (an invalid one is ignored) and makes it invalid.
+// Returns false with *error (and errno) set when the close failed.
+bool osClose(int* handle, int32_t* error);
+
+}  // namespace lx
