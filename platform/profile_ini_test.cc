@@ -11,51 +11,29 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-// Sets an environment variable for one test and restores it afterwards.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvVar() {
-    if (had_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
+using lxtest::ScopedEnv;
 
 TEST(ProfileIni, RegistryFolderFollowsTheEnvironmentInOrder) {
-  EnvVar home("HOME", "/home/someone");
+  ScopedEnv home("HOME", "/home/someone");
   {
-    EnvVar reg("LEXCORE_REGISTRY", "/srv/reg");
-    EnvVar xdg("XDG_CONFIG_HOME", "/xdg");
+    ScopedEnv reg("LEXCORE_REGISTRY", "/srv/reg");
+    ScopedEnv xdg("XDG_CONFIG_HOME", "/xdg");
     EXPECT_EQ(lx::registryFolder(), "/srv/reg");
     EXPECT_EQ(lx::winIniPath(), "/srv/reg/WIN.INI");
   }
   {
-    EnvVar reg("LEXCORE_REGISTRY", nullptr);
-    EnvVar xdg("XDG_CONFIG_HOME", "/xdg");
+    ScopedEnv reg("LEXCORE_REGISTRY", nullptr);
+    ScopedEnv xdg("XDG_CONFIG_HOME", "/xdg");
     EXPECT_EQ(lx::registryFolder(), "/xdg/lexcore/registry");
   }
   {
-    EnvVar reg("LEXCORE_REGISTRY", "");
-    EnvVar xdg("XDG_CONFIG_HOME", nullptr);
+    ScopedEnv reg("LEXCORE_REGISTRY", "");
+    ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
     EXPECT_EQ(lx::registryFolder(), "/home/someone/.config/lexcore/registry");
   }
 }

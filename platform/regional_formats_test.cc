@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/profile_ini.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -39,9 +40,7 @@ TEST(RegionalFormats, TimePictures) {
 
 TEST(RegionalFormats, DefaultsAreUsEnglishAndWinIniOverrides) {
   lxtest::TempDir dir;
-  const char* old = std::getenv("LEXCORE_REGISTRY");
-  std::string saved = old ? old : "";
-  setenv("LEXCORE_REGISTRY", dir.path().c_str(), 1);
+  lxtest::ScopedEnv reg("LEXCORE_REGISTRY", dir.path().c_str());
 
   lx::RegionalFormats f = lx::loadRegionalFormats();
   EXPECT_EQ(f.shortDate, "M/d/yyyy");
@@ -55,11 +54,6 @@ TEST(RegionalFormats, DefaultsAreUsEnglishAndWinIniOverrides) {
   EXPECT_EQ(f.timeFormat, "HH:mm:ss");
   EXPECT_EQ(f.am, "");
   EXPECT_EQ(f.pm, "PM");
-
-  if (old)
-    setenv("LEXCORE_REGISTRY", saved.c_str(), 1);
-  else
-    unsetenv("LEXCORE_REGISTRY");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <atomic>
 #include <chrono>
 
 namespace lx {
@@ -96,7 +97,14 @@ TimeZoneFigures currentTimeZone() {
   return z;
 }
 
+namespace {
+std::atomic<MonotonicClock> gClock{nullptr};
+}
+
+MonotonicClock setMonotonicClock(MonotonicClock clock) { return gClock.exchange(clock); }
+
 int64_t monotonicMilliseconds() {
+  if (MonotonicClock c = gClock.load()) return c();
   static const auto start = std::chrono::steady_clock::now();
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                start)

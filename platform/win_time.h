@@ -51,4 +51,9 @@ TimeZoneFigures currentTimeZone();
 // in the process.
 int64_t monotonicMilliseconds();
 
+// Tests replace the clock to show long elapsed times. Returns the previous
+// clock; null restores the real one.
+using MonotonicClock = int64_t (*)();
+MonotonicClock setMonotonicClock(MonotonicClock clock);
+
 }  // namespace lx

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.h"
+
 namespace {
 
 TEST(WinTime, DayNumbersRoundTripAndKnowLeapYears) {
@@ -66,9 +68,7 @@ TEST(WinTime, InvalidSystemTimesAreRefused) {
 }
 
 TEST(WinTime, ZoneFiguresFollowTz) {
-  const char* old = std::getenv("TZ");
-  std::string saved = old ? old : "";
-  setenv("TZ", "EST5", 1);
+  lxtest::ScopedEnv tz("TZ", "EST5");
   lx::TimeZoneFigures z = lx::currentTimeZone();
   EXPECT_EQ(z.zoneMinutes, 300);
   EXPECT_EQ(z.daylightMinutes, 0);
@@ -80,11 +80,6 @@ TEST(WinTime, ZoneFiguresFollowTz) {
   z = lx::currentTimeZone();
   EXPECT_EQ(z.zoneMinutes, 300);
   EXPECT_EQ(z.daylightMinutes, -60);
-  if (old)
-    setenv("TZ", saved.c_str(), 1);
-  else
-    unsetenv("TZ");
-  lx::currentTimeZone();
 }
 
 TEST(WinTime, MonotonicClockNeverGoesBack) {

@@ -1,0 +1,361 @@
+#include "OBJECTS/date_time.h"
+
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <istream>
+#include <mutex>
+#include <ostream>
+#include <string>
+
+#include "OBJECTS/le_coding.h"
+
+namespace {
+
+struct ZoneData {
+  std::once_flag once;
+  int zone = 0;
+  int daylight = 0;
+};
+ZoneData& zoneData() {
+  static ZoneData z;
+  return z;
+}
+void loadZone(ZoneData& z) {
+  lx::TimeZoneFigures f = lx::currentTimeZone();
+  z.zone = f.zoneMinutes;
+  z.daylight = f.daylightMinutes;
+}
+ZoneData& readyZone() {
+  ZoneData& z = zoneData();
+  std::call_once(z.once, [&z] { loadZone(z); });
+  return z;
+}
+
+const char* const kMonths[13] = {"???", "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+int number(const char* token) {
+  return token ? static_cast<int>(std::strtol(token, nullptr, 10)) : 0;
+}
+
+}  // namespace
+
+int DateTime::zoneMinutes() { return readyZone().zone; }
+int DateTime::daylightAdjustment() { return readyZone().daylight; }
+void DateTime::reloadTimeZone() { loadZone(readyZone()); }
+
+void DateTime::clear() {
+  year = 0;
+  month = day = weekday = hour = minute = second = flag = 0;
+  ampm = '?';
+  ZoneData& z = readyZone();
+  zone = static_cast<int16_t>(z.zone);
+  daylight = static_cast<int16_t>(z.daylight);
+}
+
+void DateTime::setNow() { setFromTimeT(static_cast<int64_t>(time(nullptr))); }
+
+void DateTime::setFromTimeT(int64_t t) {
+  time_t tt = static_cast<time_t>(t);
+  struct tm local;
+  if (!localtime_r(&tt, &local) || local.tm_year + 1900 > INT16_MAX) {
+    clear();
+    return;
+  }
+  year = static_cast<int16_t>(local.tm_year + 1900);
+  month = static_cast<uint8_t>(local.tm_mon + 1);
+  day = static_cast<uint8_t>(local.tm_mday);
+  weekday = static_cast<uint8_t>(local.tm_wday);
+  hour = static_cast<uint8_t>(local.tm_hour);
+  minute = static_cast<uint8_t>(local.tm_min);
+  second = static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+  ampm = '?';
+}
+
+void DateTime::setFromSystemTime(const lx::SystemTime& st) {
+  clear();
+  year = static_cast<int16_t>(st.year);
+  month = static_cast<uint8_t>(st.month);
+  day = static_cast<uint8_t>(st.day);
+  weekday = static_cast<uint8_t>(st.dayOfWeek);
+  hour = static_cast<uint8_t>(st.hour);
+  minute = static_cast<uint8_t>(st.minute);
+  second = static_cast<uint8_t>(st.second);
+  zone = 0;
+  daylight = 0;
+}
+
+void DateTime::setFromFileTime(uint64_t fileTime) {
+  lx::SystemTime st;
+  if (!lx::fileTimeToSystemTime(fileTime, &st)) st = lx::SystemTime();
+  setFromSystemTime(st);
+}
+
+void DateTime::setFromDateRecord(const uint8_t r[8]) {
+  clear();
+  year = static_cast<int16_t>(lx::getU16(r));
+  month = r[2];
+  day = r[3];
+  hour = r[4];
+  minute = r[5];
+  second = r[6];
+  zone = 0;
+  daylight = 0;
+}
+
+void DateTime::toSystemTime(lx::SystemTime* st) const {
+  *st = lx::SystemTime();
+  st->year = static_cast<uint16_t>(year);
+  st->month = month;
+  st->day = day;
+  st->hour = hour;
+  st->minute = minute;
+  st->second = second;
+}
+
+uint64_t DateTime::toFileTime() const {
+  if (isEmpty()) return 0;
+  DateTime utc = *this;
+  if (utc.zone || utc.daylight) utc.convertZone(0, 0);
+  lx::SystemTime st;
+  utc.toSystemTime(&st);
+  uint64_t ft = 0;
+  return lx::systemTimeToFileTime(st, &ft) ? ft : 0;
+}
+
+void DateTime::toDateRecord(uint8_t r[8]) const {
+  DateTime utc = *this;
+  utc.set24Hour();
+  utc.convertZone(0, 0);
+  lx::putU16(r, static_cast<uint16_t>(utc.year));
+  r[2] = utc.month;
+  r[3] = utc.day;
+  r[4] = utc.hour;
+  r[5] = utc.minute;
+  r[6] = utc.second;
+  r[7] = 0;
+}
+
+uint32_t DateTime::toDosDateTime() const {
+  uint32_t date = 0;
+  if (year >= 1980)
+    date = ((static_cast<uint32_t>(year - 1980) << 9) | (static_cast<uint32_t>(month) << 5) | day) &
+           0xFFFF;
+  uint32_t t = (static_cast<uint32_t>(hour) << 11) | (static_cast<uint32_t>(minute) << 5) |
+               (second / 2u);
+  return (date << 16) | (t & 0xFFFF);
+}
+
+void DateTime::setFromDosDateTime(uint32_t dos) {
+  clear();
+  uint32_t date = dos >> 16, t = dos & 0xFFFF;
+  if (date) {
+    year = static_cast<int16_t>(1980 + (date >> 9));
+    month = static_cast<uint8_t>((date >> 5) & 15);
+    day = static_cast<uint8_t>(date & 31);
+  }
+  hour = static_cast<uint8_t>(t >> 11);
+  minute = static_cast<uint8_t>((t >> 5) & 63);
+  second = static_cast<uint8_t>((t & 31) * 2);
+  flag = 0;
+}
+
+uint32_t DateTime::toPackedKey() const {
+  int y = year - 1980;
+  if (y < 0) y = 0;
+  if (y > 100) y = 100;
+  return ((((static_cast<uint32_t>(y) * 13 + month) * 32 + day) * 25 + hour) * 60 + minute) * 60 +
+         second;
+}
+
+void DateTime::setFromPackedKey(uint32_t key) {
+  clear();
+  second = static_cast<uint8_t>(key % 60);
+  minute = static_cast<uint8_t>(key / 60 % 60);
+  hour = static_cast<uint8_t>(key / 3600 % 25);
+  day = static_cast<uint8_t>(key / 90000 % 32);
+  month = static_cast<uint8_t>(key / 2880000 % 13);
+  year = static_cast<int16_t>(key / 37440000 + 1980);
+}
+
+int DateTime::compare(const DateTime& o) const {
+  int d = year - o.year;
+  if (!d) d = month - o.month;
+  if (!d) d = day - o.day;
+  if (!d) d = hour - o.hour;
+  if (!d) d = minute - o.minute;
+  if (!d) d = second - o.second;
+  return d;
+}
+
+bool DateTime::isEmpty() const {
+  return year == 0 && month == 0 && day == 0 && hour == 0 && minute == 0 && second == 0;
+}
+
+void DateTime::convertZone(int newZone, int newDaylight) {
+  const int64_t minutes = static_cast<int64_t>(zone) + daylight - newZone - newDaylight;
+  zone = static_cast<int16_t>(newZone);
+  daylight = static_cast<int16_t>(newDaylight);
+  if (minutes == 0 || isEmpty()) return;
+  lx::SystemTime st;
+  toSystemTime(&st);
+  uint64_t ft;
+  if (!lx::systemTimeToFileTime(st, &ft)) return;
+  const int64_t ticks = minutes * 60 * static_cast<int64_t>(lx::kFileTimeTicksPerSecond);
+  if (ticks < 0 && static_cast<uint64_t>(-ticks) > ft) return;
+  if (!lx::fileTimeToSystemTime(ft + static_cast<uint64_t>(ticks), &st)) return;
+  year = static_cast<int16_t>(st.year);
+  month = static_cast<uint8_t>(st.month);
+  day = static_cast<uint8_t>(st.day);
+  weekday = static_cast<uint8_t>(st.dayOfWeek);
+  hour = static_cast<uint8_t>(st.hour);
+  minute = static_cast<uint8_t>(st.minute);
+  second = static_cast<uint8_t>(st.second);
+}
+
+void DateTime::convertZoneBySeconds(int newZone, int newDaylight) {
+  const int32_t minutes = zone + daylight - newZone - newDaylight;
+  zone = static_cast<int16_t>(newZone);
+  daylight = static_cast<int16_t>(newDaylight);
+  if (minutes) addSeconds(minutes * 60);
+}
+
+void DateTime::addSeconds(int32_t n) {
+  int64_t t = static_cast<int64_t>(hour) * 3600 + minute * 60 + second + n;
+  int64_t days = 0;
+  // Whole days first, so that large n does not loop.
+  if (t < 0 || t >= 86400) {
+    int64_t q = t / 86400;
+    if (t < 0 && t % 86400) --q;
+    days = q;
+    t -= q * 86400;
+  }
+  second = static_cast<uint8_t>(t % 60);
+  minute = static_cast<uint8_t>(t / 60 % 60);
+  hour = static_cast<uint8_t>(t / 3600);
+  if (!days) return;
+  int64_t y = year <= 99 ? 1900 + year : year;
+  int64_t dayNumber = lx::daysFromCivil(y, month ? month : 1, day ? day : 1) + days;
+  unsigned m, d, w;
+  lx::civilFromDays(dayNumber, &y, &m, &d, &w);
+  year = static_cast<int16_t>(y);
+  month = static_cast<uint8_t>(m);
+  day = static_cast<uint8_t>(d);
+  weekday = static_cast<uint8_t>(w);
+}
+
+void DateTime::to12Hour() {
+  if (ampm == 'a' || ampm == 'p') return;
+  if (hour >= 12 && hour <= 23) {
+    ampm = 'p';
+    if (hour > 12) hour = static_cast<uint8_t>(hour - 12);
+  } else {
+    ampm = 'a';
+    if (hour == 0) hour = 12;
+  }
+}
+
+void DateTime::set24Hour() {
+  if (ampm == 'a' && hour == 12)
+    hour = 0;
+  else if (ampm == 'p' && hour != 12)
+    hour = static_cast<uint8_t>(hour + 12);
+  ampm = '?';
+}
+
+char* DateTime::dateText(char* b) const {
+  std::snprintf(b, kTextSize, "%2.2d/%2.2d/%4.4d", month, day, year);
+  return b;
+}
+
+char* DateTime::shortDateText(char* b) const {
+  std::snprintf(b, kTextSize, "%2.2d/%2.2d/%2.2d", month, day, year % 100);
+  return b;
+}
+
+char* DateTime::timeText(char* b) const {
+  std::snprintf(b, kTextSize, "%2.2d:%2.2d:%2.2d", hour, minute, second);
+  return b;
+}
+
+char* DateTime::format(char* buffer, int size, const char* pattern) {
+  if (!buffer || size <= 0) return buffer;
+  to12Hour();
+  std::string out;
+  char num[16];
+  for (const char* p = pattern ? pattern : ""; *p; ++p) {
+    int value = -1;
+    switch (*p) {
+      case 'A': case 'a': out += ampm; break;
+      case 'D': case 'd': value = day; break;
+      case 'H': case 'h': value = hour; break;
+      case 'M': case 'm': value = minute; break;
+      case 'S': case 's': value = second; break;
+      case 'o': value = month; break;
+      case 'O': out += kMonths[month <= 12 ? month : 0]; break;
+      case 'W': case 'w': out += kDays[weekday % 7]; break;
+      case 'Y': std::snprintf(num, sizeof num, "%4.4d", year); out += num; break;
+      case 'y': std::snprintf(num, sizeof num, "%2.2d", year % 100); out += num; break;
+      default: out += *p; break;
+    }
+    if (value >= 0) {
+      std::snprintf(num, sizeof num, "%2.2d", value);
+      out += num;
+    }
+  }
+  size_t n = out.size() < static_cast<size_t>(size) ? out.size() : static_cast<size_t>(size - 1);
+  std::memcpy(buffer, out.data(), n);
+  buffer[n] = 0;
+  return buffer;
+}
+
+void DateTime::parse(const char* text) {
+  if (!text) return;
+  while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
+  char buf[81];
+
+  if (const char* colon = std::strchr(text, ':')) {
+    const char* from = colon;
+    while (from > text && from[-1] >= '0' && from[-1] <= '9') --from;
+    std::snprintf(buf, sizeof buf, "%s", from);
+    char* save = nullptr;
+    char* h = strtok_r(buf, ":", &save);
+    char* m = h ? strtok_r(nullptr, ":", &save) : nullptr;
+    char* s = m ? strtok_r(nullptr, ": ", &save) : nullptr;
+    if (h) hour = static_cast<uint8_t>(number(h));
+    if (m) minute = static_cast<uint8_t>(number(m));
+    if (s) second = static_cast<uint8_t>(number(s));
+  }
+
+  const char* sep = std::strchr(text, '/');
+  if (!sep) sep = std::strchr(text, '-');
+  if (!sep) return;
+  const char* from = sep;
+  while (from > text && from[-1] >= '0' && from[-1] <= '9') --from;
+  std::snprintf(buf, sizeof buf, "%s", from);
+  char* save = nullptr;
+  char* mo = strtok_r(buf, "/-", &save);
+  char* d = mo ? strtok_r(nullptr, "/-", &save) : nullptr;
+  char* y = d ? strtok_r(nullptr, "/- ", &save) : nullptr;
+  if (mo) month = static_cast<uint8_t>(number(mo));
+  if (d) day = static_cast<uint8_t>(number(d));
+  if (y) year = static_cast<int16_t>(number(y));
+  if (year < 1900) year = static_cast<int16_t>(year + 1900);
+  if (year < 1980) year = static_cast<int16_t>(year + 100);
+}
+
+void writeDateTime(std::ostream& out, const DateTime& dt) {
+  char d[DateTime::kTextSize], t[DateTime::kTextSize];
+  out << dt.dateText(d) << ' ' << dt.timeText(t);
+}
+
+void readDateTime(std::istream& in, DateTime& dt) {
+  std::string a, b;
+  in >> a >> b;
+  dt.parse(a.c_str());
+  dt.parse(b.c_str());
+}

@@ -1,0 +1,264 @@
+#include "OBJECTS/date_time.h"
+
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/pinned_zone.h"
+
+namespace {
+
+using lxtest::PinnedZone;
+
+std::string text(const DateTime& dt) {
+  std::ostringstream s;
+  writeDateTime(s, dt);
+  return s.str();
+}
+
+TEST(DateTime, ClearedValuesCarryTheProcessZone) {
+  PinnedZone z("EST5EDT,M3.2.0,M11.1.0");
+  DateTime dt;
+  EXPECT_TRUE(dt.isEmpty());
+  EXPECT_EQ(dt.ampm, '?');
+  EXPECT_EQ(dt.zone, 300);
+  EXPECT_TRUE(dt.daylight == 0 || dt.daylight == -60);
+  EXPECT_EQ(dt.daylight, DateTime::daylightAdjustment());
+
+  PinnedZone utc("UTC0");
+  DateTime u;
+  EXPECT_EQ(u.zone, 0);
+  EXPECT_EQ(u.daylight, 0);
+}
+
+TEST(DateTime, ZoneShiftsToUtc) {
+  struct Case {
+    int zone, daylight;
+    const char* utc;
+  } cases[] = {
+      {300, 0, "12/31/1997 14:20:15"},
+      {300, -60, "12/31/1997 13:20:15"},
+      {-600, 0, "12/30/1997 23:20:15"},
+      {-600, -60, "12/30/1997 22:20:15"},
+  };
+  for (const Case& c : cases) {
+    for (bool bySeconds : {false, true}) {
+      DateTime dt("12/31/1997 9:20:15");
+      dt.zone = static_cast<int16_t>(c.zone);
+      dt.daylight = static_cast<int16_t>(c.daylight);
+      if (bySeconds)
+        dt.convertZoneBySeconds(0, 0);
+      else
+        dt.convertZone(0, 0);
+      EXPECT_EQ(text(dt), c.utc) << c.zone << " " << c.daylight << " " << bySeconds;
+      EXPECT_EQ(dt.zone, 0);
+      EXPECT_EQ(dt.daylight, 0);
+    }
+  }
+}
+
+TEST(DateTime, UtcAndBackGivesTheStartingValue) {
+  PinnedZone z("AEST-10AEDT,M10.1.0,M4.1.0/3");
+  DateTime start("1/1/2001 0:30:00"), dt = start;
+  dt.convertZone(0, 0);
+  // The process's figures of the present moment apply, daylight time or not.
+  EXPECT_EQ(text(dt), DateTime::daylightAdjustment() ? "12/31/2000 13:30:00" : "12/31/2000 14:30:00");
+  dt.convertZone(DateTime::zoneMinutes(), DateTime::daylightAdjustment());
+  EXPECT_TRUE(dt.equals(start));
+  EXPECT_EQ(dt.zone, -600);
+}
+
+TEST(DateTime, AddSecondsRollsOverTheCalendar) {
+  DateTime dt("2/28/2000 12:00:00");
+  dt.addSeconds(86400);
+  EXPECT_EQ(text(dt), "02/29/2000 12:00:00");
+  dt.addSeconds(86400);
+  EXPECT_EQ(text(dt), "03/01/2000 12:00:00");
+  dt.addSeconds(-2 * 86400);
+  EXPECT_EQ(text(dt), "02/28/2000 12:00:00");
+
+  DateTime m("12/31/1999 23:59:59");
+  m.addSeconds(1);
+  EXPECT_EQ(text(m), "01/01/2000 00:00:00");
+  EXPECT_EQ(m.weekday, 6);  // a Saturday
+  m.addSeconds(-1);
+  EXPECT_EQ(text(m), "12/31/1999 23:59:59");
+
+  DateTime far("3/1/2000 0:00:00");
+  far.year = 1900;
+  far.addSeconds(-1);  // 1900 was no leap year
+  EXPECT_EQ(text(far), "02/28/1900 23:59:59");
+  DateTime big("1/1/2000 0:00:00");
+  big.addSeconds(366 * 86400);
+  EXPECT_EQ(text(big), "01/01/2001 00:00:00");
+}
+
+TEST(DateTime, ParseTakesTimeAndDateInEitherOrder) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"12/31/1997 9:20:15", "12/31/1997 09:20:15"},
+      {"  9:20:15 12/31/1997", "12/31/1997 09:20:15"},
+      {"1-2-2003", "01/02/2003 00:00:00"},
+      {"1/2/03", "01/02/2003 00:00:00"},
+      {"1/2/85", "01/02/1985 00:00:00"},
+      {"1/2/1975", "01/02/2075 00:00:00"},
+      {"1/2/79", "01/02/2079 00:00:00"},
+      {"1/2/80", "01/02/1980 00:00:00"},
+      {"7/4/2006 at 13:45", "07/04/2006 13:45:00"},
+      {"1/1/1900", "01/01/2000 00:00:00"},  // four-digit years move up a century too
+  };
+  for (const Case& c : cases) EXPECT_EQ(text(DateTime(c.text)), c.expected) << c.text;
+
+  DateTime dt("5/6/2007 1:02:03");
+  dt.parse("10:11");  // only the hour and minute change
+  EXPECT_EQ(text(dt), "05/06/2007 10:11:03");
+  dt.parse("no date here");
+  EXPECT_EQ(text(dt), "05/06/2007 10:11:03");
+}
+
+TEST(DateTime, ReadDateTimeTakesTwoWords) {
+  std::istringstream in("10:20:30 11/12/2013 rest");
+  DateTime dt;
+  readDateTime(in, dt);
+  EXPECT_EQ(text(dt), "11/12/2013 10:20:30");
+  std::string rest;
+  in >> rest;
+  EXPECT_EQ(rest, "rest");
+}
+
+TEST(DateTime, TextsAndPatterns) {
+  DateTime dt("3/4/2005 0:07:09");
+  dt.weekday = 5;
+  char b[DateTime::kTextSize];
+  EXPECT_STREQ(dt.dateText(b), "03/04/2005");
+  EXPECT_STREQ(dt.shortDateText(b), "03/04/05");
+  EXPECT_STREQ(dt.timeText(b), "00:07:09");
+
+  char f[64];
+  EXPECT_STREQ(dt.format(f, sizeof f, "H:Ma w d O y"), "12:07a Fri 04 Mar 05");
+  EXPECT_EQ(dt.ampm, 'a');
+  // A second call must not move midnight to noon.
+  EXPECT_STREQ(dt.format(f, sizeof f, "h:m:s A o/D/Y"), "12:07:09 a 03/04/2005");
+  EXPECT_STREQ(dt.format(f, 6, "Y-o-D"), "2005-");
+
+  DateTime pm("3/4/2005 23:00:00");
+  EXPECT_STREQ(pm.format(f, sizeof f, "HA"), "11p");
+  DateTime noon("3/4/2005 12:00:00");
+  EXPECT_STREQ(noon.format(f, sizeof f, "Ha"), "12p");
+  DateTime unset;
+  EXPECT_STREQ(unset.format(f, sizeof f, "O"), "???");
+}
+
+TEST(DateTime, DateRecordsAreUtcAndUndoTwelveHourForm) {
+  DateTime dt("12/31/1997 21:20:15");
+  dt.zone = 300;
+  dt.daylight = 0;
+  dt.to12Hour();
+  uint8_t r[8];
+  dt.toDateRecord(r);
+  const uint8_t expected[8] = {0xCE, 0x07, 1, 1, 2, 20, 15, 0};  // 1 January 1998 02:20:15
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(r), 8), std::string(reinterpret_cast<const char*>(expected), 8));
+
+  DateTime back;
+  back.setFromDateRecord(r);
+  EXPECT_EQ(text(back), "01/01/1998 02:20:15");
+  EXPECT_EQ(back.zone, 0);
+}
+
+TEST(DateTime, FileTimesAndSystemTimes) {
+  DateTime dt;
+  EXPECT_EQ(dt.toFileTime(), 0u);  // empty
+  dt.setFromFileTime(lx::fileTimeFromUnix(951825600, 0));
+  EXPECT_EQ(text(dt), "02/29/2000 12:00:00");
+  EXPECT_EQ(dt.weekday, 2);
+  EXPECT_EQ(dt.zone, 0);
+  EXPECT_EQ(dt.toFileTime(), lx::fileTimeFromUnix(951825600, 0));
+
+  DateTime local("2/29/2000 7:00:00");
+  local.zone = 300;
+  local.daylight = 0;
+  EXPECT_EQ(local.toFileTime(), lx::fileTimeFromUnix(951825600, 0));
+  EXPECT_EQ(local.hour, 7);  // converted on a copy
+
+  lx::SystemTime st;
+  dt.toSystemTime(&st);
+  EXPECT_EQ(st.year, 2000);
+  EXPECT_EQ(st.dayOfWeek, 0);
+  DateTime again;
+  again.setFromSystemTime(st);
+  EXPECT_TRUE(again.equals(dt));
+}
+
+TEST(DateTime, SetNowAndTimeTFollowTheLocalZone) {
+  PinnedZone z("JST-9");
+  DateTime dt;
+  dt.setFromTimeT(0);
+  EXPECT_EQ(text(dt), "01/01/1970 09:00:00");
+  EXPECT_EQ(dt.weekday, 4);
+  EXPECT_EQ(dt.zone, -540);
+  dt.convertZone(0, 0);
+  EXPECT_EQ(text(dt), "01/01/1970 00:00:00");
+
+  DateTime now;
+  now.setNow();
+  EXPECT_GE(now.year, 2020);
+  EXPECT_FALSE(now.isEmpty());
+}
+
+TEST(DateTime, FatTimestampsKeepEvenSeconds) {
+  DateTime dt("7/4/2006 13:45:31");
+  uint32_t dos = dt.toDosDateTime();
+  EXPECT_EQ(dos >> 16, (26u << 9) | (7u << 5) | 4u);
+  EXPECT_EQ(dos & 0xFFFF, (13u << 11) | (45u << 5) | 15u);
+  DateTime back;
+  back.setFromDosDateTime(dos);
+  EXPECT_EQ(text(back), "07/04/2006 13:45:30");
+
+  DateTime old("1/1/1975 1:00:00");
+  old.year = 1975;
+  EXPECT_EQ(old.toDosDateTime() >> 16, 0u);
+}
+
+TEST(DateTime, PackedKeysOrderLikeDates) {
+  DateTime dt("1/1/1980 0:00:00");
+  EXPECT_EQ(dt.toPackedKey(), 2970000u);
+  DateTime back;
+  back.setFromPackedKey(2970000);
+  EXPECT_TRUE(back.equals(dt));
+
+  const char* ordered[] = {"1/1/1980 0:00:00", "1/1/1980 0:00:01", "12/31/1999 23:59:59",
+                           "1/1/2000 0:00:00", "2/29/2000 12:00:00", "12/31/2079 23:59:59"};
+  uint32_t last = 0;
+  for (const char* t : ordered) {
+    DateTime d(t);
+    uint32_t k = d.toPackedKey();
+    EXPECT_GT(k, last) << t;
+    last = k;
+    DateTime r;
+    r.setFromPackedKey(k);
+    EXPECT_TRUE(r.equals(d)) << t;
+  }
+  DateTime early("1/1/1980 0:00:00");
+  early.year = 1970;  // held to 1980
+  EXPECT_EQ(early.toPackedKey(), 2970000u);
+}
+
+TEST(DateTime, CompareGoesFromYearToSecond) {
+  DateTime a("1/2/2003 4:05:06"), b("1/2/2003 4:05:07"), c("1/3/2003 0:00:00");
+  EXPECT_LT(a.compare(b), 0);
+  EXPECT_GT(c.compare(b), 0);
+  EXPECT_TRUE(c.isAfter(a));
+  EXPECT_FALSE(a.isAfter(a));
+  DateTime a2 = a;
+  a2.zone = 123;
+  a2.weekday = 3;
+  EXPECT_TRUE(a2.equals(a));
+  DateTime copy;
+  copy.assign(a2);
+  EXPECT_EQ(copy.zone, 123);
+}
+
+}  // namespace

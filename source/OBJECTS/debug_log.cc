@@ -1,0 +1,241 @@
+#include "OBJECTS/debug_log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "OBJECTS/country.h"
+#include "OBJECTS/date_time.h"
+#include "OBJECTS/system_info.h"
+#include "platform/system_info.h"
+
+namespace {
+
+// Serialises every line of every log, the composing of label forms
+// included.
+std::recursive_mutex& logLock() {
+  static std::recursive_mutex m;
+  return m;
+}
+
+std::atomic<DebugLog*> gCurrent{nullptr};
+
+constexpr int32_t kBuildNumber = 5255;
+const char kBuildTime[] = __DATE__ " " __TIME__;
+constexpr size_t kHeaderCapacity = 8192;  // the header is cut like an 8192-byte string
+
+bool isBlank(const char* s) {
+  if (!s) return true;
+  for (; *s; ++s)
+    if (*s != ' ' && *s != '\t' && *s != '\r' && *s != '\n') return false;
+  return true;
+}
+
+const char* orEmpty(const char* s) { return s ? s : ""; }
+
+void appendNumber(std::string* out, int32_t n) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%d (0x%x)", n, static_cast<uint32_t>(n));
+  *out += buf;
+}
+
+}  // namespace
+
+DebugLog::DebugLog(const char* name, const char* directory, uint32_t options,
+                   const char* environmentName, const char* title)
+    : title_(orEmpty(title)) {
+  logLock();  // built before any log, so that it outlives them all at exit
+  stopwatch_.start();
+  reopenAfterNewline_ = (options & kReopenAfterNewline) != 0;
+  append_ = (options & kAppend) != 0;
+  debuggerCopy_ = (options & kDebuggerCopy) != 0;
+
+  std::string dir = orEmpty(directory);
+  if (!dir.empty() && dir[0] == '%') {
+    size_t end = dir.find('%', 1);
+    std::string var = dir.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+    if (var.size() > 79) var.resize(79);
+    if (const char* value = var.empty() ? nullptr : std::getenv(var.c_str())) dir = value;
+  }
+  if (dir.empty()) dir = lx::tempFolder();
+  path_ = dir;
+  if (path_.back() != '/' && path_.back() != '\\') path_ += '/';
+  path_ += isBlank(name) ? "debug.log" : name;
+
+  const bool envSet = environmentName && *environmentName && std::getenv(environmentName);
+  if ((options & kOpenAtOnce) || ((options & kOpenIfEnvironmentSet) && envSet))
+    if (!isActive() && !isBlank(path_.c_str())) open(path_.c_str(), append_);
+
+  DebugLog* none = nullptr;
+  gCurrent.compare_exchange_strong(none, this);
+}
+
+DebugLog::~DebugLog() {
+  DebugLog* self = this;
+  gCurrent.compare_exchange_strong(self, nullptr);
+  close();
+}
+
+int DebugLog::open(const char* path, bool append) {
+  std::lock_guard<std::recursive_mutex> guard(logLock());
+  append_ = append;
+  close();
+  if (!isBlank(path)) path_ = path;
+  if (DFile::open(path_.c_str(), append ? 1030 : 1062) != 0) {
+    active_ = 0;
+    return -1;
+  }
+  if (append) seek(length());
+  active_ = 1;
+  return 0;
+}
+
+void DebugLog::close() {
+  std::lock_guard<std::recursive_mutex> guard(logLock());
+  active_ = 0;
+  DFile::close();
+}
+
+void DebugLog::writeLine(const char* text) {
+  if (!isActive()) return;
+  std::lock_guard<std::recursive_mutex> guard(logLock());
+  if (!isActive()) return;
+  outputLine_.clear();
+  if (elapsedPrefix_) {
+    char t[Stopwatch::kTextSize];
+    stopwatch_.stop();
+    outputLine_ += stopwatch_.text(t, 2);
+    outputLine_ += " -- ";
+  }
+  outputLine_ += orEmpty(text);
+  if (outputLine_.empty() || outputLine_.back() != '\n') outputLine_ += '\n';
+  if (isValid()) {
+    DFile::write(outputLine_.data(), static_cast<int32_t>(outputLine_.size()));
+    if (reopenAfterNewline_ && outputLine_[0] == '\n') {
+      DFile::close();
+      if (DFile::open(path_.c_str(), 1030) == 0) seek(length());
+    }
+  }
+  if (debuggerCopy_) std::fputs(outputLine_.c_str(), stderr);
+}
+
+void DebugLog::writeBanner(const char* extra) {
+  std::lock_guard<std::recursive_mutex> guard(logLock());
+  const std::string rule(61, '=');
+  writeLine(rule.c_str());
+  writeLine(title_.c_str());
+  if (extra) writeLine(extra);
+  writeLine((std::string("DLL Windows 32-bit ") + kBuildTime).c_str());
+  writeLine(rule.c_str());
+  writeLine(lx::osDescriptionText().c_str());
+  writeLine(rule.c_str());
+}
+
+void DebugLog::logString(const char* label, const char* text) {
+  if (!isActive()) return;
+  std::lock_guard<std::recursive_mutex> guard(logLock());
+  argumentLine_.assign(orEmpty(label)).append(" ").append(orEmpty(text));
+  writeLine(argumentLine_.c_str());
+}
+
+void DebugLog::logStrings(const char* a, const char* b, const char* c) {
+  if (!isActive()) return;
+  std::lock_guard<std::recursive_mutex> guard(logLock());
+  argumentLine_.assign(orEmpty(a)).append(" ").append(orEmpty(b)).append(" ").append(orEmpty(c));
+  writeLine(argumentLine_.c_str());
+}
+
+void DebugLog::logNumber(const char* label, int32_t number) {
+  if (!isActive()) return;
+  std::lock_guard<std::recursive_mutex> guard(logLock());
+  argumentLine_.assign(orEmpty(label)).append(" ");
+  appendNumber(&argumentLine_, number);
+  writeLine(argumentLine_.c_str());
+}
+
+void DebugLog::logNumbers(const char* label, int32_t first, int32_t second) {
+  if (!isActive()) return;
+  std::lock_guard<std::recursive_mutex> guard(logLock());
+  argumentLine_.assign(orEmpty(label)).append(" ");
+  appendNumber(&argumentLine_, first);
+  argumentLine_ += ' ';
+  appendNumber(&argumentLine_, second);
+  writeLine(argumentLine_.c_str());
+}
+
+DebugLog* currentDebugLog() { return gCurrent.load(std::memory_order_acquire); }
+
+bool debugLogIsActive() {
+  DebugLog* log = currentDebugLog();
+  return log && log->isActive();
+}
+
+void debugLog(const char* text) {
+  if (DebugLog* log = currentDebugLog()) log->writeLine(text);
+}
+void debugLogString(const char* label, const char* text) {
+  if (DebugLog* log = currentDebugLog()) log->logString(label, text);
+}
+void debugLogStrings(const char* a, const char* b, const char* c) {
+  if (DebugLog* log = currentDebugLog()) log->logStrings(a, b, c);
+}
+void debugLogNumber(const char* label, int32_t number) {
+  if (DebugLog* log = currentDebugLog()) log->logNumber(label, number);
+}
+void debugLogNumbers(const char* label, int32_t first, int32_t second) {
+  if (DebugLog* log = currentDebugLog()) log->logNumbers(label, first, second);
+}
+
+DebugLog& engineDebugLog() {
+  static DebugLog log("lexcore.log", "c:\\", DebugLog::kReopenAfterNewline, "DBGLXH",
+                      (std::string("Lexhound Engine for Windows -- 32-bit ") +
+                       std::to_string(kBuildNumber) + " (" + kBuildTime + ")")
+                          .c_str());
+  return log;
+}
+
+void lxhsDebugLogEx(const char* name, int32_t level) {
+  debugLogString("lxhsDebugLogEx ", name);
+  DebugLog& log = engineDebugLog();
+  std::lock_guard<std::recursive_mutex> guard(logLock());
+  DebugLog* none = nullptr;
+  gCurrent.compare_exchange_strong(none, &log);  // a log built earlier may have gone
+  if (isBlank(name)) {
+    log.close();
+    return;
+  }
+  log.setElapsedPrefix((level & 1) != 0);
+  log.setReopenAfterNewline((level & 2) != 0);
+  log.setDebuggerCopy((level & 16) != 0);
+  if (log.open(name, (level & 4) != 0) != 0) return;
+  log.writeBanner(nullptr);
+
+  DateTime now;
+  now.setNow();
+  char date[DateTime::kTextSize], time[DateTime::kTextSize];
+  std::string header = "\n Log started at: ";
+  header += now.dateText(date);
+  header += ' ';
+  header += now.timeText(time);
+  header += '\n';
+  header += lx::systemDescriptionText(theCountry().thousandsSeparator());
+  header += "\nTime zone information: \n    Time zone in minutes: ";
+  header += std::to_string(DateTime::zoneMinutes());
+  header += "    Daylight savings adjustment: ";
+  header += std::to_string(DateTime::daylightAdjustment());
+  header += '\n';
+  if (header.size() > kHeaderCapacity - 1) header.resize(kHeaderCapacity - 1);
+  log.writeLine(header.c_str());
+
+  std::string location = lx::modulePathText();
+  if (!location.empty()) debugLogString("Location: ", location.c_str());
+}
+
+void _lxhsDebugLogEx(const char* name, int32_t level) { lxhsDebugLogEx(name, level); }
+
+int memCheck(const char*, int, const char* label) {
+  debugLogString("memCheck... ", label);
+  debugLogString("memCheck OK -- ", label);
+  return 0;
+}
