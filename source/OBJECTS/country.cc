@@ -8,6 +8,7 @@
 #include <string>
 
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/xstring.h"
 #include "platform/profile_ini.h"
 
 namespace {
@@ -42,6 +43,21 @@ char* Country::genericDateText(char* buffer, const DateTime& dt) {
   return buffer;
 }
 
+void Country::dateTimeText(XString& s, bool withDate, bool withTime) {
+  DateTime now;
+  now.setNow();
+  char b[kTextSize];
+  if (withDate) {
+    formatDate(b, now.month, now.day, now.year);
+    s.appendText(b);
+  }
+  if (withDate && withTime) s.appendChar(' ');
+  if (withTime) {
+    formatTime(b, now.hour, now.minute, now.second);
+    s.appendText(b);
+  }
+}
+
 Win32Country::Win32Country() {
   lx::IniFile ini;
   ini.load(lx::winIniPath());
@@ -50,6 +66,7 @@ Win32Country::Win32Country() {
     return ini.get("Intl", key, &v) && !v.empty() ? v[0] : fallback;
   };
   thousands_ = first("sThousand", ',');
+  setThousandsSeparator(thousands_);
   decimal_ = first("sDecimal", '.');
   time_ = first("sTime", ':');
   date_ = first("sDate", '/');

@@ -7,6 +7,8 @@
 #include <iosfwd>
 
 #include "OBJECTS/date_time.h"
+
+class XString;
 #include "platform/regional_formats.h"
 
 class Country {
@@ -27,12 +29,16 @@ class Country {
   char* timeText(char* buffer, const DateTime& dt);
   // "M%2.2d/D%2.2d/Y%4.4d" of dt moved to local time.
   char* genericDateText(char* buffer, const DateTime& dt);
+  // Appends the current local date and/or time in the regional formats, a
+  // blank between them when both are asked for.
+  void dateTimeText(XString& s, bool withDate, bool withTime);
 };
 
 class Win32Country : public Country {
  public:
   // Reads the separators, "iTime" and the short-date picture from the user's
-  // regional formats and works out the order of year, month and day.
+  // regional formats and works out the order of year, month and day. The
+  // thousands separator becomes that of the engine's grouped numbers.
   Win32Country();
 
   void formatDate(char* buffer, int month, int day, int year) override;

@@ -1,10 +1,12 @@
 #include "OBJECTS/country.h"
 
+#include <regex>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "OBJECTS/xstring.h"
 #include "support/pinned_zone.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -12,12 +14,15 @@
 namespace {
 
 // A Win32Country built over a WIN.INI of the test's own (none when empty).
+// Building one sets the engine's thousands separator, which is put back.
 struct Regional {
   explicit Regional(const std::string& winIni = "") : env("LEXCORE_REGISTRY", reg.path().c_str()) {
     if (!winIni.empty()) reg.write("WIN.INI", winIni);
   }
+  ~Regional() { setThousandsSeparator(separator); }
   lxtest::TempDir reg;
   lxtest::ScopedEnv env;
+  char separator = thousandsSeparator();
 };
 
 TEST(Country, UsEnglishDefaults) {
@@ -44,6 +49,10 @@ TEST(Country, WinIniChangesSeparatorsAndOrder) {
              "sShortDate=dd.MM.yyyy\nsTimeFormat=HH.mm.ss\n");
   Win32Country c;
   EXPECT_EQ(c.thousandsSeparator(), '.');
+  EXPECT_EQ(thousandsSeparator(), '.');  // grouped numbers follow
+  XString n;
+  n.setGrouping(true).appendLong(1234567);
+  EXPECT_STREQ(n.text(), "1.234.567");
   EXPECT_EQ(c.decimalSeparator(), ',');
   EXPECT_EQ(c.timeSeparator(), '.');
   EXPECT_EQ(c.iTime(), 1);
@@ -107,6 +116,19 @@ TEST(Country, TextsOfADateAreInLocalTime) {
   EXPECT_EQ(back.year, 1999);
   EXPECT_EQ(back.month, 12);
   EXPECT_EQ(back.day, 31);
+}
+
+TEST(Country, DateTimeTextOfNow) {
+  lxtest::PinnedZone zone("UTC0");
+  Regional r("[Intl]\nsShortDate=yyyy-MM-dd\nsTimeFormat=HH:mm:ss\n");
+  Win32Country c;
+  XString both("at "), date, time;
+  c.dateTimeText(both, true, true);
+  c.dateTimeText(date, true, false);
+  c.dateTimeText(time, false, true);
+  EXPECT_TRUE(std::regex_match(both.text(), std::regex(R"(at \d{4}-\d\d-\d\d \d\d:\d\d:\d\d)"))) << both.text();
+  EXPECT_TRUE(std::regex_match(date.text(), std::regex(R"(\d{4}-\d\d-\d\d)"))) << date.text();
+  EXPECT_TRUE(std::regex_match(time.text(), std::regex(R"(\d\d:\d\d:\d\d)"))) << time.text();
 }
 
 TEST(Country, SelfTestPasses) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "OBJECTS/le_coding.h"
+#include "OBJECTS/xstring.h"
 
 namespace {
 
@@ -346,6 +347,11 @@ void DateTime::parse(const char* text) {
   if (y) year = static_cast<int16_t>(number(y));
   if (year < 1900) year = static_cast<int16_t>(year + 1900);
   if (year < 1980) year = static_cast<int16_t>(year + 100);
+}
+
+void appendDateTime(XString& s, const DateTime& dt) {
+  char d[DateTime::kTextSize], t[DateTime::kTextSize];
+  s.appendText(dt.dateText(d)).appendChar(' ').appendText(dt.timeText(t));
 }
 
 void writeDateTime(std::ostream& out, const DateTime& dt) {

@@ -19,6 +19,7 @@
 #include "platform/win_time.h"
 
 struct FileDate;
+class XString;
 
 class DateTime {
  public:
@@ -119,7 +120,9 @@ class DateTime {
   void set24Hour();  // undoes to12Hour
 };
 
-// The engine's fixed text form of a date: date text, a blank, time text.
+// The engine's fixed text form of a date: date text, a blank, time text
+// ("12/31/1997 09:20:15").
+void appendDateTime(XString& s, const DateTime& dt);
 void writeDateTime(std::ostream& out, const DateTime& dt);
 // Reads two blank-separated words and parses each into dt.
 void readDateTime(std::istream& in, DateTime& dt);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "OBJECTS/xstring.h"
 #include "support/pinned_zone.h"
 
 namespace {
@@ -117,6 +118,15 @@ TEST(DateTime, ParseTakesTimeAndDateInEitherOrder) {
   EXPECT_EQ(text(dt), "05/06/2007 10:11:03");
   dt.parse("no date here");
   EXPECT_EQ(text(dt), "05/06/2007 10:11:03");
+}
+
+TEST(DateTime, AppendDateTimeIsTheFixedForm) {
+  XString s("at ");
+  appendDateTime(s, DateTime("12/31/1997 9:20:15"));
+  EXPECT_STREQ(s.text(), "at 12/31/1997 09:20:15");
+  XString small(12);
+  appendDateTime(small, DateTime("12/31/1997 9:20:15"));
+  EXPECT_STREQ(small.text(), "12/31/1997 ");  // clipped
 }
 
 TEST(DateTime, ReadDateTimeTakesTwoWords) {

@@ -5,9 +5,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "OBJECTS/country.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/system_info.h"
+#include "OBJECTS/text_utils.h"
+#include "OBJECTS/xstring.h"
 #include "platform/system_info.h"
 
 namespace {
@@ -24,13 +25,6 @@ std::atomic<DebugLog*> gCurrent{nullptr};
 constexpr int32_t kBuildNumber = 5255;
 const char kBuildTime[] = __DATE__ " " __TIME__;
 constexpr size_t kHeaderCapacity = 8192;  // the header is cut like an 8192-byte string
-
-bool isBlank(const char* s) {
-  if (!s) return true;
-  for (; *s; ++s)
-    if (*s != ' ' && *s != '\t' && *s != '\r' && *s != '\n') return false;
-  return true;
-}
 
 const char* orEmpty(const char* s) { return s ? s : ""; }
 
@@ -213,20 +207,17 @@ void lxhsDebugLogEx(const char* name, int32_t level) {
 
   DateTime now;
   now.setNow();
-  char date[DateTime::kTextSize], time[DateTime::kTextSize];
-  std::string header = "\n Log started at: ";
-  header += now.dateText(date);
-  header += ' ';
-  header += now.timeText(time);
-  header += '\n';
-  header += lx::systemDescriptionText(theCountry().thousandsSeparator());
-  header += "\nTime zone information: \n    Time zone in minutes: ";
-  header += std::to_string(DateTime::zoneMinutes());
-  header += "    Daylight savings adjustment: ";
-  header += std::to_string(DateTime::daylightAdjustment());
-  header += '\n';
-  if (header.size() > kHeaderCapacity - 1) header.resize(kHeaderCapacity - 1);
-  log.writeLine(header.c_str());
+  XString header(static_cast<int>(kHeaderCapacity));
+  header.appendText("\n Log started at: ");
+  appendDateTime(header, now);
+  header.appendChar('\n');
+  systemDescription(header);
+  header.appendText("\nTime zone information: \n    Time zone in minutes: ");
+  header.appendLong(DateTime::zoneMinutes());
+  header.appendText("    Daylight savings adjustment: ");
+  header.appendLong(DateTime::daylightAdjustment());
+  header.appendChar('\n');
+  log.writeLine(header.text());
 
   std::string location = lx::modulePathText();
   if (!location.empty()) debugLogString("Location: ", location.c_str());

@@ -2,16 +2,12 @@
 
 #include <cstdio>
 
+#include "OBJECTS/text_utils.h"
+#include "OBJECTS/xstring.h"
 #include "platform/system_info.h"
 
 namespace lx {
 namespace {
-
-bool isBlankText(const std::string& s) {
-  for (char c : s)
-    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
-  return true;
-}
 
 // Memory figures exceed 32 bits, so they are grouped here rather than
 // through the 32-bit numeric appends of the strings.
@@ -31,11 +27,12 @@ std::string osDescriptionText() {
   std::string s = v.name.empty() ? "Unknown system" : v.name;
   s += " version " + std::to_string(v.major) + "." + std::to_string(v.minor) + " (Build " +
        std::to_string(v.build & 0xFFFF) + ")";
-  if (!isBlankText(v.servicePack)) s += " [" + v.servicePack + "]";
+  if (!isBlank(v.servicePack.c_str())) s += " [" + v.servicePack + "]";
   return s;
 }
 
-std::string systemDescriptionText(char sep) {
+std::string systemDescriptionText() {
+  const char sep = thousandsSeparator();
   MemoryFigures m = memoryFigures();
   std::string s = osDescriptionText() + "\n";
   s += "Win32 Memory Information\n";
@@ -56,3 +53,21 @@ std::string modulePathText() {
 }
 
 }  // namespace lx
+
+void systemErrorText(XString& s, int32_t code) {
+  s.clear();
+  s.setDecimal();
+  s.appendText("[0x");
+  s.setHex();
+  s.appendLong(code);
+  s.appendText("] \"");
+  s.appendText(lx::systemErrorMessage(code).c_str());
+  s.trimRight();
+  s.appendChar('"');
+}
+
+void osDescription(XString& s) { s.appendText(lx::osDescriptionText().c_str()); }
+
+void systemDescription(XString& s) { s.appendText(lx::systemDescriptionText().c_str()); }
+
+void getModulePath(XString& s) { s.appendText(lx::modulePathText().c_str()); }

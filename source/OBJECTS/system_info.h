@@ -6,6 +6,20 @@
 #include <cstdint>
 #include <string>
 
+class XString;
+
+// Empties s, then "[0x<code in hex>] " and the system's text for the code in
+// double quotes (an empty pair for a code the system does not know). s is
+// left with radix 16.
+void systemErrorText(XString& s, int32_t code);
+
+// Append the one-line system description, the description with the memory
+// figures (grouped with the engine's thousands separator), and the engine
+// library's own path. Clipped like every append.
+void osDescription(XString& s);
+void systemDescription(XString& s);
+void getModulePath(XString& s);
+
 namespace lx {
 
 // "<name> version <major>.<minor> (Build <build & 0xffff>)" and
@@ -13,8 +27,9 @@ namespace lx {
 std::string osDescriptionText();
 
 // The OS line, a line feed, then "Win32 Memory Information" and its seven
-// figure lines, each ending in a line feed; figures grouped with sep.
-std::string systemDescriptionText(char thousandsSeparator);
+// figure lines, each ending in a line feed; figures grouped with the engine's
+// thousands separator.
+std::string systemDescriptionText();
 
 // The file path of the engine library (or the program it is linked into).
 std::string modulePathText();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "OBJECTS/xstring.h"
+
 namespace {
 
 TEST(SystemInfoText, OsDescriptionHasVersionAndBuild) {
@@ -13,7 +15,14 @@ TEST(SystemInfoText, OsDescriptionHasVersionAndBuild) {
 }
 
 TEST(SystemInfoText, SystemDescriptionHasSevenGroupedFigures) {
-  std::string s = lx::systemDescriptionText('.');
+  char old = thousandsSeparator();
+  setThousandsSeparator('.');
+  XString x(4096);
+  x.appendText("before\n");
+  systemDescription(x);
+  setThousandsSeparator(old);
+  std::string s = x.text();
+  EXPECT_EQ(s.rfind("before\nLinux version ", 0), 0u);
   const char* labels[] = {"Memory Load", "Total Physical Memory", "Available Physical Memory",
                           "Page File Size", "Available Page File Space",
                           "Total Virtual Address Space", "Available Virtual Address Space"};
@@ -29,6 +38,30 @@ TEST(SystemInfoText, SystemDescriptionHasSevenGroupedFigures) {
 TEST(SystemInfoText, ModulePathIsThisProgram) {
   std::string p = lx::modulePathText();
   EXPECT_NE(p.find("unit_OBJECTS"), std::string::npos) << p;
+  XString x("at ");
+  getModulePath(x);
+  EXPECT_EQ(std::string(x.text()), "at " + p);
+  XString small(8);
+  getModulePath(small);  // clipped, never overflowing
+  EXPECT_EQ(small.length(), 7);
+}
+
+TEST(SystemInfoText, ErrorTexts) {
+  XString s("old text");
+  systemErrorText(s, 2);
+  EXPECT_STREQ(s.text(), "[0x2] \"No such file or directory\"");
+  systemErrorText(s, 1450);
+  EXPECT_EQ(std::string(s.text()).rfind("[0x5aa] \"", 0), 0u) << s.text();
+  systemErrorText(s, 99999);
+  EXPECT_STREQ(s.text(), "[0x1869f] \"\"");
+  s.appendLong(255);  // left in hex
+  EXPECT_STREQ(s.text(), "[0x1869f] \"\"ff");
+}
+
+TEST(SystemInfoText, OsDescriptionAppends) {
+  XString x("OS: ");
+  osDescription(x);
+  EXPECT_EQ(std::string(x.text()), "OS: " + lx::osDescriptionText());
 }
 
 }  // namespace
