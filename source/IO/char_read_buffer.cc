@@ -1,0 +1,143 @@
+#include "IO/char_read_buffer.h"
+
+#include <cstring>
+
+#include "OBJECTS/case_tables.h"
+#include "OBJECTS/le_coding.h"
+#include "OBJECTS/xstring.h"
+
+namespace {
+
+constexpr int32_t kSpare = 2;  // bytes past the usable size
+
+bool isLineEnd(int32_t c) { return c == '\n' || c == '\r' || c == 0; }
+
+}  // namespace
+
+CharReadBuffer::CharReadBuffer(int32_t size)
+    : buffer_(nullptr), size_(size > 0 ? size : 0), readPos_(0), available_(0) {
+  buffer_ = new uint8_t[size_ + kSpare]();
+}
+
+CharReadBuffer::CharReadBuffer(const void* data, int32_t count) : CharReadBuffer(count) {
+  load(data, count);
+}
+
+CharReadBuffer::~CharReadBuffer() { delete[] buffer_; }
+
+int32_t CharReadBuffer::fill() { return -1; }
+
+void CharReadBuffer::load(const void* data, int32_t count) {
+  const int32_t n = data == nullptr || count < 0 ? 0 : count < size_ ? count : size_;
+  if (n > 0) std::memcpy(buffer_, data, n);
+  readPos_ = 0;
+  available_ = n;
+}
+
+int32_t CharReadBuffer::getc() {
+  while (available_ <= 0) {
+    if (fill() < 0) return 0;
+  }
+  --available_;
+  return buffer_[readPos_++];
+}
+
+int32_t CharReadBuffer::unget() {
+  if (readPos_ <= 0) return -1;
+  --readPos_;
+  return ++available_;
+}
+
+bool CharReadBuffer::atEnd() { return available_ <= 0 && fill() < 0; }
+
+int32_t CharReadBuffer::read(void* destination, int32_t count) {
+  if (count < 1) return 0;
+  uint8_t* out = static_cast<uint8_t*>(destination);
+  int32_t copied = 0;
+  while (copied < count && !atEnd()) {
+    const int32_t left = count - copied;
+    const int32_t n = left < available_ ? left : available_;
+    std::memcpy(out + copied, buffer_ + readPos_, n);
+    readPos_ += n;
+    available_ -= n;
+    copied += n;
+  }
+  return copied;
+}
+
+int16_t CharReadBuffer::readShort() {
+  uint8_t bytes[2] = {0, 0};
+  read(bytes, 2);
+  return lx::getI16(bytes);
+}
+
+int32_t CharReadBuffer::readLong() {
+  uint8_t bytes[4] = {0, 0, 0, 0};
+  read(bytes, 4);
+  return lx::getI32(bytes);
+}
+
+void CharReadBuffer::skip(int32_t n) {
+  for (int32_t i = 0; i < n; ++i) getc();
+}
+
+XString& CharReadBuffer::readLine(XString& line) {
+  line.clear();
+  int32_t end = -1;
+  while (!atEnd()) {
+    const int32_t c = getc();
+    if (isLineEnd(c)) {
+      end = c;
+      break;
+    }
+    line.appendChar(static_cast<char>(c));
+  }
+  if (end >= 0 && !atEnd()) {
+    const int32_t c = getc();
+    if (!isLineEnd(c) || c == end) unget();  // not the second half of a CR LF / LF CR pair
+  }
+  return line;
+}
+
+int32_t CharReadBuffer::skipTo(const char* text) {
+  const unsigned char* upper = lx::upperMap();
+  XString pattern(text);
+  pattern.toUpper();
+  const char* p = pattern.text();
+  const int32_t length = pattern.length();
+  int32_t matched = 0;
+  while (!atEnd()) {
+    const char c = static_cast<char>(upper[getc() & 0xFF]);
+    if (matched > 0) {
+      if (c == p[matched]) {
+        if (++matched == length) return 0;
+        continue;
+      }
+      matched = 0;
+    }
+    if (length > 0 && c == p[0]) {
+      if (length == 1) return 0;
+      matched = 1;
+    }
+  }
+  return -1;
+}
+
+RwBuffer::RwBuffer(int32_t size) : CharReadBuffer(size) {}
+
+int32_t RwBuffer::append(const void* data, int32_t count) {
+  const int32_t room = size_ - writePos_;
+  const int32_t n = count < room ? count : room - 1;
+  if (n < 1 || data == nullptr) return room;
+  std::memcpy(buffer_ + writePos_, data, n);
+  writePos_ += n;
+  return writePos_;
+}
+
+int32_t RwBuffer::putByte(uint8_t byte) { return append(&byte, 1); }
+
+int32_t RwBuffer::putLong(int32_t value) {
+  uint8_t bytes[4];
+  lx::putI32(bytes, value);
+  return append(bytes, 4);
+}

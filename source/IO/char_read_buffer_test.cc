@@ -1,0 +1,159 @@
+#include "IO/char_read_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "OBJECTS/xstring.h"
+
+namespace {
+
+// Refills from a source text a few bytes at a time, as the buffered input
+// sources do, so that reads cross refills.
+class ChunkedBuffer : public CharReadBuffer {
+ public:
+  ChunkedBuffer(std::string source, int32_t chunk)
+      : CharReadBuffer(chunk), source_(std::move(source)) {}
+  int32_t fill() override {
+    if (next_ >= source_.size()) return -1;
+    const size_t n = std::min<size_t>(size_, source_.size() - next_);
+    load(source_.data() + next_, static_cast<int32_t>(n));
+    next_ += n;
+    ++fills;
+    return 0;
+  }
+  int32_t fills = 0;
+
+ private:
+  std::string source_;
+  size_t next_ = 0;
+};
+
+std::vector<std::string> allLines(CharReadBuffer& in) {
+  std::vector<std::string> lines;
+  XString line;
+  while (!in.atEnd()) lines.push_back(in.readLine(line).text());
+  return lines;
+}
+
+TEST(CharReadBuffer, ReadLineEndsAtCrLfAndZero) {
+  const std::string text("a\r\nb\n\nc", 7);
+  for (int32_t chunk : {64, 1, 2, 3}) {
+    SCOPED_TRACE(chunk);
+    ChunkedBuffer in(text, chunk);
+    EXPECT_EQ(allLines(in), (std::vector<std::string>{"a", "b", "", "c"}));
+  }
+  const std::string more("x\n\ry\r\rz\0w\r\0v", 13);
+  for (int32_t chunk : {64, 1}) {
+    SCOPED_TRACE(chunk);
+    ChunkedBuffer in(more, chunk);
+    // LF CR is one line end; CR CR two; a zero ends a line; CR then zero is one end.
+    EXPECT_EQ(allLines(in), (std::vector<std::string>{"x", "y", "", "z", "w", "v"}));
+  }
+  XString line;
+  CharReadBuffer empty(0);
+  EXPECT_STREQ(empty.readLine(line).text(), "");
+}
+
+TEST(CharReadBuffer, ReadLineCutsAtTheStringCapacityButConsumesTheLine) {
+  CharReadBuffer in("abcdefgh\nnext", 13);
+  XString shortLine(4);
+  EXPECT_STREQ(in.readLine(shortLine).text(), "abc");
+  XString line;
+  EXPECT_STREQ(in.readLine(line).text(), "next");
+}
+
+TEST(CharReadBuffer, SkipToMatchesWithoutCase) {
+  struct Case {
+    const char* stream;
+    const char* text;
+    int32_t result;
+    int32_t nextByte;  // what getc gives afterwards (0 at the end)
+  };
+  const Case cases[] = {
+      {"xxENdyy", "end", 0, 'y'},
+      {"eend!", "end", 0, '!'},  // the second e restarts the match
+      {"xx", "end", -1, 0},
+      {"enenend.", "end", 0, '.'},
+      {"aab", "ab", 0, 0},
+      {"abab", "", -1, 0},     // an empty text never matches
+      {"z\xE9Z", "\xC9z", 0, 0},  // accented letters fold through the case table
+      {"x", "x", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stream);
+    for (int32_t chunk : {64, 1}) {
+      ChunkedBuffer in(c.stream, chunk);
+      EXPECT_EQ(in.skipTo(c.text), c.result);
+      EXPECT_EQ(in.getc(), c.nextByte);
+    }
+  }
+  // A repeated prefix can be missed: "aab" in "aaab" fails after "aa" + "a".
+  ChunkedBuffer missed("aaab", 64);
+  EXPECT_EQ(missed.skipTo("aab"), -1);
+}
+
+TEST(CharReadBuffer, BytesBlocksAndNumbers) {
+  const uint8_t bytes[] = {0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0xFE, 0xFF, 0x07};
+  for (int32_t chunk : {64, 1, 3}) {
+    SCOPED_TRACE(chunk);
+    ChunkedBuffer in(std::string(reinterpret_cast<const char*>(bytes), sizeof bytes), chunk);
+    EXPECT_EQ(in.readShort(), 0x1234);
+    EXPECT_EQ(in.readLong(), 0x12345678);
+    EXPECT_EQ(in.readShort(), -2);
+    char rest[4] = {1, 1, 1, 1};
+    EXPECT_EQ(in.read(rest, 4), 1);
+    EXPECT_EQ(rest[0], 7);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_EQ(in.getc(), 0);
+    EXPECT_EQ(in.readLong(), 0);
+  }
+  CharReadBuffer in("abcdef", 6);
+  char two[2];
+  EXPECT_EQ(in.read(two, 0), 0);
+  in.skip(2);
+  EXPECT_EQ(in.read(two, 2), 2);
+  EXPECT_EQ(std::string(two, 2), "cd");
+  EXPECT_EQ(in.available(), 2);
+  in.clear();
+  EXPECT_TRUE(in.atEnd());
+}
+
+TEST(CharReadBuffer, UngetStepsBackOneByte) {
+  CharReadBuffer in(16);
+  in.load("hello", 5);
+  EXPECT_EQ(in.unget(), -1);  // right after load
+  EXPECT_EQ(in.getc(), 'h');
+  EXPECT_EQ(in.getc(), 'e');
+  EXPECT_EQ(in.unget(), 4);
+  EXPECT_EQ(in.getc(), 'e');
+
+  CharReadBuffer small(3);
+  small.load("abcdef", 6);  // only what fits is loaded
+  EXPECT_EQ(small.available(), 3);
+  char all[8] = {};
+  EXPECT_EQ(small.read(all, 8), 3);
+  EXPECT_STREQ(all, "abc");
+}
+
+TEST(RwBuffer, AppendKeepsOneByteFree) {
+  RwBuffer buf(8);
+  const char ten[] = "0123456789";
+  EXPECT_EQ(buf.append(ten, 10), 7);
+  EXPECT_EQ(buf.size(), 7);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buf.data()), 7), "0123456");
+  EXPECT_EQ(buf.append("x", 1), 1);  // nothing stored: the room left
+  EXPECT_EQ(buf.size(), 7);
+
+  RwBuffer rec(16);
+  EXPECT_EQ(rec.putByte(0xAB), 1);
+  EXPECT_EQ(rec.putLong(0x01020304), 5);
+  EXPECT_EQ(rec.append("xy", 2), 7);
+  const uint8_t expected[] = {0xAB, 0x04, 0x03, 0x02, 0x01, 'x', 'y'};
+  EXPECT_EQ(std::memcmp(rec.data(), expected, sizeof expected), 0);
+  EXPECT_EQ(rec.available(), 0);  // appending makes nothing readable
+}
+
+}  // namespace
