@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "OBJECTS/case_tables.h"
+#include "OBJECTS/dstring.h"
 #include "OBJECTS/le_coding.h"
 #include "OBJECTS/xstring.h"
 
@@ -81,7 +82,12 @@ void CharReadBuffer::skip(int32_t n) {
   for (int32_t i = 0; i < n; ++i) getc();
 }
 
-XString& CharReadBuffer::readLine(XString& line) {
+XString& CharReadBuffer::readLine(XString& line) { return readLineInto(line); }
+
+DString& CharReadBuffer::readLine(DString& line) { return readLineInto(line); }
+
+template <typename Line>
+Line& CharReadBuffer::readLineInto(Line& line) {
   line.clear();
   int32_t end = -1;
   while (!atEnd()) {
@@ -99,7 +105,7 @@ XString& CharReadBuffer::readLine(XString& line) {
   return line;
 }
 
-int32_t CharReadBuffer::skipTo(const char* text) {
+int32_t CharReadBuffer::skipTo(const char* text, DString* collect) {
   const unsigned char* upper = lx::upperMap();
   XString pattern(text);
   pattern.toUpper();
@@ -107,7 +113,9 @@ int32_t CharReadBuffer::skipTo(const char* text) {
   const int32_t length = pattern.length();
   int32_t matched = 0;
   while (!atEnd()) {
-    const char c = static_cast<char>(upper[getc() & 0xFF]);
+    const int32_t byte = getc();
+    if (collect != nullptr) collect->appendChar(static_cast<char>(byte));
+    const char c = static_cast<char>(upper[byte & 0xFF]);
     if (matched > 0) {
       if (c == p[matched]) {
         if (++matched == length) return 0;

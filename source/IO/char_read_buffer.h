@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class DString;
 class XString;
 
 class CharReadBuffer {
@@ -50,18 +51,23 @@ class CharReadBuffer {
   // ends at a line feed, carriage return or zero byte, which is not kept; a
   // CR LF or LF CR pair counts as one line end. At the end the line is empty.
   XString& readLine(XString& line);
+  DString& readLine(DString& line);  // the same; the line grows as needed
 
   // Reads up to and including the next occurrence of text, compared without
-  // case. 0 when found, -1 at the end (an empty text never matches). The
+  // case, appending every byte read to collect when given (zero bytes
+  // excepted). 0 when found, -1 at the end (an empty text never matches). The
   // search does not backtrack: a text whose beginning repeats inside it can
   // be missed after a longer partial match fails.
-  int32_t skipTo(const char* text);
+  int32_t skipTo(const char* text, DString* collect = nullptr);
 
   int32_t bufferSize() const { return size_; }
   int32_t readPosition() const { return readPos_; }
   int32_t available() const { return available_; }
 
  protected:
+  template <typename Line>
+  Line& readLineInto(Line& line);
+
   uint8_t* buffer_;    // size_ + 2 bytes, owned
   int32_t size_;       // usable bytes of the buffer
   int32_t readPos_;    // index of the next byte

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "OBJECTS/dstring.h"
 #include "OBJECTS/xstring.h"
 
 namespace {
@@ -57,6 +58,16 @@ TEST(CharReadBuffer, ReadLineEndsAtCrLfAndZero) {
   EXPECT_STREQ(empty.readLine(line).text(), "");
 }
 
+TEST(CharReadBuffer, ReadLineIntoAGrowingString) {
+  const std::string longLine(3000, 'q');
+  ChunkedBuffer in(longLine + "\r\nshort\n", 100);
+  DString line(16);
+  EXPECT_EQ(std::string(in.readLine(line).text()), longLine);
+  EXPECT_STREQ(in.readLine(line).text(), "short");
+  EXPECT_TRUE(in.atEnd());
+  EXPECT_STREQ(in.readLine(line).text(), "");
+}
+
 TEST(CharReadBuffer, ReadLineCutsAtTheStringCapacityButConsumesTheLine) {
   CharReadBuffer in("abcdefgh\nnext", 13);
   XString shortLine(4);
@@ -90,6 +101,15 @@ TEST(CharReadBuffer, SkipToMatchesWithoutCase) {
       EXPECT_EQ(in.getc(), c.nextByte);
     }
   }
+  // Collecting keeps every byte read, the match included.
+  ChunkedBuffer collected("head<BODY>rest", 3);
+  DString skipped;
+  EXPECT_EQ(collected.skipTo("<body>", &skipped), 0);
+  EXPECT_STREQ(skipped.text(), "head<BODY>");
+  skipped.clear();
+  EXPECT_EQ(collected.skipTo("none", &skipped), -1);
+  EXPECT_STREQ(skipped.text(), "rest");
+
   // A repeated prefix can be missed: "aab" in "aaab" fails after "aa" + "a".
   ChunkedBuffer missed("aaab", 64);
   EXPECT_EQ(missed.skipTo("aab"), -1);
