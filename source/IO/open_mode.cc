@@ -1,9 +1,14 @@
 #include "IO/open_mode.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 uint32_t translateOpenMode(uint32_t internal, uint32_t m) {
   uint32_t r = internal & ~kModeTranslatedBits;
@@ -37,34 +42,136 @@ OsOpenSettings osOpenSettings(uint32_t mode) {
 }
 
 namespace lx {
+namespace {
+
+constexpr off_t kShareLockBase = 0x7FFFFFFF00000000LL;
+enum ShareByte { kHasRead = 0, kHasWrite = 1, kDeniesRead = 2, kDeniesWrite = 3 };
+
+// Serialises the test-then-lock of opens in this process, and guards the
+// table of lock descriptors.
+std::mutex& shareMutex() {
+  static std::mutex m;
+  return m;
+}
+std::unordered_map<int, int>& lockDescriptors() {  // handle -> its lock descriptor
+  static std::unordered_map<int, int> table;
+  return table;
+}
+
+struct flock lockOn(int byte, short type) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kShareLockBase + byte;
+  fl.l_len = 1;
+  return fl;
+}
+
+// Another open file description holds a lock on the byte.
+bool heldByOthers(int fd, int byte) {
+  struct flock fl = lockOn(byte, F_WRLCK);
+  return fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+bool hold(int fd, int byte) {
+  struct flock fl = lockOn(byte, F_RDLCK);
+  return fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+int fail(int32_t* error, int code) {
+  errno = code;
+  if (error) *error = code;
+  return kInvalidHandle;
+}
+
+}  // namespace
 
 int osOpen(const char* path, const OsOpenSettings& s, int32_t* error) {
+  if (!path || !*path) return fail(error, ENOENT);
   int flags = O_CLOEXEC;
   const bool r = (s.access & kGenericRead) != 0, w = (s.access & kGenericWrite) != 0;
   flags |= r && w ? O_RDWR : w ? O_WRONLY : O_RDONLY;
+  bool truncate = false;
   switch (s.disposition) {
-    case kCreateAlways: flags |= O_CREAT | O_TRUNC; break;
-    case kTruncateExisting: flags |= O_TRUNC; break;
+    case kCreateAlways: flags |= O_CREAT; truncate = true; break;
+    case kTruncateExisting: truncate = true; break;
     case kOpenAlways: flags |= O_CREAT; break;
     default: break;
   }
-  int fd = path && *path ? ::open(path, flags, 0666) : (errno = ENOENT, -1);
-  if (fd < 0) {
-    if (error) *error = errno;
-    return kInvalidHandle;
+  int fd = ::open(path, flags, 0666);
+  if (fd < 0) return fail(error, errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int code = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return fail(error, code);
+  }
+
+  // The locks live on a read-only descriptor of the same file, since a
+  // shared lock needs read access that the handle may not have.
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  int lockFd = ::open(self, O_RDONLY | O_CLOEXEC);
+  std::lock_guard<std::mutex> guard(shareMutex());
+  if (lockFd >= 0) {
+    const bool shareRead = (s.sharing & kFileShareRead) != 0;
+    const bool shareWrite = (s.sharing & kFileShareWrite) != 0;
+    bool refused = (r && heldByOthers(lockFd, kDeniesRead)) ||
+                   (w && heldByOthers(lockFd, kDeniesWrite)) ||
+                   (!shareRead && heldByOthers(lockFd, kHasRead)) ||
+                   (!shareWrite && heldByOthers(lockFd, kHasWrite));
+    if (refused) {
+      ::close(lockFd);
+      ::close(fd);
+      return fail(error, kSharingViolation);
+    }
+    if (r) hold(lockFd, kHasRead);
+    if (w) hold(lockFd, kHasWrite);
+    if (!shareRead) hold(lockFd, kDeniesRead);
+    if (!shareWrite) hold(lockFd, kDeniesWrite);
+    lockDescriptors()[fd] = lockFd;
+  }
+  if (truncate && ftruncate(fd, 0) != 0) {
+    int code = errno;
+    auto it = lockDescriptors().find(fd);
+    if (it != lockDescriptors().end()) {
+      ::close(it->second);
+      lockDescriptors().erase(it);
+    }
+    ::close(fd);
+    return fail(error, code);
   }
   return fd;
 }
 
 bool osClose(int* handle, int32_t* error) {
   if (*handle == kInvalidHandle) return true;
-  int rc = ::close(*handle);
+  int fd = *handle;
   *handle = kInvalidHandle;
-  if (rc != 0) {
+  {
+    std::lock_guard<std::mutex> guard(shareMutex());
+    auto it = lockDescriptors().find(fd);
+    if (it != lockDescriptors().end()) {
+      ::close(it->second);
+      lockDescriptors().erase(it);
+    }
+  }
+  if (::close(fd) != 0) {
     if (error) *error = errno;
     return false;
   }
   return true;
+}
+
+bool fileInUse(const char* path) {
+  if (!path || !*path) return false;
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  bool used = false;
+  for (int b = kHasRead; b <= kDeniesWrite && !used; ++b) used = heldByOthers(fd, b);
+  ::close(fd);
+  return used;
 }
 
 }  // namespace lx

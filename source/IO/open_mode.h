@@ -53,12 +53,32 @@ OsOpenSettings osOpenSettings(uint32_t internalMode);
 
 namespace lx {
 
+// The error of an open refused by another open's sharing (the Windows code
+// callers know; it is not an errno).
+constexpr int32_t kSharingViolation = 32;
+
 // One operating-system open by the settings (a single attempt). Returns the
-// handle, or kInvalidHandle with *error set to the errno and errno set too.
+// handle, or kInvalidHandle with *error set to the errno (kSharingViolation
+// for a refused share) and errno set too. A folder is refused (EISDIR).
+//
+// Sharing holds between processes and between two opens in one process, as
+// on Windows: an open fails when it asks for an access that an earlier open
+// does not share, or refuses to share an access that an earlier open has.
+// Each open keeps shared open-file-description locks on four bytes far past
+// any data, on a second descriptor of the same file that lives as long as the
+// handle:
+//   base + 0  has read access      base + 2  does not share read
+//   base + 1  has write access     base + 3  does not share write
+// A file is emptied only after its open passed the sharing test.
 int osOpen(const char* path, const OsOpenSettings& settings, int32_t* error);
 
-// Closes a valid handle (an invalid one is ignored) and makes it invalid.
-// Returns false with *error (and errno) set when the close failed.
+// Closes a valid handle (an invalid one is ignored), dropping its sharing
+// locks, and makes it invalid. Returns false with *error (and errno) set when
+// the close failed.
 bool osClose(int* handle, int32_t* error);
+
+// True when some open handle, in this process or another, holds the file at
+// path (its sharing locks are seen); a delete or rename must then be refused.
+bool fileInUse(const char* path);
 
 }  // namespace lx
