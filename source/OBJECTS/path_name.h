@@ -45,6 +45,13 @@ class PathName : public XString {
   // with "." and ".." and doubled slashes resolved (the file need not exist),
   // within the capacity.
   PathName& makeFullPath();
+
+  // True when the text names an existing file or folder.
+  bool exists() const;
+  // While a file or folder of that name exists, raises the number after "#"
+  // in the file name ("out.txt" -> "out#1.txt" -> "out#2.txt"; the name
+  // before the first dot is kept to eight characters with its suffix). 0.
+  int makeUnique();
 };
 
 // True when the text contains "://".
