@@ -17,14 +17,14 @@ void DFile::recordError(int32_t code) {
 }
 
 int DFile::open(const char* name, uint32_t mode) {
-  name_ = name ? name : "";
+  name_.assign(name);
   mode_ = translateOpenMode(mode_, mode);
   close();
   OsOpenSettings s = osOpenSettings(mode_);
   access_ = s.access;
   sharing_ = s.sharing;
   int32_t err = 0;
-  handle_ = lx::osOpen(name_.c_str(), s, &err);
+  handle_ = lx::osOpen(name_.text(), s, &err);
   length_ = 0;
   position_ = 0;
   if (handle_ == kInvalidHandle) {

@@ -5,9 +5,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <string>
-
 #include "IO/open_mode.h"
+#include "OBJECTS/dstring.h"
 
 class DFile {
  public:
@@ -43,7 +42,7 @@ class DFile {
   uint32_t mode() const { return mode_; }          // internal mode bits
   uint32_t access() const { return access_; }
   uint32_t sharing() const { return sharing_; }
-  const std::string& name() const { return name_; }
+  const char* name() const { return name_.text(); }
 
   // Process-wide counts of successful system opens and of closes of a valid
   // handle made by DFile objects (File keeps its own pair).
@@ -60,7 +59,7 @@ class DFile {
   int32_t lastError_ = 0;        // errno of the last failure
   int32_t position_ = 0;         // file pointer
   int32_t length_ = 0;           // bytes in the file
-  std::string name_;             // the name given to open
+  DString name_{1024};          // the name given to open
 
   static std::atomic<int32_t> sOpens;
   static std::atomic<int32_t> sCloses;

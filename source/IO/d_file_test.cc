@@ -17,7 +17,7 @@ TEST(DFile, CreatesWritesAndTruncates) {
   EXPECT_EQ(f.write("x", 1), -1);  // not open
   ASSERT_EQ(f.open(path.c_str(), kOpenWrite | kOpenCreate | kOpenTruncate), 0);
   EXPECT_TRUE(f.isValid());
-  EXPECT_EQ(f.name(), path);
+  EXPECT_STREQ(f.name(), path.c_str());
   EXPECT_EQ(f.write("hello world", 11), 11);
   EXPECT_EQ(f.position(), 11);
   EXPECT_EQ(f.length(), 11);

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "OBJECTS/dstring.h"
 #include "OBJECTS/le_coding.h"
 #include "OBJECTS/xstring.h"
 
@@ -350,6 +351,11 @@ void DateTime::parse(const char* text) {
 }
 
 void appendDateTime(XString& s, const DateTime& dt) {
+  char d[DateTime::kTextSize], t[DateTime::kTextSize];
+  s.appendText(dt.dateText(d)).appendChar(' ').appendText(dt.timeText(t));
+}
+
+void appendDateTime(DString& s, const DateTime& dt) {
   char d[DateTime::kTextSize], t[DateTime::kTextSize];
   s.appendText(dt.dateText(d)).appendChar(' ').appendText(dt.timeText(t));
 }

@@ -20,6 +20,7 @@
 
 struct FileDate;
 class XString;
+class DString;
 
 class DateTime {
  public:
@@ -123,6 +124,7 @@ class DateTime {
 // The engine's fixed text form of a date: date text, a blank, time text
 // ("12/31/1997 09:20:15").
 void appendDateTime(XString& s, const DateTime& dt);
+void appendDateTime(DString& s, const DateTime& dt);
 void writeDateTime(std::ostream& out, const DateTime& dt);
 // Reads two blank-separated words and parses each into dt.
 void readDateTime(std::istream& in, DateTime& dt);

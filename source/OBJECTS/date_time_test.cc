@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "OBJECTS/dstring.h"
 #include "OBJECTS/xstring.h"
 #include "support/pinned_zone.h"
 
@@ -127,6 +128,9 @@ TEST(DateTime, AppendDateTimeIsTheFixedForm) {
   XString small(12);
   appendDateTime(small, DateTime("12/31/1997 9:20:15"));
   EXPECT_STREQ(small.text(), "12/31/1997 ");  // clipped
+  DString grows(4);
+  appendDateTime(grows, DateTime("1/2/2003 4:05:06"));
+  EXPECT_STREQ(grows.text(), "01/02/2003 04:05:06");
 }
 
 TEST(DateTime, ReadDateTimeTakesTwoWords) {

@@ -28,17 +28,18 @@ constexpr size_t kHeaderCapacity = 8192;  // the header is cut like an 8192-byte
 
 const char* orEmpty(const char* s) { return s ? s : ""; }
 
-void appendNumber(std::string* out, int32_t n) {
+void appendNumber(DString& out, int32_t n) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%d (0x%x)", n, static_cast<uint32_t>(n));
-  *out += buf;
+  out.appendText(buf);
 }
 
 }  // namespace
 
 DebugLog::DebugLog(const char* name, const char* directory, uint32_t options,
                    const char* environmentName, const char* title)
-    : title_(orEmpty(title)) {
+{
+  title_.assign(title);
   logLock();  // built before any log, so that it outlives them all at exit
   stopwatch_.start();
   reopenAfterNewline_ = (options & kReopenAfterNewline) != 0;
@@ -53,13 +54,14 @@ DebugLog::DebugLog(const char* name, const char* directory, uint32_t options,
     if (const char* value = var.empty() ? nullptr : std::getenv(var.c_str())) dir = value;
   }
   if (dir.empty()) dir = lx::tempFolder();
-  path_ = dir;
-  if (path_.back() != '/' && path_.back() != '\\') path_ += '/';
-  path_ += isBlank(name) ? "debug.log" : name;
+  path_.assign(dir.c_str());
+  const char last = dir.back();
+  if (last != '/' && last != '\\') path_.appendChar('/');
+  path_.appendText(isBlank(name) ? "debug.log" : name);
 
   const bool envSet = environmentName && *environmentName && std::getenv(environmentName);
   if ((options & kOpenAtOnce) || ((options & kOpenIfEnvironmentSet) && envSet))
-    if (!isActive() && !isBlank(path_.c_str())) open(path_.c_str(), append_);
+    if (!isActive() && !isBlank(path_.text())) open(path_.text(), append_);
 
   DebugLog* none = nullptr;
   gCurrent.compare_exchange_strong(none, this);
@@ -75,8 +77,8 @@ int DebugLog::open(const char* path, bool append) {
   std::lock_guard<std::recursive_mutex> guard(logLock());
   append_ = append;
   close();
-  if (!isBlank(path)) path_ = path;
-  if (DFile::open(path_.c_str(), append ? 1030 : 1062) != 0) {
+  if (!isBlank(path)) path_.assign(path);
+  if (DFile::open(path_.text(), append ? 1030 : 1062) != 0) {
     active_ = 0;
     return -1;
   }
@@ -99,26 +101,26 @@ void DebugLog::writeLine(const char* text) {
   if (elapsedPrefix_) {
     char t[Stopwatch::kTextSize];
     stopwatch_.stop();
-    outputLine_ += stopwatch_.text(t, 2);
-    outputLine_ += " -- ";
+    outputLine_.appendText(stopwatch_.text(t, 2)).appendText(" -- ");
   }
-  outputLine_ += orEmpty(text);
-  if (outputLine_.empty() || outputLine_.back() != '\n') outputLine_ += '\n';
+  outputLine_.appendText(text);
+  const int32_t n = outputLine_.length();
+  if (n == 0 || outputLine_.text()[n - 1] != '\n') outputLine_.appendChar('\n');
   if (isValid()) {
-    DFile::write(outputLine_.data(), static_cast<int32_t>(outputLine_.size()));
-    if (reopenAfterNewline_ && outputLine_[0] == '\n') {
+    DFile::write(outputLine_.text(), outputLine_.length());
+    if (reopenAfterNewline_ && outputLine_.text()[0] == '\n') {
       DFile::close();
-      if (DFile::open(path_.c_str(), 1030) == 0) seek(length());
+      if (DFile::open(path_.text(), 1030) == 0) seek(length());
     }
   }
-  if (debuggerCopy_) std::fputs(outputLine_.c_str(), stderr);
+  if (debuggerCopy_) std::fputs(outputLine_.text(), stderr);
 }
 
 void DebugLog::writeBanner(const char* extra) {
   std::lock_guard<std::recursive_mutex> guard(logLock());
   const std::string rule(61, '=');
   writeLine(rule.c_str());
-  writeLine(title_.c_str());
+  writeLine(title_.text());
   if (extra) writeLine(extra);
   writeLine((std::string("DLL Windows 32-bit ") + kBuildTime).c_str());
   writeLine(rule.c_str());
@@ -129,33 +131,33 @@ void DebugLog::writeBanner(const char* extra) {
 void DebugLog::logString(const char* label, const char* text) {
   if (!isActive()) return;
   std::lock_guard<std::recursive_mutex> guard(logLock());
-  argumentLine_.assign(orEmpty(label)).append(" ").append(orEmpty(text));
-  writeLine(argumentLine_.c_str());
+  argumentLine_.assign(label).appendChar(' ').appendText(text);
+  writeLine(argumentLine_.text());
 }
 
 void DebugLog::logStrings(const char* a, const char* b, const char* c) {
   if (!isActive()) return;
   std::lock_guard<std::recursive_mutex> guard(logLock());
-  argumentLine_.assign(orEmpty(a)).append(" ").append(orEmpty(b)).append(" ").append(orEmpty(c));
-  writeLine(argumentLine_.c_str());
+  argumentLine_.assign(a).appendChar(' ').appendText(b).appendChar(' ').appendText(c);
+  writeLine(argumentLine_.text());
 }
 
 void DebugLog::logNumber(const char* label, int32_t number) {
   if (!isActive()) return;
   std::lock_guard<std::recursive_mutex> guard(logLock());
-  argumentLine_.assign(orEmpty(label)).append(" ");
-  appendNumber(&argumentLine_, number);
-  writeLine(argumentLine_.c_str());
+  argumentLine_.assign(label).appendChar(' ');
+  appendNumber(argumentLine_, number);
+  writeLine(argumentLine_.text());
 }
 
 void DebugLog::logNumbers(const char* label, int32_t first, int32_t second) {
   if (!isActive()) return;
   std::lock_guard<std::recursive_mutex> guard(logLock());
-  argumentLine_.assign(orEmpty(label)).append(" ");
-  appendNumber(&argumentLine_, first);
-  argumentLine_ += ' ';
-  appendNumber(&argumentLine_, second);
-  writeLine(argumentLine_.c_str());
+  argumentLine_.assign(label).appendChar(' ');
+  appendNumber(argumentLine_, first);
+  argumentLine_.appendChar(' ');
+  appendNumber(argumentLine_, second);
+  writeLine(argumentLine_.text());
 }
 
 DebugLog* currentDebugLog() { return gCurrent.load(std::memory_order_acquire); }

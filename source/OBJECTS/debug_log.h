@@ -6,10 +6,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <string>
 
 #include "API/lxh_export.h"
 #include "IO/d_file.h"
+#include "OBJECTS/dstring.h"
 #include "OBJECTS/stopwatch.h"
 
 class DebugLog : public DFile {
@@ -47,18 +47,18 @@ class DebugLog : public DFile {
   void logNumbers(const char* label, int32_t first, int32_t second);
 
   bool isActive() const { return active_.load(std::memory_order_acquire) != 0; }
-  const std::string& path() const { return path_; }
-  const std::string& title() const { return title_; }
+  const char* path() const { return path_.text(); }
+  const char* title() const { return title_.text(); }
 
   void setElapsedPrefix(bool on) { elapsedPrefix_ = on; }
   void setReopenAfterNewline(bool on) { reopenAfterNewline_ = on; }
   void setDebuggerCopy(bool on) { debuggerCopy_ = on; }
 
  private:
-  std::string argumentLine_;  // where the label forms compose a line
-  std::string outputLine_;    // the line as written, with its prefix
-  std::string title_;         // first line of the banner
-  std::string path_;          // path of the log file
+  DString argumentLine_{1024};  // where the label forms compose a line
+  DString outputLine_{1024};    // the line as written, with its prefix
+  DString title_{1024};         // first line of the banner
+  DString path_{1024};          // path of the log file
   Stopwatch stopwatch_;       // started when the log is built
   bool reopenAfterNewline_ = false;
   bool append_ = false;
