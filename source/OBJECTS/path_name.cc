@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "OBJECTS/dfilename.h"
+
 PathName::PathName() : XString(kCapacity) {}
 
 PathName::PathName(const char* text) : XString(kCapacity) { assign(text); }
@@ -138,6 +140,24 @@ PathName& PathName::makeFullPath() {
     full += '/';
   }
   assign(full.c_str());
+  return *this;
+}
+
+PathName& PathName::setResolved(const char* folder, const char* name) {
+  DFilename path(name ? name : "");
+  path.makeAbsolute(folder);
+  assign(path.text());
+  return *this;
+}
+
+PathName& PathName::setRelative(const char* base, const char* path) {
+  if (isUrl(path)) {
+    assign(path);
+    return *this;
+  }
+  DFilename relative(path ? path : "");
+  relative.makeRelativeTo(base);
+  assign(relative.text());
   return *this;
 }
 

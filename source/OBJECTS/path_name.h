@@ -52,6 +52,13 @@ class PathName : public XString {
   // in the file name ("out.txt" -> "out#1.txt" -> "out#2.txt"; the name
   // before the first dot is kept to eight characters with its suffix). 0.
   int makeUnique();
+
+  // name made absolute against folder (a name that is already absolute
+  // stays), clipped to the capacity.
+  PathName& setResolved(const char* folder, const char* name);
+  // path relative to base when the two share leading components; a path
+  // that contains "://" is taken unchanged. Clipped to the capacity.
+  PathName& setRelative(const char* base, const char* path);
 };
 
 // True when the text contains "://".
