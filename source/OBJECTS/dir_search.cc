@@ -1,0 +1,171 @@
+#include "OBJECTS/dir_search.h"
+
+#include <climits>
+#include <cstring>
+#include <ostream>
+
+#include "INDEX/abort_checker.h"
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/text_utils.h"
+
+namespace {
+
+// True when a component of the path is "..".
+bool hasParentComponent(const char* path) {
+  const char* p = path;
+  while (*p) {
+    const char* end = std::strchr(p, '/');
+    size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+    if (n == 2 && p[0] == '.' && p[1] == '.') return true;
+    if (!end) break;
+    p = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+FilenameFilter::FilenameFilter() : patterns_(512) {}
+
+void FilenameFilter::add(const char* pattern) {
+  if (!pattern || !*pattern) return;
+  XString lower(pattern);
+  lower.toLower();
+  patterns_.add(lower.text());
+}
+
+void FilenameFilter::addPatterns(const StringList& patterns) {
+  for (int i = 0; i < patterns.count(); ++i) add(patterns.at(i));
+}
+
+bool FilenameFilter::matches(const char* path) const {
+  if (!path) return false;
+  PathName full(path);
+  full.toLower();
+  XString name;
+  const char* slash = std::strrchr(full.text(), '/');
+  name.assign(slash ? slash + 1 : full.text());
+  if (name.findChar('.') < 0) {
+    name.appendChar('.');
+    full.appendChar('.');
+  }
+  for (int i = 0; i < patterns_.count(); ++i) {
+    const char* pat = patterns_.at(i);
+    const char* subject = std::strchr(pat, '/') ? full.text() : name.text();
+    if (wildcardMatch(subject, pat)) return true;
+  }
+  return false;
+}
+
+DirSearch::DirSearch(AbortChecker* abort)
+    : levels_(new DirIterator[kMaxLevels]), abort_(abort) {
+  for (int32_t& s : status_) s = -1;
+}
+
+void DirSearch::setProgressCallback(FileProgressCallback fn, void* context) {
+  progress_ = fn;
+  progressContext_ = context;
+}
+
+void DirSearch::openLevel(int depth, const char* folder) {
+  debugLogString("Searching directory", folder);
+  if (hasParentComponent(folder)) {
+    status_[depth] = -1;
+    return;
+  }
+  PathName pattern(folder);
+  pattern.appendComponent("*.*");
+  DirIterator& it = levels_[depth];
+  status_[depth] = it.firstAll(pattern.text());
+  while (status_[depth] == 0 && it.isDotEntry()) status_[depth] = it.next();
+}
+
+void DirSearch::advance(int depth) {
+  DirIterator& it = levels_[depth];
+  do {
+    status_[depth] = it.next();
+  } while (status_[depth] == 0 && it.isDotEntry());
+}
+
+bool DirSearch::accept(const DirIterator& it) {
+  fileName_.assign(it.getName());
+  fileSize_ = it.getSize();
+  fileDate_.assign(it.getModified());
+  return include_.matches(fileName_.text()) && !exclude_.matches(fileName_.text());
+}
+
+int DirSearch::start(const char* folder) {
+  XString text(folder ? folder : "");
+  text.trimRight();
+  recurse_ = 0;
+  int at = text.find("<+>");
+  if (at <= 0) at = text.find("\"+\"");
+  if (at > 0) {
+    text.truncate(at);
+    recurse_ = 1;
+  }
+  depth_ = 0;
+  openLevel(0, text.text());
+  return findNext();
+}
+
+int DirSearch::findNext() {
+  for (;;) {
+    if (status_[depth_] != 0) {
+      if (depth_ == 0) return -1;
+      --depth_;
+      advance(depth_);
+      continue;
+    }
+    DirIterator& it = levels_[depth_];
+    if (!it.isDirectory()) {
+      bool ok = accept(it);
+      advance(depth_);
+      if (ok) return 0;
+    } else if (recurse_ && depth_ < kMaxLevels - 1) {
+      ++depth_;
+      openLevel(depth_, it.getName().text());
+    } else {
+      advance(depth_);
+    }
+  }
+}
+
+void addToCounter(int32_t& counter, uint32_t n) {
+  int64_t sum = static_cast<int64_t>(counter) + n;
+  counter = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+}
+
+void writeFileListLine(std::ostream& out, int flags, const DateTime& date, uint32_t size,
+                       const char* name) {
+  XString line(1024);
+  if (flags & DirSearch::kWithDates) {
+    appendDateTime(line, date);
+    line.appendChar(' ');
+  }
+  if (flags & DirSearch::kWithSizes) {
+    line.appendULong(size);
+    line.appendChar(' ');
+  }
+  line.appendText(name);
+  out << line.text() << '\n';
+}
+
+int DirSearch::listFolder(std::ostream& out, const char* folder, int flags, int32_t& fileCount,
+                          int32_t& byteCount) {
+  if (!out.good() || !folder || !*folder) return 0;
+  int32_t listed = 0;
+  int result = 0;
+  for (int rc = start(folder); rc == 0; rc = findNext()) {
+    if (abort_ && abort_->checkAbort()) {
+      result = -1;
+      break;
+    }
+    writeFileListLine(out, flags, fileDate_, fileSize_, fileName_.text());
+    ++listed;
+    addToCounter(byteCount, fileSize_);
+    if (progress_) progress_(progressContext_, &listed);
+  }
+  addToCounter(fileCount, static_cast<uint32_t>(listed));
+  return result;
+}

@@ -1,0 +1,96 @@
+// The recursive walk over a folder that selects files by name patterns, and
+// the file-list lines it writes for the indexer and the file scan:
+//
+//   [MM/DD/YYYY HH:MM:SS ][size ]full name\n
+//
+// (the date only when dates are wanted, the size only when sizes are).
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+
+#include "OBJECTS/date_time.h"
+#include "OBJECTS/dir_iterator.h"
+#include "OBJECTS/path_name.h"
+#include "OBJECTS/string_list.h"
+
+class AbortChecker;
+
+// Called after each listed file with its context and the files listed so far.
+using FileProgressCallback = void (*)(void* context, int32_t* count);
+
+// A list of lower-cased name patterns.
+class FilenameFilter {
+ public:
+  FilenameFilter();
+
+  // Adds a lower-cased copy; empty patterns are skipped.
+  void add(const char* pattern);
+  void addPatterns(const StringList& patterns);
+  // True when any pattern matches: a pattern holding '/' against the whole
+  // lower-cased path, any other against its last component. A name without
+  // a dot is matched with a dot appended, so "*.*" matches "README".
+  bool matches(const char* path) const;
+  int count() const { return patterns_.count(); }
+
+ private:
+  StringList patterns_;
+};
+
+class DirSearch {
+ public:
+  static constexpr int kMaxLevels = 64;  // the starting folder and 63 below it
+  enum ListFlags { kWithDates = 1, kWithSizes = 2 };
+
+  explicit DirSearch(AbortChecker* abort);
+  DirSearch(const DirSearch&) = delete;
+  DirSearch& operator=(const DirSearch&) = delete;
+
+  void addInclude(const char* pattern) { include_.add(pattern); }
+  void addExclude(const char* pattern) { exclude_.add(pattern); }
+  void setProgressCallback(FileProgressCallback fn, void* context);
+
+  // Starts on a folder text; "<+>" after its start (or "\"+\"") asks for the
+  // subfolders too. A folder with a ".." component is refused. 0 when a first
+  // file was accepted, -1 when none.
+  int start(const char* folder);
+  // 0 with the next accepted file stored; -1 at the end.
+  int findNext();
+
+  // Writes the file-list lines of one folder specification, adding to the
+  // counters. flags: kWithDates, kWithSizes. Returns -1 when the abort
+  // checker stopped the listing, else 0.
+  int listFolder(std::ostream& out, const char* folder, int flags, int32_t& fileCount,
+                 int32_t& byteCount);
+
+  const PathName& fileName() const { return fileName_; }
+  const DateTime& fileDate() const { return fileDate_; }
+  uint32_t fileSize() const { return fileSize_; }
+  bool recursive() const { return recurse_ != 0; }
+
+ private:
+  void openLevel(int depth, const char* folder);
+  void advance(int depth);
+  bool accept(const DirIterator& it);
+
+  int32_t recurse_ = 0;
+  std::unique_ptr<DirIterator[]> levels_;  // one iterator per depth, one block
+  int32_t status_[kMaxLevels];             // 0 while a level has an entry, -1 when done
+  int32_t depth_ = 0;
+  FilenameFilter include_;
+  FilenameFilter exclude_;
+  PathName fileName_;
+  DateTime fileDate_;
+  uint32_t fileSize_ = 0;
+  FileProgressCallback progress_ = nullptr;
+  void* progressContext_ = nullptr;
+  AbortChecker* abort_;
+};
+
+// Writes one file-list line.
+void writeFileListLine(std::ostream& out, int flags, const DateTime& date, uint32_t size,
+                       const char* name);
+
+// Adds n to a counter, stopping at the largest value it holds.
+void addToCounter(int32_t& counter, uint32_t n);

@@ -1,0 +1,164 @@
+#include "OBJECTS/dir_search.h"
+
+#include <gtest/gtest.h>
+#include <utime.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "INDEX/abort_checker.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// Lists one folder specification with the given patterns; names relative to base.
+std::vector<std::string> listed(const std::string& base, const std::string& folder,
+                                std::vector<const char*> include,
+                                std::vector<const char*> exclude = {}) {
+  DirSearch search(nullptr);
+  for (const char* p : include) search.addInclude(p);
+  for (const char* p : exclude) search.addExclude(p);
+  std::ostringstream out;
+  int32_t files = 0, bytes = 0;
+  search.listFolder(out, folder.c_str(), 0, files, bytes);
+  std::vector<std::string> names;
+  for (const std::string& l : lines(out.str()))
+    names.push_back(l.rfind(base, 0) == 0 ? l.substr(base.size() + 1) : l);
+  EXPECT_EQ(files, static_cast<int32_t>(names.size()));
+  return names;
+}
+
+TEST(FilenameFilter, MatchesNamesAndPathsWithoutRegardToCase) {
+  FilenameFilter f;
+  f.add("*.txt");
+  f.add("");
+  EXPECT_EQ(f.count(), 1);
+  EXPECT_TRUE(f.matches("/docs/a.TXT"));
+  EXPECT_FALSE(f.matches("/docs/a.doc"));
+
+  FilenameFilter any;
+  any.add("*.*");
+  EXPECT_TRUE(any.matches("/docs/README"));
+  FilenameFilter noExt;
+  noExt.add("*.");
+  EXPECT_TRUE(noExt.matches("/docs/README"));
+  EXPECT_FALSE(noExt.matches("/docs/readme.txt"));
+  FilenameFilter path;
+  path.add("*/OLD/*");
+  EXPECT_TRUE(path.matches("/docs/old/a.txt"));
+  EXPECT_FALSE(path.matches("/docs/older.txt"));
+}
+
+TEST(DirSearch, SubfoldersOnlyWithTheMarker) {
+  lxtest::TempDir t;
+  t.write("docs/a.txt", "a");
+  t.write("docs/sub/b.txt", "b");
+  t.write("docs/sub/deeper/c.txt", "c");
+  std::string docs = t.file("docs");
+  EXPECT_EQ(listed(t.path(), docs, {"*"}), (std::vector<std::string>{"docs/a.txt"}));
+  EXPECT_EQ(listed(t.path(), docs + "<+>", {"*"}),
+            (std::vector<std::string>{"docs/a.txt", "docs/sub/b.txt", "docs/sub/deeper/c.txt"}));
+  EXPECT_EQ(listed(t.path(), docs + "\"+\"  ", {"*"}).size(), 3u);
+  // At the start of the text "<+>" is no marker (and no folder either).
+  EXPECT_TRUE(listed(t.path(), "<+>" + docs, {"*"}).empty());
+}
+
+TEST(DirSearch, IncludeAndExcludePatterns) {
+  lxtest::TempDir t;
+  t.write("docs/a.TXT", "a");
+  t.write("docs/b.doc", "b");
+  t.write("docs/old/a.txt", "old");
+  t.write("docs/README", "r");
+  std::string docs = t.file("docs") + "<+>";
+  EXPECT_EQ(listed(t.path(), docs, {"*.txt"}, {"*/old/*"}),
+            (std::vector<std::string>{"docs/a.TXT"}));
+  EXPECT_EQ(listed(t.path(), docs, {"*.txt", "*.doc"}),
+            (std::vector<std::string>{"docs/a.TXT", "docs/b.doc", "docs/old/a.txt"}));
+  EXPECT_EQ(listed(t.path(), docs, {"*."}), (std::vector<std::string>{"docs/README"}));
+  EXPECT_TRUE(listed(t.path(), docs, {}).empty());  // an empty include list matches nothing
+}
+
+TEST(DirSearch, StopsSixtyFourLevelsDown) {
+  lxtest::TempDir t;
+  std::string rel;
+  for (int level = 1; level <= 70; ++level) {
+    rel += "d/";
+    t.write(rel + "f" + std::to_string(level) + ".txt", "x");
+  }
+  std::vector<std::string> names = listed(t.path(), t.path() + "/d<+>", {"*"});
+  // Level 1 is the starting folder; 63 levels below it are walked.
+  ASSERT_EQ(names.size(), 64u);
+  std::vector<std::string> files;
+  for (const std::string& n : names) files.push_back(n.substr(n.rfind('/') + 1));
+  // Sub-folders sort before the files beside them, so the deepest comes first.
+  EXPECT_EQ(files.front(), "f64.txt");
+  EXPECT_EQ(files.back(), "f1.txt");
+}
+
+TEST(DirSearch, RefusesAFolderWithParentSteps) {
+  lxtest::TempDir t;
+  t.write("docs/a.txt", "a");
+  t.write("secret/s.txt", "s");
+  EXPECT_TRUE(listed(t.path(), t.file("docs/../secret"), {"*"}).empty());
+  EXPECT_TRUE(listed(t.path(), t.file("docs/..") + "<+>", {"*"}).empty());
+  EXPECT_EQ(listed(t.path(), t.file("docs/..name"), {"*"}).size(), 0u);  // simply missing
+  EXPECT_EQ(listed(t.path(), t.file("./docs"), {"*"}).size(), 1u);
+}
+
+TEST(DirSearch, LinesWithDatesAndSizesAndTheProgressCallback) {
+  lxtest::TempDir t;
+  std::string f = t.write("docs/file.bin", std::string(1234, 'x'));
+  t.write("docs/g.bin", "12");
+  struct utimbuf when = {983628309, 983628309};  // 03/03/2001 14:05:09 UTC
+  ASSERT_EQ(utime(f.c_str(), &when), 0);
+
+  struct Progress {
+    std::vector<int32_t> counts;
+    static void call(void* ctx, int32_t* n) { static_cast<Progress*>(ctx)->counts.push_back(*n); }
+  } progress;
+  DirSearch search(nullptr);
+  search.addInclude("*");
+  search.setProgressCallback(&Progress::call, &progress);
+  std::ostringstream out;
+  int32_t files = 5, bytes = 10;
+  ASSERT_EQ(search.listFolder(out, t.file("docs").c_str(),
+                              DirSearch::kWithDates | DirSearch::kWithSizes, files, bytes),
+            0);
+  std::vector<std::string> got = lines(out.str());
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], "03/03/2001 14:05:09 1234 " + f);
+  EXPECT_EQ(files, 7);
+  EXPECT_EQ(bytes, 10 + 1234 + 2);
+  EXPECT_EQ(progress.counts, (std::vector<int32_t>{1, 2}));
+
+  std::ostringstream sizesOnly;
+  search.listFolder(sizesOnly, t.file("docs").c_str(), DirSearch::kWithSizes, files, bytes);
+  EXPECT_EQ(lines(sizesOnly.str())[1], "2 " + t.file("docs/g.bin"));
+}
+
+TEST(DirSearch, TheAbortCheckerEndsTheListing) {
+  lxtest::TempDir t;
+  for (int i = 0; i < 5; ++i) t.write("docs/f" + std::to_string(i), "x");
+  struct Stopper : AbortChecker {
+    int calls = 0;
+    int checkAbort() override { return ++calls > 2; }
+  } stopper;
+  DirSearch search(&stopper);
+  search.addInclude("*");
+  std::ostringstream out;
+  int32_t files = 0, bytes = 0;
+  EXPECT_EQ(search.listFolder(out, t.file("docs").c_str(), 0, files, bytes), -1);
+  EXPECT_EQ(lines(out.str()).size(), 2u);
+  EXPECT_EQ(files, 2);
+  EXPECT_EQ(stopper.calls, 3);  // asked before every file
+}
+
+}  // namespace
