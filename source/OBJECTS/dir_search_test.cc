@@ -98,7 +98,7 @@ TEST(DirSearch, StopsSixtyFourLevelsDown) {
   ASSERT_EQ(names.size(), 64u);
   std::vector<std::string> files;
   for (const std::string& n : names) files.push_back(n.substr(n.rfind('/') + 1));
-  // Sub-folders sort before the files beside them, so the deepest comes first.
+  // The folder "d" sorts before the file beside it, so the deepest comes first.
   EXPECT_EQ(files.front(), "f64.txt");
   EXPECT_EQ(files.back(), "f1.txt");
 }

@@ -1,0 +1,127 @@
+#include "OBJECTS/file_spec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "INDEX/abort_checker.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+void setField(char* field, const std::string& text) {
+  std::memset(field, 0, 512);
+  std::strncpy(field, text.c_str(), 511);
+}
+
+TEST(FileSpec, AssignKeepsItsOwnCopiesOfThePatternLists) {
+  std::string include("*.txt\0*.doc\0", 13);
+  std::string exclude("*/old/*\0", 9);
+  lxhFileSpec rec;
+  rec.includeFilters = include.c_str();
+  rec.excludeFilters = exclude.c_str();
+  FileSpec spec(nullptr, rec);
+  include.assign(include.size(), 'z');  // the caller's texts may go away
+  ASSERT_EQ(spec.includes().count(), 2);
+  EXPECT_STREQ(spec.includes().at(1), "*.doc");
+  EXPECT_STREQ(spec.record().includeFilters, "*.txt");
+  EXPECT_NE(spec.record().includeFilters, include.c_str());
+  EXPECT_FALSE(spec.hasNoIncludeFilter());
+  spec.setIncludeFilters(" ");
+  EXPECT_TRUE(spec.hasNoIncludeFilter());
+  spec.clear();
+  EXPECT_EQ(spec.excludes().count(), 0);
+  EXPECT_TRUE(spec.hasNoIncludeFilter());
+}
+
+TEST(FileSpec, ListsFolderDirectoryListExtraFoldersAndFileList) {
+  lxtest::TempDir t;
+  t.write("main/m.txt", "mm");
+  t.write("main/m.doc", "d");
+  t.write("listed/l.txt", "l");
+  t.write("listed/sub/deep.txt", "deep");
+  std::string single = t.write("single.txt", "single");
+  t.write("empty.txt", "");
+  t.write("extra/e.txt", "eee");
+  std::string named = t.write("named.doc", "named");
+  t.write("dirs.lst", t.file("listed") + "<+>\n" + single + "\n\n");
+  t.write("files.lst", named + "\n" + t.file("missing.doc") + "\n");
+  std::string extra = t.file("extra") + std::string(1, '\0') + std::string(1, '\0');
+  std::string include("*.txt\0", 7);
+
+  lxhFileSpec rec;
+  rec.includeFilters = include.c_str();
+  rec.dirs = extra.c_str();
+  setField(rec.dir, t.file("main"));
+  setField(rec.dirListName, t.file("dirs.lst"));
+  setField(rec.fileListName, t.file("files.lst"));
+  FileSpec spec(nullptr, rec);
+  std::ostringstream out;
+  int32_t files = 0, bytes = 0;
+  ASSERT_EQ(spec.listFiles(out, false, true, files, bytes), 0);
+  EXPECT_EQ(lines(out.str()), (std::vector<std::string>{
+                                  "2 " + t.file("main/m.txt"),
+                                  "1 " + t.file("listed/l.txt"),
+                                  "4 " + t.file("listed/sub/deep.txt"),
+                                  "6 " + single,
+                                  "3 " + t.file("extra/e.txt"),
+                                  "5 " + named,  // file lists are not filtered
+                              }));
+  EXPECT_EQ(files, 6);
+  EXPECT_EQ(bytes, 2 + 1 + 4 + 6 + 3 + 5);
+}
+
+TEST(FileSpec, WithoutIncludePatternsEverythingIsListed) {
+  lxtest::TempDir t;
+  t.write("main/a", "1");
+  t.write("main/b.x", "2");
+  lxhFileSpec rec;
+  setField(rec.dir, t.file("main"));
+  FileSpec spec(nullptr, rec);
+  std::ostringstream out;
+  int32_t files = 0, bytes = 0;
+  spec.listFiles(out, false, false, files, bytes);
+  EXPECT_EQ(lines(out.str()), (std::vector<std::string>{t.file("main/a"), t.file("main/b.x")}));
+}
+
+TEST(FileSpec, UnreadableListsAreSkippedAndTheAbortCheckStopsEverything) {
+  lxtest::TempDir t;
+  for (int i = 0; i < 4; ++i) t.write("main/f" + std::to_string(i), "x");
+  t.write("extra/e", "x");
+  std::string extra = t.file("extra") + std::string(2, '\0');
+  lxhFileSpec rec;
+  setField(rec.dir, t.file("main"));
+  setField(rec.dirListName, t.file("no-such.lst"));
+  setField(rec.fileListName, t.file("no-such-either.lst"));
+  rec.dirs = extra.c_str();
+  {
+    FileSpec spec(nullptr, rec);
+    std::ostringstream out;
+    int32_t files = 0, bytes = 0;
+    EXPECT_EQ(spec.listFiles(out, false, false, files, bytes), 0);
+    EXPECT_EQ(files, 5);
+  }
+  struct Stopper : AbortChecker {
+    int calls = 0;
+    int checkAbort() override { return ++calls > 3; }
+  } stopper;
+  FileSpec spec(&stopper, rec);
+  std::ostringstream out;
+  int32_t files = 0, bytes = 0;
+  EXPECT_EQ(spec.listFiles(out, false, false, files, bytes), -1);
+  EXPECT_EQ(files, 3);  // the counters hold what was listed
+  EXPECT_EQ(lines(out.str()).size(), 3u);
+  EXPECT_EQ(stopper.calls, 4);  // nothing after the stop
+}
+
+}  // namespace
