@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "API/file_date.h"
 #include "OBJECTS/dstring.h"
 #include "OBJECTS/le_coding.h"
 #include "OBJECTS/xstring.h"
@@ -107,6 +108,31 @@ void DateTime::setFromDateRecord(const uint8_t r[8]) {
   second = r[6];
   zone = 0;
   daylight = 0;
+}
+
+void DateTime::setFromFileDate(const FileDate& fd) {
+  clear();
+  year = static_cast<int16_t>(fd.year);
+  month = fd.month;
+  day = fd.day;
+  hour = fd.hour;
+  minute = fd.minute;
+  second = fd.second;
+  zone = 0;
+  daylight = 0;
+}
+
+void DateTime::toFileDate(FileDate* fd) const {
+  fd->clear();
+  DateTime utc = *this;
+  utc.set24Hour();
+  utc.convertZone(0, 0);
+  fd->year = static_cast<uint16_t>(utc.year);
+  fd->month = utc.month;
+  fd->day = utc.day;
+  fd->hour = utc.hour;
+  fd->minute = utc.minute;
+  fd->second = utc.second;
 }
 
 void DateTime::toSystemTime(lx::SystemTime* st) const {

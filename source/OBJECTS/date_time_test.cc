@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "API/file_date.h"
 #include "OBJECTS/dstring.h"
 #include "OBJECTS/xstring.h"
 #include "support/pinned_zone.h"
@@ -180,6 +181,38 @@ TEST(DateTime, DateRecordsAreUtcAndUndoTwelveHourForm) {
   back.setFromDateRecord(r);
   EXPECT_EQ(text(back), "01/01/1998 02:20:15");
   EXPECT_EQ(back.zone, 0);
+}
+
+TEST(DateTime, FileDatesAreUtcAndUndoTwelveHourForm) {
+  struct Case {
+    const char* local;
+    bool twelveHour;
+    const char* utc;
+  } cases[] = {
+      {"12/31/1997 21:20:15", false, "01/01/1998 02:20:15"},
+      {"12/31/1997 21:20:15", true, "01/01/1998 02:20:15"},
+      {"12/31/1997 0:20:15", true, "12/31/1997 05:20:15"},   // 12 with 'a' is midnight
+      {"12/31/1997 12:20:15", true, "12/31/1997 17:20:15"},  // 12 with 'p' is noon
+  };
+  for (const Case& c : cases) {
+    DateTime dt(c.local);
+    dt.zone = 300;
+    dt.daylight = 0;
+    if (c.twelveHour) dt.to12Hour();
+    FileDate fd;
+    fd.second = 99;
+    dt.toFileDate(&fd);
+    DateTime back;
+    back.setFromFileDate(fd);
+    EXPECT_EQ(text(back), c.utc) << c.local << " " << c.twelveHour;
+    EXPECT_EQ(back.zone, 0);
+    EXPECT_EQ(back.daylight, 0);
+  }
+  DateTime empty;
+  FileDate fd;
+  empty.toFileDate(&fd);
+  EXPECT_EQ(fd.year, 0);
+  EXPECT_EQ(fd.month, 0);
 }
 
 TEST(DateTime, FileTimesAndSystemTimes) {
