@@ -406,6 +406,7 @@ int mathSelfTest(std::ostream& out) {
   for (const Case& c : cases) {
     if (c.got != c.expected) {
       out << c.text << " >>> FAILED <<<\n";
+      out << "Self-Test FAILED\n";
       // TODO: post the error "Test Failure" on the user channel once the
       // message channels are in.
       return -1;

@@ -71,7 +71,7 @@ int32_t randomInRange(int32_t low, int32_t high);
 // last char backwards; decode shifts the other way.
 void shiftScramble(XString& out, const char* input, const char* key, bool decode);
 
-// Checks log2 and mulDiv on fixed cases. Writes each failing case followed
-// by " >>> FAILED <<<\n" and returns -1 at the first failure; writes
-// "Math tests PASSED\n" and returns 0 when all pass.
+// Checks log2 and mulDiv on fixed cases. At the first failure writes the
+// case followed by " >>> FAILED <<<\n", then "Self-Test FAILED\n", and
+// returns -1; writes "Math tests PASSED\n" and returns 0 when all pass.
 int mathSelfTest(std::ostream& out);
