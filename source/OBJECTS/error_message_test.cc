@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "API/lxh_error_handler.h"
 #include "OBJECTS/message_channel.h"
 
 namespace {
@@ -109,6 +110,66 @@ TEST_F(ErrorMessageTest, AsksOnTheUserChannel) {
   EXPECT_EQ(ErrorMessage(193).ask(), 0);
   ASSERT_EQ(sink_.texts.size(), 2u);
   EXPECT_EQ(sink_.texts[0], "$Q 0185 Delete index \"Main\"?\0"s "Main\0"s "\0"s);
+}
+
+TEST_F(ErrorMessageTest, ReportRecordsIntoTheJobsErrorList) {
+  lxhErrorHandler errors(20, 4096);
+  EXPECT_EQ(ErrorMessage(9, "a.doc").report(&errors, false), -1);
+  EXPECT_TRUE(sink_.texts.empty());  // recorded only
+  EXPECT_EQ(ErrorMessage(7, "/srv", "denied").report(&errors, true), -1);
+  EXPECT_EQ(ErrorMessage("$I %d done", 4).report(&errors, true), 0);
+  EXPECT_EQ(ErrorMessage("no marker").report(&errors, false), -1);
+  EXPECT_EQ(ErrorMessage(13).report(nullptr, true), -1);  // posted only
+  EXPECT_EQ(sink_.texts.size(), 3u);
+
+  ASSERT_EQ(errors.count, 4);
+  struct Entry {
+    int32_t code;
+    const char* text;
+    const char* arg1;
+    const char* arg2;
+  };
+  const Entry expected[] = {
+      {9, "$E 0009 Unable to access input file \"a.doc\".", "a.doc", ""},
+      {7, "$E 0007 Unable to access directory /srv (denied).", "/srv", "denied"},
+      {0, "$I 4 done", "4", ""},
+      {0, "$E 0000 no marker", "", ""},
+  };
+  for (int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(errors.getCode(i), expected[i].code);
+    EXPECT_STREQ(errors.getMessage(i), expected[i].text);
+    EXPECT_STREQ(errors.getArg1(i), expected[i].arg1);
+    EXPECT_STREQ(errors.getArg2(i), expected[i].arg2);
+  }
+}
+
+// A notify callback: 5 for the first message recorded, -1 after it.
+int32_t notifyFive(lxhErrorHandler* handler) { return handler->count == 1 ? 5 : -1; }
+
+TEST_F(ErrorMessageTest, AskAndRecordGivesTheRecordingsResult) {
+  lxhErrorHandler errors(20, 4096);
+  sink_.answer = 1;
+  EXPECT_EQ(ErrorMessage(185, "Main").askAndRecord(nullptr), 1);
+  EXPECT_EQ(ErrorMessage(185, "Main").askAndRecord(&errors), -1);  // no notify callback
+  ASSERT_EQ(errors.count, 1);
+  EXPECT_STREQ(errors.getMessage(0), "$Q 0185 Delete index \"Main\"?");
+
+  lxhErrorHandler notified(20, 4096);
+  notified.pNotifyFn = notifyFive;
+  EXPECT_EQ(ErrorMessage(193).askAndRecord(&notified), 5);
+  EXPECT_EQ(ErrorMessage(4).report(&notified, false), -1);  // report keeps the post's result
+  EXPECT_EQ(notified.count, 2);
+  EXPECT_EQ(sink_.texts.size(), 3u);
+}
+
+TEST_F(ErrorMessageTest, AFullErrorListOnlyOverflows) {
+  lxhErrorHandler errors(1, 4096);
+  ErrorMessage(4).report(&errors, false);
+  EXPECT_EQ(ErrorMessage(3).report(&errors, false), -1);
+  EXPECT_EQ(errors.count, 1);
+  EXPECT_NE(errors.overflow, 0);
+  EXPECT_EQ(errors.getCode(0), 4);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "API/default_handlers.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/resource_string_table.h"
 

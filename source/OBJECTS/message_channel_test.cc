@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "API/default_handlers.h"
+#include "OBJECTS/debug_log.h"
 #include "OBJECTS/resource_string_table.h"
 #include "support/temp_dir.h"
 
@@ -93,12 +95,12 @@ TEST_F(ChannelTest, StartsWithTheSharedDefaultHandlers) {
   for (MessageChannel* channel : {&lx::userChannel(), &lx::internalChannel()}) {
     MessageHandlers h;
     channel->getHandlers(h);
-    EXPECT_EQ(reinterpret_cast<void*>(h.beep), reinterpret_cast<void*>(&doNothing));
-    EXPECT_EQ(reinterpret_cast<void*>(h.info), reinterpret_cast<void*>(&doNothing));
-    EXPECT_EQ(reinterpret_cast<void*>(h.error), reinterpret_cast<void*>(&doNothing));
-    EXPECT_EQ(reinterpret_cast<void*>(h.debug), reinterpret_cast<void*>(&doNothing));
-    EXPECT_EQ(reinterpret_cast<void*>(h.question), reinterpret_cast<void*>(&returnTrue));
-    EXPECT_EQ(reinterpret_cast<void*>(h.yesToAll), reinterpret_cast<void*>(&returnTrue));
+    EXPECT_EQ(h.beep, static_cast<MessageBeepHandler>(&doNothing));
+    EXPECT_EQ(h.info, static_cast<MessageTextHandler>(&doNothing));
+    EXPECT_EQ(h.error, static_cast<MessageTextHandler>(&doNothing));
+    EXPECT_EQ(h.debug, static_cast<MessageTextHandler>(&doNothing));
+    EXPECT_EQ(h.question, &returnTrue);
+    EXPECT_EQ(h.yesToAll, &returnTrue);
     EXPECT_NE(h.readLine, nullptr);
     EXPECT_EQ(h.context, nullptr);
   }
@@ -302,6 +304,28 @@ TEST_F(ChannelTest, CheckAssertionAndReportErrorUseTheInternalChannel) {
             "ERROR -- ASSERTION FAILED in key_file.cc line 99: \"page != 0\".  Terminate?");
   EXPECT_EQ(internal.calls[1].handler, "error");
   EXPECT_EQ(internal.calls[1].text, "ERROR heap overflow");
+}
+
+TEST_F(ChannelTest, PostsAndQuestionsGoToTheDebugLog) {
+  lxtest::TempDir dir;
+  std::string path = dir.file("messages.log");
+  lxhsDebugLogEx(path.c_str(), 0);
+  MessageChannel channel(nullptr);
+  Recorder rec;
+  channel.setHandlers(rec.handlers());
+  channel.post("$E disk full");
+  rec.answer = 0;
+  channel.ask("$Q Go on?");
+  rec.answer = 1;
+  checkAssertion(false, "a.cc", 3, "ok");
+  lxhsDebugLogEx("", 0);
+
+  std::string log = lxtest::readFile(path);
+  EXPECT_NE(log.find("Message: $E disk full\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Question: $Q Go on?\nAnswer:  No\n"), std::string::npos) << log;
+  const char* assertion = "ERROR -- ASSERTION FAILED in a.cc line 3: \"ok\".  Terminate?";
+  EXPECT_NE(log.find(std::string(assertion) + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Question: " + std::string(assertion) + "\nAnswer:  Yes"), std::string::npos);
 }
 
 TEST_F(ChannelTest, DefaultReadLineUsesStandardInput) {
