@@ -81,8 +81,8 @@ class MessageChannel {
   // blank and the rest of the text.
   void formatNumbered(XString& out, int32_t n) const;
 
-  // Posts message n with its arguments (texts or numbers) filled into its
-  // pattern in order. Returns the post's result.
+  // Posts message n with its arguments (texts, strings with text(), chars or
+  // numbers) filled into its pattern in order. Returns the post's result.
   int32_t postNumbered(int32_t n);
   template <typename... Args>
   int32_t postNumbered(int32_t n, const Args&... args);
@@ -158,8 +158,8 @@ int32_t MessageChannel::postNumberedFilled(int32_t n, const Args&... args) {
           filled.addChar(arg);
         else if constexpr (std::is_integral_v<T>)
           filled.addNumber(static_cast<int32_t>(arg));
-        else if constexpr (std::is_same_v<T, XString> || std::is_base_of_v<XString, T>)
-          filled.addText(arg.text());
+        else if constexpr (requires { arg.text(); })
+          filled.addText(arg.text());  // XString, PathName, DString
         else
           filled.addText(arg);
       }(args),

@@ -11,6 +11,8 @@
 
 #include "API/default_handlers.h"
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/dstring.h"
+#include "OBJECTS/path_name.h"
 #include "OBJECTS/resource_string_table.h"
 #include "support/temp_dir.h"
 
@@ -249,6 +251,19 @@ TEST_F(ChannelTest, NumberedMessagesWithArguments) {
   EXPECT_EQ(rec.calls[1].handler, "error");
   EXPECT_EQ(rec.calls[5].handler, "info");
   EXPECT_EQ(rec.calls[7].handler, "question");
+}
+
+TEST_F(ChannelTest, NumberedArgumentsFromEngineStrings) {
+  MessageChannel channel(&lx::engineStringTable());
+  Recorder rec;
+  channel.setHandlers(rec.handlers());
+  DString dir("/var/ix");
+  PathName file("/var/ix/a.doc");
+  channel.postNumbered(7, dir, file);
+  channel.postNumbered(119, 'D');  // a char fills a number spec, or follows
+  ASSERT_EQ(rec.calls.size(), 2u);
+  EXPECT_EQ(rec.calls[0].text, "$E 0007 Unable to access directory /var/ix (/var/ix/a.doc).");
+  EXPECT_EQ(rec.calls[1].text, "$E 0119 Invalid disk drive %c D");
 }
 
 TEST_F(ChannelTest, PatternsWithValues) {
