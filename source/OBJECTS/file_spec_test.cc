@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "INDEX/abort_checker.h"
+#include "OBJECTS/debug_log.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -122,6 +123,38 @@ TEST(FileSpec, UnreadableListsAreSkippedAndTheAbortCheckStopsEverything) {
   EXPECT_EQ(files, 3);  // the counters hold what was listed
   EXPECT_EQ(lines(out.str()).size(), 3u);
   EXPECT_EQ(stopper.calls, 4);  // nothing after the stop
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileSpec, AMissingFileOfTheFileListIsLoggedAndSkipped) {
+  lxtest::TempDir t;
+  std::string present = t.write("present.doc", "p");
+  std::string missing = t.file("missing.doc");
+  t.write("files.lst", present + "\n" + missing + "\n");
+  lxhFileSpec rec;
+  setField(rec.fileListName, t.file("files.lst"));
+  FileSpec spec(nullptr, rec);
+  std::string log = t.file("engine.log");
+  lxhsDebugLogEx(log.c_str(), 0);
+  std::ostringstream out;
+  int32_t files = 0, bytes = 0;
+  spec.listFiles(out, false, false, files, bytes);
+  lxhsDebugLogEx("", 0);
+  EXPECT_EQ(lines(out.str()), (std::vector<std::string>{present}));
+  std::vector<std::string> logged = lines(lxtest::readFile(log));
+  auto hasLine = [&](const std::string& label, const std::string& name) {
+    for (const std::string& l : logged)
+      if (l.rfind(label, 0) == 0 && l.size() >= name.size() &&
+          l.compare(l.size() - name.size(), name.size(), name) == 0)
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(hasLine("File not added to list because it does not exist: ", missing));
+  EXPECT_TRUE(hasLine("   from file list: ", present));
+  EXPECT_FALSE(hasLine("   from file list: ", missing));
 }
 
 }  // namespace

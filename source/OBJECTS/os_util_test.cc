@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "OBJECTS/debug_log.h"
 #include "OBJECTS/dstring.h"
 #include "OBJECTS/path_name.h"
 #include "platform/disk_space.h"
@@ -35,7 +36,14 @@ TEST(OsUtil, FoldersAndFiles) {
 TEST(OsUtil, RemoveDirectoryRefusesAFolderHoldingAHiddenFile) {
   lxtest::TempDir t;
   t.write("d/.hidden", "h");
+  std::string log = t.file("engine.log");
+  lxhsDebugLogEx(log.c_str(), 0);
   EXPECT_EQ(removeDirectory(t.file("d").c_str()), -1);
+  lxhsDebugLogEx("", 0);
+  std::string logged = lxtest::readFile(log);
+  EXPECT_NE(logged.find("Unable to delete directory  " + t.file("d") + "\n"), std::string::npos);
+  EXPECT_NE(logged.find("   directory contains file  " + t.file("d/.hidden") + "\n"),
+            std::string::npos);
   EXPECT_TRUE(isDirectory(t.file("d").c_str()));
   std::remove(t.file("d/.hidden").c_str());
   EXPECT_EQ(removeDirectory(t.file("d").c_str()), 0);
