@@ -10,6 +10,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/os_file.h"
+
 uint32_t translateOpenMode(uint32_t internal, uint32_t m) {
   uint32_t r = internal & ~kModeTranslatedBits;
   const bool writing = (m & kOpenWrite) != 0;
@@ -89,7 +91,7 @@ int fail(int32_t* error, int code) {
 
 int osOpen(const char* path, const OsOpenSettings& s, int32_t* error) {
   if (!path || !*path) return fail(error, ENOENT);
-  int flags = O_CLOEXEC;
+  int flags = O_CLOEXEC | s.extraFlags;
   const bool r = (s.access & kGenericRead) != 0, w = (s.access & kGenericWrite) != 0;
   flags |= r && w ? O_RDWR : w ? O_WRONLY : O_RDONLY;
   bool truncate = false;
@@ -99,12 +101,12 @@ int osOpen(const char* path, const OsOpenSettings& s, int32_t* error) {
     case kOpenAlways: flags |= O_CREAT; break;
     default: break;
   }
-  int fd = ::open(path, flags, 0666);
+  int fd = osFileCalls().open(path, flags, 0666);
   if (fd < 0) return fail(error, errno);
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     int code = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    ::close(fd);
+    osFileCalls().close(fd);
     return fail(error, code);
   }
 
@@ -123,7 +125,7 @@ int osOpen(const char* path, const OsOpenSettings& s, int32_t* error) {
                    (!shareWrite && heldByOthers(lockFd, kHasWrite));
     if (refused) {
       ::close(lockFd);
-      ::close(fd);
+      osFileCalls().close(fd);
       return fail(error, kSharingViolation);
     }
     if (r) hold(lockFd, kHasRead);
@@ -139,7 +141,7 @@ int osOpen(const char* path, const OsOpenSettings& s, int32_t* error) {
       ::close(it->second);
       lockDescriptors().erase(it);
     }
-    ::close(fd);
+    osFileCalls().close(fd);
     return fail(error, code);
   }
   return fd;
@@ -157,7 +159,7 @@ bool osClose(int* handle, int32_t* error) {
       lockDescriptors().erase(it);
     }
   }
-  if (::close(fd) != 0) {
+  if (osFileCalls().close(fd) != 0) {
     if (error) *error = errno;
     return false;
   }

@@ -48,6 +48,7 @@ struct OsOpenSettings {
   uint32_t access = 0;       // kGenericRead | kGenericWrite
   uint32_t sharing = 0;      // kFileShareRead | kFileShareWrite
   uint32_t disposition = 0;  // kCreateAlways ... kTruncateExisting
+  int extraFlags = 0;        // open(2) flags added as they are (O_NOFOLLOW, O_EXCL)
 };
 OsOpenSettings osOpenSettings(uint32_t internalMode);
 

@@ -1,0 +1,93 @@
+#include "platform/os_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(OsFile, ErrnoValuesBecomeWindowsCodes) {
+  struct Case {
+    int err;
+    int32_t code;
+  } cases[] = {
+      {0, 0},           {ENOENT, 2},   {ENOTDIR, 3}, {EACCES, 5},  {EPERM, 5},  {EISDIR, 5},
+      {ELOOP, 5},       {EBADF, 6},    {ENOSPC, 112}, {EDQUOT, 112}, {EEXIST, 80}, {EIO, 31},
+      {EMFILE, 4},      {EINVAL, 87},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lx::win32ErrorFromErrno(c.err), c.code) << c.err;
+}
+
+TEST(OsFile, AMissingFolderIsAPathNotFound) {
+  lxtest::TempDir dir;
+  EXPECT_EQ(lx::win32ErrorOfOpen(ENOENT, dir.file("none.txt").c_str()), 2);
+  EXPECT_EQ(lx::win32ErrorOfOpen(ENOENT, dir.file("none/x.txt").c_str()), 3);
+}
+
+TEST(OsFile, EngineNamesFallBackToAnyCaseInTheirFolder) {
+  lxtest::TempDir dir;
+  dir.write("History.ix", "a");
+  dir.write("sub/FIELDS.DAT", "b");
+  using lx::FileNameRule;
+  struct Case {
+    std::string asked;
+    FileNameRule rule;
+    std::string found;
+  } cases[] = {
+      {dir.file("HISTORY.IX"), FileNameRule::kEngineFile, dir.file("History.ix")},
+      {dir.file("history.ix"), FileNameRule::kEngineFile, dir.file("History.ix")},
+      {dir.file("HISTORY.IX"), FileNameRule::kExact, dir.file("HISTORY.IX")},
+      {dir.file("sub/fields.dat"), FileNameRule::kEngineFile, dir.file("sub/FIELDS.DAT")},
+      {dir.file("History.ix"), FileNameRule::kEngineFile, dir.file("History.ix")},
+      {dir.file("none.ix"), FileNameRule::kEngineFile, dir.file("none.ix")},
+      {dir.file("HISTORY.IX"), FileNameRule::kTemporary, dir.file("HISTORY.IX")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lx::resolveFileName(c.asked.c_str(), c.rule), c.found) << c.asked;
+}
+
+TEST(OsFile, RulesAddTheirOpenFlags) {
+  EXPECT_EQ(lx::openFlagsOfRule(lx::FileNameRule::kExact), 0);
+  EXPECT_EQ(lx::openFlagsOfRule(lx::FileNameRule::kEngineFile), O_NOFOLLOW);
+  EXPECT_EQ(lx::openFlagsOfRule(lx::FileNameRule::kTemporary), O_NOFOLLOW | O_CREAT | O_EXCL);
+}
+
+TEST(OsFile, ATestCanReplaceTheCallsAndRestoreThem) {
+  struct Refusing : lx::OsFileCalls {
+    int open(const char*, int, mode_t) override {
+      errno = EMFILE;
+      return -1;
+    }
+  } refusing;
+  lx::OsFileCalls* previous = lx::setOsFileCalls(&refusing);
+  lxtest::TempDir dir;
+  std::string path = dir.write("f", "x");
+  EXPECT_EQ(lx::osFileCalls().open(path.c_str(), O_RDONLY, 0), -1);
+  EXPECT_EQ(errno, EMFILE);
+  lx::setOsFileCalls(previous);
+  int fd = lx::osFileCalls().open(path.c_str(), O_RDONLY, 0);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) close(fd);
+}
+
+TEST(OsFile, FileTimesComeBackAsFileTimes) {
+  lxtest::TempDir dir;
+  std::string path = dir.write("f", "x");
+  int fd = open(path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  const uint64_t t = (11644473600ULL + 1000000000ULL) * 10000000ULL;  // 2001-09-09 01:46:40 UTC
+  EXPECT_EQ(lx::osFileCalls().setModifiedTime(fd, t), 0);
+  uint64_t m = 0, c = 0, a = 0;
+  EXPECT_EQ(lx::osFileCalls().fileTimes(fd, &m, &c, &a), 0);
+  EXPECT_EQ(m, t);
+  EXPECT_NE(c, 0u);
+  EXPECT_NE(a, 0u);
+  close(fd);
+}
+
+}  // namespace

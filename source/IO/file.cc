@@ -1,0 +1,259 @@
+#include "IO/file.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/xstring.h"
+#include "platform/os_file.h"
+
+std::atomic<int32_t> File::sOpens{0};
+std::atomic<int32_t> File::sCloses{0};
+
+namespace {
+
+constexpr int kOpenAttempts = 6;
+constexpr int32_t kRetryPauseMs = 200;
+constexpr int32_t kMaxLength = INT32_MAX;
+
+int32_t clipLength(off_t n) { return n > kMaxLength ? kMaxLength : static_cast<int32_t>(n); }
+
+}  // namespace
+
+File::File() {
+  modified_.clear();
+  created_.clear();
+}
+
+File::~File() {
+  references_ = 0;
+  os_close();
+}
+
+void File::recordError(int32_t win32Code) { lastError_ = win32Code; }
+
+void File::logError(const char* label, int32_t value) {
+  XString s(2048);
+  s.appendText("File Error: ").appendText(label).appendChar(' ').appendLong(value).appendChar('\n');
+  s.appendText("  Errno:  ").appendLong(errno).appendChar('\n');
+  s.appendText("  Handle: ").appendULong(static_cast<uint32_t>(handle_)).appendChar('\n');
+  s.appendText("  Name:   ").appendText(name_.text()).appendChar('\n');
+  s.appendText("  Length: ").appendLong(length_).appendChar('\n');
+  s.appendText("  Pos:    ").appendLong(position_).appendChar('\n');
+  debugLog(s.text());
+}
+
+void File::refreshInfo() {
+  if (handle_ == kInvalidHandle) {
+    length_ = 0;
+    modified_.clear();
+    return;
+  }
+  struct stat st;
+  length_ = lx::osFileCalls().fstat(handle_, &st) == 0 ? clipLength(st.st_size) : 0;
+  uint64_t m = 0, c = 0, a = 0;
+  if (lx::osFileCalls().fileTimes(handle_, &m, &c, &a) == 0) {
+    modified_.setFromFileTime(m);
+    created_.setFromFileTime(c);
+    lastAccess_ = a;
+  }
+}
+
+int File::os_open() {
+  os_close();
+  OsOpenSettings s = osOpenSettings(mode_);
+  access_ = s.access;
+  sharing_ = s.sharing;
+  lx::FileNameRule rule = (nameRule_ & kOpenTemporary)    ? lx::FileNameRule::kTemporary
+                          : (nameRule_ & kOpenEngineFile) ? lx::FileNameRule::kEngineFile
+                                                          : lx::FileNameRule::kExact;
+  // A temporary file exists once made: reopening it must not ask for a new one.
+  if (rule == lx::FileNameRule::kTemporary && (mode_ & kModeSuspended)) rule = lx::FileNameRule::kEngineFile;
+  std::string path = lx::resolveFileName(name_.text(), rule);
+  s.extraFlags = lx::openFlagsOfRule(rule);
+  int32_t err = 0;
+  handle_ = lx::osOpen(path.c_str(), s, &err);
+  if (handle_ == kInvalidHandle) {
+    recordError(err == lx::kSharingViolation ? lx::kErrorSharingViolation
+                                             : lx::win32ErrorOfOpen(err, path.c_str()));
+    errno = err == lx::kSharingViolation ? EACCES : err;
+  } else {
+    ++sOpens;
+  }
+  refreshInfo();
+  return handle_ == kInvalidHandle ? -1 : 0;
+}
+
+int File::openWithRetry() {
+  if (os_open() == 0) return 0;
+  if (!(mode_ & kModeShareRead)) return -1;
+  for (int attempt = 1; attempt < kOpenAttempts && lastError_ == lx::kErrorInvalidHandle; ++attempt) {
+    lx::osFileCalls().sleepMilliseconds(kRetryPauseMs);
+    if (os_open() == 0) return 0;
+  }
+  return -1;
+}
+
+void File::os_close() {
+  if (handle_ == kInvalidHandle) return;
+  ++sCloses;
+  int32_t err = 0;
+  if (!lx::osClose(&handle_, &err)) {
+    recordError(lx::win32ErrorFromErrno(err));
+    debugLogNumber("CloseHandle() failed, returned ", lastError_);
+  }
+}
+
+int File::open(const char* name, uint32_t mode) {
+  name_.assign(name ? name : "");
+  references_ = 0;
+  nameRule_ = mode & (kOpenEngineFile | kOpenTemporary);
+  mode_ = translateOpenMode(mode_ & ~kModeSuspended, mode);
+  if (openWithRetry() != 0) return -1;
+  position_ = 0;
+  if ((mode & kOpenWrite) && (mode & kOpenTruncate) && length_ != 0) return truncate(0);
+  return 0;
+}
+
+int32_t File::close() {
+  if (references_ > 0) --references_;
+  if (references_ > 0) return references_;
+  os_close();
+  mode_ &= ~kModeSuspended;
+  return 0;
+}
+
+bool File::isOpen() {
+  resumeIfSuspended();
+  return handle_ != kInvalidHandle;
+}
+
+int32_t File::read(void* buffer, int32_t count) {
+  if (count <= 0) return count < 0 ? -1 : 0;
+  char* out = static_cast<char*>(buffer);
+  if (position_ >= length_ || !(access_ & kGenericRead) || resumeIfSuspended() != 0 ||
+      handle_ == kInvalidHandle) {
+    std::memset(out, 0, static_cast<size_t>(count));
+    return -1;
+  }
+  const int32_t want = count > length_ - position_ ? length_ - position_ : count;
+  int32_t got = 0;
+  while (got < want) {
+    ssize_t n = lx::osFileCalls().pread(handle_, out + got, static_cast<size_t>(want - got),
+                                        static_cast<off_t>(position_) + got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      recordError(lx::win32ErrorFromErrno(errno));
+      break;
+    }
+    if (n == 0) break;  // the file is shorter than we believed
+    got += static_cast<int32_t>(n);
+  }
+  if (got < count) std::memset(out + got, 0, static_cast<size_t>(count - got));
+  position_ = count > kMaxLength - position_ ? kMaxLength : position_ + count;
+  return got;
+}
+
+int32_t File::write(const void* data, int32_t count) {
+  if (!(access_ & kGenericWrite) || resumeIfSuspended() != 0 || handle_ == kInvalidHandle) return -1;
+  if (count <= 0) return count < 0 ? -1 : 0;
+  const char* in = static_cast<const char*>(data);
+  int32_t put = 0;
+  while (put < count) {
+    ssize_t n = lx::osFileCalls().pwrite(handle_, in + put, static_cast<size_t>(count - put),
+                                         static_cast<off_t>(position_) + put);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A regular file that takes no byte and reports no error is full.
+      recordError(n < 0 ? lx::win32ErrorFromErrno(errno) : lx::kErrorDiskFull);
+      break;
+    }
+    put += static_cast<int32_t>(n);
+  }
+  position_ += put;
+  if (position_ > length_) length_ = position_;
+  if (put < count) {
+    logError("File::os_write failed, bytes = ", count);
+    return -1;
+  }
+  return put;
+}
+
+int File::seek(int32_t position) {
+  if (resumeIfSuspended() != 0) return -1;
+  if (handle_ == kInvalidHandle || position < 0) {
+    recordError(handle_ == kInvalidHandle ? lx::kErrorInvalidHandle : lx::kErrorNegativeSeek);
+    logError("File::seek failed, pos = ", position);
+    return -1;
+  }
+  position_ = position;
+  return 0;
+}
+
+int File::truncate(int32_t newLength) {
+  if (!(access_ & kGenericWrite)) return -1;
+  if (resumeIfSuspended() != 0) return -1;
+  if (handle_ == kInvalidHandle || newLength < 0 || newLength > length_) return -1;
+  int r;
+  do {
+    r = lx::osFileCalls().ftruncate(handle_, newLength);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    recordError(lx::win32ErrorFromErrno(errno));
+    return -1;
+  }
+  position_ = newLength;
+  length_ = newLength;
+  return 0;
+}
+
+int File::suspend() {
+  if ((mode_ & kModeSuspended) || handle_ == kInvalidHandle) return -1;
+  os_close();
+  mode_ |= kModeSuspended;
+  return 0;
+}
+
+int File::resume() {
+  // Emptying belongs to the first open only: a reopen keeps what was written.
+  const uint32_t truncateBit = mode_ & kModeTruncate;
+  mode_ &= ~kModeTruncate;
+  int r = openWithRetry();
+  mode_ |= truncateBit;
+  if (r != 0) return -1;
+  mode_ &= ~kModeSuspended;
+  return 0;
+}
+
+int File::resumeIfSuspended() { return (mode_ & kModeSuspended) ? resume() : 0; }
+
+int File::save() {
+  if (suspend() != 0) return -1;
+  return resume();
+}
+
+int File::setModifiedTime(const DateTime& when) {
+  if (resumeIfSuspended() != 0 || handle_ == kInvalidHandle) return -1;
+  if (lx::osFileCalls().setModifiedTime(handle_, when.toFileTime()) == 0) {
+    modified_ = when;
+    return 0;
+  }
+  recordError(lx::win32ErrorFromErrno(errno));
+  XString s(1024);
+  s.appendText("SetFileTime(").appendText(name_.text()).appendText(", ");
+  appendDateTime(s, when);
+  s.appendText(") failed.  GetLastError() = ").appendLong(lastError_);
+  debugLog(s.text());
+  return -1;
+}
+
+int32_t fileLengthOfStream(FILE* stream) {
+  if (!stream) return -1;
+  struct stat st;
+  if (::fstat(fileno(stream), &st) != 0) return -1;
+  return clipLength(st.st_size);
+}

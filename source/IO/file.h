@@ -1,0 +1,117 @@
+// File: the engine's one wrapper of an operating-system file. Several owners
+// may share one open file by reference count; a shared open that meets an
+// invalid handle is retried; the handle can be closed for a while and opened
+// again later (suspension); length, position and the file times are cached.
+// Errors are recorded as Windows error codes (platform/os_file.h); failed
+// seeks, writes and closes leave a dump in the debug log.
+//
+// Reads and writes go to the stored position with pread/pwrite, so seeking
+// costs no system call and several owners can never disturb one another's
+// file pointer.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+
+#include "IO/open_mode.h"
+#include "OBJECTS/date_time.h"
+#include "OBJECTS/path_name.h"
+
+// Caller mode bits of our own beside those of open_mode.h: how the name is
+// matched (platform/os_file.h FileNameRule). Without either the name is a
+// user's document, taken exactly as given.
+constexpr uint32_t kOpenEngineFile = 0x10000;  // no links; case-insensitive fallback in its folder
+constexpr uint32_t kOpenTemporary = 0x20000;   // a new file (O_EXCL), never an existing name
+
+class File {
+ public:
+  File();
+  virtual ~File();  // closes the handle whatever the reference count
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Stores the name, sets the reference count to 0 and opens (a shared open
+  // failing with kErrorInvalidHandle is tried up to 6 times, 200 ms apart).
+  // On success the position is 0 and a file opened with write and truncate
+  // is empty. 0 or -1. The caller then takes its reference with addRef.
+  int open(const char* name, uint32_t mode);
+  void addRef() { ++references_; }
+  // One reference less; the handle is closed when none is left. Returns the
+  // references left (0 once closed).
+  int32_t close();
+  // Resumes a suspended file first; then whether the handle is valid.
+  bool isOpen();
+
+  // Reads count bytes at the position into buffer, which is zero-filled
+  // where the file has no bytes. -1 at or past the end or when not open for
+  // reading; else the bytes delivered (0 when the system read failed). The
+  // position advances by count in any case.
+  int32_t read(void* buffer, int32_t count);
+  // Writes count bytes at the position. Returns count, or -1 when the file
+  // is not open for writing, cannot be resumed, or the system wrote fewer
+  // bytes than asked (the error is recorded and logged; the position and
+  // length advance by what was written).
+  int32_t write(const void* data, int32_t count);
+  // Moves to an absolute position. 0, or -1 for a negative position or a
+  // file that is not open.
+  int seek(int32_t position);
+  // Cuts the file to newLength, which must not exceed the length. 0 or -1.
+  int truncate(int32_t newLength);
+
+  // Closes the handle for a while; -1 when already suspended or not open.
+  int suspend();
+  // Opens again with the stored name and mode; the file is never emptied
+  // again, whatever mode it was first opened with. 0 or -1.
+  int resume();
+  int resumeIfSuspended();  // resume when suspended; 0 otherwise
+  // Closes and reopens the handle at once. 0 or -1.
+  int save();
+
+  int setModifiedTime(const DateTime& when);
+
+  int32_t lastError() const { return lastError_; }
+  int32_t getLength() const { return length_; }
+  int32_t getPosition() const { return position_; }
+  const char* getName() const { return name_.text(); }
+  const DateTime& getDateTime() const { return modified_; }
+  const DateTime& getCreated() const { return created_; }
+  uint64_t getLastAccess() const { return lastAccess_; }  // raw file time
+  int32_t references() const { return references_; }
+  uint32_t mode() const { return mode_; }  // internal bits of open_mode.h
+  uint32_t access() const { return access_; }
+  uint32_t sharing() const { return sharing_; }
+  bool isSuspended() const { return (mode_ & kModeSuspended) != 0; }
+  bool hasHandle() const { return handle_ != kInvalidHandle; }  // no resume
+
+  // Opens minus closes of File handles in the process.
+  static int32_t openFileCount() { return sOpens.load() - sCloses.load(); }
+
+ private:
+  int os_open();         // one attempt with the stored name and mode
+  int openWithRetry();
+  void os_close();
+  void recordError(int32_t win32Code);
+  void logError(const char* label, int32_t value);
+  void refreshInfo();
+
+  int handle_ = kInvalidHandle;   // file descriptor; kInvalidHandle when closed
+  uint32_t access_ = 0;           // kGenericRead and/or kGenericWrite
+  uint32_t sharing_ = 0;          // kFileShareRead, kFileShareWrite
+  int32_t references_ = 0;        // owners that called addRef
+  uint32_t mode_ = 0;             // internal mode bits
+  int32_t lastError_ = 0;         // Windows code of the last failure
+  int32_t position_ = 0;          // where the next read or write goes
+  int32_t length_ = 0;            // from the system at open, then grown by writes
+  uint32_t nameRule_ = 0;         // kOpenEngineFile / kOpenTemporary of the open
+  PathName name_;                 // the name given to open
+  DateTime modified_;             // last-write time, read at each open
+  DateTime created_;              // creation time, read at each open
+  uint64_t lastAccess_ = 0;       // last-access time as a file time
+
+  static std::atomic<int32_t> sOpens;
+  static std::atomic<int32_t> sCloses;
+};
+
+// Length of the file behind a C stream; -1 when it cannot be told.
+int32_t fileLengthOfStream(FILE* stream);

@@ -1,0 +1,357 @@
+#include "IO/file.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/failing_os_file.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr uint32_t kReadWriteCreate = kOpenRead | kOpenWrite | kOpenCreate;
+
+std::string bytesOf(const char* p, int n) { return std::string(p, static_cast<size_t>(n)); }
+
+TEST(File, ReadPastTheEndZeroFillsAndStillAdvances) {
+  lxtest::TempDir dir;
+  std::string path = dir.write("f.bin", "0123456789");
+  File f;
+  ASSERT_EQ(f.open(path.c_str(), kOpenRead), 0);
+  EXPECT_EQ(f.getLength(), 10);
+  char buf[8];
+  ASSERT_EQ(f.seek(6), 0);
+  std::memset(buf, 'x', sizeof buf);
+  EXPECT_EQ(f.read(buf, 8), 4);
+  EXPECT_EQ(bytesOf(buf, 8), std::string("6789\0\0\0\0", 8));
+  EXPECT_EQ(f.getPosition(), 14);
+  std::memset(buf, 'x', sizeof buf);
+  EXPECT_EQ(f.read(buf, 8), -1);
+  EXPECT_EQ(bytesOf(buf, 8), std::string(8, '\0'));
+}
+
+TEST(File, ReadOfAWriteOnlyFileIsRefusedWithAZeroedBuffer) {
+  lxtest::TempDir dir;
+  std::string path = dir.write("f.bin", "abc");
+  File f;
+  ASSERT_EQ(f.open(path.c_str(), kOpenWrite), 0);
+  char buf[3] = {'x', 'x', 'x'};
+  EXPECT_EQ(f.read(buf, 3), -1);
+  EXPECT_EQ(bytesOf(buf, 3), std::string(3, '\0'));
+}
+
+TEST(File, WritesGrowTheLengthAndTruncateOnlyShrinks) {
+  lxtest::TempDir dir;
+  std::string path = dir.file("new.bin");
+  File f;
+  ASSERT_EQ(f.open(path.c_str(), kReadWriteCreate | kOpenTruncate), 0);
+  EXPECT_EQ(f.write("hello world", 11), 11);
+  EXPECT_EQ(f.getLength(), 11);
+  ASSERT_EQ(f.seek(6), 0);
+  EXPECT_EQ(f.write("W", 1), 1);
+  EXPECT_EQ(f.truncate(20), -1);
+  EXPECT_EQ(f.getLength(), 11);
+  EXPECT_EQ(f.truncate(8), 0);
+  EXPECT_EQ(f.getLength(), 8);
+  EXPECT_EQ(lxtest::readFile(path), "hello Wo");
+}
+
+TEST(File, OpenWithWriteAndTruncateEmptiesTheFile) {
+  lxtest::TempDir dir;
+  std::string path = dir.write("f.bin", "old contents");
+  File f;
+  ASSERT_EQ(f.open(path.c_str(), kOpenWrite | kOpenTruncate), 0);
+  EXPECT_EQ(f.getLength(), 0);
+  EXPECT_EQ(lxtest::readFile(path), "");
+}
+
+TEST(File, ErrorsAreTheWindowsCodes) {
+  lxtest::TempDir dir;
+  std::string ro = dir.write("ro.bin", "x");
+  ASSERT_EQ(chmod(ro.c_str(), 0444), 0);
+  struct Case {
+    std::string path;
+    uint32_t mode;
+    int32_t error;
+  } cases[] = {
+      {dir.file("missing.bin"), kOpenRead, 2},
+      {dir.file("no/such/folder.bin"), kOpenRead, 3},
+      {dir.path(), kOpenRead, 5},  // a folder
+  };
+  for (const Case& c : cases) {
+    File f;
+    EXPECT_EQ(f.open(c.path.c_str(), c.mode), -1) << c.path;
+    EXPECT_EQ(f.lastError(), c.error) << c.path;
+    EXPECT_EQ(f.getLength(), 0);
+    EXPECT_FALSE(f.isOpen());
+  }
+  if (geteuid() != 0) {  // root may write anything
+    File f;
+    EXPECT_EQ(f.open(ro.c_str(), kOpenWrite), -1);
+    EXPECT_EQ(f.lastError(), 5);
+  }
+  File closed;
+  EXPECT_EQ(closed.seek(0), -1);
+  EXPECT_EQ(closed.lastError(), 6);
+  EXPECT_EQ(closed.write("x", 1), -1);
+}
+
+TEST(File, OwnersShareOneHandleByReferenceCount) {
+  lxtest::TempDir dir;
+  std::string path = dir.write("f.bin", "abc");
+  const int32_t before = File::openFileCount();
+  File f;
+  ASSERT_EQ(f.open(path.c_str(), kOpenRead), 0);
+  f.addRef();
+  f.addRef();
+  EXPECT_EQ(File::openFileCount(), before + 1);
+  EXPECT_EQ(f.close(), 1);
+  EXPECT_TRUE(f.isOpen());
+  EXPECT_EQ(f.close(), 0);
+  EXPECT_FALSE(f.isOpen());
+  EXPECT_EQ(File::openFileCount(), before);
+}
+
+TEST(File, DestructorClosesWhateverTheReferences) {
+  lxtest::TempDir dir;
+  std::string path = dir.write("f.bin", "abc");
+  const int32_t before = File::openFileCount();
+  {
+    File f;
+    ASSERT_EQ(f.open(path.c_str(), kOpenRead), 0);
+    f.addRef();
+    f.addRef();
+  }
+  EXPECT_EQ(File::openFileCount(), before);
+}
+
+TEST(File, SuspendedFileReopensOnSeekAndRead) {
+  lxtest::TempDir dir;
+  std::string path = dir.write("f.bin", "0123456789");
+  File f;
+  ASSERT_EQ(f.open(path.c_str(), kOpenRead), 0);
+  ASSERT_EQ(f.suspend(), 0);
+  EXPECT_TRUE(f.isSuspended());
+  EXPECT_FALSE(f.hasHandle());
+  EXPECT_EQ(f.suspend(), -1);  // already suspended
+  ASSERT_EQ(f.seek(3), 0);
+  EXPECT_FALSE(f.isSuspended());
+  char buf[4];
+  EXPECT_EQ(f.read(buf, 4), 4);
+  EXPECT_EQ(bytesOf(buf, 4), "3456");
+
+  File closed;
+  EXPECT_EQ(closed.suspend(), -1);
+}
+
+TEST(File, ResumeNeverEmptiesAFileOpenedWithTruncation) {
+  lxtest::TempDir dir;
+  std::string path = dir.write("f.bin", "old");
+  File f;
+  ASSERT_EQ(f.open(path.c_str(), kReadWriteCreate | kOpenTruncate), 0);
+  ASSERT_EQ(f.write("kept data", 9), 9);
+  ASSERT_EQ(f.suspend(), 0);
+  ASSERT_EQ(f.resume(), 0);
+  EXPECT_EQ(f.getLength(), 9);
+  EXPECT_EQ(lxtest::readFile(path), "kept data");
+  EXPECT_EQ(f.save(), 0);
+  EXPECT_EQ(lxtest::readFile(path), "kept data");
+  EXPECT_NE(f.mode() & kModeTruncate, 0u);  // the open mode itself is kept
+}
+
+TEST(File, ModifiedTimeIsSetAndReadBack) {
+  lxtest::TempDir dir;
+  std::string path = dir.write("f.bin", "x");
+  File f;
+  ASSERT_EQ(f.open(path.c_str(), kOpenRead | kOpenWrite), 0);
+  DateTime when("03/04/2001 05:06:07");
+  when.zone = 0;
+  when.daylight = 0;
+  ASSERT_EQ(f.setModifiedTime(when), 0);
+  f.close();
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 983682367);  // 2001-03-04 05:06:07 UTC
+  File g;
+  ASSERT_EQ(g.open(path.c_str(), kOpenRead), 0);
+  EXPECT_TRUE(g.getDateTime().equals(when));
+}
+
+TEST(File, SharedOpenRetriesOnlyAnInvalidHandle) {
+  lxtest::TempDir dir;
+  std::string path = dir.write("f.bin", "abc");
+  struct Case {
+    uint32_t mode;
+    int failures;
+    int err;
+    int opens;       // attempts made
+    int sleeps;      // pauses between them
+    bool opened;
+    int32_t error;   // lastError after a failure
+  } cases[] = {
+      {kOpenRead | kOpenShared, 99, EBADF, 6, 5, false, 6},  // six tries over about one second
+      {kOpenRead | kOpenShared, 2, EBADF, 3, 2, true, 0},
+      {kOpenRead | kOpenShared, 99, ENOENT, 1, 0, false, 2},
+      {kOpenRead | kOpenShared, 99, EACCES, 1, 0, false, 5},
+      {kOpenWrite, 99, EBADF, 1, 0, false, 6},  // no share read, no retry
+  };
+  for (const Case& c : cases) {
+    lxtest::FailingOsFileCalls calls;
+    calls.openFailures = c.failures;
+    calls.openErrno = c.err;
+    File f;
+    EXPECT_EQ(f.open(path.c_str(), c.mode) == 0, c.opened) << c.err;
+    EXPECT_EQ(calls.opens, c.opens) << c.err;
+    EXPECT_EQ(calls.sleeps, c.sleeps) << c.err;
+    EXPECT_EQ(calls.sleptMs, c.sleeps * 200);
+    if (!c.opened) {
+      EXPECT_EQ(f.lastError(), c.error);
+    }
+  }
+}
+
+TEST(File, SharingViolationIsNotRetried) {
+  lxtest::TempDir dir;
+  std::string path = dir.write("f.bin", "abc");
+  File writer;
+  ASSERT_EQ(writer.open(path.c_str(), kOpenWrite), 0);
+  lxtest::FailingOsFileCalls calls;
+  File reader;
+  EXPECT_EQ(reader.open(path.c_str(), kOpenRead | kOpenShared), -1);
+  EXPECT_EQ(reader.lastError(), 32);
+  EXPECT_EQ(calls.sleeps, 0);
+}
+
+TEST(File, AFailedOrShortWriteIsReported) {
+  lxtest::TempDir dir;
+  std::string path = dir.file("f.bin");
+  struct Case {
+    int64_t room;
+    int err;
+    int32_t written;  // bytes that reach the file
+    int32_t error;
+  } cases[] = {
+      {0, ENOSPC, 0, 112},
+      {4, ENOSPC, 4, 112},  // short: the rest does not fit
+      {0, EIO, 0, 31},
+  };
+  for (const Case& c : cases) {
+    File f;
+    ASSERT_EQ(f.open(path.c_str(), kReadWriteCreate | kOpenTruncate), 0);
+    lxtest::FailingOsFileCalls calls;
+    calls.writeRoom = c.room;
+    calls.writeErrno = c.err;
+    EXPECT_EQ(f.write("0123456789", 10), -1);
+    EXPECT_EQ(f.lastError(), c.error);
+    EXPECT_EQ(f.getLength(), c.written);
+    EXPECT_EQ(f.getPosition(), c.written);
+    EXPECT_EQ(lxtest::readFile(path), std::string("0123456789", static_cast<size_t>(c.written)));
+  }
+}
+
+TEST(File, EngineFilesFallBackToAnyCaseButDocumentsMatchExactly) {
+  lxtest::TempDir dir;
+  dir.write("History.ix", "hist");
+  std::string upper = dir.file("HISTORY.IX");
+  File doc;
+  EXPECT_EQ(doc.open(upper.c_str(), kOpenRead), -1);
+  EXPECT_EQ(doc.lastError(), 2);
+  File engine;
+  ASSERT_EQ(engine.open(upper.c_str(), kOpenRead | kOpenEngineFile), 0);
+  EXPECT_EQ(engine.getLength(), 4);
+  EXPECT_STREQ(engine.getName(), upper.c_str());  // the name as given is kept
+}
+
+TEST(File, EngineFilesRefuseLinksAndTemporaryFilesRefuseExistingNames) {
+  lxtest::TempDir dir;
+  std::string target = dir.write("target.bin", "secret");
+  std::string link = dir.file("INDEX_A.IX");
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  File engine;
+  EXPECT_EQ(engine.open(link.c_str(), kOpenRead | kOpenWrite | kOpenEngineFile), -1);
+  EXPECT_EQ(engine.lastError(), 5);
+  File doc;
+  EXPECT_EQ(doc.open(link.c_str(), kOpenRead), 0);  // a user's link is followed
+
+  File temp;
+  EXPECT_EQ(temp.open(target.c_str(), kReadWriteCreate | kOpenTemporary), -1);
+  EXPECT_EQ(temp.lastError(), 80);
+  std::string fresh = dir.file("~LXX0001.TMP");
+  ASSERT_EQ(temp.open(fresh.c_str(), kReadWriteCreate | kOpenTemporary), 0);
+  ASSERT_EQ(temp.write("t", 1), 1);
+  ASSERT_EQ(temp.save(), 0);  // reopening its own temporary file works
+  EXPECT_EQ(lxtest::readFile(fresh), "t");
+}
+
+struct ShareCase {
+  uint32_t first, second;
+  bool allowed;
+};
+// Readers share; a writer that others read alongside must share reading,
+// and whoever comes second must not deny what the first one does.
+const ShareCase kShareCases[] = {
+    {kOpenRead, kOpenRead, true},
+    {kOpenRead | kOpenShared, kOpenRead | kOpenShared, true},
+    {kOpenRead, kOpenWrite, false},
+    {kOpenRead, kOpenWrite | kOpenShared, false},
+    {kOpenRead | kOpenShared, kOpenWrite | kOpenShared, true},
+    {kOpenWrite | kOpenShared, kOpenRead | kOpenShared, true},
+    {kOpenWrite | kOpenShared, kOpenRead, false},
+    {kOpenWrite, kOpenRead | kOpenShared, false},
+    {kOpenWrite | kOpenShared, kOpenWrite | kOpenShared, false},
+};
+
+TEST(File, ShareModesHoldBetweenTwoOpensInOneProcess) {
+  lxtest::TempDir dir;
+  std::string path = dir.write("f.bin", "data");
+  for (const ShareCase& c : kShareCases) {
+    File a, b;
+    ASSERT_EQ(a.open(path.c_str(), c.first), 0);
+    EXPECT_EQ(b.open(path.c_str(), c.second) == 0, c.allowed) << c.first << " then " << c.second;
+    if (!c.allowed) {
+      EXPECT_EQ(b.lastError(), 32);
+    }
+  }
+}
+
+// Runs `second` in a child while this process holds `first`; the child's
+// exit status tells whether its open worked (0) or was refused with 32 (1).
+int openInChild(const std::string& path, uint32_t mode) {
+  pid_t child = fork();
+  if (child == 0) {
+    File f;
+    int r = f.open(path.c_str(), mode);
+    _exit(r == 0 ? 0 : f.lastError() == 32 ? 1 : 2);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(File, ShareModesHoldBetweenProcesses) {
+  lxtest::TempDir dir;
+  std::string path = dir.write("f.bin", "data");
+  for (const ShareCase& c : kShareCases) {
+    File a;
+    ASSERT_EQ(a.open(path.c_str(), c.first), 0);
+    EXPECT_EQ(openInChild(path, c.second), c.allowed ? 0 : 1) << c.first << " then " << c.second;
+  }
+  EXPECT_EQ(openInChild(path, kOpenWrite), 0);  // nobody holds it any more
+}
+
+TEST(File, LengthOfAStream) {
+  lxtest::TempDir dir;
+  std::string path = dir.write("f.bin", "12345");
+  FILE* s = fopen(path.c_str(), "rb");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(fileLengthOfStream(s), 5);
+  fclose(s);
+  EXPECT_EQ(fileLengthOfStream(nullptr), -1);
+}
+
+}  // namespace
