@@ -1,0 +1,62 @@
+// A forest of 256 red-black trees of word texts, kept in a node array that
+// the caller provides: the indexer's collection of distinct words.
+//
+// Node 0 is the nil node; nodes 1..256 are the heads of the trees, a key
+// whose first byte is b living in the tree of head b + 1 (the right child of
+// a head is the root of its tree). Nodes from 257 on hold keys. Keys are the
+// caller's texts (not copied), compared by unsigned bytes.
+//
+// The tree reports itself full when fewer than 50 unused nodes are left,
+// when the array is used up, or after an insertion path deeper than 80
+// nodes; a full tree still finds keys it holds, and refuses a new key only
+// when no node is left. An array too small for the 256 heads is full from
+// the start and never written.
+#pragma once
+
+#include <cstdint>
+
+class RBTree {
+ public:
+  struct Node {
+    uint16_t left;    // child node numbers, 0 for nil
+    uint16_t right;
+    uint8_t red;      // 1 red, 0 black
+    const char* key;  // the caller's text; null in nil and the heads
+  };
+
+  static constexpr int32_t kFirstNode = 257;      // first node that can hold a key
+  static constexpr int32_t kReserveNodes = 50;    // fewer left than this: full
+  static constexpr int32_t kMaxDepth = 80;        // a deeper insertion path: full
+  static constexpr int32_t kMaxNodes = 65535;     // node numbers are 16-bit
+
+  using WalkCallback = void (*)(void* context, const char* key);
+
+  // A tree over the caller's array of bytes / sizeof(Node) nodes (at most
+  // kMaxNodes are used); reset.
+  RBTree(int32_t bytes, Node* nodes);
+  RBTree(const RBTree&) = delete;
+  RBTree& operator=(const RBTree&) = delete;
+
+  // Zeroes the whole array; no keys, not full.
+  void reset();
+  // Inserts key. Returns the stored key when an equal one is in the tree,
+  // else 0 (also when key is null, which is reported, or when no node was
+  // left, which sets full).
+  const char* insert(const char* key);
+  // callback(context, key) for every key, in byte order overall.
+  void walkAll(void* context, WalkCallback callback) const;
+  // Nonzero when the caller should stop inserting.
+  int32_t full() const { return full_; }
+
+ private:
+  bool less(const char* key, uint16_t node) const;
+  uint16_t rotate(const char* key, uint16_t y);
+  void split(const char* key, uint16_t& x, uint16_t& p, uint16_t g, uint16_t gg);
+  void walk(uint16_t node, void* context, WalkCallback callback) const;
+
+  uint16_t nextNode_ = kFirstNode;  // first unused node
+  uint16_t nodeCapacity_ = 0;       // nodes in the caller's array
+  Node* nodes_;                     // the caller's array
+  uint16_t head_ = 0;               // head of the tree of the current insertion
+  int32_t full_ = 0;                // see above
+};
