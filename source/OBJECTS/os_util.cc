@@ -10,11 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "IO/file.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/dir_iterator.h"
 #include "OBJECTS/dstring.h"
 #include "OBJECTS/path_name.h"
+#include "OBJECTS/system_info.h"
 #include "platform/disk_space.h"
 #include "platform/memory_probe.h"
 
@@ -45,10 +47,6 @@ int createDirectory(const char* path) { return path && mkdir(path, 0777) == 0 ? 
 
 int createDirectoryPath(const char* path) {
   if (!path || !*path) return -1;
-  if (std::strncmp(path, "//", 2) == 0) {
-    if (createDirectory(path) != 0 && !PathName(path).exists()) return -1;
-    return 0;
-  }
   PathName full(path);
   full.makeFullPath();
   // Create each level in turn; levels that exist already fail harmlessly.
@@ -94,6 +92,40 @@ int32_t fileSize(const char* path) {
   uint32_t size = 0;
   if (fileSizeAndDate(path, &size, nullptr) < 0) return -1;
   return static_cast<int32_t>(size > INT32_MAX ? INT32_MAX : size);
+}
+
+int touchFile(const char* path) {
+  File f;
+  if (f.open(path, 7) != 0) return -1;
+  DateTime now;
+  now.setNow();
+  f.setModifiedTime(now);
+  f.close();
+  return 0;
+}
+
+void accessReport(DString& out, const char* path) {
+  out.appendText("Checking access rights for file \"").appendText(path ? path : "");
+  out.appendText("\"\n");
+  File f;
+  if (f.open(path, 1) == 0) {
+    out.appendText("Access OK");
+    f.close();
+  } else {
+    XString why;
+    systemErrorText(why, f.lastError());
+    out.appendText("Access failed.  Error = ").appendText(why.text());
+  }
+  out.appendText("\n");
+  std::string mountPoint, fsType;
+  int err = lx::queryVolume(path, &mountPoint, &fsType);
+  if (err == 0) {
+    out.appendText("Drive / is ").appendText(mountPoint.c_str()).appendText(" (");
+    out.appendText(fsType.c_str()).appendText(")");
+  } else {
+    out.appendText("Drive Access to / failed, error = ").appendText(std::strerror(err));
+  }
+  out.appendText("\n");
 }
 
 void getTempPath(DString& out) {

@@ -22,6 +22,8 @@ int createDirectoryPath(const char* path);
 // Refuses a folder that still holds a file (hidden ones included).
 int removeDirectory(const char* path);
 bool isDirectory(const char* path);
+// Opens (creating) the file and sets its modified time to now.
+int touchFile(const char* path);
 // Size of an existing file, -1 when there is none.
 int32_t fileSize(const char* path);
 // The folder for temporary files, ending in '/'.
@@ -31,6 +33,9 @@ void getTempPath(DString& out);
 int32_t freeDiskSpaceKB(const char* path);
 // The same in bytes, capped at 2000000000 above 2000000 KB; -1 when unknown.
 int32_t freeDiskSpaceBytes(const char* path);
+
+// Appends whether the file opens for reading and what volume holds it.
+void accessReport(DString& out, const char* path);
 
 // Probes of memory handed in by callers: true when it cannot be used.
 bool isBadString(const char* text);  // up to 512 characters

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <string>
 
 #include "OBJECTS/debug_log.h"
@@ -13,6 +14,11 @@
 #include "support/temp_dir.h"
 
 namespace {
+
+int64_t mtimeOf(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 ? st.st_mtime : -1;
+}
 
 TEST(OsUtil, FoldersAndFiles) {
   lxtest::TempDir t;
@@ -48,6 +54,27 @@ TEST(OsUtil, RemoveDirectoryRefusesAFolderHoldingAHiddenFile) {
   std::remove(t.file("d/.hidden").c_str());
   EXPECT_EQ(removeDirectory(t.file("d").c_str()), 0);
   EXPECT_FALSE(isDirectory(t.file("d").c_str()));
+}
+
+TEST(OsUtil, TouchCreatesOrRefreshes) {
+  lxtest::TempDir t;
+  std::string f = t.file("touched");
+  int64_t before = std::time(nullptr);
+  EXPECT_EQ(touchFile(f.c_str()), 0);
+  EXPECT_EQ(fileSize(f.c_str()), 0);
+  EXPECT_GE(mtimeOf(f), before - 1);
+  EXPECT_EQ(touchFile(t.file("no/dir/x").c_str()), -1);
+}
+
+TEST(OsUtil, AccessReportSaysWhetherTheFileOpens) {
+  lxtest::TempDir t;
+  std::string f = t.write("r.txt", "r");
+  DString ok;
+  accessReport(ok, f.c_str());
+  EXPECT_EQ(std::string(ok.text()).rfind("Checking access rights for file \"" + f + "\"\nAccess OK\nDrive / is ", 0), 0u) << ok.text();
+  DString bad;
+  accessReport(bad, t.file("gone").c_str());
+  EXPECT_NE(std::string(bad.text()).find("\nAccess failed.  Error = "), std::string::npos);
 }
 
 TEST(OsUtil, TempPathEndsInASlash) {
