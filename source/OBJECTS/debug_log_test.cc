@@ -200,6 +200,7 @@ TEST_F(DebugLogTest, LinesFromTwoThreadsNeverInterleave) {
 
   int counts[2] = {0, 0};
   const std::regex prefix(R"( {2}\d:\d\d:\d\d\.\d\d -- )");
+  const std::regex numberA(padA + R"( \d+ \(0x[0-9a-f]+\))"), numberB(padB + R"( \d+ \(0x[0-9a-f]+\))");
   for (const std::string& l : lines(path)) {
     if (l.find("aaaaaaaaaa") == std::string::npos && l.find("bbbbbbbbbb") == std::string::npos)
       continue;
@@ -207,8 +208,8 @@ TEST_F(DebugLogTest, LinesFromTwoThreadsNeverInterleave) {
     const std::string body = l.substr(16);
     const std::string& pad = body[0] == 'a' ? padA : padB;
     char tag = body[0] == 'a' ? 'A' : 'B';
-    bool whole = body == pad + " " + tag || body == pad + "!" ||
-                 std::regex_match(body, std::regex(pad + R"( \d+ \(0x[0-9a-f]+\))"));
+    const std::regex& number = body[0] == 'a' ? numberA : numberB;
+    bool whole = body == pad + " " + tag || body == pad + "!" || std::regex_match(body, number);
     ASSERT_TRUE(whole) << body.substr(0, 80);
     ++counts[body[0] == 'a' ? 0 : 1];
   }
