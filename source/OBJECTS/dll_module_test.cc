@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "OBJECTS/dstring.h"
@@ -36,6 +37,28 @@ TEST(DllModule, LoadsByAbsolutePathAndFindsNameVariants) {
   DString where;
   ASSERT_EQ(m.getPath(where), 0);
   EXPECT_STREQ(where.text(), path.c_str());
+}
+
+TEST(DllModule, TriesUnderscoreAndUpperCaseSpellings) {
+  DllModule m;
+  ASSERT_EQ(m.load((std::string(LXTEST_MODULE_DIR) + "/lxtest_variant_exports.so").c_str()), 0);
+  using Fn = int (*)();
+  struct Case {
+    const char* name;
+    int result;  // what the export found answers; 0: none found
+  } cases[] = {
+      {"Plain", 1},       // as spelled
+      {"Under", 2},       // "_" + name
+      {"ViewerInit", 3},  // "_" + name, upper-cased
+      {"upperOnly", 4},   // the upper-cased name
+      {"Missing", 0},
+  };
+  for (const Case& c : cases) {
+    auto fn = reinterpret_cast<Fn>(m.getProc(c.name, true));
+    EXPECT_EQ(fn ? fn() : 0, c.result) << c.name;
+  }
+  EXPECT_EQ(m.getProc("ViewerInit", false), nullptr);
+  EXPECT_NE(m.getProc("Plain", false), nullptr);
 }
 
 TEST(DllModule, MovingHandsTheModuleOver) {
