@@ -1,0 +1,6 @@
+#include "OBJECTS/critical_section.h"
+
+CriticalSection& globalLock() {
+  static CriticalSection section;
+  return section;
+}
