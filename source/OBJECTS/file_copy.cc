@@ -9,6 +9,7 @@
 
 #include "INDEX/abort_checker.h"
 #include "IO/file.h"
+#include "IO/open_mode.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/os_util.h"
@@ -161,6 +162,10 @@ int moveFile(const char* target, const char* source, bool keepTarget) {
     return -1;
   }
 
+  if (lx::fileInUse(from.text()) || lx::fileInUse(to.text())) {
+    debugLogStrings("moveFile: file in use:", from.text(), to.text());
+    return -1;
+  }
   if (lx::sameFileSystem(to.text(), from.text())) {
     // rename() replaces the target in one step; nothing is lost on failure.
     if (std::rename(from.text(), to.text()) == 0) return 0;

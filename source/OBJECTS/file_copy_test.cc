@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "INDEX/abort_checker.h"
+#include "IO/file.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/task_control.h"
 #include "platform/disk_space.h"
@@ -153,6 +154,13 @@ TEST_F(CopyTest, MoveRenamesOnOneFileSystem) {
   EXPECT_EQ(moveFile(t.file("folder").c_str(), again.c_str(), false), 0);
   EXPECT_EQ(lxtest::readFile(t.file("folder/again.txt")), "again");
   EXPECT_EQ(moveFile(dst.c_str(), t.file("missing").c_str(), false), -1);
+
+  std::string busy = t.write("busy.txt", "busy");
+  File holder;
+  ASSERT_EQ(holder.open(dst.c_str(), 1), 0);
+  EXPECT_EQ(moveFile(dst.c_str(), busy.c_str(), false), -1);  // the target is open
+  EXPECT_EQ(lxtest::readFile(busy), "busy");
+  EXPECT_EQ(lxtest::readFile(dst), "moved");
 }
 
 TEST_F(CopyTest, MoveAcrossFileSystemsKeepsTheSourceUntilTheCopyIsWhole) {

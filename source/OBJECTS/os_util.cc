@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "IO/file.h"
+#include "IO/open_mode.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/dir_iterator.h"
@@ -31,6 +32,10 @@ int getCurrentDirectory(char* buffer, int32_t size) {
 
 int renameFile(const char* oldName, const char* newName) {
   if (!oldName || !newName) return -1;
+  if (lx::fileInUse(oldName) || lx::fileInUse(newName)) {
+    debugLogStrings("renameFile refused, file in use:", oldName, newName);
+    return -1;
+  }
   if (std::rename(oldName, newName) == 0) return 0;
   debugLogStrings("renameFile failed:", oldName, std::strerror(errno));
   return -1;
@@ -40,6 +45,10 @@ int removeFile(const char* path) {
   if (!path || !*path) return -1;
   struct stat st;
   if (lstat(path, &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  if (lx::fileInUse(path)) {
+    debugLogString("removeFile refused, file in use:", path);
+    return -1;
+  }
   return unlink(path) == 0 ? 0 : -1;
 }
 

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "IO/file.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/dstring.h"
 #include "OBJECTS/path_name.h"
@@ -37,6 +38,20 @@ TEST(OsUtil, FoldersAndFiles) {
   EXPECT_EQ(removeFile(t.file("a/renamed").c_str()), 0);
   EXPECT_EQ(removeFile(t.file("a/renamed").c_str()), -1);
   EXPECT_EQ(removeFile(deep.c_str()), -1);  // not a file
+}
+
+TEST(OsUtil, AFileHeldOpenIsNeitherDeletedNorRenamed) {
+  lxtest::TempDir t;
+  std::string f = t.write("held", "h");
+  {
+    File open;
+    ASSERT_EQ(open.open(f.c_str(), 1), 0);
+    EXPECT_EQ(removeFile(f.c_str()), -1);
+    EXPECT_EQ(renameFile(f.c_str(), t.file("other").c_str()), -1);
+    EXPECT_EQ(fileSize(f.c_str()), 1);
+  }
+  EXPECT_EQ(renameFile(f.c_str(), t.file("other").c_str()), 0);
+  EXPECT_EQ(removeFile(t.file("other").c_str()), 0);
 }
 
 TEST(OsUtil, RemoveDirectoryRefusesAFolderHoldingAHiddenFile) {
