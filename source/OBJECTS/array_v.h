@@ -44,18 +44,20 @@ class ArrayV {
   // Makes the capacity at least max(n, 2), and at least twice what it was.
   // 0, or -1 when memory is short (the array is then as it was).
   int reserve(int32_t n) {
-    int32_t target = n > 2 ? n : 2;
+    int64_t target = n > 2 ? n : 2;
     if (target <= capacity_) return 0;
-    if (target < 2 * capacity_) target = 2 * capacity_;
-    if (blockSize_ == 0) blockSize_ = capacity_ > 0 ? capacity_ : target;
-    int32_t needed = (target + blockSize_ - 1) / blockSize_ - blockCount_;
-    return addBlocks(needed);
+    if (target < 2 * static_cast<int64_t>(capacity_)) target = 2 * static_cast<int64_t>(capacity_);
+    if (target > INT32_MAX) return -1;
+    if (blockSize_ == 0) blockSize_ = capacity_ > 0 ? capacity_ : static_cast<int32_t>(target);
+    int64_t needed = (target + blockSize_ - 1) / blockSize_ - blockCount_;
+    return addBlocks(static_cast<int32_t>(needed));
   }
 
   // Appends n blocks. 0, or -1 when memory is short.
   int addBlocks(int32_t n) {
     if (n <= 0) return 0;
     if (blockSize_ == 0) return -1;
+    if (static_cast<int64_t>(blockSize_) * (static_cast<int64_t>(blockCount_) + n) > INT32_MAX) return -1;
     if (blockCount_ + n >= tableCapacity_ || !table_) {
       int32_t slots = n + 2 * blockCount_;
       T** table = new (std::nothrow) T*[slots];
@@ -94,6 +96,7 @@ class ArrayV {
 
   // Stores value behind the last element. 0, or -1 when memory is short.
   int append(const T& value) {
+    if (count_ == INT32_MAX) return -1;
     reserve(count_ + 1);
     if (count_ >= capacity_) return -1;
     at(count_) = value;
@@ -105,7 +108,7 @@ class ArrayV {
   // the capacity; the count becomes i + 1 when i is at or past it. i < 0 does
   // nothing. 0, or -1 when memory is short or i < 0.
   int put(int32_t i, const T& value) {
-    if (i < 0) return -1;
+    if (i < 0 || i == INT32_MAX) return -1;
     if (i >= capacity_) reserve(i + 1);
     if (i >= capacity_) return -1;
     at(i) = value;
@@ -117,7 +120,7 @@ class ArrayV {
   // at or past the count stores value at i and makes the count i + 1 (the
   // slots between keep what they held). i < 0 does nothing.
   void insertAt(const T& value, int32_t i) {
-    if (i < 0) return;
+    if (i < 0 || i >= INT32_MAX - 1 || count_ >= INT32_MAX - 1) return;
     int32_t oldCount = count_;
     count_ = i < count_ ? count_ + 1 : i + 1;
     if ((count_ + 1 > 2 ? count_ + 1 : 2) > capacity_) reserve(count_ + 1);

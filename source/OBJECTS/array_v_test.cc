@@ -83,6 +83,9 @@ TEST(ArrayV, PutRaisesCountAndGrowsByBlocks) {
   EXPECT_EQ(a.put(3, 9), 0);
   EXPECT_EQ(a.getCount(), 101);
   EXPECT_EQ(a.put(-1, 9), -1);
+  EXPECT_EQ(a.put(INT32_MAX, 9), -1);  // past any count an array can hold
+  EXPECT_EQ(a.reserve(INT32_MAX), -1);
+  EXPECT_EQ(a.capacity(), 128);
   EXPECT_EQ(a.at(0), 0);
 }
 

@@ -36,7 +36,7 @@ int LongArray::reserve(int32_t n) {
 }
 
 int LongArray::put(int32_t i, int32_t value) {
-  if (i < 0) return -1;
+  if (i < 0 || i == INT32_MAX) return -1;
   if (i >= capacity_ && reserve(i + 1) != 0) return -1;
   if (i >= highWater_) highWater_ = i + 1;
   data_[i] = value;

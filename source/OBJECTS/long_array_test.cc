@@ -38,6 +38,9 @@ TEST(LongArray, ReserveAndOutOfRangeReads) {
   EXPECT_EQ(a.reserve(3), 0);  // step 1: n + 2
   EXPECT_EQ(a.capacity(), 5);
   EXPECT_EQ(a.put(-1, 4), -1);
+  EXPECT_EQ(a.put(INT32_MAX, 4), -1);
+  EXPECT_EQ(a.reserve(INT32_MAX), -1);  // rounding up would pass the limit
+  EXPECT_EQ(a.capacity(), 5);
   EXPECT_EQ(a.get(-1), 0);
   EXPECT_EQ(a.get(5), 0);
   LongArray empty(0, 0);
