@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "OBJECTS/case_tables.h"
+#include "OBJECTS/message_channel.h"
 #include "OBJECTS/xstring.h"
 
 namespace {
@@ -407,8 +408,7 @@ int mathSelfTest(std::ostream& out) {
     if (c.got != c.expected) {
       out << c.text << " >>> FAILED <<<\n";
       out << "Self-Test FAILED\n";
-      // TODO: post the error "Test Failure" on the user channel once the
-      // message channels are in.
+      lx::userChannel().post("$ETest Failure");
       return -1;
     }
   }
