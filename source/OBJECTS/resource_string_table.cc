@@ -20,19 +20,7 @@ void ResourceStringTable::release() {
   slots_ = nullptr;
   slotCount_ = 0;
   count_ = 0;
-  delete[] textBlock_;
-  textBlock_ = nullptr;
-  textSize_ = 0;
-  textUsed_ = 0;
-}
-
-char* ResourceStringTable::copyIntoBlock(const char* text) {
-  int32_t n = static_cast<int32_t>(std::strlen(text)) + 1;
-  if (n > textSize_ - textUsed_) return nullptr;
-  char* copy = textBlock_ + textUsed_;
-  std::memcpy(copy, text, n);
-  textUsed_ += n;
-  return copy;
+  text_.release();
 }
 
 int32_t ResourceStringTable::init(int32_t textBytes, int32_t slots) {
@@ -41,14 +29,12 @@ int32_t ResourceStringTable::init(int32_t textBytes, int32_t slots) {
   if (slots > UINT16_MAX) slots = UINT16_MAX;
   int32_t bytes = textBytes + 1 < 2 ? 2 : textBytes + 1;
   slots_ = new (std::nothrow) const char*[slots]();
-  textBlock_ = new (std::nothrow) char[bytes];
-  if (slots_ == nullptr || textBlock_ == nullptr) {
+  if (slots_ == nullptr || text_.allocate(bytes) != 0) {
     release();
     return -1;
   }
-  textSize_ = bytes;
   // The first byte is never handed out, so no text starts at the base.
-  textUsed_ = 1;
+  text_.take(1);
   slotCount_ = static_cast<uint16_t>(slots);
   return 0;
 }
@@ -65,7 +51,7 @@ const char* ResourceStringTable::get(int32_t n) {
   // A text longer than the load buffer is cut there, as a resource load is.
   std::strncpy(loadBuffer_, source, sizeof loadBuffer_ - 1);
   loadBuffer_[sizeof loadBuffer_ - 1] = 0;
-  char* copy = copyIntoBlock(loadBuffer_);
+  char* copy = text_.copyString(loadBuffer_);
   if (copy == nullptr) return nullptr;
   slots_[n] = copy;
   ++count_;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "OBJECTS/mem_block.h"
 
 class ResourceStringTable {
  public:
@@ -29,13 +30,8 @@ class ResourceStringTable {
 
  private:
   void release();
-  // A copy of text with its terminator in the text block; null when it does
-  // not fit.
-  char* copyIntoBlock(const char* text);
 
-  char* textBlock_ = nullptr;      // room for the texts loaded so far
-  int32_t textSize_ = 0;           // bytes of textBlock_
-  int32_t textUsed_ = 0;           // bytes of textBlock_ taken
+  MemBlock text_;                  // room for the texts loaded so far
   uint16_t count_ = 0;             // texts copied into text_
   uint16_t slotCount_ = 0;         // entries of slots_
   const char** slots_ = nullptr;   // text of each number, null until loaded
