@@ -27,12 +27,9 @@ DStringList& DStringList::operator=(const DStringList& other) {
 
 DStringList::~DStringList() { std::free(text_); }
 
-int32_t DStringList::offset(int i) const { return offsets_[static_cast<size_t>(i)]; }
+int32_t DStringList::offset(int i) const { return offsets_.get(i); }
 
-void DStringList::setOffset(int i, int32_t v) {
-  if (static_cast<size_t>(i) >= offsets_.size()) offsets_.resize(static_cast<size_t>(i) + 1);
-  offsets_[static_cast<size_t>(i)] = v;
-}
+void DStringList::setOffset(int i, int32_t v) { offsets_.put(i, v); }
 
 void DStringList::reserveText(int bytes) {
   if (bytes <= textCapacity_) return;

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include <vector>
+#include "OBJECTS/long_array.h"
 
 class DString;
 
@@ -53,5 +53,5 @@ class DStringList {
   int32_t textCapacity_ = 0;  // bytes of the text block
   int32_t textUsed_ = 1;      // bytes used, the final NUL counted
   char* text_ = nullptr;      // the double-NUL text
-  std::vector<int32_t> offsets_;  // string i starts at text_ + offsets_[i]
+  LongArray offsets_{20, 5};  // string i starts at text_ + offsets_[i]
 };

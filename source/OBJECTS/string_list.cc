@@ -40,7 +40,6 @@ void StringList::init(int textCapacity) {
   text_ = static_cast<char*>(std::malloc(static_cast<size_t>(textCapacity)));
   textCapacity_ = growthSize_ = textCapacity;
   ownsText_ = 1;
-  index_.reserve(32);
   clear();
 }
 
@@ -54,7 +53,6 @@ StringList::StringList(char* buffer, int size) {
   text_ = buffer;
   textCapacity_ = growthSize_ = size;
   ownsText_ = 0;
-  index_.reserve(32);
   textUsed_ = multiStringLength(buffer, size);
   if (textUsed_ < 0) {
     // No final NUL inside the block: end it at the block's end.
@@ -116,15 +114,13 @@ void StringList::clear() {
   count_ = 0;
   textUsed_ = 1;
   text_[0] = text_[1] = 0;
-  index_.clear();
 }
 
 void StringList::rebuildIndex() {
-  index_.clear();
   count_ = 0;
   char* p = text_;
   while (p < text_ + textUsed_ - 1 && *p) {
-    index_.push_back(p);
+    index_.put(count_, p);
     ++count_;
     p += std::strlen(p) + 1;
   }
@@ -150,11 +146,11 @@ void StringList::add(const char* text) {
     rebuildIndex();
   }
   char* start = text_ + textUsed_ - 1;
+  if (index_.put(count_, start) != 0) return;  // no memory for the index
   std::memcpy(start, text, static_cast<size_t>(len));
   start[len] = 0;
   start[len + 1] = 0;
   textUsed_ += len + 1;
-  index_.push_back(start);
   ++count_;
 }
 
@@ -173,7 +169,7 @@ void StringList::prepend(const char* text) {
 
 const char* StringList::at(int i) const {
   if (i < 0 || i >= count_) return "";
-  return index_[static_cast<size_t>(i)];
+  return index_.at(i);
 }
 
 void StringList::get(int i, XString& out) const { out.assign(at(i)); }
@@ -181,7 +177,7 @@ void StringList::get(int i, XString& out) const { out.assign(at(i)); }
 int StringList::find(const char* text) const {
   if (text == nullptr) return -1;
   for (int i = 0; i < count_; ++i) {
-    if (std::strcmp(index_[static_cast<size_t>(i)], text) == 0) return i;
+    if (std::strcmp(index_.at(i), text) == 0) return i;
   }
   return -1;
 }
@@ -189,7 +185,7 @@ int StringList::find(const char* text) const {
 int StringList::findNoCase(const char* text) const {
   if (text == nullptr) return -1;
   for (int i = 0; i < count_; ++i) {
-    if (equalNoCase(index_[static_cast<size_t>(i)], text)) return i;
+    if (equalNoCase(index_.at(i), text)) return i;
   }
   return -1;
 }
@@ -197,7 +193,7 @@ int StringList::findNoCase(const char* text) const {
 void StringList::join(XString& out, char separator) const {
   out.clear();
   for (int i = 0; i < count_; ++i) {
-    const char* s = index_[static_cast<size_t>(i)];
+    const char* s = index_.at(i);
     if (i > 0) out.appendChar(separator);
     bool quoted = std::strchr(s, separator) != nullptr;
     if (quoted) out.appendChar('"');

@@ -6,7 +6,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include "OBJECTS/array_v.h"
 
 class XString;
 
@@ -53,7 +53,7 @@ class StringList {
   void init(int textCapacity);
   void rebuildIndex();
 
-  std::vector<char*> index_;  // entry i points at string i
+  ArrayV<char*> index_{32, 1};  // entry i points at string i
   int32_t count_ = 0;         // strings in the list
   int32_t ownsText_ = 0;      // nonzero: the block is ours, may grow
   char* text_ = nullptr;      // strings back to back, then one more NUL
