@@ -1,0 +1,35 @@
+// The key file's page cache: 4096-byte pages of a key file, page id p at
+// file offset (p - 4096) x 4096. The header page (id 4096) is read and
+// written by the key file itself, never through the cache.
+#pragma once
+
+#include <cstdint>
+
+#include "IO/generic_cache.h"
+
+class IOBuffer;
+
+class TrieCache : public GenericCache {
+ public:
+  static constexpr uint32_t kFirstId = 4096;
+  static constexpr uint32_t kLastId = 4096 + 524287;  // offsets below 2 GiB
+
+  // count pages over file (not owned; may be set later).
+  explicit TrieCache(int32_t count, IOBuffer* file = nullptr) : GenericCache(4096, count), file_(file) {}
+  void setFile(IOBuffer* file) { file_ = file; }
+
+  // Reads the page at its offset; an id out of range reads nothing (the
+  // item stays zero) and posts an error.
+  void readPage(uint32_t id, uint8_t* item) override;
+  // Writes the page at its offset; ids up to 4096 post an error instead.
+  void writePage(uint32_t id, const uint8_t* item) override;
+
+  // Pages read from and written to the file since construction.
+  int32_t pagesRead() const { return pagesRead_; }
+  int32_t pagesWritten() const { return pagesWritten_; }
+
+ private:
+  IOBuffer* file_;            // the key file's stream
+  int32_t pagesRead_ = 0;     // readPage calls that reached the file
+  int32_t pagesWritten_ = 0;  // writePage calls that reached the file
+};

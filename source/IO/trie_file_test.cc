@@ -1,0 +1,340 @@
+#include "IO/trie_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "IO/trie_record.h"
+#include "OBJECTS/le_coding.h"
+#include "OBJECTS/xstring.h"
+#include "support/captured_messages.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void put16(Bytes& b, size_t at, uint16_t v) { lx::putU16(b.data() + at, v); }
+void put32(Bytes& b, size_t at, uint32_t v) { lx::putU32(b.data() + at, v); }
+
+// A leaf record (length, value, 8 zero bytes, key) placed at data offset `at`.
+void putRecord(Bytes& b, size_t page, int at, const std::string& k, uint32_t value) {
+  size_t p = page + 23 + size_t(at);
+  put16(b, p, uint16_t(k.size()));
+  put32(b, p + 2, value);
+  std::copy(k.begin(), k.end(), b.begin() + long(p + 14));
+}
+
+std::string currentKey(TrieFile& f) {
+  XString s(1024);
+  if (f.getKeyText(s) < 0) return "<none>";
+  return std::string(s.text(), size_t(s.length()));
+}
+
+int32_t insertText(TrieFile& f, const std::string& k, uint32_t value) {
+  return f.insertValue(k.data(), int32_t(k.size()), value, nullptr);
+}
+
+TEST(TrieFile, NewFileHasTheHeaderPageRootAndBothSentinelLeaves) {
+  lxtest::TempDir dir;
+  std::string name = dir.file("INDEX_K.IX");
+  {
+    TrieFile f;
+    ASSERT_EQ(f.create(name.c_str(), 513), 0);
+    EXPECT_TRUE(f.isOpen());
+    f.close();
+  }
+  std::string got = lxtest::readFile(name);
+  Bytes expect(4 * 4096, 0);
+  const uint8_t sig[8] = {0xFF, 'K', 'W', 'Z', ' ', 'K', 'F', 0};
+  std::copy(sig, sig + 8, expect.begin());
+  put16(expect, 8, 4);       // version
+  put32(expect, 14, 1);      // branch pages
+  put32(expect, 18, 2);      // leaf pages
+  put16(expect, 24, 513);    // key length limit
+  put32(expect, 26, 4097);   // root
+  put32(expect, 30, 4);      // page counter
+  put32(expect, 34, 4098);   // first leaf
+
+  size_t root = 4096;        // branch page 4097: one record on bit 0
+  put32(expect, root + 1, 4097);
+  put16(expect, root + 5, 14);
+  put32(expect, root + 7, 4098);
+  put32(expect, root + 11, 4099);
+  put16(expect, root + 15, 0);
+  put16(expect, root + 17, 1);
+  expect[root + 19] = 0xFF;
+
+  size_t first = 2 * 4096;   // leaf 4098: fence 0xFF, key 0x01 = 1
+  expect[first] = 'L';
+  put32(expect, first + 1, 4098);
+  put16(expect, first + 7, 1);
+  put16(expect, first + 9, 4043);
+  put16(expect, first + 11, 4041);
+  put16(expect, first + 13, 4058);
+  put32(expect, first + 15, 4099);
+  put16(expect, first + 23, 4043);
+  putRecord(expect, first, 4058, "\xFF", 0xFFFFFFFFu);
+  putRecord(expect, first, 4043, "\x01", 1);
+
+  size_t last = 3 * 4096;    // leaf 4099: fence 31 x 0xFF and 0x00, key 0xFF
+  expect[last] = 'L';
+  put32(expect, last + 1, 4099);
+  put16(expect, last + 7, 1);
+  put16(expect, last + 9, 4012);
+  put16(expect, last + 11, 4010);
+  put16(expect, last + 13, 4027);
+  put32(expect, last + 19, 4098);
+  put16(expect, last + 23, 4012);
+  putRecord(expect, last, 4027, std::string(31, '\xFF') + std::string(1, '\0'), 0xFFFFFFFFu);
+  putRecord(expect, last, 4012, "\xFF", 0xFFFFFFFFu);
+
+  ASSERT_EQ(got.size(), expect.size());
+  for (size_t i = 0; i < expect.size(); ++i)
+    ASSERT_EQ(uint8_t(got[i]), expect[i]) << "byte " << i << " (page " << i / 4096 << ")";
+}
+
+TEST(TrieFile, NewFileIteratesOverBothSentinels) {
+  lxtest::TempDir dir;
+  TrieFile f;
+  ASSERT_EQ(f.create(dir.file("k.ix").c_str(), 513), 0);
+  EXPECT_EQ(f.rewind(), -1);
+  EXPECT_EQ(currentKey(f), "\x01");
+  EXPECT_EQ(f.getValue(), 1u);
+  ASSERT_EQ(f.next(), 0);
+  EXPECT_EQ(currentKey(f), "\xFF");
+  EXPECT_EQ(f.getValue(), 0xFFFFFFFFu);
+  EXPECT_EQ(f.next(), -1);
+  EXPECT_EQ(f.prev(), 0);
+  EXPECT_EQ(currentKey(f), "\x01");
+  EXPECT_EQ(f.prev(), -1);
+}
+
+TEST(TrieFile, SeekFindsKeysAndLandsOnTheGreatestKeyNotAbove) {
+  lxtest::TempDir dir;
+  TrieFile f;
+  ASSERT_EQ(f.create(dir.file("k.ix").c_str(), 513), 0);
+  EXPECT_EQ(insertText(f, "3cat", 10), 2);
+  EXPECT_EQ(insertText(f, "3dog", 20), 2);
+  EXPECT_EQ(insertText(f, "3ant", 30), 2);
+  EXPECT_FALSE(f.lastKeyExisted());
+  EXPECT_EQ(f.keyCount(), 3);
+  EXPECT_EQ(f.seek("3dog", 4), 20);
+  EXPECT_EQ(currentKey(f), "3dog");
+  EXPECT_EQ(f.seek("3cow", 4), -1);
+  EXPECT_EQ(currentKey(f), "3cat");
+  EXPECT_EQ(f.seek("1", 1), -1);
+  EXPECT_EQ(currentKey(f), "\x01");
+  EXPECT_EQ(f.seek("3zebra", 6), -1);
+  EXPECT_EQ(currentKey(f), "3dog");
+
+  uint32_t old = 0;
+  EXPECT_EQ(f.insertValue("3cat", 4, 11, &old), 3);
+  EXPECT_EQ(old, 10u);
+  EXPECT_TRUE(f.lastKeyExisted());
+  EXPECT_EQ(f.keyCount(), 3);
+  uint8_t info[12] = {};
+  lx::putU32(info, 12);
+  lx::putU32(info + 4, 7);
+  lx::putU32(info + 8, 2);
+  f.setInfo(info);
+  EXPECT_EQ(f.seek("3cat", 4), 12);
+  EXPECT_EQ(lx::getU32(f.getInfo() + 4), 7u);
+}
+
+TEST(TrieFile, OpenRefusesOtherVersionsAndMissingFiles) {
+  lxtest::TempDir dir;
+  std::string name = dir.file("k.ix");
+  {
+    TrieFile f;
+    ASSERT_EQ(f.create(name.c_str(), 100), 0);
+    EXPECT_EQ(f.keyLengthLimit(), 511);
+  }
+  {
+    TrieFile f;
+    ASSERT_EQ(f.open(name.c_str(), 1), 0);
+    f.close();
+  }
+  std::string bytes = lxtest::readFile(name);
+  bytes[8] = 3;
+  dir.write("k.ix", bytes);
+  TrieFile f;
+  EXPECT_EQ(f.open(name.c_str(), 1), -1);
+  EXPECT_FALSE(f.isOpen());
+  EXPECT_EQ(f.open(dir.file("none.ix").c_str(), 1), -1);
+}
+
+// Keys sharing long prefixes make long branch records, so that branch pages
+// fill and split, the root among them.
+std::map<std::string, uint32_t> longPrefixKeys(int count, uint32_t seed) {
+  std::mt19937 rng(seed);
+  auto letter = [&] { return char('a' + rng() % 26); };
+  std::vector<std::string> prefixes;
+  for (int j = 0; j < 6; ++j) {
+    std::string p = "3";
+    int n = 300 + int(rng() % 180);
+    for (int i = 0; i < n; ++i) p += letter();
+    prefixes.push_back(p);
+  }
+  std::map<std::string, uint32_t> keys;
+  while (int(keys.size()) < count) {
+    int kind = int(rng() % 4);
+    std::string k;
+    if (kind == 0) {
+      k = "3";
+      int n = 1 + int(rng() % 12);
+      for (int i = 0; i < n; ++i) k += letter();
+    } else {
+      const std::string& p = prefixes[rng() % prefixes.size()];
+      k = p.substr(0, p.size() - rng() % 40);
+      int n = 1 + int(rng() % 30);
+      for (int i = 0; i < n && k.size() < 512; ++i) k += letter();
+    }
+    keys.emplace(k, uint32_t(keys.size() + 1));
+  }
+  return keys;
+}
+
+TEST(TrieFile, RandomLongKeysSplitBranchesAndRootAndSurviveReopen) {
+  lxtest::TempDir dir;
+  std::string name = dir.file("INDEX_K.IX");
+  auto keys = longPrefixKeys(2500, 12345);
+  std::vector<std::pair<std::string, uint32_t>> order(keys.begin(), keys.end());
+  std::shuffle(order.begin(), order.end(), std::mt19937(99));
+  {
+    TrieFile f;
+    ASSERT_EQ(f.create(name.c_str(), 513), 0);
+    lxtest::CapturedMessages messages;
+    int done = 0;
+    for (const auto& [k, v] : order) {
+      ASSERT_EQ(insertText(f, k, v), 2) << k.size() << " after " << done << " "
+                                          << (messages.texts().empty() ? "" : messages.texts()[0].substr(0, 80));
+      ++done;
+    }
+    EXPECT_EQ(f.keyCount(), int32_t(keys.size()));
+    EXPECT_GT(f.branchPageCount(), 3u);
+    EXPECT_NE(f.rootPage(), 4097u);
+    for (const auto& [k, v] : order) ASSERT_EQ(f.seek(k.data(), int32_t(k.size())), int32_t(v));
+    f.close();
+  }
+  TrieFile f;
+  ASSERT_EQ(f.open(name.c_str(), 1), 0);
+  EXPECT_EQ(f.keyCount(), int32_t(keys.size()));
+  ASSERT_EQ(f.rewind(), 0);
+  EXPECT_EQ(currentKey(f), "\x01");
+  std::vector<std::string> walked;
+  while (f.next() == 0) walked.push_back(currentKey(f));
+  ASSERT_FALSE(walked.empty());
+  EXPECT_EQ(walked.back(), "\xFF");
+  walked.pop_back();
+  std::vector<std::string> expected;
+  for (const auto& kv : keys) expected.push_back(kv.first);
+  EXPECT_EQ(walked, expected);
+  for (const auto& [k, v] : keys) {
+    ASSERT_EQ(f.seek(k.data(), int32_t(k.size())), int32_t(v));
+    uint32_t leaf = f.findLTELeaf(reinterpret_cast<const uint8_t*>(k.data()), int32_t(k.size()));
+    TrieLeafNode node(f.cache().getItem(leaf));
+    TrieKey probe(k.data(), int32_t(k.size()), 0);
+    EXPECT_EQ(node.find(probe), 0);
+  }
+  // Walking backwards from the high sentinel gives the same keys.
+  std::vector<std::string> back;
+  f.seek("\xFF", 1);
+  while (f.prev() == 0) back.push_back(currentKey(f));
+  ASSERT_FALSE(back.empty());
+  back.pop_back();  // the low sentinel
+  std::reverse(back.begin(), back.end());
+  EXPECT_EQ(back, expected);
+}
+
+TEST(TrieFile, AscendingInsertsAtNinetyPercentFillLeaves) {
+  lxtest::TempDir dir;
+  TrieFile f;
+  ASSERT_EQ(f.create(dir.file("k.ix").c_str(), 513), 0);
+  TrieFile::setSplitPercent(90);
+  char k[32];
+  for (int i = 0; i < 6000; ++i) {
+    snprintf(k, sizeof k, "3word%06d", i);
+    ASSERT_EQ(insertText(f, k, uint32_t(i)), 2);
+  }
+  TrieFile::setSplitPercent(50);
+  std::vector<int> used;
+  for (uint32_t id = f.firstLeaf(); id != 0;) {
+    TrieLeafNode leaf(f.cache().getItem(id));
+    used.push_back(4073 - leaf.freeBytes());
+    id = leaf.next();
+  }
+  ASSERT_GT(used.size(), 10u);
+  for (size_t i = 0; i + 2 < used.size(); ++i) EXPECT_GT(used[i], 3600) << "leaf " << i;
+  EXPECT_EQ(f.keyCount(), 6000);
+}
+
+TEST(TrieFile, LongKeyIntoAWellFilledLeafIsStoredBySplittingAgain) {
+  lxtest::TempDir dir;
+  TrieFile f;
+  ASSERT_EQ(f.create(dir.file("k.ix").c_str(), 513), 0);
+  TrieFile::setSplitPercent(90);
+  char k[32];
+  for (int i = 0; i < 3000; ++i) {
+    snprintf(k, sizeof k, "3w%06d", i * 10);
+    ASSERT_EQ(insertText(f, k, uint32_t(i)), 2);
+  }
+  // 512-byte keys, each just after an early key of some leaf.
+  std::vector<std::string> longKeys;
+  for (int i = 0; i < 3000; i += 97) {
+    snprintf(k, sizeof k, "3w%06d", i * 10);
+    std::string big = std::string(k) + std::string(512 - strlen(k), 'q');
+    longKeys.push_back(big);
+    ASSERT_EQ(insertText(f, big, 100000u + uint32_t(i)), 2);
+    EXPECT_FALSE(f.lastKeyExisted());
+  }
+  TrieFile::setSplitPercent(50);
+  EXPECT_EQ(f.keyCount(), int32_t(3000 + longKeys.size()));
+  for (size_t j = 0; j < longKeys.size(); ++j)
+    EXPECT_EQ(f.seek(longKeys[j].data(), 512), int32_t(100000 + 97 * j));
+  for (int i = 0; i < 3000; ++i) {
+    snprintf(k, sizeof k, "3w%06d", i * 10);
+    ASSERT_EQ(f.seek(k, int32_t(strlen(k))), i);
+  }
+}
+
+TEST(TrieFile, RepeatedLookupsAreServedByTheCache) {
+  lxtest::TempDir dir;
+  TrieFile f;
+  ASSERT_EQ(f.create(dir.file("k.ix").c_str(), 513), 0);
+  for (int i = 0; i < 200; ++i) insertText(f, "3k" + std::to_string(i), uint32_t(i));
+  int32_t reads = f.cache().pagesRead();
+  for (int round = 0; round < 50; ++round)
+    for (int i = 0; i < 200; ++i) {
+      std::string k = "3k" + std::to_string(i);
+      ASSERT_EQ(f.seek(k.data(), int32_t(k.size())), i);
+    }
+  EXPECT_EQ(f.cache().pagesRead(), reads);
+}
+
+TEST(TrieFile, ReopenKeepsTheKeysAndStaysOpen) {
+  lxtest::TempDir dir;
+  std::string name = dir.file("k.ix");
+  TrieFile f;
+  ASSERT_EQ(f.create(name.c_str(), 513), 0);
+  insertText(f, "3alpha", 1);
+  insertText(f, "3beta", 2);
+  ASSERT_EQ(f.reopen(), 0);
+  EXPECT_TRUE(f.isOpen());
+  EXPECT_EQ(f.keyCount(), 2);
+  EXPECT_EQ(f.seek("3beta", 5), 2);
+  insertText(f, "3gamma", 3);
+  f.close();
+  TrieFile g;
+  ASSERT_EQ(g.open(name.c_str(), 1), 0);
+  EXPECT_EQ(g.seek("3gamma", 6), 3);
+  EXPECT_EQ(g.keyCount(), 3);
+}
+
+}  // namespace
