@@ -1,0 +1,667 @@
+#include "IO/vlr_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "OBJECTS/date_time.h"
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/le_coding.h"
+#include "OBJECTS/message_channel.h"
+#include "OBJECTS/string_list.h"
+#include "OBJECTS/text_utils.h"
+#include "OBJECTS/xstring.h"
+
+namespace {
+
+constexpr const char* kSource = "IO/VLRFILE";
+constexpr uint8_t kDataSignature[10] = {0xFF, 'K', 'W', 'Z', '-', 'V', 'L', 'R', 'D', 0};
+constexpr uint8_t kIndexSignature[10] = {0xFF, 'K', 'W', 'Z', '-', 'V', 'L', 'R', 'I', 0};
+constexpr int32_t kFixedHeader = 54;
+
+// The frame of one object: type and stored size.
+void writeFrame(IOBuffer& f, uint8_t type, uint32_t size) {
+  uint8_t b[5];
+  b[0] = type;
+  lx::putU32(b + 1, size);
+  f.write(b, 5);
+}
+
+void readFrame(IOBuffer& f, uint8_t* type, int32_t* size) {
+  uint8_t b[5];
+  f.read(b, 5);
+  *type = b[0];
+  *size = static_cast<int32_t>(lx::getU32(b + 1));
+  if (*type == vlrRecordObject) *size -= 1;
+}
+
+}  // namespace
+
+// ---- record index ----------------------------------------------------------
+
+std::string vlrRecordIndex::nameFor(const char* dataFile) {
+  std::string name(dataFile ? dataFile : "");
+  size_t slash = name.find_last_of('/');
+  size_t start = slash == std::string::npos ? 0 : slash + 1;
+  size_t dot = name.find('.', start);
+  if (dot == std::string::npos) return name + "I.";
+  return name.substr(0, dot) + "I" + name.substr(dot);
+}
+
+int32_t vlrRecordIndex::open(const char* name, uint32_t mode) {
+  close();
+  if (file_.open(name, mode) < 0) return -1;
+  std::memset(header_, 0, sizeof header_);
+  file_.seek(0);
+  file_.read(header_, 256);
+  if (std::memcmp(header_, kIndexSignature, sizeof kIndexSignature) != 0 && (mode & (2 | 4)) == 0) {
+    file_.close();
+    return -1;
+  }
+  mode_ = mode;
+  return 0;
+}
+
+void vlrRecordIndex::close() {
+  if (mode_ == 0) return;
+  if (mode_ & 2) {
+    uint8_t head[14] = {};
+    std::memcpy(head, kIndexSignature, sizeof kIndexSignature);
+    file_.seek(0);
+    file_.write(head, sizeof head);
+  }
+  file_.close();
+  mode_ = 0;
+}
+
+uint32_t vlrRecordIndex::entry(int32_t n) {
+  if (mode_ == 0 || n < 0) return 0;
+  uint8_t b[4] = {};
+  file_.seek(256 + 4 * n);
+  file_.read(b, 4);
+  return lx::getU32(b);
+}
+
+void vlrRecordIndex::setEntry(int32_t n, uint32_t position) {
+  if (mode_ == 0 || n < 0) return;
+  uint8_t b[4];
+  lx::putU32(b, position);
+  file_.seek(256 + 4 * n);
+  file_.write(b, 4);
+}
+
+void vlrRecordIndex::truncateAfter(int32_t n) {
+  if (mode_ == 0) return;
+  entry(n);
+  file_.setLength(256 + 4 * (n + 1));
+}
+
+// ---- data file ---------------------------------------------------------------
+
+vlrFile::vlrFile() {
+  record_.reset(new (std::nothrow) vlrRecord());
+  ownFile_.reset(new (std::nothrow) IOFile());
+  good_ = record_ != nullptr && ownFile_ != nullptr;
+}
+
+vlrFile::~vlrFile() { close(); }
+
+void vlrFile::resetHeader() {
+  std::memset(title_, 0, sizeof title_);
+  reserved16_ = 0;
+  recordCount_ = 0;
+  reserved32_ = 0;
+  fieldCount_ = 0;
+  std::memset(userArea_, 0, sizeof userArea_);
+  for (auto& f : fields_) f = vlrFieldDescriptor();
+  firstRecordPos_ = 1078;
+}
+
+int32_t vlrFile::readHeader() {
+  uint8_t fixed[kFixedHeader] = {};
+  file_->seek(0);
+  file_->read(fixed, kFixedHeader);
+  if (std::memcmp(fixed, kDataSignature, sizeof kDataSignature) != 0) return -1;
+  int32_t fields = lx::getI16(fixed + 52);
+  // A field count the header cannot hold means the file is damaged.
+  if (fields < 0 || fields > vlrMaxFields) return -2;
+  resetHeader();
+  std::memcpy(title_, fixed + 10, 32);
+  title_[31] = 0;
+  reserved16_ = lx::getU16(fixed + 42);
+  recordCount_ = lx::getI32(fixed + 44);
+  reserved32_ = lx::getU32(fixed + 48);
+  fieldCount_ = static_cast<int16_t>(fields);
+  for (int32_t i = 0; i < fields; ++i) {
+    uint8_t d[32];
+    file_->read(d, 32);
+    fields_[i].type = static_cast<char>(d[0]);
+    std::memcpy(fields_[i].name, d + 4, 28);
+    fields_[i].name[27] = 0;
+  }
+  file_->read(userArea_, vlrUserAreaSize);
+  firstRecordPos_ = 1078 + 32 * fieldCount_;
+  return 0;
+}
+
+void vlrFile::writeHeader() {
+  if (file_ == nullptr) return;
+  uint8_t fixed[kFixedHeader] = {};
+  std::memcpy(fixed, kDataSignature, sizeof kDataSignature);
+  std::memcpy(fixed + 10, title_, 32);
+  lx::putU16(fixed + 42, reserved16_);
+  lx::putI32(fixed + 44, recordCount_);
+  lx::putU32(fixed + 48, reserved32_);
+  lx::putI16(fixed + 52, fieldCount_);
+  file_->seek(0);
+  file_->write(fixed, kFixedHeader);
+  for (int32_t i = 0; i < fieldCount_; ++i) {
+    uint8_t d[32] = {};
+    d[0] = static_cast<uint8_t>(fields_[i].type);
+    std::memcpy(d + 4, fields_[i].name, 28);
+    d[31] = 0;
+    file_->write(d, 32);
+  }
+  file_->write(userArea_, vlrUserAreaSize);
+}
+
+int32_t vlrFile::openFile(const char* name, uint32_t mode, bool withIndex) {
+  checkAssertion(good_, kSource, __LINE__, "good");
+  if (!good_ || isBlank(name)) return -1;
+  close();
+  name_ = name;
+  if (ownFile_->open(name, mode) < 0) return -1;
+  file_ = ownFile_.get();
+  ownsFile_ = true;
+  mode_ = mode;
+  useIndex_ = withIndex;
+  int32_t header = readHeader();
+  if (header < 0) {
+    bool fresh = header == -1 && (mode & 2) && (mode & 4) && file_->getLength() == 0;
+    if (!fresh) {
+      XString text(1024);
+      text << "VlrFile Error -- bad header in " << name;
+      reportErrorAndLog(text.text());
+      file_->close();
+      file_ = nullptr;
+      mode_ = 0;
+      useIndex_ = false;
+      return -1;
+    }
+    resetHeader();
+    writeHeader();
+  }
+  firstRecordPos_ = 1078 + 32 * fieldCount_;
+  if (useIndex_) {
+    indexName_ = vlrRecordIndex::nameFor(name);
+    if (index_.open(indexName_.c_str(), mode) < 0) {
+      useIndex_ = false;
+      file_->close();
+      file_ = nullptr;
+      mode_ = 0;
+      return -1;
+    }
+  }
+  clearRecord();
+  currentNumber_ = 0;
+  recordPtr_ = 0;
+  return 0;
+}
+
+int32_t vlrFile::attach(IOBuffer* buffer) {
+  checkAssertion(good_, kSource, __LINE__, "good");
+  if (!good_ || buffer == nullptr) return -1;
+  close();
+  file_ = buffer;
+  ownsFile_ = false;
+  mode_ = 1;
+  name_ = buffer->getName() ? buffer->getName() : "";
+  useIndex_ = false;
+  if (readHeader() < 0) {
+    file_ = nullptr;
+    mode_ = 0;
+    return -1;
+  }
+  clearRecord();
+  currentNumber_ = 0;
+  recordPtr_ = 0;
+  return 0;
+}
+
+void vlrFile::close() {
+  if (mode_ == 0 || file_ == nullptr) {
+    mode_ = 0;
+    return;
+  }
+  if (useIndex_) index_.close();
+  if (mode_ & 2) writeHeader();
+  file_->close();
+  file_ = nullptr;
+  ownsFile_ = false;
+  mode_ = 0;
+  useIndex_ = false;
+}
+
+void vlrFile::defineFields(const uint8_t* list) {
+  clearRecord();
+  resetHeader();
+  int32_t i = 0;
+  for (const uint8_t* d = list; d && d[0] != 0; d += 32) {
+    checkAssertion(i < vlrMaxFields, kSource, __LINE__, "i < vlrMaxFields");
+    if (i >= vlrMaxFields) break;
+    char name[28];
+    std::memcpy(name, d + 4, 28);
+    name[27] = 0;
+    fields_[i].type = static_cast<char>(d[0]);
+    std::memset(fields_[i].name, 0, sizeof fields_[i].name);
+    std::strncpy(fields_[i].name, name, 27);
+    ++i;
+  }
+  fieldCount_ = static_cast<int16_t>(i);
+  writeHeader();
+  firstRecordPos_ = 1078 + 32 * fieldCount_;
+}
+
+int32_t vlrFile::addField(const char* name, char type) {
+  if (recordCount_ > 0 || fieldCount_ >= vlrMaxFields) return -1;
+  vlrFieldDescriptor& d = fields_[fieldCount_];
+  d = vlrFieldDescriptor();
+  d.type = (type >= 'a' && type <= 'z') ? static_cast<char>(type - 'a' + 'A') : type;
+  std::strncpy(d.name, name ? name : "", 27);
+  ++fieldCount_;
+  firstRecordPos_ = 1078 + 32 * fieldCount_;
+  return fieldCount_ - 1;
+}
+
+int32_t vlrFile::findField(const char* name) const {
+  if (name == nullptr) return -1;
+  for (int32_t i = 0; i < fieldCount_; ++i)
+    if (std::strcmp(fields_[i].name, name) == 0) return i;
+  return -1;
+}
+
+void vlrFile::setTitle(const char* text) {
+  std::memset(title_, 0, sizeof title_);
+  if (text) std::strncpy(title_, text, 31);
+}
+
+void vlrFile::setUserData(const void* bytes, int32_t n) {
+  std::memcpy(userArea_, bytes, static_cast<size_t>(std::clamp(n, 0, vlrUserAreaSize)));
+}
+
+void vlrFile::getUserData(void* buffer, int32_t n) const {
+  std::memcpy(buffer, userArea_, static_cast<size_t>(std::clamp(n, 0, vlrUserAreaSize)));
+}
+
+void vlrFile::clearRecord() { record_->clear(); }
+
+void vlrFile::clear() {
+  clearRecord();
+  resetHeader();
+}
+
+uint8_t vlrFile::readObject() {
+  recordPtr_ = file_->position();
+  readFrame(*file_, &objectType_, &objectSize_);
+  objectStart_ = recordPtr_ + 5;
+  int32_t end = objectStart_ + objectSize_;
+  if (objectType_ != vlrRecordObject) {
+    file_->seek(end);
+  } else {
+    record_->clear();
+    record_->read(*file_);
+    if (file_->position() != end) file_->seek(end);
+  }
+  uint8_t trailType = 0;
+  int32_t trailSize = 0;
+  readFrame(*file_, &trailType, &trailSize);
+  if (trailType != objectType_ || trailSize != objectSize_) {
+    XString text(1024);
+    auto shown = [](uint8_t t) { return t == 0 ? ' ' : static_cast<char>(t); };
+    text << "VLR Object read error \n" << "ob.type = \"";
+    text.appendChar(shown(trailType));
+    text << "\"\ncurrObject.type = \"";
+    text.appendChar(shown(objectType_));
+    text << "\"\nob.size = ";
+    text.appendLong(trailSize);
+    text << "\ncurrObject.size = ";
+    text.appendLong(objectSize_);
+    text << "\nrecordPtr = ";
+    text.appendFormatted("%x", static_cast<uint32_t>(recordPtr_));
+    text << "\nfile = " << name_.c_str();
+    reportErrorAndLog(text.text());
+    checkAssertion(false, kSource, __LINE__, "(ob.type == currObject.type) && (ob.size == currObject.size)");
+  }
+  return objectType_;
+}
+
+bool vlrFile::checkPointer(int32_t pos, int32_t n, const char* operation) {
+  if (pos >= firstRecordPos_) return true;
+  XString text(512);
+  text << "VlrFile Error -- bad ptr in " << operation << ".  ptr = ";
+  text.appendLong(pos);
+  text << " num = ";
+  text.appendLong(n);
+  reportErrorAndLog(text.text());
+  checkAssertion(false, kSource, __LINE__, "pos >= firstRecordPos");
+  return false;
+}
+
+void vlrFile::readRecord(int32_t n) {
+  checkAssertion(good_, kSource, __LINE__, "good");
+  if (file_ == nullptr || n < 0 || n >= recordCount_) {
+    clearRecord();
+    return;
+  }
+  if (useIndex_) {
+    int32_t pos = static_cast<int32_t>(index_.entry(n));
+    recordPtr_ = pos;
+    getRecord(n, pos);
+    return;
+  }
+  if (n == 0) {
+    firstRecord();
+    return;
+  }
+  if (n == currentNumber_ && recordPtr_ >= firstRecordPos_) {
+    // The same record again (its copy may have been emptied since).
+    getRecord(n, recordPtr_);
+    return;
+  }
+  while (n > currentNumber_) {
+    int32_t before = currentNumber_;
+    nextRecord();
+    if (currentNumber_ == before) break;
+  }
+  while (n < currentNumber_) {
+    int32_t before = currentNumber_;
+    previousRecord();
+    if (currentNumber_ == before) break;
+  }
+}
+
+void vlrFile::getRecord(int32_t n, int32_t pos) {
+  clearRecord();
+  if (file_ == nullptr || pos == 0) return;
+  if (!checkPointer(pos, n, "getRecord")) return;
+  file_->seek(pos);
+  readObject();
+  currentNumber_ = n;
+}
+
+void vlrFile::getRecordByPtr(int32_t pos) {
+  clearRecord();
+  if (file_ == nullptr) return;
+  if (!checkPointer(pos, -1, "getRecordByPtr")) return;
+  file_->seek(pos);
+  readObject();
+  currentNumber_ = 0;
+}
+
+void vlrFile::firstRecord() {
+  checkAssertion(good_, kSource, __LINE__, "good");
+  if (file_ == nullptr) return;
+  file_->seek(firstRecordPos_);
+  clearRecord();
+  currentNumber_ = -1;
+  if (recordCount_ < 1) {
+    currentNumber_ = 0;
+    return;
+  }
+  nextRecord();
+}
+
+void vlrFile::nextRecord() {
+  checkAssertion(good_, kSource, __LINE__, "good");
+  if (file_ == nullptr || currentNumber_ + 1 >= recordCount_) return;
+  for (;;) {
+    bool room = file_->position() <= file_->getLength() - 10;
+    checkAssertion(room, kSource, __LINE__, "recordFile->tell() <= recordFile->getLength() - 10");
+    if (!room) return;
+    if (readObject() == vlrRecordObject) break;
+  }
+  ++currentNumber_;
+}
+
+void vlrFile::previousRecord() {
+  checkAssertion(good_, kSource, __LINE__, "good");
+  if (file_ == nullptr || currentNumber_ < 1) return;
+  int32_t at = recordPtr_;
+  for (;;) {
+    if (at - 10 < firstRecordPos_) return;
+    uint8_t type = 0;
+    int32_t size = 0;
+    file_->seek(at - 5);
+    readFrame(*file_, &type, &size);
+    int32_t start = at - 10 - size;
+    if (size < 0 || start < firstRecordPos_) return;
+    file_->seek(start);
+    if (readObject() == vlrRecordObject) break;
+    at = start;
+  }
+  --currentNumber_;
+}
+
+void vlrFile::writeRecordObject(int32_t pos) {
+  uint32_t stored = static_cast<uint32_t>(record_->serializedSize() + 1);
+  file_->seek(pos);
+  writeFrame(*file_, vlrRecordObject, stored);
+  record_->write(*file_);
+  writeFrame(*file_, vlrRecordObject, stored);
+}
+
+void vlrFile::appendRecord(int32_t n) {
+  if (!good_ || file_ == nullptr) return;
+  int32_t pos = file_->getLength();
+  recordPtr_ = pos;
+  currentNumber_ = n;
+  if (useIndex_) index_.setEntry(n, static_cast<uint32_t>(pos));
+  writeRecordObject(pos);
+  recordCount_ = std::max(recordCount_ + 1, n + 1);
+}
+
+void vlrFile::putRecord(int32_t n) {
+  if (n < recordCount_)
+    changeRecord(n);
+  else
+    appendRecord(n);
+}
+
+void vlrFile::changeRecord(int32_t n) {
+  if (!good_ || file_ == nullptr) return;
+  int32_t pos = useIndex_ ? static_cast<int32_t>(index_.entry(n)) : recordPtr_;
+  recordPtr_ = pos;
+  int32_t body = -1;
+  if (pos >= 1 && checkPointer(pos, n, "changeRecord")) {
+    uint8_t type = 0;
+    int32_t size = 0;
+    file_->seek(pos);
+    readFrame(*file_, &type, &size);
+    if (type != vlrRecordObject) {
+      XString text(512);
+      text << "ChangeRecord: ob type is not a vlrRecordObject\n" << "   ob.type =   \"";
+      text.appendChar(static_cast<char>(type));
+      text << "\"\n   ob.size =   ";
+      text.appendLong(size);
+      text << "\n   recNum =    ";
+      text.appendLong(n);
+      text << "\n   recordPtr = 0x";
+      text.appendFormatted("%x", static_cast<uint32_t>(pos));
+      reportErrorAndLog(text.text());
+      checkAssertion(false, kSource, __LINE__, "ob.type == vlrRecordObject");
+    } else {
+      body = size;  // the stored size less the extra unit
+    }
+  }
+  if (body < record_->serializedSize()) {
+    // A longer record (or no usable old one) goes to the end; the old object
+    // stays as dead space.
+    debugLog("changeRecord: Appending new record to file");
+    int32_t count = recordCount_;
+    appendRecord(n);
+    recordCount_ = count;
+  } else {
+    file_->seek(pos + 5);
+    record_->write(*file_);
+    currentNumber_ = n;
+  }
+  file_->seek(recordPtr_);
+}
+
+void vlrFile::truncateAfter(int32_t n) {
+  if (file_ == nullptr) return;
+  readRecord(n);
+  file_->setLength(file_->position());
+  recordCount_ = n + 1;
+  if (useIndex_) index_.truncateAfter(n);
+}
+
+IOBuffer* vlrFile::beginObject(const char* name, int32_t bodyLength, int32_t* pos) {
+  if (file_ == nullptr) return nullptr;
+  int32_t nameLength = name ? std::min<int32_t>(static_cast<int32_t>(std::strlen(name)), 127) : 0;
+  int32_t at = file_->getLength();
+  file_->seek(at);
+  if (pos) *pos = at;
+  objectType_ = vlrNamedObject;
+  objectSize_ = 1 + nameLength + bodyLength;
+  writeFrame(*file_, vlrNamedObject, static_cast<uint32_t>(objectSize_));
+  objectStart_ = at + 5;
+  uint8_t n = static_cast<uint8_t>(nameLength);
+  file_->write(&n, 1);
+  if (nameLength) file_->write(name, nameLength);
+  return file_;
+}
+
+void vlrFile::endObject() {
+  if (file_ == nullptr) return;
+  int32_t written = file_->position() - objectStart_;
+  checkAssertion(written == objectSize_, kSource, __LINE__, "recordFile->tell() - currObjectStart == currObject.size");
+  static const uint8_t zeros[256] = {};
+  while (written < objectSize_) {
+    int32_t n = std::min<int32_t>(objectSize_ - written, sizeof zeros);
+    file_->write(zeros, n);
+    written += n;
+  }
+  file_->seek(objectStart_ + objectSize_);
+  writeFrame(*file_, vlrNamedObject, static_cast<uint32_t>(objectSize_));
+}
+
+IOBuffer* vlrFile::openObject(int32_t pos, XString& name) {
+  name.clear();
+  if (file_ == nullptr || pos < 0 || pos > file_->getLength()) return nullptr;
+  savedPosition_ = file_->position();
+  file_->seek(pos);
+  uint8_t type = 0;
+  int32_t size = 0;
+  readFrame(*file_, &type, &size);
+  if (type != vlrNamedObject) return nullptr;
+  uint8_t n = 0;
+  file_->read(&n, 1);
+  int32_t length = n & 0x7F;
+  char text[128] = {};
+  if (length) file_->read(text, length);
+  name.appendBytes(text, length);
+  objectType_ = type;
+  objectSize_ = size;
+  objectStart_ = pos + 5;
+  return file_;
+}
+
+void vlrFile::restorePosition() {
+  if (file_) file_->seek(savedPosition_);
+}
+
+// ---- typed field accessors -------------------------------------------------
+
+void vlrFile::setLong(int32_t i, int32_t v) {
+  uint8_t b[4];
+  lx::putI32(b, v);
+  record_->setField(i, b, 4);
+}
+
+void vlrFile::setShort(int32_t i, int16_t v) {
+  uint8_t b[2];
+  lx::putI16(b, v);
+  record_->setField(i, b, 2);
+}
+
+void vlrFile::setText(int32_t i, const char* text) {
+  if (text) record_->setField(i, text, static_cast<int32_t>(std::strlen(text)));
+}
+
+void vlrFile::setStringList(int32_t i, const StringList& list) {
+  record_->setField(i, list.text(), list.bytesUsed());
+}
+
+void vlrFile::setDate(int32_t i, const DateTime& dt) { setLong(i, static_cast<int32_t>(dt.toPackedKey() | 0x80000000u)); }
+
+void vlrFile::setTimeUtc(int32_t i, const DateTime& dt) {
+  DateTime utc(dt);
+  utc.convertZone(0, 0);
+  uint8_t b[8];
+  utc.toDateRecord(b);
+  record_->setField(i, b, 8);
+}
+
+int32_t vlrFile::getField(int32_t i, void* buffer, int32_t size, int32_t* n) const {
+  int32_t length = record_->fieldLength(i);
+  int32_t copied = 0;
+  if (length <= 0 || size <= 0) {
+    if (size > 0) std::memset(buffer, 0, static_cast<size_t>(size));
+  } else {
+    copied = std::min(length, size);
+    std::memcpy(buffer, record_->field(i), static_cast<size_t>(copied));
+  }
+  if (n) *n = copied;
+  return copied;
+}
+
+int32_t vlrFile::getLong(int32_t i) const {
+  uint8_t b[4] = {};
+  getField(i, b, 4, nullptr);
+  return lx::getI32(b);
+}
+
+int16_t vlrFile::getShort(int32_t i) const {
+  uint8_t b[2] = {};
+  getField(i, b, 2, nullptr);
+  return lx::getI16(b);
+}
+
+uint8_t vlrFile::getByte(int32_t i) const {
+  uint8_t b = 0;
+  getField(i, &b, 1, nullptr);
+  return b;
+}
+
+void vlrFile::getText(int32_t i, XString& out) const {
+  out.clear();
+  int32_t n = std::min(record_->fieldLength(i), out.capacity() - 1);
+  if (n > 0) out.appendBytes(record_->field(i), n);
+}
+
+void vlrFile::getStringList(int32_t i, StringList& list) const {
+  list.clear();
+  int32_t n = record_->fieldLength(i);
+  if (n >= 3) list.setText(reinterpret_cast<const char*>(record_->field(i)), n);
+}
+
+void vlrFile::getDate(int32_t i, DateTime& dt) const {
+  uint32_t v = static_cast<uint32_t>(getLong(i));
+  dt.clear();
+  if (v == 0) return;
+  if (v & 0x80000000u)
+    dt.setFromPackedKey(v & 0x7FFFFFFFu);
+  else
+    dt.setFromDosDateTime(v);
+  dt.zone = static_cast<int16_t>(DateTime::zoneMinutes());
+  dt.daylight = static_cast<int16_t>(DateTime::daylightAdjustment());
+}
+
+void vlrFile::getTimeUtc(int32_t i, DateTime& dt) const {
+  uint8_t b[8] = {};
+  int32_t n = 0;
+  getField(i, b, 8, &n);
+  if (n < 8) std::memset(b, 0, sizeof b);
+  dt.setFromDateRecord(b);
+}

@@ -1,0 +1,214 @@
+// The engine's variable-length record file, and its optional record index.
+//
+// Data file (little-endian), header at offset 0, 1078 + 32 x fields bytes:
+//
+//    0   10  signature: 0xFF "KWZ-VLRD" 0x00
+//   10   32  title, zero-terminated (31 characters), zero-padded
+//   42    2  u16 reserved (kept as read)
+//   44    4  i32 record count
+//   48    4  u32 reserved (kept as read)
+//   52    2  i16 field count, 0..128
+//   54  32xF field descriptors: u8 type letter (upper case), 3 zero bytes,
+//            28 bytes of name, zero-terminated (27 characters)
+//   54+32xF 1024  user area, owned by the subclass or caller
+//
+// Then objects back to back to the end of the file, each framed alike:
+//
+//   +------+----------+---------------+------+----------+
+//   | type | u32 size | body          | type | u32 size |
+//   +------+----------+---------------+------+----------+
+//
+//   'R'  a serialised record (vlr_record.h); the stored size is the body
+//        length + 1. The body may be longer than its record (after an
+//        in-place replacement by a shorter record); the rest is ignored.
+//   'O'  a named object: u8 name length n (0..127), n name bytes, then the
+//        caller's bytes; the stored size is the body length.
+//   any other type is stepped over.
+//
+// Record index (the data file's name with "I" before the first dot of its
+// last component, or "I." appended when it has none: INDEX_D.IX gives
+// INDEX_DI.IX):
+//
+//    0   10  signature: 0xFF "KWZ-VLRI" 0x00
+//   10  246  reserved, zero
+//  256+4n 4  u32 position of record n's object in the data file (0 = none)
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "IO/io_file.h"
+#include "IO/vlr_record.h"
+
+class DateTime;
+class StringList;
+class XString;
+
+constexpr int32_t vlrUserAreaSize = 1024;
+constexpr uint8_t vlrRecordObject = 'R';
+constexpr uint8_t vlrNamedObject = 'O';
+
+// A field descriptor of the header.
+struct vlrFieldDescriptor {
+  char type = 0;        // the type letter, upper case
+  char name[28] = {};   // zero-terminated
+};
+
+// The record index file of a data file.
+class vlrRecordIndex {
+ public:
+  vlrRecordIndex() = default;
+  vlrRecordIndex(const vlrRecordIndex&) = delete;
+  vlrRecordIndex& operator=(const vlrRecordIndex&) = delete;
+
+  // Opens with the data file's mode. A wrong signature is accepted only
+  // with the write or create bit (a new index). 0 or -1.
+  int32_t open(const char* name, uint32_t mode);
+  // With the write bit: the signature is written. Then closed.
+  void close();
+  uint32_t entry(int32_t n);
+  void setEntry(int32_t n, uint32_t position);
+  // Cuts the file just after entry n.
+  void truncateAfter(int32_t n);
+  bool isOpen() const { return mode_ != 0; }
+
+  // The index file name of a data file.
+  static std::string nameFor(const char* dataFile);
+
+ private:
+  IOFile file_;           // the index file
+  uint32_t mode_ = 0;     // open mode, 0 = closed
+  uint8_t header_[256] = {};  // copy of the header
+};
+
+class vlrFile {
+ public:
+  vlrFile();
+  virtual ~vlrFile();  // closes
+  vlrFile(const vlrFile&) = delete;
+  vlrFile& operator=(const vlrFile&) = delete;
+
+  // openFile without the record index.
+  virtual int32_t open(const char* name, uint32_t mode) { return openFile(name, mode, false); }
+  // Uses a caller's open buffer (not owned; closed by close). No record
+  // index. 0 or -1.
+  virtual int32_t attach(IOBuffer* buffer);
+  // Writes back what the mode allows (the record index; with the write bit
+  // the header) and closes.
+  virtual void close();
+
+  // Opens a record file. An empty file opened with write and create becomes
+  // a fresh file; a non-empty file whose signature is wrong is refused (-1)
+  // whatever the mode, so that a damaged file is never reset.
+  int32_t openFile(const char* name, uint32_t mode, bool withIndex);
+
+  // Header.
+  void defineFields(const uint8_t* descriptors);  // 32-byte descriptors up to a type byte 0
+  int32_t addField(const char* name, char type);  // -1 once the file has records
+  int32_t findField(const char* name) const;
+  void setTitle(const char* text);
+  const char* title() const { return title_; }
+  void setUserData(const void* bytes, int32_t n);
+  void getUserData(void* buffer, int32_t n) const;
+  int32_t getRecordCount() const { return recordCount_; }
+  int32_t fieldCount() const { return fieldCount_; }
+  const vlrFieldDescriptor& fieldDescriptor(int32_t i) const { return fields_[i]; }
+  char fieldType(int32_t i) const { return (i >= 0 && i < fieldCount_) ? fields_[i].type : 0; }
+  uint16_t reserved16() const { return reserved16_; }
+  uint32_t reserved32() const { return reserved32_; }
+  int32_t firstRecordPos() const { return firstRecordPos_; }
+
+  // The current record.
+  void clearRecord();
+  void clear();  // clearRecord and a header reset
+  void readRecord(int32_t n);
+  void getRecord(int32_t n, int32_t pos);
+  void getRecordByPtr(int32_t pos);
+  void firstRecord();
+  void nextRecord();
+  void previousRecord();
+  // Writes the current record at the end as record n; the count becomes
+  // large enough for record n to be read back.
+  void appendRecord(int32_t n);
+  void putRecord(int32_t n);  // n < count: changeRecord, else appendRecord
+  void changeRecord(int32_t n);
+  void truncateAfter(int32_t n);
+  int32_t currentRecordNumber() const { return currentNumber_; }
+  int32_t recordPtr() const { return recordPtr_; }
+  vlrRecord& record() { return *record_; }
+
+  // Named objects. beginObject returns the buffer positioned for exactly
+  // bodyLength bytes of the caller; endObject frames them.
+  IOBuffer* beginObject(const char* name, int32_t bodyLength, int32_t* pos);
+  void endObject();
+  // The buffer positioned at the caller's bytes of the 'O' object at pos,
+  // its name in `name`; null for anything else. restorePosition goes back.
+  IOBuffer* openObject(int32_t pos, XString& name);
+  void restorePosition();
+  // Body length (caller's bytes included) of the object last opened.
+  int32_t objectSize() const { return objectSize_; }
+
+  // Field accessors on the current record.
+  int32_t setField(int32_t i, const void* bytes, int32_t n) { return record_->setField(i, bytes, n); }
+  void setLong(int32_t i, int32_t v);
+  void setShort(int32_t i, int16_t v);
+  void setText(int32_t i, const char* text);
+  void setStringList(int32_t i, const StringList& list);
+  void setDate(int32_t i, const DateTime& dt);
+  void setTimeUtc(int32_t i, const DateTime& dt);
+  // Copies min(length, size) bytes; a missing field zero-fills the buffer.
+  int32_t getField(int32_t i, void* buffer, int32_t size, int32_t* n) const;
+  int32_t getLong(int32_t i) const;
+  int16_t getShort(int32_t i) const;
+  uint8_t getByte(int32_t i) const;
+  void getText(int32_t i, XString& out) const;
+  void getStringList(int32_t i, StringList& list) const;
+  void getDate(int32_t i, DateTime& dt) const;
+  void getTimeUtc(int32_t i, DateTime& dt) const;
+
+  // Text forms (vlr_file_text.cc).
+  void getFieldText(int32_t i, XString& out) const;
+  void exportText(const char* fileName);
+  void importText(const char* fileName);
+
+  bool isOpen() const { return mode_ != 0; }
+  uint32_t mode() const { return mode_; }
+  const std::string& name() const { return name_; }
+  IOBuffer* buffer() { return file_; }
+  bool good() const { return good_; }
+
+ private:
+  int32_t readHeader();   // 0 when the signature matched
+  void writeHeader();
+  void resetHeader();
+  // Reads the object at the stream's position; its type.
+  uint8_t readObject();
+  bool checkPointer(int32_t pos, int32_t n, const char* operation);
+  void writeRecordObject(int32_t pos);
+
+  std::string name_;                        // data file name
+  std::string indexName_;                   // record index name
+  uint32_t mode_ = 0;                       // open mode, 0 = not open
+  uint8_t objectType_ = 0;                  // current object's type
+  int32_t objectSize_ = 0;                  // its size (an 'R' less its extra unit)
+  int32_t objectStart_ = 0;                 // its body start
+  char title_[32] = {};                     // header title
+  uint16_t reserved16_ = 0;                 // header reserved u16
+  int32_t recordCount_ = 0;                 // header record count
+  uint32_t reserved32_ = 0;                 // header reserved u32
+  int16_t fieldCount_ = 0;                  // header field count
+  uint8_t userArea_[vlrUserAreaSize] = {};  // header user area
+  vlrFieldDescriptor fields_[vlrMaxFields]; // header descriptors
+  std::unique_ptr<vlrRecord> record_;       // the current record
+  IOBuffer* file_ = nullptr;                // the data file's buffer
+  bool ownsFile_ = false;                   // file_ is ownFile_
+  std::unique_ptr<IOFile> ownFile_;         // the own file
+  vlrRecordIndex index_;                    // the record index
+  int32_t currentNumber_ = 0;               // current record number
+  int32_t recordPtr_ = 0;                   // start of the last object read
+  bool useIndex_ = false;                   // the record index is in use
+  bool good_ = false;                       // everything could be allocated
+  int32_t savedPosition_ = 0;               // for restorePosition
+  int32_t firstRecordPos_ = 0;              // offset just after the header
+};

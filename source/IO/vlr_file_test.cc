@@ -1,0 +1,493 @@
+#include "IO/vlr_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "OBJECTS/date_time.h"
+#include "OBJECTS/le_coding.h"
+#include "OBJECTS/string_list.h"
+#include "OBJECTS/xstring.h"
+#include "support/captured_messages.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A descriptor list as defineFields takes it: 32 bytes per field, ended by a
+// descriptor whose type byte is 0.
+std::vector<uint8_t> descriptors(const std::vector<std::pair<char, std::string>>& fields) {
+  std::vector<uint8_t> list((fields.size() + 1) * 32, 0);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    list[i * 32] = uint8_t(fields[i].first);
+    std::copy(fields[i].second.begin(), fields[i].second.end(), list.begin() + long(i * 32 + 4));
+  }
+  return list;
+}
+
+std::string text(vlrFile& f, int32_t i) {
+  XString s(1024);
+  f.getText(i, s);
+  return std::string(s.text(), size_t(s.length()));
+}
+
+void writeNamed(vlrFile& f, int32_t n, const std::string& name) {
+  f.clearRecord();
+  f.setText(0, name.c_str());
+  f.setLong(1, n * 10);
+  f.appendRecord(n);
+}
+
+TEST(VlrFile, NewFileHoldsExactlyTheEmptyHeader) {
+  lxtest::TempDir dir;
+  std::string name = dir.file("RESULTS.DAT");
+  {
+    vlrFile f;
+    ASSERT_EQ(f.openFile(name.c_str(), 7, false), 0);
+    f.close();
+  }
+  std::string got = lxtest::readFile(name);
+  std::string expect(1078, '\0');
+  expect.replace(0, 10, std::string("\xFFKWZ-VLRD\0", 10));
+  EXPECT_EQ(got, expect);
+}
+
+TEST(VlrFile, HeaderWithFieldsIsWrittenFieldByField) {
+  lxtest::TempDir dir;
+  std::string name = dir.file("d.ix");
+  {
+    vlrFile f;
+    ASSERT_EQ(f.openFile(name.c_str(), 7, false), 0);
+    auto list = descriptors({{'T', "FileName"}, {'L', "Size"}});
+    f.defineFields(list.data());
+    f.setTitle("SearchResults");
+    uint8_t user[4] = {1, 2, 3, 4};
+    f.setUserData(user, 4);
+    f.clearRecord();
+    f.setText(0, "a.txt");
+    f.setLong(1, 0x01020304);
+    f.appendRecord(0);
+    f.close();
+  }
+  std::string got = lxtest::readFile(name);
+  std::string expect(1078 + 64, '\0');
+  expect.replace(0, 10, std::string("\xFFKWZ-VLRD\0", 10));
+  expect.replace(10, 13, "SearchResults");
+  expect[44] = 1;  // record count
+  expect[52] = 2;  // field count
+  expect[54] = 'T';
+  expect.replace(58, 8, "FileName");
+  expect[86] = 'L';
+  expect.replace(90, 4, "Size");
+  expect.replace(118, 4, std::string("\x01\x02\x03\x04", 4));
+  // 'R', stored size (body 4 + 2 x 2 + 9 = 17, plus one), the record, the trail.
+  std::string body = std::string("\x02\x00\x09\x00\x05\x00\x04\x00", 8) + "a.txt" + std::string("\x04\x03\x02\x01", 4);
+  std::string frame = std::string("R\x12\x00\x00\x00", 5);
+  expect += frame + body + frame;
+  EXPECT_EQ(got, expect);
+}
+
+TEST(VlrFile, ReopenKeepsTitleFieldsUserAreaAndReservedFields) {
+  lxtest::TempDir dir;
+  std::string name = dir.file("INDEX_D.IX");
+  {
+    vlrFile f;
+    ASSERT_EQ(f.openFile(name.c_str(), 7, true), 0);
+    auto list = descriptors({{'T', "FileName"}, {'L', "WordCount"}, {'D', "ModDate"}});
+    f.defineFields(list.data());
+    f.setTitle("DocumentFile");
+    std::vector<uint8_t> user(1024);
+    for (int i = 0; i < 1024; ++i) user[size_t(i)] = uint8_t(i * 7);
+    f.setUserData(user.data(), 1024);
+    for (int n = 0; n < 5; ++n) writeNamed(f, n, "doc" + std::to_string(n));
+    f.close();
+  }
+  // Reserved fields set by some other writer must survive a rewrite.
+  std::string bytes = lxtest::readFile(name);
+  bytes[42] = 0x34;
+  bytes[43] = 0x12;
+  bytes[48] = 0x78;
+  bytes[51] = 0x56;
+  dir.write("INDEX_D.IX", bytes);
+  {
+    vlrFile f;
+    ASSERT_EQ(f.openFile(name.c_str(), 3, true), 0);
+    EXPECT_EQ(f.reserved16(), 0x1234);
+    EXPECT_EQ(f.reserved32(), 0x56000078u);
+    f.close();
+  }
+  vlrFile f;
+  ASSERT_EQ(f.openFile(name.c_str(), 1, true), 0);
+  EXPECT_STREQ(f.title(), "DocumentFile");
+  EXPECT_EQ(f.getRecordCount(), 5);
+  EXPECT_EQ(f.fieldCount(), 3);
+  EXPECT_EQ(f.findField("WordCount"), 1);
+  EXPECT_EQ(f.fieldType(2), 'D');
+  EXPECT_EQ(f.findField("wordcount"), -1);
+  EXPECT_EQ(f.reserved16(), 0x1234);
+  EXPECT_EQ(f.reserved32(), 0x56000078u);
+  std::vector<uint8_t> user(1024);
+  f.getUserData(user.data(), 1024);
+  for (int i = 0; i < 1024; ++i) ASSERT_EQ(user[size_t(i)], uint8_t(i * 7));
+  f.readRecord(3);
+  EXPECT_EQ(text(f, 0), "doc3");
+  EXPECT_EQ(f.getLong(1), 30);
+  EXPECT_EQ(lxtest::readFile(name), bytes);  // a read-only open writes nothing
+}
+
+TEST(VlrFile, RecordIndexNames) {
+  struct Case {
+    const char* data;
+    const char* index;
+  } cases[] = {
+      {"/x/INDEX_D.IX", "/x/INDEX_DI.IX"},
+      {"/x/RESULTS", "/x/RESULTSI."},
+      {"/a.b/c", "/a.b/cI."},
+      {"/x/rep.old.dat", "/x/repI.old.dat"},
+      {"name.ix", "nameI.ix"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vlrRecordIndex::nameFor(c.data), c.index) << c.data;
+}
+
+TEST(VlrFile, IndexFileLayout) {
+  lxtest::TempDir dir;
+  std::string name = dir.file("R.DAT");
+  {
+    vlrFile f;
+    ASSERT_EQ(f.openFile(name.c_str(), 7, true), 0);
+    writeNamed(f, 0, "a");
+    writeNamed(f, 1, "b");
+    f.close();
+  }
+  std::string index = lxtest::readFile(dir.file("RI.DAT"));
+  ASSERT_EQ(index.size(), 264u);
+  EXPECT_EQ(index.substr(0, 10), std::string("\xFFKWZ-VLRI\0", 10));
+  EXPECT_EQ(index.substr(10, 246), std::string(246, '\0'));
+  EXPECT_EQ(lx::getU32(reinterpret_cast<const uint8_t*>(index.data()) + 256), 1078u);
+  uint32_t second = lx::getU32(reinterpret_cast<const uint8_t*>(index.data()) + 260);
+  EXPECT_GT(second, 1078u);
+  std::string data = lxtest::readFile(name);
+  EXPECT_EQ(data[second], 'R');
+}
+
+TEST(VlrFile, ReplacementInPlaceAndByAppendMovesTheIndexEntry) {
+  lxtest::TempDir dir;
+  std::string name = dir.file("R.DAT");
+  vlrFile f;
+  ASSERT_EQ(f.openFile(name.c_str(), 7, true), 0);
+  for (int n = 0; n < 3; ++n) writeNamed(f, n, "document-name-" + std::to_string(n));
+  f.readRecord(1);
+  int32_t oldPos = f.recordPtr();
+  int32_t length = f.buffer()->getLength();
+
+  f.clearRecord();
+  f.setText(0, "short");
+  f.setLong(1, 7);
+  f.putRecord(1);  // shorter: in place
+  EXPECT_EQ(f.buffer()->getLength(), length);
+  f.readRecord(1);
+  EXPECT_EQ(f.recordPtr(), oldPos);
+  EXPECT_EQ(text(f, 0), "short");
+  EXPECT_EQ(f.getLong(1), 7);
+
+  f.clearRecord();
+  f.setText(0, std::string(300, 'L').c_str());
+  f.putRecord(1);  // longer: appended, the old copy stays as dead space
+  EXPECT_GT(f.buffer()->getLength(), length);
+  EXPECT_EQ(f.getRecordCount(), 3);
+  f.readRecord(1);
+  EXPECT_EQ(f.recordPtr(), length);
+  EXPECT_EQ(text(f, 0), std::string(300, 'L'));
+  f.close();
+
+  // Walking the file in order steps over the dead copy's frame correctly.
+  vlrFile w;
+  ASSERT_EQ(w.openFile(name.c_str(), 1, false), 0);
+  w.firstRecord();
+  EXPECT_EQ(text(w, 0), "document-name-0");
+  w.nextRecord();
+  EXPECT_EQ(text(w, 0), "short");  // the replaced-in-place object, read by walking
+  w.nextRecord();
+  EXPECT_EQ(text(w, 0), "document-name-2");
+  w.previousRecord();
+  EXPECT_EQ(text(w, 0), "short");
+}
+
+TEST(VlrFile, WalksAcrossNamedObjectsBothWays) {
+  lxtest::TempDir dir;
+  std::string name = dir.file("R.DAT");
+  vlrFile f;
+  ASSERT_EQ(f.openFile(name.c_str(), 7, false), 0);
+  auto list = descriptors({{'T', "Name"}, {'L', "N"}});
+  f.defineFields(list.data());
+  std::vector<int32_t> mapAt;
+  for (int n = 0; n < 4; ++n) {
+    writeNamed(f, n, "r" + std::to_string(n));
+    int32_t pos = 0;
+    std::string payload = "map of " + std::to_string(n);
+    IOBuffer* out = f.beginObject("Map", int32_t(payload.size()), &pos);
+    ASSERT_NE(out, nullptr);
+    out->write(payload.data(), int32_t(payload.size()));
+    f.endObject();
+    mapAt.push_back(pos);
+  }
+  f.firstRecord();
+  EXPECT_EQ(text(f, 0), "r0");
+  for (int n = 1; n < 4; ++n) {
+    f.nextRecord();
+    EXPECT_EQ(f.currentRecordNumber(), n);
+    EXPECT_EQ(text(f, 0), "r" + std::to_string(n));
+  }
+  f.nextRecord();  // no record after the last: nothing moves
+  EXPECT_EQ(f.currentRecordNumber(), 3);
+  for (int n = 2; n >= 0; --n) {
+    f.previousRecord();
+    EXPECT_EQ(text(f, 0), "r" + std::to_string(n));
+  }
+  f.readRecord(2);
+  EXPECT_EQ(text(f, 0), "r2");
+  f.readRecord(1);
+  EXPECT_EQ(text(f, 0), "r1");
+
+  XString objectName(64);
+  IOBuffer* in = f.openObject(mapAt[2], objectName);
+  ASSERT_NE(in, nullptr);
+  EXPECT_STREQ(objectName.text(), "Map");
+  char body[16] = {};
+  in->read(body, 8);
+  EXPECT_STREQ(body, "map of 2");
+  f.restorePosition();
+  EXPECT_EQ(f.openObject(1078, objectName), nullptr);  // a record, not a named object
+  EXPECT_EQ(f.openObject(1 << 30, objectName), nullptr);
+}
+
+TEST(VlrFile, EndObjectPadsAShortBody) {
+  lxtest::TempDir dir;
+  lxtest::CapturedMessages messages;
+  vlrFile f;
+  ASSERT_EQ(f.openFile(dir.file("R.DAT").c_str(), 7, false), 0);
+  int32_t pos = 0;
+  IOBuffer* out = f.beginObject("Hits", 10, &pos);
+  out->write("abc", 3);
+  f.endObject();
+  EXPECT_TRUE(messages.contains("ASSERTION FAILED"));
+  EXPECT_EQ(f.buffer()->getLength(), pos + 5 + 1 + 4 + 10 + 5);
+  XString objectName(64);
+  ASSERT_NE(f.openObject(pos, objectName), nullptr);
+  EXPECT_EQ(f.objectSize(), 15);
+}
+
+TEST(VlrFile, ReadRecordOutOfRangeGivesAnEmptyRecord) {
+  lxtest::TempDir dir;
+  for (bool withIndex : {false, true}) {
+    vlrFile f;
+    ASSERT_EQ(f.openFile(dir.file(withIndex ? "A.DAT" : "B.DAT").c_str(), 7, withIndex), 0);
+    writeNamed(f, 0, "x");
+    writeNamed(f, 1, "y");
+    for (int32_t n : {2, -1}) {
+      f.readRecord(1);
+      ASSERT_EQ(text(f, 0), "y");
+      f.readRecord(n);
+      EXPECT_EQ(f.record().fieldCount(), 0) << n << " " << withIndex;
+    }
+  }
+}
+
+TEST(VlrFile, AppendRecordCountLetsRecordNBeReadBack) {
+  lxtest::TempDir dir;
+  vlrFile f;
+  ASSERT_EQ(f.openFile(dir.file("R.DAT").c_str(), 7, true), 0);
+  for (int n = 0; n < 3; ++n) writeNamed(f, n, "n" + std::to_string(n));
+  writeNamed(f, 3, "n3");
+  EXPECT_EQ(f.getRecordCount(), 4);
+  writeNamed(f, 10, "ten");
+  EXPECT_EQ(f.getRecordCount(), 11);
+  f.readRecord(10);
+  EXPECT_EQ(text(f, 0), "ten");
+  f.readRecord(7);  // never written: no index entry
+  EXPECT_EQ(f.record().fieldCount(), 0);
+}
+
+TEST(VlrFile, SetFieldRules) {
+  vlrFile f;
+  f.clearRecord();
+  f.setField(5, "abc", 3);
+  EXPECT_EQ(f.record().fieldCount(), 6);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(f.record().fieldLength(i), 0);
+  f.setField(5, "zz", 0);
+  EXPECT_EQ(text(f, 5), "abc");
+  f.setField(2, "middle", 6);
+  f.setField(5, "a", 1);
+  EXPECT_EQ(text(f, 2), "middle");
+  EXPECT_EQ(text(f, 5), "a");
+  EXPECT_EQ(f.record().dataLength(), 7);
+  f.setField(2, "mid", 3);
+  EXPECT_EQ(text(f, 2), "mid");
+  EXPECT_EQ(text(f, 5), "a");
+
+  // getText clips to the target's capacity.
+  std::string big(200, 'b');
+  big[79] = 'X';
+  f.setText(1, big.c_str());
+  XString small(80);
+  f.getText(1, small);
+  EXPECT_EQ(small.length(), 79);
+  EXPECT_EQ(std::string(small.text()), big.substr(0, 79));
+
+  // getField of a missing field zero-fills the buffer.
+  char buffer[8];
+  std::memset(buffer, 'x', sizeof buffer);
+  int32_t n = -1;
+  f.getField(40, buffer, 8, &n);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(std::string(buffer, 8), std::string(8, '\0'));
+}
+
+TEST(VlrFile, SetFieldGrowthPastTheDataAreaIsRefused) {
+  lxtest::CapturedMessages messages;
+  vlrFile f;
+  f.clearRecord();
+  std::string chunk(30000, 'c');
+  ASSERT_EQ(f.setField(0, chunk.data(), int32_t(chunk.size())), 0);
+  std::string more(5000, 'd');
+  EXPECT_EQ(f.setField(1, more.data(), int32_t(more.size())), -1);
+  EXPECT_TRUE(messages.contains("recordLen + delta < vlrMaxRecordLen"));
+  EXPECT_EQ(f.record().fieldCount(), 1);
+  EXPECT_EQ(f.record().dataLength(), 30000);
+  EXPECT_EQ(f.setField(0, more.data(), 2766), 0);  // shrinking is always fine
+  EXPECT_EQ(f.record().dataLength(), 2766);
+  // One field: the serialised size 4 + 2 + length may reach 32767, no more.
+  std::string top(32762, 'e');
+  EXPECT_EQ(f.setField(0, top.data(), 32762), -1);
+  EXPECT_EQ(f.record().dataLength(), 2766);
+  EXPECT_EQ(f.setField(0, top.data(), 32761), 0);
+  EXPECT_EQ(f.record().serializedSize(), 32767);
+}
+
+TEST(VlrFile, TypedFieldsRoundTrip) {
+  lxtest::TempDir dir;
+  std::string name = dir.file("T.DAT");
+  DateTime when;
+  when.year = 2003;
+  when.month = 7;
+  when.day = 14;
+  when.hour = 9;
+  when.minute = 30;
+  when.second = 45;
+  {
+    vlrFile f;
+    ASSERT_EQ(f.openFile(name.c_str(), 7, false), 0);
+    f.clearRecord();
+    f.setLong(0, -5);
+    f.setShort(1, -2);
+    f.setDate(2, when);
+    f.setTimeUtc(3, when);
+    StringList list;
+    list.add("one");
+    list.add("two");
+    f.setStringList(4, list);
+    f.setText(5, "t");
+    f.appendRecord(0);
+    f.close();
+  }
+  vlrFile f;
+  ASSERT_EQ(f.openFile(name.c_str(), 1, false), 0);
+  f.readRecord(0);
+  EXPECT_EQ(f.getLong(0), -5);
+  EXPECT_EQ(f.getShort(1), -2);
+  EXPECT_EQ(f.getByte(5), 't');
+  EXPECT_EQ(uint32_t(f.getLong(2)) >> 31, 1u);
+  DateTime back;
+  f.getDate(2, back);
+  EXPECT_EQ(back.compare(when), 0);
+  DateTime utc;
+  f.getTimeUtc(3, utc);
+  EXPECT_EQ(utc.zone, 0);
+  EXPECT_EQ(utc.year, 2003);
+  StringList got;
+  f.getStringList(4, got);
+  ASSERT_EQ(got.count(), 2);
+  EXPECT_STREQ(got.at(1), "two");
+  f.getStringList(5, got);  // too short for a list
+  EXPECT_EQ(got.count(), 0);
+}
+
+TEST(VlrFile, DosDatesOfOlderFilesStillRead) {
+  vlrFile f;
+  f.clearRecord();
+  DateTime when;
+  when.year = 1999;
+  when.month = 12;
+  when.day = 31;
+  when.hour = 23;
+  when.minute = 59;
+  when.second = 58;
+  f.setLong(0, int32_t(when.toDosDateTime()));
+  DateTime back;
+  f.getDate(0, back);
+  EXPECT_EQ(back.compare(when), 0);
+  f.setLong(0, 0);
+  f.getDate(0, back);
+  EXPECT_TRUE(back.isEmpty());
+}
+
+TEST(VlrFile, DamagedSignatureIsRefusedAndNeverReset) {
+  lxtest::TempDir dir;
+  lxtest::CapturedMessages messages;
+  std::string name = dir.file("INDEX_D.IX");
+  {
+    vlrFile f;
+    ASSERT_EQ(f.openFile(name.c_str(), 7, false), 0);
+    writeNamed(f, 0, "keep me");
+    f.close();
+  }
+  std::string bytes = lxtest::readFile(name);
+  bytes[3] = 'X';
+  dir.write("INDEX_D.IX", bytes);
+  for (uint32_t mode : {1u, 3u, 7u}) {
+    vlrFile f;
+    EXPECT_EQ(f.openFile(name.c_str(), mode, false), -1) << mode;
+    EXPECT_FALSE(f.isOpen());
+  }
+  EXPECT_EQ(lxtest::readFile(name), bytes);
+  EXPECT_TRUE(messages.contains("bad header"));
+
+  vlrFile f;
+  EXPECT_EQ(f.openFile("  ", 7, false), -1);
+  EXPECT_EQ(f.openFile(dir.file("missing.dat").c_str(), 1, false), -1);
+  EXPECT_EQ(f.openFile(dir.file("missing.dat").c_str(), 1, true), -1);
+}
+
+TEST(VlrFile, TruncateAfterCutsBothFiles) {
+  lxtest::TempDir dir;
+  std::string name = dir.file("R.DAT");
+  vlrFile f;
+  ASSERT_EQ(f.openFile(name.c_str(), 7, true), 0);
+  for (int n = 0; n < 5; ++n) writeNamed(f, n, "n" + std::to_string(n));
+  f.readRecord(2);
+  f.truncateAfter(2);
+  EXPECT_EQ(f.getRecordCount(), 3);
+  int32_t length = f.buffer()->getLength();
+  f.close();
+  EXPECT_EQ(int32_t(lxtest::readFile(name).size()), length);
+  EXPECT_EQ(lxtest::readFile(dir.file("RI.DAT")).size(), 256u + 12u);
+  vlrFile g;
+  ASSERT_EQ(g.openFile(name.c_str(), 1, true), 0);
+  g.readRecord(2);
+  EXPECT_EQ(text(g, 0), "n2");
+  g.readRecord(3);
+  EXPECT_EQ(g.record().fieldCount(), 0);
+}
+
+TEST(VlrFile, AddFieldOnlyBeforeRecords) {
+  lxtest::TempDir dir;
+  vlrFile f;
+  ASSERT_EQ(f.openFile(dir.file("R.DAT").c_str(), 7, false), 0);
+  EXPECT_EQ(f.addField("a-very-long-field-name-beyond-27", 't'), 0);
+  EXPECT_EQ(f.fieldType(0), 'T');
+  EXPECT_STREQ(f.fieldDescriptor(0).name, "a-very-long-field-name-beyo");
+  writeNamed(f, 0, "x");
+  EXPECT_EQ(f.addField("late", 'L'), -1);
+}
+
+}  // namespace
