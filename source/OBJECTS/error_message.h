@@ -36,7 +36,7 @@ class ErrorMessage {
   // message).
   ErrorMessage& setCode(int32_t code);
   // On a message without pattern the text becomes the pattern; else it is
-  // filled into the next spec and kept as an argument.
+  // filled into the next placeholder and kept as an argument.
   ErrorMessage& addText(const char* text);
   ErrorMessage& addNumber(int32_t n);
   ErrorMessage& addChar(char c);

@@ -7,12 +7,12 @@ namespace {
 
 constexpr int32_t kCapacity = 512;      // bytes of a FormatString
 constexpr int32_t kMaxTextValue = 480;  // chars of a text value that are used
-constexpr int32_t kMinSpecSize = 2;     // "%" and its conversion (or the end)
-constexpr int32_t kMaxSpecSize = 10;
+constexpr int32_t kMinPlaceholderSize = 2;     // "%" and its conversion (or the end)
+constexpr int32_t kMaxPlaceholderSize = 10;
 // Widths and precisions above this cannot change a clipped result.
 constexpr int32_t kMaxFieldWidth = kCapacity;
 
-bool isSpecChar(char c) { return c != 0 && std::strchr("-+ #0123456789.l", c) != nullptr; }
+bool isPlaceholderChar(char c) { return c != 0 && std::strchr("-+ #0123456789.l", c) != nullptr; }
 bool isConversion(char c) { return c != 0 && std::strchr("sduxX", c) != nullptr; }
 
 // Checks that body is flags, digits, an optional "." and digits, and an
@@ -57,7 +57,7 @@ FormatString::FormatString() : XString(kCapacity) {}
 
 FormatString::FormatString(const char* pattern) : XString(kCapacity) { appendText(pattern); }
 
-bool FormatString::nextSpec(Spec& spec) {
+bool FormatString::nextPlaceholder(Placeholder& ph) {
   int32_t i = scanPos_;
   while (i < length()) {
     char* text = at(0);
@@ -71,35 +71,35 @@ bool FormatString::nextSpec(Spec& spec) {
       continue;
     }
     int32_t j = i + 1;
-    while (isSpecChar(text[j])) ++j;
+    while (isPlaceholderChar(text[j])) ++j;
     char conversion = text[j];
     if (conversion != 0 && !isConversion(conversion)) {
-      ++i;  // not a spec: the "%" stays as it is
+      ++i;  // not a placeholder: the "%" stays as it is
       continue;
     }
-    int32_t specSize = j - i + 1;  // with its conversion, or the terminator
-    if (specSize < kMinSpecSize || specSize > kMaxSpecSize) {
+    int32_t size = j - i + 1;  // with its conversion, or the terminator
+    if (size < kMinPlaceholderSize || size > kMaxPlaceholderSize) {
       scanPos_ = conversion ? j + 1 : j;
       return false;
     }
-    if (!normaliseBody(text + i + 1, j - i - 1, spec.body, sizeof spec.body)) {
+    if (!normaliseBody(text + i + 1, j - i - 1, ph.body, sizeof ph.body)) {
       ++i;
       continue;
     }
-    spec.start = i;
-    spec.size = conversion ? specSize : specSize - 1;
-    spec.conversion = conversion;
+    ph.start = i;
+    ph.size = conversion ? size : size - 1;
+    ph.conversion = conversion;
     return true;
   }
   scanPos_ = length();
   return false;
 }
 
-void FormatString::fillSpec(const Spec& spec, const char* value) {
-  remove(spec.start, spec.size);
+void FormatString::fillPlaceholder(const Placeholder& ph, const char* value) {
+  remove(ph.start, ph.size);
   int32_t before = length();
-  insert(value, spec.start);
-  scanPos_ = spec.start + (length() - before);
+  insert(value, ph.start);
+  scanPos_ = ph.start + (length() - before);
 }
 
 FormatString& FormatString::addText(const char* text) {
@@ -110,33 +110,33 @@ FormatString& FormatString::addText(const char* text) {
   }
   char value[kMaxTextValue + 1];
   std::snprintf(value, sizeof value, "%s", text ? text : "(null)");
-  Spec spec;
-  if (!nextSpec(spec)) {
+  Placeholder ph;
+  if (!nextPlaceholder(ph)) {
     appendChar(' ');
     appendText(value);
     scanPos_ = length();
     return *this;
   }
-  // A plain "%s" (or a spec that is not "s") takes the text as it is.
-  if (spec.conversion == 's' && !(spec.size == 2 && spec.body[0] == 0)) {
-    char pattern[sizeof spec.body + 3];
-    std::snprintf(pattern, sizeof pattern, "%%%ss", spec.body);
+  // A plain "%s" (or a placeholder that is not "s") takes the text as it is.
+  if (ph.conversion == 's' && !(ph.size == 2 && ph.body[0] == 0)) {
+    char pattern[sizeof ph.body + 3];
+    std::snprintf(pattern, sizeof pattern, "%%%ss", ph.body);
     char printed[kCapacity];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
     std::snprintf(printed, sizeof printed, pattern, value);
 #pragma GCC diagnostic pop
-    fillSpec(spec, printed);
+    fillPlaceholder(ph, printed);
   } else {
-    fillSpec(spec, value);
+    fillPlaceholder(ph, value);
   }
   return *this;
 }
 
-void FormatString::fillNumber(const Spec& spec, int32_t n) {
-  char conversion = (spec.conversion == 's' || spec.conversion == 0) ? 'd' : spec.conversion;
-  char pattern[sizeof spec.body + 3];
-  std::snprintf(pattern, sizeof pattern, "%%%s%c", spec.body, conversion);
+void FormatString::fillNumber(const Placeholder& ph, int32_t n) {
+  char conversion = (ph.conversion == 's' || ph.conversion == 0) ? 'd' : ph.conversion;
+  char pattern[sizeof ph.body + 3];
+  std::snprintf(pattern, sizeof pattern, "%%%s%c", ph.body, conversion);
   char printed[kCapacity];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -145,13 +145,13 @@ void FormatString::fillNumber(const Spec& spec, int32_t n) {
   else
     std::snprintf(printed, sizeof printed, pattern, static_cast<unsigned>(n));
 #pragma GCC diagnostic pop
-  fillSpec(spec, printed);
+  fillPlaceholder(ph, printed);
 }
 
 FormatString& FormatString::addNumber(int32_t n) {
-  Spec spec;
-  if (nextSpec(spec)) {
-    fillNumber(spec, n);
+  Placeholder ph;
+  if (nextPlaceholder(ph)) {
+    fillNumber(ph, n);
   } else {
     appendChar(' ');
     appendLong(n);
@@ -161,9 +161,9 @@ FormatString& FormatString::addNumber(int32_t n) {
 }
 
 FormatString& FormatString::addChar(char c) {
-  Spec spec;
-  if (nextSpec(spec)) {
-    fillNumber(spec, static_cast<unsigned char>(c));
+  Placeholder ph;
+  if (nextPlaceholder(ph)) {
+    fillNumber(ph, static_cast<unsigned char>(c));
   } else {
     appendChar(' ');
     appendChar(c);

@@ -24,7 +24,7 @@ std::string fill(const char* pattern, const std::vector<Value>& values) {
   return f.text();
 }
 
-TEST(FormatString, FillsSpecsInOrder) {
+TEST(FormatString, FillsPlaceholdersInOrder) {
   struct Case {
     const char* pattern;
     std::vector<Value> values;
@@ -59,9 +59,9 @@ TEST(FormatString, FillsSpecsInOrder) {
   }
 }
 
-// A value is never read as a pattern, and a "%" that does not start a spec
+// A value is never read as a pattern, and a "%" that does not start a placeholder
 // of flags, width, precision and "l" is kept as it stands.
-TEST(FormatString, InsertedValuesAndStrayPercentsAreNotSpecs) {
+TEST(FormatString, InsertedValuesAndStrayPercentsAreNotPlaceholders) {
   struct Case {
     const char* pattern;
     std::vector<Value> values;
@@ -95,9 +95,9 @@ TEST(FormatString, FoldsDoublePercentOnlyWhereItSearches) {
   EXPECT_STREQ(f.text(), "a 100% b");
 }
 
-TEST(FormatString, AnOverlongSpecCountsAsNoSpec) {
+TEST(FormatString, AnOverlongPlaceholderCountsAsNone) {
   EXPECT_EQ(fill("v %123456789d", {5}), "v %123456789d 5");
-  EXPECT_EQ(fill("%-8.3ld|", {5}), "005     |");  // 7 chars: still a spec
+  EXPECT_EQ(fill("%-8.3ld|", {5}), "005     |");  // 7 chars: still a placeholder
 }
 
 TEST(FormatString, EmptyStringTakesTheFirstTextAsPattern) {

@@ -260,7 +260,7 @@ TEST_F(ChannelTest, NumberedArgumentsFromEngineStrings) {
   DString dir("/var/ix");
   PathName file("/var/ix/a.doc");
   channel.postNumbered(7, dir, file);
-  channel.postNumbered(119, 'D');  // a char fills a number spec, or follows
+  channel.postNumbered(119, 'D');  // a char fills a number placeholder, or follows
   ASSERT_EQ(rec.calls.size(), 2u);
   EXPECT_EQ(rec.calls[0].text, "$E 0007 Unable to access directory /var/ix (/var/ix/a.doc).");
   EXPECT_EQ(rec.calls[1].text, "$E 0119 Invalid disk drive %c D");

@@ -39,14 +39,14 @@ TEST(MessageTexts, KnownTextsByNumber) {
   }
 }
 
-TEST(MessageTexts, DiskSpaceQuestionHasLineBreaksAndThreeSpecs) {
+TEST(MessageTexts, DiskSpaceQuestionHasLineBreaksAndThreePlaceholders) {
   std::string text = lx::engineMessageText(2);
   EXPECT_EQ(text.rfind("$Q ", 0), 0u);
   EXPECT_NE(text.find("drive %s.\n\n Space needed: %sk (estimated)\nSpace available: %sk\n\n"),
             std::string::npos);
-  size_t specs = 0;
-  for (size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + 1)) ++specs;
-  EXPECT_EQ(specs, 3u);
+  size_t placeholders = 0;
+  for (size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + 1)) ++placeholders;
+  EXPECT_EQ(placeholders, 3u);
   EXPECT_EQ(text.substr(text.size() - 16), "Continue anyway?");
 }
 
