@@ -357,7 +357,10 @@ XString& XString::replaceAll(const char* what, const char* replacement) {
 XString& XString::abbreviate(int width, const char* suffix) {
   if (length_ <= width) return *this;
   if (suffix == nullptr) suffix = "";
-  truncate(width - static_cast<int>(std::strlen(suffix)));
+  // A width below the suffix's length keeps no char of the text (a negative
+  // truncate would count from the end and leave the text long).
+  int keep = width - static_cast<int>(std::strlen(suffix));
+  truncate(keep > 0 ? keep : 0);
   return appendText(suffix);
 }
 

@@ -224,6 +224,9 @@ TEST(XStringEdit, AbbreviateTailSubstring) {
   s = "abcdefghij";
   s.abbreviate(5, "~");
   EXPECT_STREQ(s, "abcd~");
+  s = "abcdefghij";
+  s.abbreviate(2);
+  EXPECT_STREQ(s, "...") << "a width below the suffix keeps only the suffix";
 
   XString out;
   s = "abcdef";
