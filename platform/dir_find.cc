@@ -63,6 +63,8 @@ int statEntry(const std::string& path, const std::string& name, FindData* out) {
   d.created = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : d.modified;
   d.hidden = !name.empty() && name[0] == '.';
   d.readOnly = (sx.stx_mode & S_IWUSR) == 0;
+  d.device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+  d.inode = sx.stx_ino;
   *out = std::move(d);
   return 0;
 }
@@ -121,6 +123,11 @@ int DirFind::first(const char* pattern) {
             [](const FindData& a, const FindData& b) { return a.name < b.name; });
   pos_ = 0;
   return entries_.empty() ? -1 : 0;
+}
+
+const FindData& DirFind::data() const {
+  static const FindData kNone;
+  return pos_ < entries_.size() ? entries_[pos_] : kNone;
 }
 
 int DirFind::next() {

@@ -22,6 +22,8 @@ struct FindData {
   bool system = false;    // no such thing here; always false
   bool readOnly = false;  // the owner may not write it
   bool archive = false;   // no such thing here; always false
+  uint64_t device = 0;    // with inode: which file this is, whatever its name
+  uint64_t inode = 0;
 };
 
 // True when name matches a find pattern: '*' any run, '?' any one byte, and a
@@ -53,7 +55,8 @@ class DirFind {
   void close();
 
   bool isOpen() const { return pos_ < entries_.size(); }
-  const FindData& data() const { return entries_[pos_]; }
+  // The current entry; an empty one when the search is not on an entry.
+  const FindData& data() const;
   int lastError() const { return error_; }
 
  private:

@@ -64,10 +64,14 @@ TEST(DirFind, ReportsSizeDatesAndFlags) {
   EXPECT_TRUE(find.data().readOnly);
   EXPECT_FALSE(find.data().directory);
   EXPECT_FALSE(find.data().hidden);
+  uint64_t inode = find.data().inode;
+  EXPECT_NE(inode, 0u);
   EXPECT_EQ(find.next(), -1);
+  EXPECT_EQ(find.data().name, "");  // past the end: an empty entry
 
   ASSERT_EQ(find.first(h.c_str()), 0);
   EXPECT_TRUE(find.data().hidden);
+  EXPECT_NE(find.data().inode, inode);
 
   ASSERT_EQ(find.first((t.path() + "/").c_str()), 0);  // trailing slash: the folder itself
   EXPECT_TRUE(find.data().directory);

@@ -46,6 +46,8 @@ class DirIterator {
   // The entry is "." or "..".
   bool isDotEntry() const;
   const DirEntry& entry() const { return entry_; }
+  // What the platform reported of the current entry (device and inode too).
+  const lx::FindData& findData() const { return find_.data(); }
   // errno of a folder that could not be read, 0 when it was read.
   int lastError() const { return find_.lastError(); }
 

@@ -73,6 +73,12 @@ void DirSearch::openLevel(int depth, const char* folder) {
     status_[depth] = -1;
     return;
   }
+  lx::FindData self;
+  levelDevice_[depth] = levelInode_[depth] = 0;
+  if (lx::statEntry(folder, "", &self) == 0) {
+    levelDevice_[depth] = self.device;
+    levelInode_[depth] = self.inode;
+  }
   PathName pattern(folder);
   pattern.appendComponent("*.*");
   DirIterator& it = levels_[depth];
@@ -122,13 +128,20 @@ int DirSearch::findNext() {
       bool ok = accept(it);
       advance(depth_);
       if (ok) return 0;
-    } else if (recurse_ && depth_ < kMaxLevels - 1) {
+    } else if (recurse_ && depth_ < kMaxLevels - 1 && !onCurrentPath(it.findData())) {
       ++depth_;
       openLevel(depth_, it.getName().text());
     } else {
       advance(depth_);
     }
   }
+}
+
+bool DirSearch::onCurrentPath(const lx::FindData& folder) const {
+  for (int d = 0; d <= depth_; ++d)
+    if (levelInode_[d] != 0 && levelDevice_[d] == folder.device && levelInode_[d] == folder.inode)
+      return true;
+  return false;
 }
 
 void addToCounter(int32_t& counter, uint32_t n) {

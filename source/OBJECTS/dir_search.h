@@ -71,12 +71,15 @@ class DirSearch {
 
  private:
   void openLevel(int depth, const char* folder);
+  bool onCurrentPath(const lx::FindData& folder) const;
   void advance(int depth);
   bool accept(const DirIterator& it);
 
   int32_t recurse_ = 0;
   std::unique_ptr<DirIterator[]> levels_;  // one iterator per depth, one block
   int32_t status_[kMaxLevels];             // 0 while a level has an entry, -1 when done
+  uint64_t levelDevice_[kMaxLevels];       // which folder each level walks, so that a
+  uint64_t levelInode_[kMaxLevels];        // link back to one of them is not followed
   int32_t depth_ = 0;
   FilenameFilter include_;
   FilenameFilter exclude_;

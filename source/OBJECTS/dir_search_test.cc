@@ -1,6 +1,7 @@
 #include "OBJECTS/dir_search.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <sstream>
@@ -101,6 +102,19 @@ TEST(DirSearch, StopsSixtyFourLevelsDown) {
   // The folder "d" sorts before the file beside it, so the deepest comes first.
   EXPECT_EQ(files.front(), "f64.txt");
   EXPECT_EQ(files.back(), "f1.txt");
+}
+
+TEST(DirSearch, LinksBackToAWalkedFolderAreNotFollowed) {
+  lxtest::TempDir t;
+  t.write("docs/a.txt", "a");
+  t.write("docs/sub/b.txt", "b");
+  t.write("elsewhere/e.txt", "e");
+  // Two links back up would otherwise make the walk grow without end.
+  ASSERT_EQ(symlink(t.file("docs").c_str(), t.file("docs/sub/up1").c_str()), 0);
+  ASSERT_EQ(symlink(t.file("docs").c_str(), t.file("docs/sub/up2").c_str()), 0);
+  ASSERT_EQ(symlink(t.file("elsewhere").c_str(), t.file("docs/out").c_str()), 0);
+  EXPECT_EQ(listed(t.path(), t.file("docs") + "<+>", {"*"}),
+            (std::vector<std::string>{"docs/a.txt", "docs/out/e.txt", "docs/sub/b.txt"}));
 }
 
 TEST(DirSearch, RefusesAFolderWithParentSteps) {
