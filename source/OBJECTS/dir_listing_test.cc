@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "OBJECTS/debug_log.h"
 #include "OBJECTS/dstring.h"
 #include "support/temp_dir.h"
 
@@ -52,6 +53,26 @@ TEST(ListDirectory, OneLinePerFileWithFlagsAndAccess) {
   DString only;
   listDirectory(only, "", t.path().c_str(), "*.dat", false);
   EXPECT_EQ(lines(only.text()).size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListDirectory, HomeAndWorkFoldersGoToTheDebugLog) {
+  lxtest::TempDir home, work, logDir;
+  home.write("home.dat", "h");
+  work.write("work.dat", "w");
+  std::string log = logDir.file("engine.log");
+  lxhsDebugLogEx(log.c_str(), 0);
+  logHomeAndWorkDirectories(home.path().c_str(), work.path().c_str());
+  lxhsDebugLogEx("", 0);
+  std::string text = lxtest::readFile(log);
+  size_t h = text.find("Home Directory\n" + home.path() + " *.*\nhome.dat ");
+  size_t w = text.find("Work Directory\n" + work.path() + " *.*\nwork.dat ");
+  EXPECT_NE(h, std::string::npos);
+  EXPECT_NE(w, std::string::npos);
+  EXPECT_LT(h, w);
 }
 
 }  // namespace
