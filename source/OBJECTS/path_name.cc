@@ -134,11 +134,7 @@ PathName& PathName::makeFullPath() {
   }
   std::string full;
   for (const std::string& part : parts) full += "/" + part;
-  if (full.empty()) {
-    full = "/";
-  } else if (trailingSlash) {
-    full += '/';
-  }
+  if (full.empty() || trailingSlash) full.push_back('/');
   assign(full.c_str());
   return *this;
 }
