@@ -133,6 +133,11 @@ class ArrayV {
   }
 
   int32_t getCount() const { return count_; }
+  // Shortens the array to n elements (0 <= n <= count); the slots keep their
+  // values. Other n do nothing.
+  void setCount(int32_t n) {
+    if (n >= 0 && n <= count_) count_ = n;
+  }
   int32_t capacity() const { return capacity_; }
   int32_t blockSize() const { return blockSize_; }
   int32_t blockCount() const { return blockCount_; }

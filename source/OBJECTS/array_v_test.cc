@@ -149,3 +149,18 @@ TEST(ArrayV, FreeBlocksEmptiesAndAllowsReuse) {
   EXPECT_EQ(a.at(0), 8);
   EXPECT_EQ(a.capacity(), 16);
 }
+
+TEST(ArrayV, SetCountOnlyShortens) {
+  ArrayV<int32_t> a(4);
+  for (int32_t i = 0; i < 6; ++i) a.append(i * 10);
+  a.setCount(2);
+  EXPECT_EQ(a.getCount(), 2);
+  a.setCount(5);  // never lengthens
+  a.setCount(-1);
+  EXPECT_EQ(a.getCount(), 2);
+  a.append(7);
+  EXPECT_EQ(a.at(2), 7);
+  EXPECT_EQ(a.at(1), 10);
+  a.setCount(0);
+  EXPECT_EQ(a.getCount(), 0);
+}

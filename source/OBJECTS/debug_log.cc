@@ -3,22 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
+#include "OBJECTS/critical_section.h"
 #include "OBJECTS/date_time.h"
+#include "OBJECTS/fixed_size_pool.h"
 #include "OBJECTS/system_info.h"
 #include "OBJECTS/text_utils.h"
 #include "OBJECTS/xstring.h"
 #include "platform/system_info.h"
 
 namespace {
-
-// Serialises every line of every log, the composing of label forms
-// included.
-std::recursive_mutex& logLock() {
-  static std::recursive_mutex m;
-  return m;
-}
 
 std::atomic<DebugLog*> gCurrent{nullptr};
 
@@ -40,7 +34,7 @@ DebugLog::DebugLog(const char* name, const char* directory, uint32_t options,
                    const char* environmentName, const char* title)
 {
   title_.assign(title);
-  logLock();  // built before any log, so that it outlives them all at exit
+  globalLock();  // built before any log, so that it outlives them all at exit
   stopwatch_.start();
   reopenAfterNewline_ = (options & kReopenAfterNewline) != 0;
   append_ = (options & kAppend) != 0;
@@ -74,7 +68,7 @@ DebugLog::~DebugLog() {
 }
 
 int DebugLog::open(const char* path, bool append) {
-  std::lock_guard<std::recursive_mutex> guard(logLock());
+  LockGuard guard(globalLock());
   append_ = append;
   close();
   if (!isBlank(path)) path_.assign(path);
@@ -88,14 +82,14 @@ int DebugLog::open(const char* path, bool append) {
 }
 
 void DebugLog::close() {
-  std::lock_guard<std::recursive_mutex> guard(logLock());
+  LockGuard guard(globalLock());
   active_ = 0;
   DFile::close();
 }
 
 void DebugLog::writeLine(const char* text) {
   if (!isActive()) return;
-  std::lock_guard<std::recursive_mutex> guard(logLock());
+  LockGuard guard(globalLock());
   if (!isActive()) return;
   outputLine_.clear();
   if (elapsedPrefix_) {
@@ -117,7 +111,7 @@ void DebugLog::writeLine(const char* text) {
 }
 
 void DebugLog::writeBanner(const char* extra) {
-  std::lock_guard<std::recursive_mutex> guard(logLock());
+  LockGuard guard(globalLock());
   const std::string rule(61, '=');
   writeLine(rule.c_str());
   writeLine(title_.text());
@@ -130,21 +124,21 @@ void DebugLog::writeBanner(const char* extra) {
 
 void DebugLog::logString(const char* label, const char* text) {
   if (!isActive()) return;
-  std::lock_guard<std::recursive_mutex> guard(logLock());
+  LockGuard guard(globalLock());
   argumentLine_.assign(label).appendChar(' ').appendText(text);
   writeLine(argumentLine_.text());
 }
 
 void DebugLog::logStrings(const char* a, const char* b, const char* c) {
   if (!isActive()) return;
-  std::lock_guard<std::recursive_mutex> guard(logLock());
+  LockGuard guard(globalLock());
   argumentLine_.assign(a).appendChar(' ').appendText(b).appendChar(' ').appendText(c);
   writeLine(argumentLine_.text());
 }
 
 void DebugLog::logNumber(const char* label, int32_t number) {
   if (!isActive()) return;
-  std::lock_guard<std::recursive_mutex> guard(logLock());
+  LockGuard guard(globalLock());
   argumentLine_.assign(label).appendChar(' ');
   appendNumber(argumentLine_, number);
   writeLine(argumentLine_.text());
@@ -152,7 +146,7 @@ void DebugLog::logNumber(const char* label, int32_t number) {
 
 void DebugLog::logNumbers(const char* label, int32_t first, int32_t second) {
   if (!isActive()) return;
-  std::lock_guard<std::recursive_mutex> guard(logLock());
+  LockGuard guard(globalLock());
   argumentLine_.assign(label).appendChar(' ');
   appendNumber(argumentLine_, first);
   argumentLine_.appendChar(' ');
@@ -194,7 +188,7 @@ DebugLog& engineDebugLog() {
 void lxhsDebugLogEx(const char* name, int32_t level) {
   debugLogString("lxhsDebugLogEx ", name);
   DebugLog& log = engineDebugLog();
-  std::lock_guard<std::recursive_mutex> guard(logLock());
+  LockGuard guard(globalLock());
   DebugLog* none = nullptr;
   gCurrent.compare_exchange_strong(none, &log);  // a log built earlier may have gone
   if (isBlank(name)) {
@@ -231,4 +225,15 @@ int memCheck(const char*, int, const char* label) {
   debugLogString("memCheck... ", label);
   debugLogString("memCheck OK -- ", label);
   return 0;
+}
+
+void logStringReport(const char* title) {
+  if (!debugLogIsActive()) return;
+  FixedSizePool& pool = lx::stringBufferPool();
+  XString line(1024);
+  line.appendText("String report ").appendText(title).appendText(" -- ");
+  line.appendText("item count: ").appendLong(pool.itemCount());
+  line.appendText(" free count: ").appendLong(pool.freeCount());
+  line.appendText(" alloc count: ").appendLong(pool.inUse());
+  debugLog(line.text());
 }

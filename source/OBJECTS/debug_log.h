@@ -1,7 +1,7 @@
 // The engine's diagnostic log. It is off until a caller switches it on with
 // lxhsDebugLogEx and names its file; until then every logging call returns at
 // once and no file is made. Lines from several threads never interleave: each
-// line is composed and written under one lock.
+// line is composed and written under the engine lock (globalLock).
 #pragma once
 
 #include <atomic>
@@ -87,6 +87,11 @@ DebugLog& engineDebugLog();
 // to stderr) and writes the banner and header; a blank name closes it.
 LXH_EXTERN_C void lxhsDebugLogEx(const char* name, int32_t level);
 LXH_EXTERN_C void _lxhsDebugLogEx(const char* name, int32_t level);
+
+// Writes "String report <title> -- item count: n free count: n alloc count: n",
+// the counts of the shared pool of 512-byte string buffers (built by the
+// first report).
+void logStringReport(const char* title);
 
 // Writes "memCheck... " and "memCheck OK -- " with the label; 0. The first two
 // arguments are not used.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "OBJECTS/fixed_size_pool.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -108,6 +109,24 @@ TEST_F(DebugLogTest, SwitchedOnWritesBannerHeaderAndLines) {
                                             "memCheck OK --  here"}));
   // Only the named file was made; the engine's default name is never used.
   EXPECT_EQ(folderNames(dir_.path()), std::vector<std::string>{"run.log"});
+}
+
+TEST_F(DebugLogTest, StringReportShowsTheSharedPool) {
+  std::string path = logPath();
+  logStringReport("off");  // nothing while the log is off
+  lxhsDebugLogEx(path.c_str(), 0);
+  void* item = lx::stringBufferPool().take();
+  logStringReport("after one take");
+  lx::stringBufferPool().giveBack(item);
+  lxhsDebugLogEx("", 0);
+  std::string text = lxtest::readFile(path);
+  EXPECT_EQ(text.find("String report off"), std::string::npos);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(String report after one take -- item count: (\d+) free count: (\d+) alloc count: (\d+)\n)")));
+  int items = std::stoi(m[1]), free = std::stoi(m[2]), used = std::stoi(m[3]);
+  EXPECT_GE(items, 200);
+  EXPECT_GE(used, 1);
+  EXPECT_EQ(items, free + used);
 }
 
 TEST_F(DebugLogTest, AppendKeepsEarlierLinesAndPlainOpenEmpties) {

@@ -5,7 +5,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
+
+#include "OBJECTS/array_v.h"
 
 class StateStack {
  public:
@@ -29,7 +30,7 @@ class StateStack {
  private:
   struct Entry {
     uint32_t threadId = 0;
-    std::vector<const char*> labels;  // the stack, top last
+    ArrayV<const char*> labels{32, 0};  // the stack, top last; blocks of 32
   };
   Entry* find(uint32_t threadId);
 
