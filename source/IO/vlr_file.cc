@@ -270,6 +270,9 @@ int32_t vlrFile::addField(const char* name, char type) {
   std::strncpy(d.name, name ? name : "", 27);
   ++fieldCount_;
   firstRecordPos_ = 1078 + 32 * fieldCount_;
+  // The header grows: it is written now, so that the first record goes
+  // after it rather than under it.
+  if (file_ != nullptr && (mode_ & 2)) writeHeader();
   return fieldCount_ - 1;
 }
 

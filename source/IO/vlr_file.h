@@ -105,7 +105,7 @@ class vlrFile {
 
   // Header.
   void defineFields(const uint8_t* descriptors);  // 32-byte descriptors up to a type byte 0
-  int32_t addField(const char* name, char type);  // -1 once the file has records
+  int32_t addField(const char* name, char type);  // its number; -1 once the file has records
   int32_t findField(const char* name) const;
   void setTitle(const char* text);
   const char* title() const { return title_; }
