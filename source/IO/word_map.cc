@@ -1,0 +1,113 @@
+#include "IO/word_map.h"
+
+#include <cstring>
+
+#include "IO/io_file.h"
+#include "OBJECTS/date_time.h"
+#include "OBJECTS/le_coding.h"
+
+namespace {
+
+constexpr size_t kBlock = 32;  // entries added to the room at a time
+
+void encode(const WordMapEntry& e, uint8_t* b) {
+  lx::putU32(b, e.wordNumber);
+  lx::putU32(b + 4, e.inputOffset);
+  lx::putU32(b + 8, e.paragraph);
+  lx::putU32(b + 12, e.page);
+  std::memcpy(b + 16, e.layoutState, 8);
+  std::memcpy(b + 24, e.reserved, 8);
+}
+
+void decode(const uint8_t* b, WordMapEntry& e) {
+  e.wordNumber = lx::getU32(b);
+  e.inputOffset = lx::getU32(b + 4);
+  e.paragraph = lx::getU32(b + 8);
+  e.page = lx::getU32(b + 12);
+  std::memcpy(e.layoutState, b + 16, 8);
+  std::memcpy(e.reserved, b + 24, 8);
+}
+
+}  // namespace
+
+void WordMap::grow() {
+  if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.size() + kBlock);
+}
+
+void WordMap::clear() {
+  entries_.clear();
+  date_ = 0;
+  time_ = 0;
+}
+
+void WordMap::addEntry(const WordMapEntry& entry) {
+  if (!entries_.empty() && entries_.back().wordNumber == entry.wordNumber) {
+    entries_.back() = entry;
+    return;
+  }
+  if (entries_.size() >= 65535) return;  // the stored count is 16-bit
+  grow();
+  entries_.push_back(entry);
+}
+
+void WordMap::setEntries(const WordMapEntry* entries, int32_t n) {
+  clear();
+  for (int32_t i = 0; i < n; ++i) addEntry(entries[i]);
+}
+
+void WordMap::copy(const WordMap& other) {
+  date_ = other.date_;
+  time_ = other.time_;
+  entries_ = other.entries_;
+}
+
+void WordMap::setFileDate(const DateTime& dt) {
+  uint32_t dos = dt.toDosDateTime();
+  date_ = static_cast<uint16_t>(dos >> 16);
+  time_ = static_cast<uint16_t>(dos & 0xFFFF);
+}
+
+const WordMapEntry& WordMap::getEntry(uint32_t wordNumber) const {
+  const WordMapEntry* found = &zero_;
+  for (const auto& e : entries_) {
+    if (e.wordNumber >= wordNumber) break;
+    found = &e;
+  }
+  return *found;
+}
+
+void WordMap::write(IOBuffer& out) const {
+  uint8_t head[10];
+  lx::putU32(head, kMagic);
+  lx::putU16(head + 4, date_);
+  lx::putU16(head + 6, time_);
+  lx::putU16(head + 8, static_cast<uint16_t>(entries_.size()));
+  out.write(head, sizeof head);
+  magic_ = kMagic;
+  if (entries_.empty()) return;
+  std::vector<uint8_t> block(entries_.size() * kEntrySize);
+  for (size_t i = 0; i < entries_.size(); ++i) encode(entries_[i], block.data() + i * kEntrySize);
+  out.write(block.data(), static_cast<int32_t>(block.size()));
+}
+
+int32_t WordMap::read(InputBuffer& in) {
+  clear();
+  magic_ = 0;
+  uint8_t head[10] = {};
+  in.read(head, 4);
+  if (lx::getU32(head) != kMagic) return -1;
+  magic_ = kMagic;
+  in.read(head + 4, 6);
+  date_ = lx::getU16(head + 4);
+  time_ = lx::getU16(head + 6);
+  int32_t n = lx::getU16(head + 8);
+  entries_.reserve((static_cast<size_t>(n) + kBlock - 1) / kBlock * kBlock);
+  uint8_t b[kEntrySize];
+  for (int32_t i = 0; i < n; ++i) {
+    if (in.read(b, kEntrySize) < kEntrySize) break;
+    WordMapEntry e;
+    decode(b, e);
+    entries_.push_back(e);
+  }
+  return 0;
+}
