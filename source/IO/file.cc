@@ -1,5 +1,6 @@
 #include "IO/file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -83,6 +84,13 @@ int File::os_open() {
     errno = err == lx::kSharingViolation ? EACCES : err;
   } else {
     ++sOpens;
+    if (!(s.access & kGenericRead)) {
+      // Carries no sharing locks: other opens see only the access asked for.
+      char self[48];
+      std::snprintf(self, sizeof self, "/proc/self/fd/%d", handle_);
+      readHandle_ = lx::osFileCalls().open(self, O_RDONLY | O_CLOEXEC, 0);
+      if (readHandle_ < 0) readHandle_ = kInvalidHandle;
+    }
   }
   refreshInfo();
   return handle_ == kInvalidHandle ? -1 : 0;
@@ -99,6 +107,10 @@ int File::openWithRetry() {
 }
 
 void File::os_close() {
+  if (readHandle_ != kInvalidHandle) {
+    lx::osFileCalls().close(readHandle_);
+    readHandle_ = kInvalidHandle;
+  }
   if (handle_ == kInvalidHandle) return;
   ++sCloses;
   int32_t err = 0;
@@ -133,17 +145,35 @@ bool File::isOpen() {
 }
 
 int32_t File::read(void* buffer, int32_t count) {
+  if (!(access_ & kGenericRead)) {
+    if (count > 0) std::memset(buffer, 0, static_cast<size_t>(count));
+    return -1;
+  }
+  return readAt(kInvalidHandle, buffer, count);
+}
+
+int32_t File::readForUpdate(void* buffer, int32_t count) {
+  if (access_ & kGenericRead) return readAt(kInvalidHandle, buffer, count);
+  if (resumeIfSuspended() != 0 || readHandle_ == kInvalidHandle) {
+    if (count > 0) std::memset(buffer, 0, static_cast<size_t>(count));
+    return -1;
+  }
+  return readAt(readHandle_, buffer, count);
+}
+
+// fd kInvalidHandle: the handle itself.
+int32_t File::readAt(int fd, void* buffer, int32_t count) {
   if (count <= 0) return count < 0 ? -1 : 0;
   char* out = static_cast<char*>(buffer);
-  if (position_ >= length_ || !(access_ & kGenericRead) || resumeIfSuspended() != 0 ||
-      handle_ == kInvalidHandle) {
+  if (position_ >= length_ || resumeIfSuspended() != 0 || handle_ == kInvalidHandle) {
     std::memset(out, 0, static_cast<size_t>(count));
     return -1;
   }
+  if (fd == kInvalidHandle) fd = handle_;
   const int32_t want = count > length_ - position_ ? length_ - position_ : count;
   int32_t got = 0;
   while (got < want) {
-    ssize_t n = lx::osFileCalls().pread(handle_, out + got, static_cast<size_t>(want - got),
+    ssize_t n = lx::osFileCalls().pread(fd, out + got, static_cast<size_t>(want - got),
                                         static_cast<off_t>(position_) + got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {

@@ -48,6 +48,10 @@ class File {
   // reading; else the bytes delivered (0 when the system read failed). The
   // position advances by count in any case.
   int32_t read(void* buffer, int32_t count);
+  // As read, also for a file opened for writing only: a buffered stream
+  // must load a block before it changes part of it, or the block's other
+  // bytes would be written back as zeros.
+  int32_t readForUpdate(void* buffer, int32_t count);
   // Writes count bytes at the position. Returns count, or -1 when the file
   // is not open for writing, cannot be resumed, or the system wrote fewer
   // bytes than asked (the error is recorded and logged; the position and
@@ -94,8 +98,10 @@ class File {
   void recordError(int32_t win32Code);
   void logError(const char* label, int32_t value);
   void refreshInfo();
+  int32_t readAt(int fd, void* buffer, int32_t count);
 
   int handle_ = kInvalidHandle;   // file descriptor; kInvalidHandle when closed
+  int readHandle_ = kInvalidHandle;  // read-only twin of a write-only handle, or none
   uint32_t access_ = 0;           // kGenericRead and/or kGenericWrite
   uint32_t sharing_ = 0;          // kFileShareRead, kFileShareWrite
   int32_t references_ = 0;        // owners that called addRef

@@ -488,7 +488,7 @@ int IOFile::truncate() { return setLength(position()); }
 int IOFile::readBlock(int32_t position) {
   if (!file_) return -1;
   file_->seek(position);
-  return file_->read(buffer_, bufferSize_);
+  return file_->readForUpdate(buffer_, bufferSize_);
 }
 
 int IOFile::writeBlock(int32_t position, int32_t count) {

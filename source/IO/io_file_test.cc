@@ -276,6 +276,20 @@ TEST(IOFile, WriteAtComesBack) {
   EXPECT_EQ(lxtest::readFile(path), want);
 }
 
+TEST(IOFile, AWriteOnlyStreamKeepsTheBytesAroundAnUpdate) {
+  lxtest::TempDir dir;
+  std::string path = dir.file("w.bin");
+  const std::string content = pattern(2000);
+  IOFile f;
+  ASSERT_EQ(f.open(path.c_str(), kOpenWrite | kOpenCreate | kOpenTruncate), 0);
+  ASSERT_EQ(f.write(content.data(), 2000), 0);
+  ASSERT_EQ(f.writeAt(600, "HEAD", 4), 0);  // block 512 was written and left
+  ASSERT_EQ(f.close(), 0);
+  std::string want = content;
+  want.replace(600, 4, "HEAD");
+  EXPECT_EQ(lxtest::readFile(path), want);
+}
+
 TEST(IOFile, CopyBlockCopiesBetweenStreams) {
   lxtest::TempDir dir;
   std::string content = pattern(1300);
