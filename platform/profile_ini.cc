@@ -97,7 +97,7 @@ bool IniFile::load(const std::string& path) {
     if (!t.empty() && t[0] == '[') {
       size_t close = t.find(']');
       line.section = trimmed(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-      if (line.section.empty()) line.section = " ";  // "[]" still opens a section
+      if (line.section.empty()) line.section.assign(1, ' ');  // "[]" still opens a section
     } else if (!t.empty() && t[0] != ';' && t[0] != '#') {
       size_t eq = t.find('=');
       if (eq != std::string::npos) {
@@ -114,7 +114,7 @@ bool IniFile::load(const std::string& path) {
 bool IniFile::save(const std::string& path) const {
   size_t cut = path.find_last_of('/');
   std::string dir = cut == std::string::npos ? "." : path.substr(0, cut);
-  if (dir.empty()) dir = "/";
+  if (dir.empty()) dir.assign(1, '/');
   if (!makeFolders(dir)) return false;
 
   std::string data;
