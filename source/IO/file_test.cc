@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "OBJECTS/debug_log.h"
 #include "support/failing_os_file.h"
 #include "support/temp_dir.h"
 
@@ -252,6 +253,31 @@ TEST(File, AFailedOrShortWriteIsReported) {
     EXPECT_EQ(f.getPosition(), c.written);
     EXPECT_EQ(lxtest::readFile(path), std::string("0123456789", static_cast<size_t>(c.written)));
   }
+}
+
+TEST(File, FailedWritesAndSeeksLeaveADumpInTheDebugLog) {
+  lxtest::TempDir dir;
+  std::string log = dir.file("run.log");
+  std::string path = dir.file("f.bin");
+  lxhsDebugLogEx(log.c_str(), 0);
+  {
+    File f;
+    ASSERT_EQ(f.open(path.c_str(), kReadWriteCreate), 0);
+    ASSERT_EQ(f.write("abc", 3), 3);
+    lxtest::FailingOsFileCalls calls;
+    calls.writeRoom = 0;
+    EXPECT_EQ(f.write("0123456789", 10), -1);
+    EXPECT_EQ(f.seek(-5), -1);
+    EXPECT_EQ(f.lastError(), 131);
+  }
+  lxhsDebugLogEx("", 0);
+  std::string text = lxtest::readFile(log);
+  EXPECT_NE(text.find("File Error: File::os_write failed, bytes =  10\n"
+                      "  Errno:  28\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  Name:   " + path + "\n  Length: 3\n  Pos:    3\n"), std::string::npos);
+  EXPECT_NE(text.find("File Error: File::seek failed, pos =  -5\n"), std::string::npos);
 }
 
 TEST(File, EngineFilesFallBackToAnyCaseButDocumentsMatchExactly) {
