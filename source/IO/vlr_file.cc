@@ -596,7 +596,10 @@ void vlrFile::setStringList(int32_t i, const StringList& list) {
   record_->setField(i, list.text(), list.bytesUsed());
 }
 
-void vlrFile::setDate(int32_t i, const DateTime& dt) { setLong(i, static_cast<int32_t>(dt.toPackedKey() | 0x80000000u)); }
+void vlrFile::setDate(int32_t i, const DateTime& dt) {
+  // An empty date is stored as 0, "no date", so that it reads back empty.
+  setLong(i, dt.isEmpty() ? 0 : static_cast<int32_t>(dt.toPackedKey() | 0x80000000u));
+}
 
 void vlrFile::setTimeUtc(int32_t i, const DateTime& dt) {
   DateTime utc(dt);
