@@ -227,7 +227,7 @@ void IOBuffer::recomputeRemaining() {
   if (remaining_ < 0) remaining_ = 0;
 }
 
-int IOBuffer::moveTo(int32_t position) {
+int IOBuffer::moveTo(int32_t position, bool load) {
   if (position < 0) {
     lx::internalChannel().postWithText("ERROR IOBuffer::seek failed -- negative argument -- file = %s",
                                        getName());
@@ -240,7 +240,7 @@ int IOBuffer::moveTo(int32_t position) {
   int r = 0;
   if (start != base_ || (remaining_ == 0 && cursor_ == 0)) {
     if ((flags_ & kDirty) && flush() != 0) r = -2;
-    readBlock(start);
+    if (load) readBlock(start);
   }
   base_ = start;
   cursor_ = offset;
@@ -319,7 +319,7 @@ int IOBuffer::write(const void* data, int32_t count) {
     count -= n;
     remaining_ = remaining_ > n ? remaining_ - n : 0;
   }
-  if (moveTo(p) == -2) failed = true;
+  if (moveTo(p, count < bufferSize_) == -2) failed = true;
   while (count > 0) {
     const int32_t n = minOf(bufferSize_, count);
     std::memcpy(buffer_, in, static_cast<size_t>(n));
@@ -329,7 +329,7 @@ int IOBuffer::write(const void* data, int32_t count) {
     p += n;
     in += n;
     count -= n;
-    if (moveTo(p) == -2) failed = true;
+    if (moveTo(p, count < bufferSize_) == -2) failed = true;
   }
   recomputeRemaining();
   return failed ? -1 : 0;

@@ -181,8 +181,9 @@ class IOBuffer : public InputBuffer {
  protected:
   void recomputeRemaining();
   // seek's work: 0; -1 for a negative position (no move); -2 moved, but the
-  // dirty block could not be written back.
-  int moveTo(int32_t position);
+  // dirty block could not be written back. Without load the new block is
+  // not read: for a caller about to overwrite all of it.
+  int moveTo(int32_t position, bool load = true);
   int32_t putcSlow(int c);
 };
 

@@ -118,42 +118,50 @@ TEST(IOFile, CloseWritesTheDirtyBlock) {
 }
 
 TEST(IOFile, RandomReadsAndWritesAgreeWithAModel) {
-  lxtest::TempDir dir;
-  std::string path = dir.file("r.bin");
-  std::string model;
-  IOFile f(512);
-  ASSERT_EQ(f.open(path.c_str(), kNewFile), 0);
-  uint32_t seed = 12345;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % n;
-  };
-  for (int step = 0; step < 400; ++step) {
-    int32_t pos = static_cast<int32_t>(next(static_cast<uint32_t>(model.size()) + 1));
-    int32_t n = static_cast<int32_t>(next(1300)) + 1;
-    if (next(2) == 0) {
-      std::string data(static_cast<size_t>(n), 0);
-      for (char& c : data) c = static_cast<char>('a' + next(26));
-      ASSERT_EQ(f.seek(pos), 0);
-      ASSERT_EQ(f.write(data.data(), n), 0);
-      if (model.size() < static_cast<size_t>(pos + n)) model.resize(static_cast<size_t>(pos + n));
-      model.replace(static_cast<size_t>(pos), static_cast<size_t>(n), data);
-      ASSERT_EQ(f.position(), pos + n);
-    } else {
-      std::string got(static_cast<size_t>(n), 'x');
-      ASSERT_EQ(f.seek(pos), 0);
-      int32_t avail = static_cast<int32_t>(model.size()) - pos;
-      int32_t expect = avail >= n ? n : avail;
-      int32_t r = f.read(got.data(), n);
-      ASSERT_EQ(r, avail <= 0 ? 0 : expect) << "step " << step;
-      std::string want = model.substr(static_cast<size_t>(pos), static_cast<size_t>(expect > 0 ? expect : 0));
-      want.resize(static_cast<size_t>(n), '\0');
-      ASSERT_EQ(got, want) << "step " << step;
+  for (int32_t block : {16, 512, 1024}) {
+    lxtest::TempDir dir;
+    std::string path = dir.file("r.bin");
+    std::string model;
+    IOFile f(block);
+    ASSERT_EQ(f.open(path.c_str(), kNewFile), 0);
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 400; ++step) {
+      int32_t pos = static_cast<int32_t>(next(static_cast<uint32_t>(model.size()) + 1));
+      int32_t n = static_cast<int32_t>(next(3000)) + 1;  // up to several blocks
+      if (next(2) == 0) {
+        std::string data(static_cast<size_t>(n), 0);
+        for (char& c : data) c = static_cast<char>('a' + next(26));
+        ASSERT_EQ(f.seek(pos), 0);
+        ASSERT_EQ(f.write(data.data(), n), 0);
+        if (model.size() < static_cast<size_t>(pos + n)) model.resize(static_cast<size_t>(pos + n));
+        model.replace(static_cast<size_t>(pos), static_cast<size_t>(n), data);
+        ASSERT_EQ(f.position(), pos + n);
+      } else {
+        std::string got(static_cast<size_t>(n), 'x');
+        ASSERT_EQ(f.seek(pos), 0);
+        int32_t avail = static_cast<int32_t>(model.size()) - pos;
+        int32_t expect = avail >= n ? n : avail;
+        int32_t r = f.read(got.data(), n);
+        ASSERT_EQ(r, avail <= 0 ? 0 : expect) << "block " << block << " step " << step;
+        std::string want = model.substr(static_cast<size_t>(pos), static_cast<size_t>(expect > 0 ? expect : 0));
+        want.resize(static_cast<size_t>(n), '\0');
+        ASSERT_EQ(got, want) << "block " << block << " step " << step;
+      }
+      ASSERT_EQ(f.getLength(), static_cast<int32_t>(model.size()));
     }
-    ASSERT_EQ(f.getLength(), static_cast<int32_t>(model.size()));
+    ASSERT_EQ(f.close(), 0);
+    EXPECT_EQ(lxtest::readFile(path), model) << "block " << block;
+    // Read back through a fresh stream as well.
+    IOFile g(block);
+    ASSERT_EQ(g.open(path.c_str(), kOpenRead), 0);
+    std::string all(model.size(), 'x');
+    EXPECT_EQ(g.read(all.data(), static_cast<int32_t>(all.size())), static_cast<int32_t>(model.size()));
+    EXPECT_EQ(all, model);
   }
-  ASSERT_EQ(f.close(), 0);
-  EXPECT_EQ(lxtest::readFile(path), model);
 }
 
 TEST(IOFile, BytesNumbersAndLinesRoundTrip) {
