@@ -370,6 +370,50 @@ TEST(File, ShareModesHoldBetweenProcesses) {
   EXPECT_EQ(openInChild(path, kOpenWrite), 0);  // nobody holds it any more
 }
 
+TEST(File, WritersStartingTogetherAreNeverBothLetIn) {
+  lxtest::TempDir dir;
+  std::string path = dir.write("f.bin", "data");
+  constexpr int kChildren = 8;
+  for (int round = 0; round < 5; ++round) {
+    int gate[2], done[2];
+    ASSERT_EQ(pipe(gate), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t children[kChildren];
+    for (pid_t& child : children) {
+      child = fork();
+      if (child == 0) {
+        close(gate[1]);
+        close(done[0]);
+        char c;
+        if (read(gate[0], &c, 1) != 1) _exit(3);
+        File f;
+        const bool in = f.open(path.c_str(), kOpenWrite) == 0;
+        char r = in ? 'y' : 'n';
+        if (write(done[1], &r, 1) != 1) _exit(3);
+        if (in) usleep(200000);  // hold it while the others try
+        _exit(in ? 0 : f.lastError() == 32 ? 1 : 2);
+      }
+    }
+    close(gate[0]);
+    close(done[1]);
+    char go[kChildren];
+    std::memset(go, 'g', sizeof go);
+    ASSERT_EQ(write(gate[1], go, sizeof go), static_cast<ssize_t>(sizeof go));
+    close(gate[1]);
+    int admitted = 0, refused = 0;
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      if (WEXITSTATUS(status) == 0) ++admitted;
+      if (WEXITSTATUS(status) == 1) ++refused;
+    }
+    close(done[0]);
+    EXPECT_LE(admitted, 1) << "round " << round;
+    EXPECT_EQ(admitted + refused, kChildren);
+  }
+}
+
 TEST(File, LengthOfAStream) {
   lxtest::TempDir dir;
   std::string path = dir.write("f.bin", "12345");

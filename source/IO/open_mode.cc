@@ -119,19 +119,22 @@ int osOpen(const char* path, const OsOpenSettings& s, int32_t* error) {
   if (lockFd >= 0) {
     const bool shareRead = (s.sharing & kFileShareRead) != 0;
     const bool shareWrite = (s.sharing & kFileShareWrite) != 0;
+    // Hold first, then look: of two processes opening at the same moment
+    // each sees the other's locks, so both may be refused but never both
+    // let in.
+    if (r) hold(lockFd, kHasRead);
+    if (w) hold(lockFd, kHasWrite);
+    if (!shareRead) hold(lockFd, kDeniesRead);
+    if (!shareWrite) hold(lockFd, kDeniesWrite);
     bool refused = (r && heldByOthers(lockFd, kDeniesRead)) ||
                    (w && heldByOthers(lockFd, kDeniesWrite)) ||
                    (!shareRead && heldByOthers(lockFd, kHasRead)) ||
                    (!shareWrite && heldByOthers(lockFd, kHasWrite));
     if (refused) {
-      ::close(lockFd);
+      ::close(lockFd);  // drops the locks just taken
       osFileCalls().close(fd);
       return fail(error, kSharingViolation);
     }
-    if (r) hold(lockFd, kHasRead);
-    if (w) hold(lockFd, kHasWrite);
-    if (!shareRead) hold(lockFd, kDeniesRead);
-    if (!shareWrite) hold(lockFd, kDeniesWrite);
     lockDescriptors()[fd] = lockFd;
   }
   if (truncate && ftruncate(fd, 0) != 0) {
