@@ -6,9 +6,9 @@
 //          1024  u32       size in bytes
 //          1028  FileDate  modified (UTC)
 //          1035  FileDate  created (UTC)
-//          1042  char[512] title text
-//          1554  u16       type id
-//          1556  char[40]  type name
+//          1042  char[40]  type name
+//          1082  char[512] title text
+//          1594  u16       type id
 //          1596  u32       item flags (kItemEncrypted, kItemEmpty)
 //          1600  22 bytes  reserved, zero
 //   total 1622
@@ -28,9 +28,9 @@ struct FileInfo {
   uint32_t size;           // bytes
   FileDate modified;       // UTC
   FileDate created;        // UTC
+  char typeName[40];       // format name of the parser
   char title[512];         // title text, may be empty
   uint16_t typeId;         // format id of the parser
-  char typeName[40];       // format name of the parser
   uint32_t itemFlags;      // kItem* bits; set for container items only
   uint8_t reserved[22];    // zero
 

@@ -57,9 +57,9 @@ TEST(FileInfo, LayoutOfThePublicRecord) {
       {offsetof(FileInfo, size), 1024, "size"},
       {offsetof(FileInfo, modified), 1028, "modified"},
       {offsetof(FileInfo, created), 1035, "created"},
-      {offsetof(FileInfo, title), 1042, "title"},
-      {offsetof(FileInfo, typeId), 1554, "typeId"},
-      {offsetof(FileInfo, typeName), 1556, "typeName"},
+      {offsetof(FileInfo, typeName), 1042, "typeName"},
+      {offsetof(FileInfo, title), 1082, "title"},
+      {offsetof(FileInfo, typeId), 1594, "typeId"},
       {offsetof(FileInfo, itemFlags), 1596, "itemFlags"},
       {offsetof(FileInfo, reserved), 1600, "reserved"},
   };

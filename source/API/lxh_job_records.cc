@@ -1,0 +1,75 @@
+#include "API/lxh_job_records.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+template <typename T>
+void zeroWithSize(T* record) {
+  std::memset(static_cast<void*>(record), 0, sizeof(T));
+  record->structSize = sizeof(T);
+}
+
+}  // namespace
+
+lxhIndexJob::lxhIndexJob() { zeroWithSize(this); }
+
+lxhSearchJob::lxhSearchJob() { zeroWithSize(this); }
+
+OutputSpec::OutputSpec() { zeroWithSize(this); }
+
+lxhFileConvertJob::lxhFileConvertJob() { zeroWithSize(this); }
+
+lxhOldFileConvertJob::lxhOldFileConvertJob() { zeroWithSize(this); }
+
+void lxhOldFileConvertJob::convert(lxhFileConvertJob& job, OutputSpec& out) const {
+  out.outputFile = outputFile;
+  out.outputBuffer = outputBuffer;
+  out.outputBufferLen = outputBufferLen;
+  out.pOutputFn = pOutputFn;
+  out.pOutputData = pOutputData;
+  out.outputFormat = outputFormat;
+  out.beforeHit = beforeHit;
+  out.afterHit = afterHit;
+  out.header = header;
+  out.footer = footer;
+  out.headText = headText;
+  out.baseAddress = baseAddress;
+  job.errorHandler = errorHandler;
+  job.output = &out;
+  job.inputFile = inputFile;
+  job.inputSource = inputSource;
+  job.hitCount = hitCount;
+  job.hits = hits;
+  job.flags = flags;
+  job.alphabetLocation = alphabetLocation;
+}
+
+RetrievedFile::RetrievedFile() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
+
+RetrievedFile* lxhRetrievedFileTable::item(int32_t i) const {
+  if (i < 0 || i >= count || !fileTable || !sortOrder) return nullptr;
+  const int32_t n = sortOrder[i];
+  if (n < 0 || n >= maxCount) return nullptr;
+  return fileTable + n;
+}
+
+RetrievedFileTableOwner::RetrievedFileTableOwner(int32_t max) {
+  if (max < 1) return;
+  fileTable = new (std::nothrow) RetrievedFile[max];
+  sortOrder = new (std::nothrow) int32_t[max]();
+  if (fileTable && sortOrder) {
+    maxCount = max;
+  } else {
+    delete[] fileTable;
+    delete[] sortOrder;
+    fileTable = nullptr;
+    sortOrder = nullptr;
+  }
+}
+
+RetrievedFileTableOwner::~RetrievedFileTableOwner() {
+  delete[] fileTable;
+  delete[] sortOrder;
+}
