@@ -1,0 +1,132 @@
+#include "IMPORT/alphabet.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string mapped(const Alphabet& a, const char* word) {
+  XString out;
+  a.mapWord(out, word);
+  return out.text();
+}
+
+TEST(AlphabetTest, DefaultClasses) {
+  const Alphabet a;
+  EXPECT_EQ(uint32_t{a.tag}, lxhAlphabet::kTag);
+  EXPECT_EQ(a.charClass[static_cast<uint8_t>('a')], lxhAlphabet::kLetter);
+  EXPECT_EQ(a.charClass[static_cast<uint8_t>('7')], lxhAlphabet::kLetter);
+  EXPECT_EQ(a.charClass[static_cast<uint8_t>('_')], lxhAlphabet::kLetter);
+  EXPECT_EQ(a.charClass[static_cast<uint8_t>('@')], lxhAlphabet::kLetter);
+  EXPECT_EQ(a.charClass[static_cast<uint8_t>('-')], lxhAlphabet::kHyphen);
+  EXPECT_EQ(a.charClass[static_cast<uint8_t>(',')], lxhAlphabet::kSpace);
+  EXPECT_EQ(a.charClass[0], lxhAlphabet::kIgnore);
+  EXPECT_EQ(a.charClass[0xE9], lxhAlphabet::kLetter);  // e acute
+  EXPECT_EQ(a.upper[static_cast<uint8_t>('q')], 'Q');
+  EXPECT_EQ(a.lower[0xC9], 0xE9);
+  EXPECT_EQ(int32_t{a.hyphenOption}, 3);
+  EXPECT_EQ(a.effectiveClass[static_cast<uint8_t>('-')], 0);
+  // Hyphen splits, '_' and '@' join, case folded to lower.
+  EXPECT_EQ(mapped(a, "Tea-Time"), "tea time");
+  EXPECT_EQ(mapped(a, "A_b@C"), "a_b@c");
+  EXPECT_EQ(mapped(a, "word,,  "), "word");
+}
+
+TEST(AlphabetTest, SetLetterRefusesWhiteAndZero) {
+  Alphabet a;
+  EXPECT_NE(a.setLetter('%', ' ', '%', '%'), 0);
+  EXPECT_NE(a.setLetter('%', '%', '\b', '%'), 0);
+  EXPECT_EQ(a.charClass[static_cast<uint8_t>('%')], lxhAlphabet::kSpace);
+  EXPECT_EQ(a.setLetter('%', '%', '%', '%'), 0);
+  EXPECT_EQ(a.charClass[static_cast<uint8_t>('%')], lxhAlphabet::kLetter);
+}
+
+TEST(AlphabetTest, CaseAndAccentSwitches) {
+  Alphabet a;
+  a.setUpperCase(true);
+  EXPECT_EQ(a.flags() & Alphabet::kLowerCase, 0u);
+  EXPECT_EQ(a.characterMap()[static_cast<uint8_t>('a')], 'A');
+  a.setLowerCase(true);
+  EXPECT_EQ(a.flags() & Alphabet::kUpperCase, 0u);
+  EXPECT_EQ(a.characterMap()[static_cast<uint8_t>('A')], 'a');
+  a.setLetter(0xE9, 0xC9, 0xE9, 'e');
+  a.setAccentFolding(true);
+  EXPECT_EQ(a.characterMap()[0xE9], 'e');
+}
+
+TEST(AlphabetTest, HyphenOptions) {
+  struct Case { int32_t option; uint8_t mode; const char* word; };
+  const Case cases[] = {{0, 0, "tea time"}, {1, 1, "teatime"}, {2, 2, "tea-time"},
+                        {3, 0, "tea time"}, {4, 3, "tea-time"}};
+  for (const Case& c : cases) {
+    Alphabet a;
+    a.setHyphenOption(c.option);
+    EXPECT_EQ(a.hyphenMode(), c.mode) << c.option;
+    EXPECT_EQ(mapped(a, "tea-time"), c.word) << c.option;
+  }
+}
+
+TEST(AlphabetTest, FileRoundTripWithEscapes) {
+  lxtest::TempDir dir;
+  Alphabet a;
+  a.setHyphen('\\');
+  a.setIgnore('\t');
+  a.setIgnore('\r');
+  a.setLetter('%', '%', '%', '%');
+  a.setSpace('x');
+  a.setHyphenOption(2);
+  const std::string path = dir.file("ALPHA.DAT");
+  ASSERT_EQ(a.writeFile(path.c_str()), 0);
+  const std::string text = lxtest::readFile(path);
+  EXPECT_EQ(text.rfind("Lexhound Alphabet File\n\n[Letters] // Original letter", 0), 0u);
+  EXPECT_NE(text.find(" a a A a\n"), std::string::npos);
+  EXPECT_NE(text.find("[Hyphens]\n -\\5c\n"), std::string::npos);
+  EXPECT_NE(text.find("\\09"), std::string::npos);
+  EXPECT_NE(text.find("[End]\nHyphenOption = 2\n"), std::string::npos);
+
+  Alphabet b;
+  ASSERT_EQ(b.readFile(path.c_str()), 0);
+  for (int c = 1; c < 256; ++c) {
+    EXPECT_EQ(b.charClass[c], a.charClass[c]) << c;
+    if (a.charClass[c] == lxhAlphabet::kLetter) {
+      EXPECT_EQ(b.upper[c], a.upper[c]) << c;
+      EXPECT_EQ(b.lower[c], a.lower[c]) << c;
+      EXPECT_EQ(b.unaccented[c], a.unaccented[c]) << c;
+    }
+  }
+  EXPECT_EQ(int32_t{b.hyphenOption}, 2);
+  EXPECT_EQ(b.charClass[0], lxhAlphabet::kIgnore);
+  EXPECT_STREQ(b.fileName().text(), path.c_str());
+}
+
+TEST(AlphabetTest, SectionsOnlyAddAndHyphenFallback) {
+  lxtest::TempDir dir;
+  const std::string path = dir.write("A.DAT",
+      "LEXHOUND ALPHABET FILE\r\nskipped\r\n[Ignore]\r\n x\\00\\zz\r\n\r\n[End]\r\n");
+  Alphabet a;
+  ASSERT_EQ(a.readFile(path.c_str(), 1), 0);
+  EXPECT_EQ(a.charClass[static_cast<uint8_t>('x')], lxhAlphabet::kIgnore);
+  EXPECT_EQ(a.charClass[static_cast<uint8_t>(',')], lxhAlphabet::kSpace);  // default kept
+  EXPECT_EQ(int32_t{a.hyphenOption}, 1);  // no HyphenOption line: the engine option
+  EXPECT_EQ(mapped(a, "axb"), "ab");
+
+  Alphabet missing;
+  EXPECT_EQ(missing.readFile(dir.file("none.dat").c_str(), 4), -1);
+  EXPECT_EQ(int32_t{missing.hyphenOption}, 4);
+  EXPECT_STREQ(missing.fileName().text(), dir.file("none.dat").c_str());
+
+  const std::string bad = dir.write("B.DAT", "not an alphabet\n");
+  EXPECT_EQ(missing.readFile(bad.c_str()), -1);
+}
+
+TEST(AlphabetTest, MapRequestKeepsQuotesAndSpecials) {
+  const Alphabet a;
+  XString out;
+  a.mapRequestText(out, "\"Tea-Time\" AND Tea-Time:-5 app*");
+  EXPECT_STREQ(out.text(), "\"Tea-Time\" and tea time:-5 app*");
+}
+
+}  // namespace
