@@ -177,6 +177,13 @@ class IOBuffer : public InputBuffer {
   int ensureRoom();
   void markWritten();
   uint8_t* data() { return buffer_; }  // the block buffer, for the bit writer
+  // For the bit reader, which reads the block's remaining bytes through
+  // data() + cursor(): steps over n of them as getc would, without a call.
+  // REQUIRES: 0 <= n <= remaining().
+  void advance(int32_t n) {
+    cursor_ += n;
+    remaining_ -= n;
+  }
 
  protected:
   void recomputeRemaining();

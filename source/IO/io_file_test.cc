@@ -562,4 +562,25 @@ TEST(InputBuffer, BuffersAreOwnedOrLent) {
   EXPECT_NE(owned.flags() & InputBuffer::kOwnsBuffer, 0u);
 }
 
+TEST(IOBuffer, AdvanceStepsOverBytesReadThroughData) {
+  lxtest::TempDir dir;
+  std::string bytes(1000, 0);
+  for (int i = 0; i < 1000; ++i) bytes[i] = static_cast<char>(i);
+  const std::string path = dir.write("advance.bin", bytes);
+  IOFile f;
+  ASSERT_EQ(f.open(path.c_str(), kOpenRead), 0);
+  ASSERT_EQ(f.seek(500), 0);
+  ASSERT_EQ(f.remaining(), 12);
+  EXPECT_EQ(f.data()[f.cursor()], static_cast<uint8_t>(500 % 256));
+  f.advance(12);  // the rest of block 0, as getc 12 times would
+  EXPECT_EQ(f.position(), 512);
+  EXPECT_EQ(f.remaining(), 0);
+  EXPECT_EQ(f.getc(), 512 % 256);  // loads the next block
+  EXPECT_EQ(f.remaining(), 487);
+  f.advance(487);
+  EXPECT_EQ(f.position(), 1000);
+  EXPECT_EQ(f.getc(), 0);
+  EXPECT_TRUE(f.isAtEnd());
+}
+
 }  // namespace
