@@ -1,0 +1,160 @@
+#include "IO/bit_io.h"
+
+#include <cstring>
+
+#include "OBJECTS/d_list.h"
+#include "OBJECTS/text_utils.h"
+
+namespace {
+
+constexpr int32_t kWidthBits = 5;  // bits of a packed list's width field
+
+uint64_t loadBigEndian64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return __builtin_bswap64(v);
+}
+
+}  // namespace
+
+void BitIO::attach(IOBuffer* buffer) {
+  buffer_ = buffer;
+  readHold_ = 0;
+  heldBits_ = 0;
+  writeHold_ = 0;
+  pendingBits_ = 0;
+}
+
+IOBuffer* BitIO::detach() {
+  IOBuffer* buffer = buffer_;
+  attach(nullptr);
+  return buffer;
+}
+
+void BitIO::refill(uint64_t& hold, int32_t& held, int32_t want, int64_t bitsAhead) {
+  // Whole bytes of the current block, as many as the hold has room for and
+  // the caller will use. Worked on in locals: the bytes could alias them.
+  uint64_t h = hold;
+  int32_t bits = held;
+  int64_t take = (bitsAhead - bits + 7) / 8;
+  const int32_t room = (64 - bits) / 8;
+  const int32_t inBlock = buffer_->remaining();
+  if (take > room) take = room;
+  if (take > inBlock) take = inBlock;
+  if (take > 0) {
+    const uint8_t* p = buffer_->data() + buffer_->cursor();
+    if (inBlock >= 8) {
+      const uint64_t next = loadBigEndian64(p);  // take bytes of it are used
+      h = take == 8 ? next : (h << (8 * take)) | (next >> (64 - 8 * take));
+    } else {
+      for (int32_t i = 0; i < take; ++i) h = (h << 8) | p[i];
+    }
+    buffer_->advance(static_cast<int32_t>(take));
+    bits += static_cast<int32_t>(8 * take);
+  }
+  // The block ended: the next bytes one by one, which loads the next block
+  // (or, at the end of the stream, gives 0 and sets the end flag).
+  while (bits < want) {
+    h = (h << 8) | static_cast<uint32_t>(buffer_->getc());
+    bits += 8;
+  }
+  hold = h;
+  held = bits;
+}
+
+void BitIO::writeBits(uint32_t value, int32_t n) {
+  if (n < 1 || buffer_ == nullptr) return;
+  if (n > 32) n = 32;
+  writeHold_ = (writeHold_ << n) | (value & (0xFFFFFFFFu >> (32 - n)));
+  pendingBits_ += n;
+  while (pendingBits_ >= 8) {
+    pendingBits_ -= 8;
+    buffer_->putc(static_cast<uint8_t>(writeHold_ >> pendingBits_));
+  }
+}
+
+void BitIO::flush() {
+  if (buffer_ == nullptr) return;
+  if (pendingBits_ > 0) buffer_->putc(static_cast<uint8_t>(writeHold_ << (8 - pendingBits_)));
+  writeHold_ = 0;
+  pendingBits_ = 0;
+  buffer_->markWritten();
+}
+
+void BitIO::readList(DList& list) {
+  const int32_t w = static_cast<int32_t>(readBits(kWidthBits));
+  if (w == 0) return;
+  uint32_t count = readBits(w);
+  const uint32_t mask = 0xFFFFFFFFu >> (32 - w);
+  int64_t bitsAhead = static_cast<int64_t>(count) * w;
+  // The hold in locals: the loop calls out to the list.
+  uint64_t hold = readHold_;
+  int32_t held = heldBits_;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (held < w) {
+      refill(hold, held, w, bitsAhead);
+      // A damaged count must not fill memory with the zeros past the end.
+      if (buffer_->isAtEnd()) count = i + 1;
+    }
+    held -= w;
+    bitsAhead -= w;
+    list.append(static_cast<int32_t>(static_cast<uint32_t>(hold >> held) & mask));
+  }
+  readHold_ = hold;
+  heldBits_ = held;
+}
+
+void BitIO::writeList(DList& list) {
+  const int32_t count = list.getCount();
+  int32_t w = 0;
+  for (DListNode* node = list.firstNode(); !list.isHeader(node); node = node->next) {
+    if (node->block->count > 0) {
+      w = log2(node->block->values[0]);
+      break;
+    }
+  }
+  if (w == 0) w = 1;
+  writeBits(static_cast<uint32_t>(w), kWidthBits);
+  writeBits(static_cast<uint32_t>(count), w);
+  for (DListNode* node = list.firstNode(); !list.isHeader(node); node = node->next) {
+    const DListBlock* block = node->block;
+    for (int32_t i = 0; i < block->count; ++i) writeBits(static_cast<uint32_t>(block->values[i]), w);
+  }
+}
+
+void BitIO::skipList() {
+  const int32_t w = static_cast<int32_t>(readBits(kWidthBits));
+  if (w == 0) return;
+  int64_t bits = static_cast<int64_t>(readBits(w)) * w;
+  if (bits <= heldBits_) {
+    heldBits_ -= static_cast<int32_t>(bits);
+    return;
+  }
+  bits -= heldBits_;
+  heldBits_ = 0;
+  const int64_t bytes = bits / 8;
+  if (bytes <= buffer_->remaining()) {
+    buffer_->advance(static_cast<int32_t>(bytes));
+  } else {
+    const int64_t target = static_cast<int64_t>(buffer_->position()) + bytes;
+    buffer_->seek(target > INT32_MAX ? INT32_MAX : static_cast<int32_t>(target));
+  }
+  readBits(static_cast<int32_t>(bits % 8));
+}
+
+int32_t BitIO::seekForRead(int32_t position) {
+  readHold_ = 0;
+  heldBits_ = 0;
+  if (buffer_ == nullptr) return -1;
+  return buffer_->seek(position);
+}
+
+int32_t BitIO::seekForWrite(int32_t position) {
+  if (buffer_ == nullptr) return -1;
+  flush();
+  readHold_ = 0;
+  heldBits_ = 0;
+  const int32_t result = buffer_->seek(position);
+  buffer_->ensureRoom();
+  return result;
+}

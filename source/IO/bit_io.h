@@ -1,0 +1,96 @@
+// Bit-level reading and writing over an IOBuffer, most significant bit of
+// each byte first, and the engine's packed integer list built on it.
+//
+// Packed integer list (a bit sequence inside a larger bit stream, with no
+// alignment between its fields or to bytes):
+//
+//   +--------+-----------+------------------------+
+//   | w: 5   | count: w  | count values, w each   |
+//   +--------+-----------+------------------------+
+//
+// w (0..31) is the bit width of the count and of every value, each an
+// unsigned number written most significant bit first. A list of width 0 is
+// empty and has no count bits. The writer takes w from the first value
+// (the largest, in the engine's descending lists).
+//
+// Reading decodes from a 64-bit hold that takes bytes straight from the
+// buffer's block, never more than the bits asked for (a whole list's bits,
+// for readList) need. So between calls the buffer's position is just past
+// the byte that holds the next unread bit (at it, on a byte boundary), and
+// the buffer can be read directly after alignRead. Bits past the end of the
+// stream read as 0 and set the stream's end flag. Writing stores each byte
+// as it fills; flush completes a partial byte with 0 bits.
+#pragma once
+
+#include <cstdint>
+
+#include "IO/io_file.h"
+
+class DList;
+
+class BitIO {
+ public:
+  BitIO() = default;
+  explicit BitIO(IOBuffer* buffer) { attach(buffer); }
+  virtual ~BitIO() = default;
+  BitIO(const BitIO&) = delete;
+  BitIO& operator=(const BitIO&) = delete;
+
+  // Starts on buffer (not owned) at its current position, no bits held.
+  void attach(IOBuffer* buffer);
+  // Forgets the buffer and returns it; bits not yet flushed are dropped.
+  IOBuffer* detach();
+  IOBuffer* buffer() const { return buffer_; }
+
+  // The next n bits (1..32) as an unsigned number; 0 for n < 1.
+  uint32_t readBits(int32_t n) {
+    if (n < 1 || buffer_ == nullptr) return 0;
+    if (n > 32) n = 32;
+    while (heldBits_ < n) {  // only the bytes wanted
+      readHold_ = (readHold_ << 8) | static_cast<uint32_t>(buffer_->getc());
+      heldBits_ += 8;
+    }
+    heldBits_ -= n;
+    return static_cast<uint32_t>(readHold_ >> heldBits_) & (0xFFFFFFFFu >> (32 - n));
+  }
+  int32_t readBit() { return static_cast<int32_t>(readBits(1)); }
+  // Drops the unread bits of the current byte: the next read starts at the
+  // buffer's position.
+  void alignRead() { heldBits_ = 0; }
+
+  // Writes the low n bits of value (n up to 32), most significant first.
+  void writeBits(uint32_t value, int32_t n);
+  void writeBit(int32_t flag) { writeBits(flag != 0 ? 1 : 0, 1); }
+  // Completes a partial byte with 0 bits and stores it; then marks the
+  // buffer written (dirty, length raised to the position).
+  void flush();
+
+  // Appends the values of one packed list to list. Stops early when the
+  // stream ends inside the list.
+  void readList(DList& list);
+  // Writes list's values, in the order they were added, as one packed list.
+  void writeList(DList& list);
+  // Passes over one packed list without decoding its values.
+  void skipList();
+
+  // Seeks the buffer to a byte position for reading (bits held are dropped);
+  // the seek's result.
+  int32_t seekForRead(int32_t position);
+  // Flushes, seeks the buffer to a byte position for writing and makes room
+  // there; the seek's result.
+  int32_t seekForWrite(int32_t position);
+
+ protected:
+  IOBuffer* buffer_ = nullptr;  // the stream (not owned)
+
+ private:
+  // Tops hold up to at least want unread bits (held counts them), taking no
+  // byte beyond those that bitsAhead, the bits the caller will surely read
+  // from here on, reach into.
+  void refill(uint64_t& hold, int32_t& held, int32_t want, int64_t bitsAhead);
+
+  uint64_t readHold_ = 0;   // bits taken from the buffer, the unread ones lowest
+  int32_t heldBits_ = 0;    // unread bits in readHold_, the lowest (0..7 between calls)
+  uint64_t writeHold_ = 0;  // bits written but not yet stored, lowest last
+  int32_t pendingBits_ = 0; // bits in writeHold_ (0..7 between calls)
+};
