@@ -37,10 +37,17 @@ int32_t IntRing::find(int32_t v) const {
 }
 
 int32_t IntRing::remove(int32_t v) {
-  int32_t i = find(v);
-  if (i < 0) return -1;
+  // Searched from the newest end: callers move recently used values, which
+  // sit there, and few entries then have to close the gap.
+  int32_t i = tail_;
+  int32_t n = 0;
+  for (; n < count_; ++n) {
+    if (values_[i] == v) break;
+    i = i == 0 ? capacity_ - 1 : i - 1;
+  }
+  if (n == count_) return -1;
   while (i != tail_) {
-    int32_t j = next(i);
+    int32_t j = i + 1 == capacity_ ? 0 : i + 1;
     values_[i] = values_[j];
     i = j;
   }
@@ -49,6 +56,7 @@ int32_t IntRing::remove(int32_t v) {
 }
 
 int32_t IntRing::touch(int32_t v) {
+  if (count_ > 0 && values_[tail_] == v) return tail_;  // already the newest
   remove(v);
   return push(v);
 }

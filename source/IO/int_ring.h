@@ -19,7 +19,8 @@ class IntRing {
   int32_t popBack();
   // Index of v searching from the oldest entry; -1 when absent.
   int32_t find(int32_t v) const;
-  // Takes v out, closing the gap towards the head. 0, or -1 when absent.
+  // Takes v out (its newest occurrence), closing the gap towards the head.
+  // 0, or -1 when absent.
   int32_t remove(int32_t v);
   // Makes v the newest entry (remove, then push).
   int32_t touch(int32_t v);

@@ -7,16 +7,18 @@
 
 #include "IO/generic_cache.h"
 
-class IOBuffer;
+class IOFile;
 
 class TrieCache : public GenericCache {
  public:
   static constexpr uint32_t kFirstId = 4096;
   static constexpr uint32_t kLastId = 4096 + 524287;  // offsets below 2 GiB
 
-  // count pages over file (not owned; may be set later).
-  explicit TrieCache(int32_t count, IOBuffer* file = nullptr) : GenericCache(4096, count), file_(file) {}
-  void setFile(IOBuffer* file) { file_ = file; }
+  // count pages over file (not owned; may be set later). Pages move whole
+  // between the cache and the file's system file, one system call each, so
+  // the stream's own small buffer never holds page data.
+  explicit TrieCache(int32_t count, IOFile* file = nullptr) : GenericCache(4096, count), file_(file) {}
+  void setFile(IOFile* file) { file_ = file; }
 
   // Reads the page at its offset; an id out of range reads nothing (the
   // item stays zero) and posts an error.
@@ -29,7 +31,7 @@ class TrieCache : public GenericCache {
   int32_t pagesWritten() const { return pagesWritten_; }
 
  private:
-  IOBuffer* file_;            // the key file's stream
+  IOFile* file_;              // the key file's stream
   int32_t pagesRead_ = 0;     // readPage calls that reached the file
   int32_t pagesWritten_ = 0;  // writePage calls that reached the file
 };

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "IO/file.h"
 #include "IO/trie_record.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/le_coding.h"
@@ -87,10 +88,11 @@ uint8_t* TrieFile::newBranch(uint32_t* id) {
   return page;
 }
 
+// The header page, like every page, moves whole through the system file.
 int32_t TrieFile::writeHeader() {
-  file_.seek(0);
-  file_.write(header_, 4096);
-  return 0;
+  File* f = file_.file();
+  if (f == nullptr || f->seek(0) < 0) return -1;
+  return f->write(header_, 4096) == 4096 ? 0 : -1;
 }
 
 int32_t TrieFile::create(const char* name, int32_t keyLengthLimit) {
@@ -164,9 +166,8 @@ int32_t TrieFile::open(const char* name, uint32_t mode) {
     return -1;
   }
   name_ = name;
-  file_.seek(0);
   std::memset(header_, 0, sizeof header_);
-  file_.read(header_, 4096);
+  if (File* f = file_.file(); f != nullptr && f->seek(0) == 0) f->read(header_, 4096);
   if (std::memcmp(header_, kSignature, sizeof kSignature) != 0 || getU16(header_ + 8) != kVersion) {
     file_.close();
     XString line(1024);
