@@ -1,7 +1,5 @@
 #include "IO/trie_file.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -10,6 +8,7 @@
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/le_coding.h"
 #include "OBJECTS/message_channel.h"
+#include "OBJECTS/os_util.h"
 #include "OBJECTS/xstring.h"
 
 using namespace lx;
@@ -97,7 +96,7 @@ int32_t TrieFile::writeHeader() {
 
 int32_t TrieFile::create(const char* name, int32_t keyLengthLimit) {
   close();
-  ::unlink(name);
+  removeFile(name);
   mode_ = 0;
   if (!cache_.isComplete()) return userChannel().postNumbered(112);
   cache_.reset();
@@ -363,7 +362,8 @@ int32_t TrieFile::splitAndInsert(uint32_t leafId, const TrieKey& k, uint8_t* old
 }
 
 int32_t TrieFile::insert(const void* key, int32_t length, const uint8_t* info, uint8_t* oldInfo) {
-  if (mode_ == 0) return -1;
+  // A file open for reading only would lose the change at close.
+  if ((mode_ & (2 | 4)) == 0) return -1;
   TrieKey k;
   k.setKey(key, length);
   if (length < 0 || length > kTrieMaxKey) {

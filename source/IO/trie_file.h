@@ -70,7 +70,8 @@ class TrieFile {
   void setInfo(const uint8_t* info);
 
   // Inserts or replaces. 2 = inserted, 3 = replaced (oldInfo gets the old
-  // info), -1 = failed. lastKeyExisted() tells which.
+  // info), -1 = failed (also on a file opened without the write bit).
+  // lastKeyExisted() tells which.
   int32_t insert(const void* key, int32_t length, const uint8_t* info, uint8_t* oldInfo);
   int32_t insertValue(const void* key, int32_t length, uint32_t value, uint32_t* oldValue);
   bool lastKeyExisted() const { return alreadyPresent_; }

@@ -335,6 +335,10 @@ TEST(TrieFile, ReopenKeepsTheKeysAndStaysOpen) {
   ASSERT_EQ(g.open(name.c_str(), 1), 0);
   EXPECT_EQ(g.seek("3gamma", 6), 3);
   EXPECT_EQ(g.keyCount(), 3);
+  std::string before = lxtest::readFile(name);
+  EXPECT_EQ(insertText(g, "3delta", 4), -1);  // read only: refused, not lost at close
+  g.close();
+  EXPECT_EQ(lxtest::readFile(name), before);
 }
 
 }  // namespace

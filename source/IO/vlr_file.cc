@@ -202,9 +202,7 @@ int32_t vlrFile::openFile(const char* name, uint32_t mode, bool withIndex) {
       return -1;
     }
   }
-  clearRecord();
-  currentNumber_ = 0;
-  recordPtr_ = 0;
+  rewindWalk();
   return 0;
 }
 
@@ -214,7 +212,8 @@ int32_t vlrFile::attach(IOBuffer* buffer) {
   close();
   file_ = buffer;
   ownsFile_ = false;
-  mode_ = 1;
+  auto* io = dynamic_cast<IOFile*>(buffer);
+  mode_ = io && io->mode() ? static_cast<uint32_t>(io->mode()) : 1;
   name_ = buffer->getName() ? buffer->getName() : "";
   useIndex_ = false;
   if (readHeader() < 0) {
@@ -222,9 +221,7 @@ int32_t vlrFile::attach(IOBuffer* buffer) {
     mode_ = 0;
     return -1;
   }
-  clearRecord();
-  currentNumber_ = 0;
-  recordPtr_ = 0;
+  rewindWalk();
   return 0;
 }
 
@@ -297,6 +294,14 @@ void vlrFile::getUserData(void* buffer, int32_t n) const {
 }
 
 void vlrFile::clearRecord() { record_->clear(); }
+
+void vlrFile::rewindWalk() {
+  // Nothing read yet: a walk to record n starts before the first record.
+  clearRecord();
+  currentNumber_ = -1;
+  recordPtr_ = 0;
+  if (file_) file_->seek(firstRecordPos_);
+}
 
 void vlrFile::clear() {
   clearRecord();

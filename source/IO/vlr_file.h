@@ -180,6 +180,7 @@ class vlrFile {
 
  private:
   int32_t readHeader();   // 0 when the signature matched
+  void rewindWalk();
   void writeHeader();
   void resetHeader();
   // Reads the object at the stream's position; its type.
@@ -205,7 +206,7 @@ class vlrFile {
   bool ownsFile_ = false;                   // file_ is ownFile_
   std::unique_ptr<IOFile> ownFile_;         // the own file
   vlrRecordIndex index_;                    // the record index
-  int32_t currentNumber_ = 0;               // current record number
+  int32_t currentNumber_ = -1;              // current record number, -1 before the first
   int32_t recordPtr_ = 0;                   // start of the last object read
   bool useIndex_ = false;                   // the record index is in use
   bool good_ = false;                       // everything could be allocated

@@ -479,6 +479,39 @@ TEST(VlrFile, TruncateAfterCutsBothFiles) {
   EXPECT_EQ(g.record().fieldCount(), 0);
 }
 
+TEST(VlrFile, AttachReadsOverACallersBuffer) {
+  lxtest::TempDir dir;
+  std::string name = dir.file("RESULTS");
+  {
+    vlrFile f;
+    ASSERT_EQ(f.openFile(name.c_str(), 7, false), 0);
+    f.setTitle("SearchReport5");
+    f.addField("Name", 'T');
+    f.addField("N", 'L');
+    writeNamed(f, 0, "first");
+    writeNamed(f, 1, "second");
+    f.close();
+  }
+  std::string before = lxtest::readFile(name);
+  IOFile buffer;
+  ASSERT_EQ(buffer.open(name.c_str(), 1), 0);
+  {
+    vlrFile f;
+    ASSERT_EQ(f.attach(&buffer), 0);
+    EXPECT_EQ(f.name(), name);
+    EXPECT_STREQ(f.title(), "SearchReport5");
+    f.readRecord(1);
+    EXPECT_EQ(text(f, 0), "second");
+    f.close();
+  }
+  EXPECT_EQ(lxtest::readFile(name), before);
+  IOFile other;
+  ASSERT_EQ(other.open(dir.write("junk", std::string(2000, 'j')).c_str(), 1), 0);
+  vlrFile g;
+  EXPECT_EQ(g.attach(&other), -1);
+  EXPECT_EQ(g.attach(nullptr), -1);
+}
+
 TEST(VlrFile, AddFieldOnlyBeforeRecords) {
   lxtest::TempDir dir;
   vlrFile f;
