@@ -1,0 +1,40 @@
+// The engine-wide special characters of the request language. The modifier
+// characters come from the options; the option loader sets them with
+// lx::setSearchOptionChars and then calls updateSearchSpecialChars. A NUL
+// character switches its modifier off.
+#pragma once
+
+namespace lx {
+
+struct SearchSpecialChars {
+  char stemming = '~';   // also doubled as the numeric range marker "~~"
+  char phonic = '#';
+  char fuzzy = '%';
+  char synonym = '&';
+  char weight = ':';
+  char macro = '@';
+  char wordChars[16] = "?*~#%&:";  // extra characters that belong to words
+};
+
+constexpr char kWildcardOne = '?';
+constexpr char kWildcardAny = '*';
+constexpr char kFieldSeparator = '\x04';  // between a word and its field number in keys
+
+// The current set (read-only; change it through setSearchOptionChars).
+const SearchSpecialChars& searchChars();
+
+// Sets the six option characters (does not rebuild the word characters).
+void setSearchOptionChars(char stemming, char phonic, char fuzzy, char synonym, char weight,
+                          char macro);
+
+// The numeric range marker: the stemming character twice ("~~").
+void rangeMarker(char out[3]);
+
+// True when text holds the numeric range marker.
+bool hasRangeMarker(const char* text);
+
+}  // namespace lx
+
+// Rebuilds the word characters: "?", "*", then the stemming, phonic, fuzzy,
+// synonym and weight characters in this order (NULs left out).
+void updateSearchSpecialChars();
