@@ -1,6 +1,7 @@
 #include "OBJECTS/d_list.h"
 
 #include <atomic>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -79,6 +80,25 @@ int DList::append(int32_t value) {
   cursorBlock->values[cursorBlock->count++] = value;
   cursorIndex = cursorBlock->count;
   ++valueCount;
+  return 0;
+}
+
+int DList::appendValues(const int32_t* values, int32_t n) {
+  int32_t i = 0;
+  while (i < n) {
+    if (!cursorBlock || cursorBlock->count >= DListBlock::kValues) {
+      // append places the cursor on a block with room (making one if need be).
+      if (append(values[i++]) != 0) return -1;
+      continue;
+    }
+    int32_t run = DListBlock::kValues - cursorBlock->count;
+    if (run > n - i) run = n - i;
+    std::memcpy(cursorBlock->values + cursorBlock->count, values + i, run * sizeof(int32_t));
+    cursorBlock->count += run;
+    cursorIndex = cursorBlock->count;
+    valueCount += run;
+    i += run;
+  }
   return 0;
 }
 

@@ -38,6 +38,9 @@ class DList {
   // cursor left on the header moves to the last node first. 0, or -1 when
   // memory is short.
   int append(int32_t value);
+  // Appends n values in order, as n appends would, copying whole runs into
+  // the cursor's block. 0, or -1 when memory is short.
+  int appendValues(const int32_t* values, int32_t n);
   // Links a new node with the given block at the end; the value count and
   // the cursor stay. 0, or -1 when memory is short.
   int addBlock(DListBlock* block, bool owned);

@@ -86,6 +86,31 @@ TEST(DList, ManyBlocksWalkBothWays) {
   EXPECT_EQ(list.getCount(), n + 1);
 }
 
+TEST(DList, AppendValuesMatchesOneByOneAppends) {
+  std::vector<int32_t> values(1300);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int32_t>(5000 - i);
+  for (int32_t before : {0, 1, 500, 511}) {
+    SCOPED_TRACE(before);
+    DList bulk;
+    DList single;
+    for (int32_t i = 0; i < before; ++i) {
+      bulk.append(i + 1);
+      single.append(i + 1);
+    }
+    ASSERT_EQ(bulk.appendValues(values.data(), 700), 0);
+    ASSERT_EQ(bulk.appendValues(values.data() + 700, 600), 0);
+    ASSERT_EQ(bulk.appendValues(values.data(), 0), 0);
+    for (int32_t v : values) single.append(v);
+    EXPECT_EQ(bulk.getCount(), single.getCount());
+    EXPECT_EQ(bulk.nodeCount, single.nodeCount);
+    EXPECT_EQ(bulk.cursorIndex, single.cursorIndex);
+    EXPECT_EQ(bulk.cursorBlock->count, single.cursorBlock->count);
+    bulk.append(7);  // appends go on after the run
+    single.append(7);
+    EXPECT_EQ(walkForward(bulk), walkForward(single));
+  }
+}
+
 TEST(DList, AppendAfterAWalkEndedOnTheHeader) {
   DList list;
   list.append(5);
