@@ -87,19 +87,39 @@ void BitIO::readList(DList& list) {
   uint32_t count = readBits(w);
   const uint32_t mask = 0xFFFFFFFFu >> (32 - w);
   int64_t bitsAhead = static_cast<int64_t>(count) * w;
-  // The hold in locals: the loop calls out to the list.
+  // The hold in locals, values gathered in runs for the list.
   uint64_t hold = readHold_;
   int32_t held = heldBits_;
+  constexpr int32_t kRun = 256;
+  int32_t run[kRun];
+  int32_t inRun = 0;
   for (uint32_t i = 0; i < count; ++i) {
     if (held < w) {
-      refill(hold, held, w, bitsAhead);
-      // A damaged count must not fill memory with the zeros past the end.
-      if (buffer_->isAtEnd()) count = i + 1;
+      const int32_t inBlock = buffer_->remaining();
+      int64_t take = (bitsAhead - held + 7) / 8;
+      const int32_t room = (64 - held) / 8;
+      if (take > room) take = room;
+      if (inBlock >= 8 && take > 0) {
+        // The usual case, inline: up to 8 bytes of the block at once.
+        const uint64_t next = loadBigEndian64(buffer_->data() + buffer_->cursor());
+        hold = take == 8 ? next : (hold << (8 * take)) | (next >> (64 - 8 * take));
+        buffer_->advance(static_cast<int32_t>(take));
+        held += static_cast<int32_t>(8 * take);
+      } else {
+        refill(hold, held, w, bitsAhead);
+        // A damaged count must not fill memory with the zeros past the end.
+        if (buffer_->isAtEnd()) count = i + 1;
+      }
     }
     held -= w;
     bitsAhead -= w;
-    list.append(static_cast<int32_t>(static_cast<uint32_t>(hold >> held) & mask));
+    run[inRun++] = static_cast<int32_t>(static_cast<uint32_t>(hold >> held) & mask);
+    if (inRun == kRun) {
+      list.appendValues(run, inRun);
+      inRun = 0;
+    }
   }
+  list.appendValues(run, inRun);
   readHold_ = hold;
   heldBits_ = held;
 }
