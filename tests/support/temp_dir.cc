@@ -39,6 +39,9 @@ std::string readFile(const std::string& path) {
 
 std::string dataPath(const std::string& name) {
   const char* root = std::getenv("LEXCORE_TEST_DATA");
+#ifdef LEXCORE_TEST_DATA_DIR
+  if (root == nullptr) root = LEXCORE_TEST_DATA_DIR;
+#endif
   return std::string(root ? root : "tests/data") + "/" + name;
 }
 
