@@ -26,8 +26,6 @@ class LongHeap {
   void push(int32_t value);
   // Removes and returns the top item; -1 when the heap is empty.
   int32_t pop();
-  // The top item without removing it; -1 when the heap is empty.
-  int32_t top() const { return count_ > 0 ? items_[1] : -1; }
 
   int32_t isEmpty() const { return empty_; }
   int32_t count() const { return count_; }

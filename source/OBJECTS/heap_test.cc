@@ -57,13 +57,11 @@ TEST(LongHeap, PopsGreatestFirstAndRefusesWhenFull) {
   }
   EXPECT_EQ(heap.count(), 3);
   EXPECT_EQ(buffer[4], 0x5A5A5A5A);
-  EXPECT_EQ(heap.top(), 9);
   EXPECT_EQ(heap.pop(), 9);
   EXPECT_EQ(heap.pop(), 5);
   EXPECT_EQ(heap.pop(), 1);
   EXPECT_EQ(heap.isEmpty(), 1);
   EXPECT_EQ(heap.pop(), -1);
-  EXPECT_EQ(heap.top(), -1);
 }
 
 TEST(LongHeap, WithoutBufferEveryPushOverflows) {
@@ -121,6 +119,7 @@ TEST(IntHeap, OrdersItemNumbersByTheContext) {
   while (!heap.isEmpty()) order.push_back(heap.pop());
   EXPECT_EQ(order, (std::vector<int32_t>{0, 2, 3, 4, 1}));
   EXPECT_EQ(heap.pop(), -1);
+  EXPECT_EQ(heap.top(), -1);
 }
 
 TEST(IntHeap, FullHeapRefusesTheItem) {
