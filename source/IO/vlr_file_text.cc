@@ -8,9 +8,9 @@
 //   ...                                            one line per record, 0 .. count - 1
 //
 // Values: B as "\x" and two lower-case hex digits per byte, quoted; L and S
-// in decimal; D in the engine's date text form; C, T and any other letter as
-// text, quoted when it holds the separator, a quote or a blank (inner quotes
-// doubled).
+// in decimal; D, and U in its UTC figures, in the engine's date text form; C,
+// T and any other letter as text, quoted when it holds the separator, a quote
+// or a blank (inner quotes doubled).
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -103,6 +103,15 @@ void vlrFile::exportText(const char* fileName) {
           line.addField(value.text());
           break;
         }
+        case 'U': {
+          // Its 8 bytes hold zeros, which a text value cannot carry.
+          DateTime dt;
+          getTimeUtc(i, dt);
+          value.clear();
+          appendDateTime(value, dt);
+          line.addField(value.text());
+          break;
+        }
         case 'L':
           line.addNumber(getLong(i));
           break;
@@ -171,6 +180,13 @@ void vlrFile::importText(const char* fileName) {
           // The text of an empty date ("00/00/0000 ...") stays no date.
           DateTime dt(t);
           if (dt.month != 0 && dt.day != 0) setDate(i, dt);
+          break;
+        }
+        case 'U': {
+          DateTime dt(t);
+          dt.zone = 0;  // the text holds UTC figures
+          dt.daylight = 0;
+          if (dt.month != 0 && dt.day != 0) setTimeUtc(i, dt);
           break;
         }
         case 'L':

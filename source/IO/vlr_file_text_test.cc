@@ -41,6 +41,7 @@ void makeSample(vlrFile& f) {
   f.addField("Rank", 'S');
   f.addField("Title", 'T');
   f.addField("Mark", 'C');
+  f.addField("Stamp", 'U');
   f.clearRecord();
   const uint8_t bytes[] = {0xA5, 0x00, 0x10};
   f.setField(0, bytes, 3);
@@ -49,6 +50,7 @@ void makeSample(vlrFile& f) {
   f.setShort(3, 12);
   f.setText(4, "He said \"hi\", twice");
   f.setText(5, "x");
+  f.setTimeUtc(6, sampleDate());
   f.appendRecord(0);
   f.clearRecord();
   f.setText(4, "plain");
@@ -80,8 +82,8 @@ TEST(VlrFileText, ExportWritesTheFieldLineAndOneLinePerRecord) {
   std::string out = dir.file("r.txt");
   f.exportText(out.c_str());
   std::string expect =
-      "_B_Flags,_D_ModDate,_L_Size,_S_Rank,_T_Title,_C_Mark\r\n"
-      "\"\\xa50010\",\"07/14/2003 09:30:45\",-70000,12,\"He said \"\"hi\"\", twice\",x\r\n";
+      "_B_Flags,_D_ModDate,_L_Size,_S_Rank,_T_Title,_C_Mark,_U_Stamp\r\n"
+      "\"\\xa50010\",\"07/14/2003 09:30:45\",-70000,12,\"He said \"\"hi\"\", twice\",x,\"07/14/2003 09:30:45\"\r\n";
   std::string got = lxtest::readFile(out);
   ASSERT_GE(got.size(), expect.size());
   EXPECT_EQ(got.substr(0, expect.size()), expect);
@@ -104,10 +106,10 @@ TEST(VlrFileText, ExportThenImportReproducesTheFile) {
   vlrFile g;
   ASSERT_EQ(g.openFile(dir.file("B.DAT").c_str(), 7, false), 0);
   g.importText(text.c_str());
-  ASSERT_EQ(g.fieldCount(), 6);
-  const char* names[] = {"Flags", "ModDate", "Size", "Rank", "Title", "Mark"};
-  const char types[] = {'B', 'D', 'L', 'S', 'T', 'C'};
-  for (int i = 0; i < 6; ++i) {
+  ASSERT_EQ(g.fieldCount(), 7);
+  const char* names[] = {"Flags", "ModDate", "Size", "Rank", "Title", "Mark", "Stamp"};
+  const char types[] = {'B', 'D', 'L', 'S', 'T', 'C', 'U'};
+  for (int i = 0; i < 7; ++i) {
     EXPECT_STREQ(g.fieldDescriptor(i).name, names[i]);
     EXPECT_EQ(g.fieldType(i), types[i]);
   }
@@ -127,7 +129,12 @@ TEST(VlrFileText, ExportThenImportReproducesTheFile) {
   EXPECT_EQ(g.getShort(3), 12);
   EXPECT_EQ(rawText(g, 4), "He said \"hi\", twice");
   EXPECT_EQ(rawText(g, 5), "x");
+  DateTime stamp;
+  g.getTimeUtc(6, stamp);
+  EXPECT_EQ(stamp.compare(sampleDate()), 0);
+  EXPECT_EQ(stamp.zone, 0);
   g.readRecord(1);
+  EXPECT_EQ(g.record().fieldLength(6), 0);
   EXPECT_EQ(g.record().fieldLength(0), 0);
   g.getDate(1, d);
   EXPECT_TRUE(d.isEmpty());
