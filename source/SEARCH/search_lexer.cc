@@ -1,0 +1,257 @@
+#include "SEARCH/search_lexer.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "OBJECTS/case_tables.h"
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/text_utils.h"
+#include "SEARCH/search_chars.h"
+
+namespace {
+
+struct ConnectorEntry {
+  char word[ConnectorTable::kWordSize];
+  int32_t code;
+  int32_t length;
+};
+
+struct ConnectorState {
+  ConnectorEntry entries[ConnectorTable::kMaxEntries] = {};
+  int32_t count = 0;
+  bool built = false;
+  XString option{1024};  // the "connectors" option the table is built from
+};
+
+ConnectorState& state() {
+  static ConnectorState s;
+  return s;
+}
+
+void addEntry(const char* word, int32_t code) {
+  ConnectorState& s = state();
+  if (s.count >= ConnectorTable::kMaxEntries) return;
+  ConnectorEntry& e = s.entries[s.count++];
+  copyString(e.word, word, ConnectorTable::kWordSize);
+  e.code = code;
+  e.length = static_cast<int32_t>(std::strlen(e.word));
+}
+
+int32_t connectorCode(const char* name) {
+  static const struct {
+    const char* name;
+    int32_t code;
+  } kNames[] = {{"AND", xnkAND}, {"OR", xnkOR}, {"NOT", xnkNOT},
+                {"W/", xnkWITHIN}, {"TO", xnkTO}, {"CONTAINS", xnkCONTAINS}};
+  for (const auto& n : kNames) {
+    if (strcasecmp(n.name, name) == 0) return n.code;
+  }
+  return -1;
+}
+
+void build() {
+  ConnectorState& s = state();
+  s.count = 0;
+  addEntry("XFILTER", xnkXFILTER);
+  addEntry("NLQ", xnkNLQ);
+  addEntry("xnkWORD", xnkWORD);
+  addEntry("xnkPHRASE", xnkPHRASE);
+  if (s.option.isBlank()) {
+    addEntry("CONTAINS", xnkCONTAINS);
+    addEntry("AND", xnkAND);
+    addEntry("OR", xnkOR);
+    addEntry("NOT", xnkNOT);
+    addEntry("W/", xnkWITHIN);
+    addEntry("WI", xnkWITHIN);
+    addEntry("TO", xnkTO);
+    addEntry("NOTWITHIN", xnkNOTWITHIN);
+  } else {
+    const char* separators = "{} =,";
+    const char* p = s.option.text();
+    char user[256];
+    char name[256];
+    for (;;) {
+      p += nextToken(user, sizeof user, p, separators);
+      if (user[0] == 0) break;
+      p += nextToken(name, sizeof name, p, separators);
+      if (name[0] == 0) break;
+      int32_t code = connectorCode(name);
+      if (code >= 0) addEntry(user, code);
+    }
+  }
+  s.built = true;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+int32_t ConnectorTable::lookup(const char* text, int32_t* wordLength) {
+  ConnectorState& s = state();
+  if (!s.built) build();
+  if (text == nullptr) return 0;
+  for (int i = 0; i < s.count; ++i) {
+    const ConnectorEntry& e = s.entries[i];
+    bool match;
+    if (e.code == xnkWITHIN || e.code == xnkNOTWITHIN) {
+      match = strncasecmp(text, e.word, static_cast<size_t>(e.length)) == 0 &&
+              isDigit(text[e.length]);
+    } else {
+      match = strcasecmp(text, e.word) == 0;
+    }
+    if (match) {
+      if (wordLength) *wordLength = e.length;
+      return e.code;
+    }
+  }
+  if (wordLength) *wordLength = 0;
+  return 0;
+}
+
+const char* ConnectorTable::nameOf(int32_t code) {
+  ConnectorState& s = state();
+  if (!s.built) build();
+  for (int i = 0; i < s.count; ++i) {
+    if (s.entries[i].code == code) return s.entries[i].word;
+  }
+  return "Unknown";
+}
+
+void ConnectorTable::reset(const char* connectorsOption) {
+  ConnectorState& s = state();
+  s.option.assign(connectorsOption == nullptr ? "" : connectorsOption);
+  s.count = 0;
+  s.built = false;
+}
+
+namespace lx {
+
+void fixQuotes(XString& text) {
+  const char* x = findNoCase(text.buffer(), "xfilter");
+  int end = x == nullptr ? text.length() : static_cast<int>(x - text.text());
+  int last = -1;
+  int count = 0;
+  for (int i = 0; i < end; ++i) {
+    if (text.text()[i] == '"') {
+      ++count;
+      last = i;
+    }
+  }
+  if (count % 2 == 1) text.buffer()[last] = ' ';
+}
+
+void integerRangeText(const char* range, XString& out) {
+  char marker[3];
+  rangeMarker(marker);
+  const char* at = std::strstr(range, marker);
+  int32_t lower = static_cast<int32_t>(std::strtol(range, nullptr, 10));
+  int32_t upper = at == nullptr ? 0 : static_cast<int32_t>(std::strtol(at + 2, nullptr, 10));
+  if (upper == 0) upper = 2147483647;
+  out.clear();
+  out.appendFormatted("!i%8.8x", static_cast<unsigned>(lower));
+  out.appendText(marker);
+  out.appendFormatted("!i%8.8x", static_cast<unsigned>(upper));
+}
+
+}  // namespace lx
+
+SearchLexer::SearchLexer(const Alphabet& alphabet) : alphabet_(alphabet) {}
+
+SearchLexer::~SearchLexer() { freeTokens(); }
+
+void SearchLexer::freeTokens() {
+  for (int32_t i = 0; i < count_; ++i) delete tokens_.at(i);
+  tokens_.setCount(0);
+  count_ = 0;
+}
+
+bool SearchLexer::isWordChar(unsigned char c) const {
+  uint8_t cls = alphabet_.charClass[c];
+  if (cls == lxhAlphabet::kLetter || cls == lxhAlphabet::kHyphen || c == '-') return true;
+  return c != 0 && std::strchr(lx::searchChars().wordChars, c) != nullptr;
+}
+
+void SearchLexer::tokenize(const char* text, int32_t cursor) {
+  freeTokens();
+  cursorToken_ = 0;
+  hasContains_ = false;
+  XString raw(kMaxRequest + 1);
+  raw.assign(text == nullptr ? "" : text);
+  if (raw.findChar('"') >= 0) {
+    lx::fixQuotes(raw);
+    debugLogString("  after fixQuotes: ", raw.text());
+  }
+  char* r = raw.buffer();
+  for (int i = 1; i < raw.length(); ++i) {
+    if (r[i] == '/' && lx::toUpperChar(r[i - 1]) == 'W' && isDigit(r[i + 1])) r[i] = 'I';
+  }
+  alphabet_.mapRequestString(text_, raw, lx::searchChars().weight);
+  if (text_.isBlank()) return;
+
+  const int32_t length = text_.length();
+  ArrayV<int32_t> depths(256);
+  int32_t running = 0;
+  for (int32_t i = 0; i < length; ++i) {
+    char c = text_.text()[i];
+    if (c == '(') ++running;
+    else if (c == ')') --running;
+    depths.put(i, running);
+  }
+  auto depthAt = [&](int32_t i) { return i < length ? depths.at(i) : running; };
+
+  char* t = text_.buffer();
+  int32_t pos = 0;
+  while (pos < length) {
+    unsigned char c = static_cast<unsigned char>(t[pos]);
+    if (c == 0) break;
+    if (c != '"' && !isWordChar(c)) {
+      ++pos;
+      continue;
+    }
+    if (cursor >= pos) cursorToken_ = count_;
+    int32_t start = pos;
+    int32_t end;
+    bool quoted = c == '"';
+    if (quoted) {
+      end = start + 2;
+      if (end > length) end = length;
+      while (end < length && t[end] != '"') ++end;
+    } else {
+      end = start;
+      while (end < length && t[end] != '"' && isWordChar(static_cast<unsigned char>(t[end]))) {
+        ++end;
+      }
+    }
+    int32_t tokenDepth = depthAt(end);
+    if (end < length) t[end] = 0;
+
+    SearchToken* token;
+    if (!quoted && isDigit(t[start]) && lx::hasRangeMarker(t + start)) {
+      XString range(128);
+      range.appendChar('"');
+      XString encoded(100);
+      lx::integerRangeText(t + start, encoded);
+      range.appendString(encoded).appendChar('"');
+      token = new SearchToken(range.text());
+    } else {
+      token = new SearchToken(t + start);
+    }
+    token->depth = tokenDepth;
+    token->quoted = quoted ? 1 : 0;
+    int32_t wordLength = 0;
+    token->kind = ConnectorTable::lookup(token->text.text(), &wordLength);
+    if (token->kind == xnkWITHIN || token->kind == xnkNOTWITHIN) {
+      token->distance = std::atoi(token->text.text() + wordLength);
+    }
+    if (token->kind == xnkCONTAINS) hasContains_ = true;
+    tokens_.put(count_++, token);
+    pos = end + 1;
+  }
+  if (!hasContains_) {
+    for (int32_t i = 0; i < count_; ++i) {
+      if (tokens_.at(i)->kind == xnkTO) tokens_.at(i)->kind = xnkWORD;
+    }
+  }
+}

@@ -1,0 +1,100 @@
+// The lexical level of the request language: connector words with their
+// codes, and the tokenizer that cuts a request into words, quoted strings
+// and connectors with their W/N distances and parenthesis depths.
+#pragma once
+
+#include <cstdint>
+
+#include "IMPORT/alphabet.h"
+#include "OBJECTS/array_v.h"
+#include "OBJECTS/xstring.h"
+
+// Codes of tokens and search-tree nodes; at one parenthesis depth a higher
+// code binds tighter.
+enum SearchNodeKind : int32_t {
+  xnkWORD = 0,
+  xnkPHRASE = 1,
+  xnkCONTAINS = 2,
+  xnkAND = 3,
+  xnkWITHIN = 5,     // W/N
+  xnkNOTWITHIN = 6,  // NOTWITHIN N
+  xnkOR = 7,
+  xnkNOT = 8,
+  xnkTO = 9,
+  xnkNLQ = 10,
+  xnkXFILTER = 11,
+};
+
+// The global table of connector words, built on the first lookup and kept
+// for the life of the library.
+class ConnectorTable {
+ public:
+  static constexpr int kMaxEntries = 49;
+  static constexpr int kWordSize = 32;
+
+  // The code of a token text, 0 when it is no connector. W/N and NOTWITHIN
+  // words match a token that begins with them and goes on with a digit;
+  // *wordLength (when given) receives the length of the matching word.
+  static int32_t lookup(const char* text, int32_t* wordLength = nullptr);
+  // The word of the first entry with that code, or "Unknown".
+  static const char* nameOf(int32_t code);
+  // Forgets the table; the next lookup builds it from connectorsOption (the
+  // option "connectors": pairs "{user word = connector name, ...}"; blank
+  // gives the built-in words). For the engine set-up and tests.
+  static void reset(const char* connectorsOption);
+};
+
+// One token of a request.
+struct SearchToken {
+  explicit SearchToken(const char* t) : text(t) {}
+
+  XString text;          // the token; a quoted one keeps its opening quote
+  int32_t kind = xnkWORD;
+  int32_t distance = 0;  // N of W/N and NOTWITHIN
+  int32_t depth = 0;     // parenthesis depth at the token's end
+  uint8_t quoted = 0;    // began with a double quote
+};
+
+class SearchLexer {
+ public:
+  static constexpr int kMaxRequest = 8192;
+
+  explicit SearchLexer(const Alphabet& alphabet);
+  ~SearchLexer();
+  SearchLexer(const SearchLexer&) = delete;
+  SearchLexer& operator=(const SearchLexer&) = delete;
+
+  // Cuts the request into tokens (the earlier ones are freed). The token
+  // that starts at or last before cursor becomes the cursor token.
+  void tokenize(const char* text, int32_t cursor);
+  int32_t tokenCount() const { return count_; }
+  const SearchToken& token(int32_t i) const { return *tokens_.at(i); }  // 0 <= i < count
+  int32_t cursorToken() const { return cursorToken_; }
+  bool hasContains() const { return hasContains_; }
+  void clearFlags() { hasContains_ = false; flag2_ = false; }
+
+ private:
+  void freeTokens();
+  bool isWordChar(unsigned char c) const;
+
+  XString text_{kMaxRequest + 1};  // the mapped request, cut by the scan
+  ArrayV<SearchToken*> tokens_{32};  // owned
+  int32_t count_ = 0;
+  int32_t cursorToken_ = 0;
+  bool hasContains_ = false;  // a CONTAINS token was seen
+  bool flag2_ = false;        // cleared by the parser, read by nobody
+  Alphabet alphabet_;         // own copy
+};
+
+namespace lx {
+
+// Whether a double quote in front of "xfilter" is to become a blank; the
+// quotes of that part are balanced by blanking an unpaired last one.
+void fixQuotes(XString& text);
+
+// The request text of an integer range "a~~b": the two numbers as "!i"
+// words of eight hexadecimal digits joined by the range marker (an upper
+// bound of 0 is open: 7fffffff).
+void integerRangeText(const char* range, XString& out);
+
+}  // namespace lx
