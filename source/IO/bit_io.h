@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "IO/io_file.h"
 
@@ -46,9 +47,20 @@ class BitIO {
   uint32_t readBits(int32_t n) {
     if (n < 1 || buffer_ == nullptr) return 0;
     if (n > 32) n = 32;
-    while (heldBits_ < n) {  // only the bytes wanted
-      readHold_ = (readHold_ << 8) | static_cast<uint32_t>(buffer_->getc());
-      heldBits_ += 8;
+    if (heldBits_ < n) {
+      // Only the bytes wanted: at most 4, as heldBits_ < 8 here.
+      const int32_t bytes = (n - heldBits_ + 7) / 8;
+      if (buffer_->remaining() >= 8) {
+        uint64_t next;
+        std::memcpy(&next, buffer_->data() + buffer_->cursor(), sizeof next);
+        readHold_ = (readHold_ << (8 * bytes)) | (__builtin_bswap64(next) >> (64 - 8 * bytes));
+        buffer_->advance(bytes);
+        heldBits_ += 8 * bytes;
+      } else {
+        for (int32_t i = 0; i < bytes; ++i)
+          readHold_ = (readHold_ << 8) | static_cast<uint32_t>(buffer_->getc());
+        heldBits_ += 8 * bytes;
+      }
     }
     heldBits_ -= n;
     return static_cast<uint32_t>(readHold_ >> heldBits_) & (0xFFFFFFFFu >> (32 - n));
