@@ -107,13 +107,7 @@ vlrFile::vlrFile() {
 vlrFile::~vlrFile() { close(); }
 
 void vlrFile::resetHeader() {
-  std::memset(title_, 0, sizeof title_);
-  reserved16_ = 0;
-  recordCount_ = 0;
-  reserved32_ = 0;
-  fieldCount_ = 0;
-  std::memset(userArea_, 0, sizeof userArea_);
-  for (auto& f : fields_) f = vlrFieldDescriptor();
+  header_ = vlrHeader();
   firstRecordPos_ = 1078;
 }
 
@@ -126,21 +120,21 @@ int32_t vlrFile::readHeader() {
   // A field count the header cannot hold means the file is damaged.
   if (fields < 0 || fields > vlrMaxFields) return -2;
   resetHeader();
-  std::memcpy(title_, fixed + 10, 32);
-  title_[31] = 0;
-  reserved16_ = lx::getU16(fixed + 42);
-  recordCount_ = lx::getI32(fixed + 44);
-  reserved32_ = lx::getU32(fixed + 48);
-  fieldCount_ = static_cast<int16_t>(fields);
+  std::memcpy(header_.title, fixed + 10, 32);
+  header_.title[31] = 0;
+  header_.reserved16 = lx::getU16(fixed + 42);
+  header_.recordCount = lx::getI32(fixed + 44);
+  header_.reserved32 = lx::getU32(fixed + 48);
+  header_.fieldCount = static_cast<int16_t>(fields);
   for (int32_t i = 0; i < fields; ++i) {
     uint8_t d[32];
     file_->read(d, 32);
-    fields_[i].type = static_cast<char>(d[0]);
-    std::memcpy(fields_[i].name, d + 4, 28);
-    fields_[i].name[27] = 0;
+    header_.fields[i].type = static_cast<char>(d[0]);
+    std::memcpy(header_.fields[i].name, d + 4, 28);
+    header_.fields[i].name[27] = 0;
   }
-  file_->read(userArea_, vlrUserAreaSize);
-  firstRecordPos_ = 1078 + 32 * fieldCount_;
+  file_->read(header_.userArea, vlrUserAreaSize);
+  firstRecordPos_ = 1078 + 32 * header_.fieldCount;
   return 0;
 }
 
@@ -148,21 +142,21 @@ void vlrFile::writeHeader() {
   if (file_ == nullptr) return;
   uint8_t fixed[kFixedHeader] = {};
   std::memcpy(fixed, kDataSignature, sizeof kDataSignature);
-  std::memcpy(fixed + 10, title_, 32);
-  lx::putU16(fixed + 42, reserved16_);
-  lx::putI32(fixed + 44, recordCount_);
-  lx::putU32(fixed + 48, reserved32_);
-  lx::putI16(fixed + 52, fieldCount_);
+  std::memcpy(fixed + 10, header_.title, 32);
+  lx::putU16(fixed + 42, header_.reserved16);
+  lx::putI32(fixed + 44, header_.recordCount);
+  lx::putU32(fixed + 48, header_.reserved32);
+  lx::putI16(fixed + 52, header_.fieldCount);
   file_->seek(0);
   file_->write(fixed, kFixedHeader);
-  for (int32_t i = 0; i < fieldCount_; ++i) {
+  for (int32_t i = 0; i < header_.fieldCount; ++i) {
     uint8_t d[32] = {};
-    d[0] = static_cast<uint8_t>(fields_[i].type);
-    std::memcpy(d + 4, fields_[i].name, 28);
+    d[0] = static_cast<uint8_t>(header_.fields[i].type);
+    std::memcpy(d + 4, header_.fields[i].name, 28);
     d[31] = 0;
     file_->write(d, 32);
   }
-  file_->write(userArea_, vlrUserAreaSize);
+  file_->write(header_.userArea, vlrUserAreaSize);
 }
 
 int32_t vlrFile::openFile(const char* name, uint32_t mode, bool withIndex) {
@@ -191,7 +185,7 @@ int32_t vlrFile::openFile(const char* name, uint32_t mode, bool withIndex) {
     resetHeader();
     writeHeader();
   }
-  firstRecordPos_ = 1078 + 32 * fieldCount_;
+  firstRecordPos_ = 1078 + 32 * header_.fieldCount;
   if (useIndex_) {
     indexName_ = vlrRecordIndex::nameFor(name);
     if (index_.open(indexName_.c_str(), mode) < 0) {
@@ -249,48 +243,48 @@ void vlrFile::defineFields(const uint8_t* list) {
     char name[28];
     std::memcpy(name, d + 4, 28);
     name[27] = 0;
-    fields_[i].type = static_cast<char>(d[0]);
-    std::memset(fields_[i].name, 0, sizeof fields_[i].name);
-    std::strncpy(fields_[i].name, name, 27);
+    header_.fields[i].type = static_cast<char>(d[0]);
+    std::memset(header_.fields[i].name, 0, sizeof header_.fields[i].name);
+    std::strncpy(header_.fields[i].name, name, 27);
     ++i;
   }
-  fieldCount_ = static_cast<int16_t>(i);
+  header_.fieldCount = static_cast<int16_t>(i);
   writeHeader();
-  firstRecordPos_ = 1078 + 32 * fieldCount_;
+  firstRecordPos_ = 1078 + 32 * header_.fieldCount;
 }
 
 int32_t vlrFile::addField(const char* name, char type) {
-  if (recordCount_ > 0 || fieldCount_ >= vlrMaxFields) return -1;
-  vlrFieldDescriptor& d = fields_[fieldCount_];
+  if (header_.recordCount > 0 || header_.fieldCount >= vlrMaxFields) return -1;
+  vlrFieldDescriptor& d = header_.fields[header_.fieldCount];
   d = vlrFieldDescriptor();
   d.type = (type >= 'a' && type <= 'z') ? static_cast<char>(type - 'a' + 'A') : type;
   std::strncpy(d.name, name ? name : "", 27);
-  ++fieldCount_;
-  firstRecordPos_ = 1078 + 32 * fieldCount_;
+  ++header_.fieldCount;
+  firstRecordPos_ = 1078 + 32 * header_.fieldCount;
   // The header grows: it is written now, so that the first record goes
   // after it rather than under it.
   if (file_ != nullptr && (mode_ & 2)) writeHeader();
-  return fieldCount_ - 1;
+  return header_.fieldCount - 1;
 }
 
 int32_t vlrFile::findField(const char* name) const {
   if (name == nullptr) return -1;
-  for (int32_t i = 0; i < fieldCount_; ++i)
-    if (std::strcmp(fields_[i].name, name) == 0) return i;
+  for (int32_t i = 0; i < header_.fieldCount; ++i)
+    if (std::strcmp(header_.fields[i].name, name) == 0) return i;
   return -1;
 }
 
 void vlrFile::setTitle(const char* text) {
-  std::memset(title_, 0, sizeof title_);
-  if (text) std::strncpy(title_, text, 31);
+  std::memset(header_.title, 0, sizeof header_.title);
+  if (text) std::strncpy(header_.title, text, 31);
 }
 
 void vlrFile::setUserData(const void* bytes, int32_t n) {
-  std::memcpy(userArea_, bytes, static_cast<size_t>(std::clamp(n, 0, vlrUserAreaSize)));
+  std::memcpy(header_.userArea, bytes, static_cast<size_t>(std::clamp(n, 0, vlrUserAreaSize)));
 }
 
 void vlrFile::getUserData(void* buffer, int32_t n) const {
-  std::memcpy(buffer, userArea_, static_cast<size_t>(std::clamp(n, 0, vlrUserAreaSize)));
+  std::memcpy(buffer, header_.userArea, static_cast<size_t>(std::clamp(n, 0, vlrUserAreaSize)));
 }
 
 void vlrFile::clearRecord() { record_->clear(); }
@@ -357,7 +351,7 @@ bool vlrFile::checkPointer(int32_t pos, int32_t n, const char* operation) {
 
 void vlrFile::readRecord(int32_t n) {
   checkAssertion(good_, kSource, __LINE__, "good");
-  if (file_ == nullptr || n < 0 || n >= recordCount_) {
+  if (file_ == nullptr || n < 0 || n >= header_.recordCount) {
     clearRecord();
     return;
   }
@@ -412,7 +406,7 @@ void vlrFile::firstRecord() {
   file_->seek(firstRecordPos_);
   clearRecord();
   currentNumber_ = -1;
-  if (recordCount_ < 1) {
+  if (header_.recordCount < 1) {
     currentNumber_ = 0;
     return;
   }
@@ -421,7 +415,7 @@ void vlrFile::firstRecord() {
 
 void vlrFile::nextRecord() {
   checkAssertion(good_, kSource, __LINE__, "good");
-  if (file_ == nullptr || currentNumber_ + 1 >= recordCount_) return;
+  if (file_ == nullptr || currentNumber_ + 1 >= header_.recordCount) return;
   for (;;) {
     bool room = file_->position() <= file_->getLength() - 10;
     checkAssertion(room, kSource, __LINE__, "recordFile->tell() <= recordFile->getLength() - 10");
@@ -465,11 +459,11 @@ void vlrFile::appendRecord(int32_t n) {
   currentNumber_ = n;
   if (useIndex_) index_.setEntry(n, static_cast<uint32_t>(pos));
   writeRecordObject(pos);
-  recordCount_ = std::max(recordCount_ + 1, n + 1);
+  header_.recordCount = std::max(header_.recordCount + 1, n + 1);
 }
 
 void vlrFile::putRecord(int32_t n) {
-  if (n < recordCount_)
+  if (n < header_.recordCount)
     changeRecord(n);
   else
     appendRecord(n);
@@ -505,9 +499,9 @@ void vlrFile::changeRecord(int32_t n) {
     // A longer record (or no usable old one) goes to the end; the old object
     // stays as dead space.
     debugLog("changeRecord: Appending new record to file");
-    int32_t count = recordCount_;
+    int32_t count = header_.recordCount;
     appendRecord(n);
-    recordCount_ = count;
+    header_.recordCount = count;
   } else {
     file_->seek(pos + 5);
     record_->write(*file_);
@@ -520,7 +514,7 @@ void vlrFile::truncateAfter(int32_t n) {
   if (file_ == nullptr) return;
   readRecord(n);
   file_->setLength(file_->position());
-  recordCount_ = n + 1;
+  header_.recordCount = n + 1;
   if (useIndex_) index_.truncateAfter(n);
 }
 

@@ -55,6 +55,17 @@ struct vlrFieldDescriptor {
   char name[28] = {};   // zero-terminated
 };
 
+// The header of a data file as held in memory while the file is open.
+struct vlrHeader {
+  char title[32] = {};                        // zero-terminated, 31 characters
+  uint16_t reserved16 = 0;                    // kept as read
+  int32_t recordCount = 0;                    // records
+  uint32_t reserved32 = 0;                    // kept as read
+  int16_t fieldCount = 0;                     // descriptors in use
+  uint8_t userArea[vlrUserAreaSize] = {};     // owned by the subclass or caller
+  vlrFieldDescriptor fields[vlrMaxFields];    // in field-number order
+};
+
 // The record index file of a data file.
 class vlrRecordIndex {
  public:
@@ -108,15 +119,16 @@ class vlrFile {
   int32_t addField(const char* name, char type);  // its number; -1 once the file has records
   int32_t findField(const char* name) const;
   void setTitle(const char* text);
-  const char* title() const { return title_; }
+  const char* title() const { return header_.title; }
+  const vlrHeader& getHeader() const { return header_; }
   void setUserData(const void* bytes, int32_t n);
   void getUserData(void* buffer, int32_t n) const;
-  int32_t getRecordCount() const { return recordCount_; }
-  int32_t fieldCount() const { return fieldCount_; }
-  const vlrFieldDescriptor& fieldDescriptor(int32_t i) const { return fields_[i]; }
-  char fieldType(int32_t i) const { return (i >= 0 && i < fieldCount_) ? fields_[i].type : 0; }
-  uint16_t reserved16() const { return reserved16_; }
-  uint32_t reserved32() const { return reserved32_; }
+  int32_t getRecordCount() const { return header_.recordCount; }
+  int32_t fieldCount() const { return header_.fieldCount; }
+  const vlrFieldDescriptor& fieldDescriptor(int32_t i) const { return header_.fields[i]; }
+  char fieldType(int32_t i) const { return (i >= 0 && i < header_.fieldCount) ? header_.fields[i].type : 0; }
+  uint16_t reserved16() const { return header_.reserved16; }
+  uint32_t reserved32() const { return header_.reserved32; }
   int32_t firstRecordPos() const { return firstRecordPos_; }
 
   // The current record.
@@ -194,13 +206,7 @@ class vlrFile {
   uint8_t objectType_ = 0;                  // current object's type
   int32_t objectSize_ = 0;                  // its size (an 'R' less its extra unit)
   int32_t objectStart_ = 0;                 // its body start
-  char title_[32] = {};                     // header title
-  uint16_t reserved16_ = 0;                 // header reserved u16
-  int32_t recordCount_ = 0;                 // header record count
-  uint32_t reserved32_ = 0;                 // header reserved u32
-  int16_t fieldCount_ = 0;                  // header field count
-  uint8_t userArea_[vlrUserAreaSize] = {};  // header user area
-  vlrFieldDescriptor fields_[vlrMaxFields]; // header descriptors
+  vlrHeader header_;                        // the header while open
   std::unique_ptr<vlrRecord> record_;       // the current record
   IOBuffer* file_ = nullptr;                // the data file's buffer
   bool ownsFile_ = false;                   // file_ is ownFile_

@@ -119,6 +119,8 @@ TEST(VlrFile, ReopenKeepsTitleFieldsUserAreaAndReservedFields) {
   vlrFile f;
   ASSERT_EQ(f.openFile(name.c_str(), 1, true), 0);
   EXPECT_STREQ(f.title(), "DocumentFile");
+  EXPECT_STREQ(f.getHeader().title, "DocumentFile");
+  EXPECT_EQ(f.getHeader().userArea[3], uint8_t(21));
   EXPECT_EQ(f.getRecordCount(), 5);
   EXPECT_EQ(f.fieldCount(), 3);
   EXPECT_EQ(f.findField("WordCount"), 1);

@@ -76,17 +76,17 @@ void vlrFile::exportText(const char* fileName) {
   IOFile out;
   if (out.open(fileName, 7 | 32) < 0) return;
   DelimitedText line(kLineCapacity, ',', '"');
-  for (int32_t i = 0; i < fieldCount_; ++i) {
+  for (int32_t i = 0; i < header_.fieldCount; ++i) {
     if (i > 0) line.appendChar(',');
-    line.appendChar('_').appendChar(fields_[i].type).appendChar('_') << fields_[i].name;
+    line.appendChar('_').appendChar(header_.fields[i].type).appendChar('_') << header_.fields[i].name;
   }
   out.writeLine(line.text());
   XString value(kLineCapacity);
-  for (int32_t n = 0; n < recordCount_; ++n) {
+  for (int32_t n = 0; n < header_.recordCount; ++n) {
     readRecord(n);
     line.clear();
-    for (int32_t i = 0; i < fieldCount_; ++i) {
-      switch (fields_[i].type) {
+    for (int32_t i = 0; i < header_.fieldCount; ++i) {
+      switch (header_.fields[i].type) {
         case 'B': {
           if (line.length() > 0) line.appendChar(',');
           line << "\"\\x";
@@ -159,10 +159,10 @@ void vlrFile::importText(const char* fileName) {
 
   while (in.getline(line) >= 0 && line.length() >= 4) {
     clearRecord();
-    for (int32_t i = 0; i < fieldCount_; ++i) {
+    for (int32_t i = 0; i < header_.fieldCount; ++i) {
       if (line.takeField(value) < 0) break;
       const char* t = value.text();
-      switch (fields_[i].type) {
+      switch (header_.fields[i].type) {
         case 'B':
           if (t[0] == '\\' && t[1] == 'x') {
             std::vector<uint8_t> bytes;
@@ -200,6 +200,6 @@ void vlrFile::importText(const char* fileName) {
           break;
       }
     }
-    appendRecord(recordCount_);
+    appendRecord(header_.recordCount);
   }
 }
