@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "API/engine_dirs.h"
 #include "IMPORT/alphabet.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/text_utils.h"
@@ -12,8 +13,57 @@ namespace {
 MacroTable* gCurrent = nullptr;
 
 constexpr int kMaxNameKept = 29;
+constexpr char kTitle[] = "Lexhound Macros";
+
+// Runs of blanks, tabs and line ends become one blank; leading ones go.
+void collapseWhiteSpace(char* text) {
+  char* out = text;
+  bool pending = false;
+  for (const char* p = text; *p; ++p) {
+    if (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') {
+      pending = out != text;
+      continue;
+    }
+    if (pending) *out++ = ' ';
+    pending = false;
+    *out++ = *p;
+  }
+  *out = 0;
+}
 
 }  // namespace
+
+MacroTable::MacroTable() : GlobalSetupObject(kFileMacros) {}
+
+int MacroTable::writeFile(IOFile& file) {
+  SettingsFile settings(kTitle);
+  settings.putShort("Count", count_);
+  for (int i = 0; i < count_; ++i) {
+    settings.addSection(i);
+    collapseWhiteSpace(entries_[i].expansion);
+    settings.putString("Name", entries_[i].name);
+    settings.putString("Exp", entries_[i].expansion);
+  }
+  return settings.write(file);
+}
+
+int MacroTable::readFile(IOFile& file) {
+  SettingsFile settings(kTitle);
+  if (settings.read(file) != 0) return -1;
+  int16_t n = 0;
+  settings.getShort("Count", n);
+  if (n > kMaxEntries) n = kMaxEntries;
+  if (n < 0) n = 0;
+  for (int i = 0; i < n; ++i) {
+    entries_[i] = Entry();
+    if (settings.selectSection(i) != 0) continue;
+    settings.getString("Name", entries_[i].name, kNameSize);
+    settings.getString("Exp", entries_[i].expansion, kExpansionSize);
+  }
+  count_ = n;
+  settings.selectWholeText();
+  return 0;
+}
 
 MacroTable* MacroTable::current() { return gCurrent; }
 void MacroTable::setCurrent(MacroTable* table) { gCurrent = table; }

@@ -1,27 +1,42 @@
 // Macros of the request language: "@name" in a request is replaced by the
 // stored expansion before the request is parsed. The table is kept in
-// "MACROS.DAT".
+// "MACROS.DAT", a settings file:
+//
+//   Lexhound Macros
+//   Count = 2            number of entries (16-bit)
+//   [0]
+//   Name = fruit         at most 9 characters
+//   Exp = apple or pear  at most 255 characters, white space collapsed
+//   [1]
+//   ...
 #pragma once
 
 #include <cstdint>
 
+#include "API/settings_file.h"
 #include "OBJECTS/xstring.h"
 
-class MacroTable {
+class MacroTable : public GlobalSetupObject {
  public:
   static constexpr int kMaxEntries = 250;
   static constexpr int kNameSize = 10;
   static constexpr int kExpansionSize = 256;
   static constexpr int kMaxRequest = 8192;  // capacity of a request text
 
-  MacroTable() = default;
-  virtual ~MacroTable() = default;
+  MacroTable();
+  ~MacroTable() override = default;
   MacroTable(const MacroTable&) = delete;
   MacroTable& operator=(const MacroTable&) = delete;
 
   // Replaces the macro references of the request in place. 0, or -1 after
   // posting message 135 when the request would grow past kMaxRequest.
   int expand(XString& request) const;
+
+  // The table as a settings file. writeFile collapses the white space of
+  // the expansions in place. readFile answers -1 (entries kept) for a file
+  // of another title; a "Count" above 250 reads the first 250 sections.
+  int writeFile(IOFile& file) override;
+  int readFile(IOFile& file) override;
 
   // Appends an entry (name cut to 9, expansion to 255 characters); -1 when
   // the table is full.

@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "IO/io_file.h"
+#include "IO/open_mode.h"
 #include "support/captured_messages.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -61,6 +64,60 @@ TEST(MacroTableTest, TableLimits) {
   table.add("averyveryverylongname", std::string(400, 'e').c_str());
   EXPECT_STREQ("averyvery", table.nameAt(0));
   EXPECT_EQ(255u, std::string(table.expansionAt(0)).size());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MacroTableTest, FileRoundTrip) {
+  lxtest::TempDir dir;
+  std::string path = dir.file("MACROS.DAT");
+  MacroTable table;
+  table.add("fruit", "  apple\t or\r\n  pear ");
+  table.add("veg", "leek");
+  {
+    IOFile file;
+    ASSERT_EQ(0, file.open(path.c_str(), kOpenWrite | kOpenCreate | kOpenTruncate));
+    EXPECT_EQ(0, table.writeFile(file));
+    file.close();
+  }
+  std::string text = lxtest::readFile(path);
+  EXPECT_EQ(0u, text.find("Lexhound Macros"));
+  EXPECT_NE(std::string::npos, text.find("Exp = apple or pear"));
+  MacroTable back;
+  IOFile file;
+  ASSERT_EQ(0, file.open(path.c_str(), kOpenRead));
+  EXPECT_EQ(0, back.readFile(file));
+  file.close();
+  ASSERT_EQ(2, back.count());
+  EXPECT_STREQ("fruit", back.nameAt(0));
+  EXPECT_STREQ("apple or pear", back.expansionAt(0));
+  EXPECT_STREQ("leek", back.expansionAt(1));
+}
+
+TEST(MacroTableTest, ForeignTitleAndMissingSections) {
+  lxtest::TempDir dir;
+  MacroTable table;
+  table.add("keep", "me");
+  std::string other = dir.write("other.dat", "Lexhound Options\r\nCount = 1\r\n[0]\r\nName = x\r\n");
+  IOFile a;
+  ASSERT_EQ(0, a.open(other.c_str(), kOpenRead));
+  EXPECT_EQ(-1, table.readFile(a));
+  a.close();
+  EXPECT_EQ(1, table.count());
+  EXPECT_STREQ("keep", table.nameAt(0));
+  std::string gap = dir.write(
+      "gap.dat", "Lexhound Macros\r\nCount = 3\r\n[0]\r\nName = a\r\nExp = one\r\n[2]\r\nName = c\r\n"
+                 "Exp = three\r\n");
+  IOFile b;
+  ASSERT_EQ(0, b.open(gap.c_str(), kOpenRead));
+  EXPECT_EQ(0, table.readFile(b));
+  b.close();
+  ASSERT_EQ(3, table.count());
+  EXPECT_STREQ("one", table.expansionAt(0));
+  EXPECT_STREQ("", table.nameAt(1));
+  EXPECT_STREQ("three", table.expansionAt(2));
 }
 
 }  // namespace

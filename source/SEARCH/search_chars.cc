@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "API/user_options.h"
+
 namespace lx {
 namespace {
 
@@ -10,19 +12,33 @@ SearchSpecialChars& mutableChars() {
   return chars;
 }
 
+void rebuild(SearchSpecialChars& c) {
+  const OptionGlobals& g = optionGlobals();
+  c.stemming = g.stemmingChar;
+  c.phonic = g.phoneticChar;
+  c.fuzzy = g.fuzzyChar;
+  c.synonym = g.synonymChar;
+  c.weight = g.weightChar;
+  c.macro = g.macroChar;
+  const char order[] = {kWildcardOne, kWildcardAny, c.stemming, c.phonic,
+                        c.fuzzy,      c.synonym,    c.weight};
+  int n = 0;
+  for (char ch : order) {
+    if (ch != 0) c.wordChars[n++] = ch;
+  }
+  c.wordChars[n] = 0;
+}
+
 }  // namespace
 
-const SearchSpecialChars& searchChars() { return mutableChars(); }
-
-void setSearchOptionChars(char stemming, char phonic, char fuzzy, char synonym, char weight,
-                          char macro) {
+const SearchSpecialChars& searchChars() {
   SearchSpecialChars& c = mutableChars();
-  c.stemming = stemming;
-  c.phonic = phonic;
-  c.fuzzy = fuzzy;
-  c.synonym = synonym;
-  c.weight = weight;
-  c.macro = macro;
+  const OptionGlobals& g = optionGlobals();
+  if (c.stemming != g.stemmingChar || c.phonic != g.phoneticChar || c.fuzzy != g.fuzzyChar ||
+      c.synonym != g.synonymChar || c.weight != g.weightChar || c.macro != g.macroChar) {
+    rebuild(c);
+  }
+  return c;
 }
 
 void rangeMarker(char out[3]) {
@@ -40,13 +56,4 @@ bool hasRangeMarker(const char* text) {
 
 }  // namespace lx
 
-void updateSearchSpecialChars() {
-  lx::SearchSpecialChars& c = lx::mutableChars();
-  const char order[] = {lx::kWildcardOne, lx::kWildcardAny, c.stemming, c.phonic,
-                        c.fuzzy,          c.synonym,        c.weight};
-  int n = 0;
-  for (char ch : order) {
-    if (ch != 0) c.wordChars[n++] = ch;
-  }
-  c.wordChars[n] = 0;
-}
+void updateSearchSpecialChars() { lx::rebuild(lx::mutableChars()); }

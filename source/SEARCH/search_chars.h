@@ -1,7 +1,6 @@
 // The engine-wide special characters of the request language. The modifier
-// characters come from the options; the option loader sets them with
-// lx::setSearchOptionChars and then calls updateSearchSpecialChars. A NUL
-// character switches its modifier off.
+// characters are the options' (lx::optionGlobals, set by every options
+// load); a NUL character switches its modifier off.
 #pragma once
 
 namespace lx {
@@ -20,12 +19,9 @@ constexpr char kWildcardOne = '?';
 constexpr char kWildcardAny = '*';
 constexpr char kFieldSeparator = '\x04';  // between a word and its field number in keys
 
-// The current set (read-only; change it through setSearchOptionChars).
+// The current characters; the word characters follow a change of the
+// options without waiting for updateSearchSpecialChars.
 const SearchSpecialChars& searchChars();
-
-// Sets the six option characters (does not rebuild the word characters).
-void setSearchOptionChars(char stemming, char phonic, char fuzzy, char synonym, char weight,
-                          char macro);
 
 // The numeric range marker: the stemming character twice ("~~").
 void rangeMarker(char out[3]);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "API/user_options.h"
 #include "OBJECTS/case_tables.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/text_utils.h"
@@ -22,7 +23,6 @@ struct ConnectorState {
   ConnectorEntry entries[ConnectorTable::kMaxEntries] = {};
   int32_t count = 0;
   bool built = false;
-  XString option{1024};  // the "connectors" option the table is built from
 };
 
 ConnectorState& state() {
@@ -58,7 +58,8 @@ void build() {
   addEntry("NLQ", xnkNLQ);
   addEntry("xnkWORD", xnkWORD);
   addEntry("xnkPHRASE", xnkPHRASE);
-  if (s.option.isBlank()) {
+  const XString& option = userOptions().connectors;
+  if (option.isBlank()) {
     addEntry("CONTAINS", xnkCONTAINS);
     addEntry("AND", xnkAND);
     addEntry("OR", xnkOR);
@@ -69,7 +70,7 @@ void build() {
     addEntry("NOTWITHIN", xnkNOTWITHIN);
   } else {
     const char* separators = "{} =,";
-    const char* p = s.option.text();
+    const char* p = option.text();
     char user[256];
     char name[256];
     for (;;) {
@@ -119,9 +120,8 @@ const char* ConnectorTable::nameOf(int32_t code) {
   return "Unknown";
 }
 
-void ConnectorTable::reset(const char* connectorsOption) {
+void ConnectorTable::reset() {
   ConnectorState& s = state();
-  s.option.assign(connectorsOption == nullptr ? "" : connectorsOption);
   s.count = 0;
   s.built = false;
 }

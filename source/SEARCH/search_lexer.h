@@ -38,10 +38,10 @@ class ConnectorTable {
   static int32_t lookup(const char* text, int32_t* wordLength = nullptr);
   // The word of the first entry with that code, or "Unknown".
   static const char* nameOf(int32_t code);
-  // Forgets the table; the next lookup builds it from connectorsOption (the
-  // option "connectors": pairs "{user word = connector name, ...}"; blank
-  // gives the built-in words). For the engine set-up and tests.
-  static void reset(const char* connectorsOption);
+  // Forgets the table; the next lookup builds it again from the option
+  // "connectors" (pairs "{user word = connector name, ...}"; blank gives the
+  // built-in words). For tests: the engine builds it once.
+  static void reset();
 };
 
 // One token of a request.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "API/user_options.h"
+
 namespace {
 
 struct Tok {
@@ -38,8 +40,11 @@ std::vector<Tok> tokens(const char* request) {
 
 class SearchLexerTest : public ::testing::Test {
  protected:
-  void SetUp() override { ConnectorTable::reset(""); }
-  void TearDown() override { ConnectorTable::reset(""); }
+  void SetUp() override { ConnectorTable::reset(); }
+  void TearDown() override {
+    userOptions().connectors.clear();
+    ConnectorTable::reset();
+  }
 };
 
 TEST_F(SearchLexerTest, TokenTable) {
@@ -75,7 +80,8 @@ TEST_F(SearchLexerTest, TokenTable) {
 }
 
 TEST_F(SearchLexerTest, UserConnectorsReplaceTheBuiltInWords) {
-  ConnectorTable::reset("{u=AND, either = or, bad = XOR, nah=Not}");
+  userOptions().connectors.assign("{u=AND, either = or, bad = XOR, nah=Not}");
+  ConnectorTable::reset();
   std::vector<Tok> expected = {{"apple", 0, 0, 0, 0}, {"u", 3, 0, 0, 0}, {"pear", 0, 0, 0, 0},
                                {"and", 0, 0, 0, 0},   {"b", 0, 0, 0, 0}, {"either", 7, 0, 0, 0},
                                {"bad", 0, 0, 0, 0},   {"nah", 8, 0, 0, 0}};
