@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "IO/trie_record.h"
+#include "OBJECTS/debug_log.h"
 #include "OBJECTS/le_coding.h"
 #include "OBJECTS/xstring.h"
 #include "support/captured_messages.h"
@@ -164,10 +165,16 @@ TEST(TrieFile, OpenRefusesOtherVersionsAndMissingFiles) {
   std::string bytes = lxtest::readFile(name);
   bytes[8] = 3;
   dir.write("k.ix", bytes);
+  std::string log = dir.file("debug.log");
+  lxhsDebugLogEx(log.c_str(), 0);
   TrieFile f;
   EXPECT_EQ(f.open(name.c_str(), 1), -1);
   EXPECT_FALSE(f.isOpen());
   EXPECT_EQ(f.open(dir.file("none.ix").c_str(), 1), -1);
+  lxhsDebugLogEx("", 0);
+  std::string text = lxtest::readFile(log);
+  EXPECT_NE(text.find("    Open " + name + " failed -- invalid header"), std::string::npos) << text;
+  EXPECT_NE(text.find("   Open " + dir.file("none.ix") + " ro failed, error = "), std::string::npos) << text;
 }
 
 // Keys sharing long prefixes make long branch records, so that branch pages
