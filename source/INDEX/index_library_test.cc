@@ -6,8 +6,8 @@
 #include <string>
 
 #include "API/engine_dirs.h"
-#include "tests/support/captured_messages.h"
-#include "tests/support/temp_dir.h"
+#include "support/captured_messages.h"
+#include "support/temp_dir.h"
 
 namespace {
 

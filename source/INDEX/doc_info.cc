@@ -1,0 +1,261 @@
+#include "INDEX/doc_info.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "IO/vlr_file.h"
+#include "OBJECTS/case_tables.h"
+#include "OBJECTS/debug_log.h"
+
+namespace {
+
+struct FieldRow {
+  const char* name;
+  char type;
+};
+
+// Indexed by DocInfo::Field.
+constexpr FieldRow kRows[] = {
+    {"FileName", 'T'},  {"DisplayName", 'T'}, {"ShortName", 'T'}, {"Title", 'T'},
+    {"ModDate", 'D'},   {"UtcFileDate", 'U'}, {"FileType", 'L'},  {"FileSize", 'L'},
+    {"WordCount", 'L'}, {"IndexedBy", 'L'},   {"DocId", 'L'},     {"PathId", 'L'},
+    {"MapPtr", 'L'},    {"SubDocCt", 'L'},    {"CancelVer", 'L'}, {"UserFields", 'B'},
+    {"HitPtr", 'L'},    {"HitCount", 'L'},    {"Score", 'L'},     {"FromIndexName", 'T'},
+    {"FromIndexPath", 'T'}, {"Aborted", 'L'},
+};
+static_assert(sizeof kRows / sizeof kRows[0] == DocInfo::kBindings, "one row per binding");
+
+// Fixed-width hexadecimal digits; -1 when one is not a hex digit.
+int64_t parseHex(const char* text, int width) {
+  int64_t v = 0;
+  for (int i = 0; i < width; ++i) {
+    const char c = text[i];
+    int d;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else
+      return -1;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+}  // namespace
+
+DocInfo::DocInfo() { clear(); }
+
+DocInfo::~DocInfo() = default;
+
+void DocInfo::clear() {
+  FileName.clear();
+  DisplayName.clear();
+  Title.clear();
+  ShortName.clear();
+  modDate.clear();
+  createdDate.clear();
+  FileType = FileSize = MapPtr = WordCount = DocId = PathId = CancelVer = SubDocCt = 0;
+  map.clear();
+  isExtracted = false;
+  isAborted = false;
+  isCancelled_ = false;
+  UserFields.clear();
+  IndexedBy = kIndexedBy;
+  std::memset(key_, 0, sizeof key_);
+  recordPos_ = recordNumber_ = 0;
+}
+
+void DocInfo::copy(const DocInfo& other) {
+  if (&other == this) return;
+  FileName = other.FileName;
+  DisplayName = other.DisplayName;
+  Title = other.Title;
+  ShortName = other.ShortName;
+  modDate = other.modDate;
+  createdDate = other.createdDate;
+  FileType = other.FileType;
+  FileSize = other.FileSize;
+  MapPtr = other.MapPtr;
+  map.copy(other.map);
+  WordCount = other.WordCount;
+  DocId = other.DocId;
+  PathId = other.PathId;
+  CancelVer = other.CancelVer;
+  SubDocCt = other.SubDocCt;
+  isExtracted = other.isExtracted;
+  isAborted = other.isAborted;
+  isCancelled_ = other.isCancelled_;
+  UserFields.copyFrom(other.UserFields);
+  IndexedBy = other.IndexedBy;
+  std::memcpy(key_, other.key_, sizeof key_);
+  recordPos_ = other.recordPos_;
+  recordNumber_ = other.recordNumber_;
+}
+
+// ---------------------------------------------------------------------------
+// Document key
+
+void DocInfo::makeKey() {
+  std::memset(key_, 0, sizeof key_);
+  char digits[12];
+  if (PathId < kLongPathIdForm) {
+    std::snprintf(digits, sizeof digits, "%4.4X", static_cast<unsigned>(PathId));
+    std::memcpy(key_ + 5, digits, 4);
+  } else {
+    std::snprintf(digits, sizeof digits, "P%8.8X", static_cast<unsigned>(PathId));
+    std::memcpy(key_, digits, 9);
+  }
+  setKeyName(ShortName);
+}
+
+const char* DocInfo::getKey() const { return key_[0] == 'P' ? key_ : key_ + 5; }
+
+uint32_t DocInfo::getKeyPathId() const {
+  const int64_t v = key_[0] == 'P' ? parseHex(key_ + 1, 8) : parseHex(key_ + 5, 4);
+  return v < 0 ? 0 : static_cast<uint32_t>(v);
+}
+
+void DocInfo::setKey(const char* keyText) {
+  std::memset(key_, 0, sizeof key_);
+  if (!keyText) return;
+  if (keyText[0] == 'P') {
+    std::strncpy(key_, keyText, sizeof key_ - 1);
+    return;
+  }
+  const size_t n = std::strlen(keyText);
+  std::memcpy(key_ + 5, keyText, n < 4 ? n : 4);
+  if (n > 4) std::strncpy(key_ + kKeyNameStart, keyText + 4, kKeySize - kKeyNameStart - 1);
+}
+
+void DocInfo::setKeyName(const char* name) {
+  std::memset(key_ + kKeyNameStart, 0, kKeySize - kKeyNameStart);
+  if (!name) return;
+  for (int32_t i = 0; name[i] && kKeyNameStart + i < kKeySize - 1; ++i)
+    key_[kKeyNameStart + i] = lx::toLowerChar(name[i]);
+}
+
+// ---------------------------------------------------------------------------
+// Record file
+
+void DocInfo::bindFields(vlrFile& file) {
+  if (boundFile_ == &file && boundFieldCount_ == file.fieldCount()) return;
+  for (int32_t i = 0; i < kBindings; ++i) fieldNo_[i] = static_cast<int16_t>(file.findField(kRows[i].name));
+  boundFile_ = &file;
+  boundFieldCount_ = file.fieldCount();
+}
+
+void DocInfo::defineRows(vlrFile& file, int32_t rows) {
+  for (int32_t i = 0; i < rows; ++i) file.addField(kRows[i].name, kRows[i].type);
+  file.addField(kRows[kAborted].name, kRows[kAborted].type);
+}
+
+void DocInfo::defineFields(vlrFile& file) { defineRows(file, kDocFileRows); }
+
+void DocInfo::storeFields(vlrFile& file) {
+  if (UserFields.bytesUsed() > kUserFieldLimit) {
+    debugLogNumber("WARNING! user fields too long, size = ", UserFields.bytesUsed());
+    debugLog("Data beyond 28k will be truncated");
+    StringList kept(UserFields.bytesUsed());
+    for (int32_t i = 0; i + 1 < UserFields.count(); i += 2) {
+      const char* name = UserFields.at(i);
+      const char* value = UserFields.at(i + 1);
+      const int64_t size = static_cast<int64_t>(kept.bytesUsed()) + static_cast<int64_t>(std::strlen(name)) +
+                           static_cast<int64_t>(std::strlen(value)) + 5;
+      if (size < kUserFieldLimit) {
+        kept.add(name);
+        kept.add(value);
+      }
+    }
+    UserFields.copyFrom(kept);
+  }
+
+  int32_t pos = 0;
+  if (IOBuffer* out = file.beginObject("Map", map.storedSize(), &pos)) {
+    MapPtr = static_cast<uint32_t>(pos);
+    map.write(*out);
+    file.endObject();
+  }
+
+  if (DisplayName.compare(FileName) == 0) DisplayName.clear();
+  DateTime local(modDate);
+  local.convertZone(DateTime::zoneMinutes(), DateTime::daylightAdjustment());
+  file.setText(fieldNo_[kFileName], FileName);
+  file.setText(fieldNo_[kDisplayName], DisplayName);
+  file.setText(fieldNo_[kShortName], ShortName);
+  file.setTimeUtc(fieldNo_[kUtcFileDate], modDate);
+  file.setDate(fieldNo_[kModDate], local);
+  file.setText(fieldNo_[kTitle], Title);
+  if (UserFields.count() > 0) file.setStringList(fieldNo_[kUserFields], UserFields);
+  file.setLong(fieldNo_[kDocId], static_cast<int32_t>(DocId));
+  file.setLong(fieldNo_[kPathId], static_cast<int32_t>(PathId));
+  file.setLong(fieldNo_[kFileSize], static_cast<int32_t>(FileSize));
+  file.setLong(fieldNo_[kFileType], static_cast<int32_t>(FileType));
+  file.setLong(fieldNo_[kWordCount], static_cast<int32_t>(WordCount));
+  file.setLong(fieldNo_[kIndexedByField], static_cast<int32_t>(IndexedBy));
+  file.setLong(fieldNo_[kMapPtr], static_cast<int32_t>(MapPtr));
+  file.setLong(fieldNo_[kCancelVer], static_cast<int32_t>(CancelVer));
+  file.setLong(fieldNo_[kSubDocCt], static_cast<int32_t>(SubDocCt));
+  if (isAborted) file.setLong(fieldNo_[kAborted], 1);
+}
+
+int32_t DocInfo::write(vlrFile& file) {
+  if (!file.isOpen()) return -1;
+  bindFields(file);
+  file.clearRecord();
+  storeFields(file);
+  file.putRecord(static_cast<int32_t>(DocId));
+  return 0;
+}
+
+void DocInfo::loadFields(vlrFile& file) {
+  file.getText(fieldNo_[kFileName], FileName);
+  file.getText(fieldNo_[kDisplayName], DisplayName);
+  file.getText(fieldNo_[kShortName], ShortName);
+  file.getTimeUtc(fieldNo_[kUtcFileDate], modDate);
+  if (modDate.year == 0) {
+    file.getDate(fieldNo_[kModDate], modDate);
+    modDate.convertZone(0, 0);
+  }
+  file.getText(fieldNo_[kTitle], Title);
+  file.getStringList(fieldNo_[kUserFields], UserFields);
+  DocId = static_cast<uint32_t>(file.getLong(fieldNo_[kDocId]));
+  PathId = static_cast<uint32_t>(file.getLong(fieldNo_[kPathId]));
+  FileSize = static_cast<uint32_t>(file.getLong(fieldNo_[kFileSize]));
+  FileType = static_cast<uint32_t>(file.getLong(fieldNo_[kFileType]));
+  WordCount = static_cast<uint32_t>(file.getLong(fieldNo_[kWordCount]));
+  IndexedBy = static_cast<uint32_t>(file.getLong(fieldNo_[kIndexedByField]));
+  MapPtr = static_cast<uint32_t>(file.getLong(fieldNo_[kMapPtr]));
+  CancelVer = static_cast<uint32_t>(file.getLong(fieldNo_[kCancelVer]));
+  isCancelled_ = CancelVer != 0;
+  SubDocCt = static_cast<uint32_t>(file.getLong(fieldNo_[kSubDocCt]));
+  isAborted = file.getLong(fieldNo_[kAborted]) != 0;
+
+  map.clear();
+  if (MapPtr != 0) {
+    XString name;
+    if (IOBuffer* in = file.openObject(static_cast<int32_t>(MapPtr), name)) {
+      map.read(*in);
+      file.restorePosition();
+    }
+  }
+}
+
+int32_t DocInfo::read(vlrFile& file, int32_t n) {
+  clear();
+  if (!file.isOpen()) return -1;
+  bindFields(file);
+  if (n != -1) {
+    if (n < 0 || n >= file.getRecordCount()) {
+      file.clearRecord();
+      return -1;
+    }
+    file.readRecord(n);
+  }
+  recordPos_ = file.recordPtr();
+  recordNumber_ = file.currentRecordNumber();
+  loadFields(file);
+  return 0;
+}

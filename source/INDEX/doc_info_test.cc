@@ -1,0 +1,301 @@
+#include "INDEX/doc_info.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "IO/vlr_file.h"
+#include "support/pinned_zone.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+DateTime utcDate(int y, int mo, int d, int h, int mi, int s) {
+  DateTime dt;
+  dt.year = static_cast<int16_t>(y);
+  dt.month = static_cast<uint8_t>(mo);
+  dt.day = static_cast<uint8_t>(d);
+  dt.hour = static_cast<uint8_t>(h);
+  dt.minute = static_cast<uint8_t>(mi);
+  dt.second = static_cast<uint8_t>(s);
+  dt.zone = 0;
+  dt.daylight = 0;
+  return dt;
+}
+
+// A fresh document file with the document fields defined.
+struct DocFile {
+  explicit DocFile(const lxtest::TempDir& dir) : path(dir.file("INDEX_D.IX")) {
+    EXPECT_EQ(file.openFile(path.c_str(), 7 | 32, true), 0);
+    DocInfo empty;
+    empty.defineFields(file);
+  }
+  std::string path;
+  vlrFile file;
+};
+
+TEST(DocInfoTest, DefinesTheDocumentFileFieldsInTableOrder) {
+  lxtest::TempDir dir;
+  DocFile doc(dir);
+  const char* expected[] = {"FileName", "DisplayName", "ShortName", "Title", "ModDate", "UtcFileDate",
+                            "FileType", "FileSize", "WordCount", "IndexedBy", "DocId", "PathId",
+                            "MapPtr", "SubDocCt", "CancelVer", "UserFields", "HitPtr", "HitCount",
+                            "Aborted"};
+  const char types[] = "TTTTDULLLLLLLLLBLLL";
+  ASSERT_EQ(doc.file.fieldCount(), 19);
+  for (int i = 0; i < 19; ++i) {
+    EXPECT_STREQ(doc.file.fieldDescriptor(i).name, expected[i]) << i;
+    EXPECT_EQ(doc.file.fieldDescriptor(i).type, types[i]) << i;
+  }
+}
+
+TEST(DocInfoTest, RecordRoundTripKeepsEveryField) {
+  lxtest::PinnedZone zone("EST5");
+  lxtest::TempDir dir;
+  DocFile doc(dir);
+  DocInfo empty;
+  ASSERT_EQ(empty.write(doc.file), 0);  // record 0
+
+  DocInfo in;
+  in.FileName = "/docs/reports/Q3.txt";
+  in.DisplayName = "Quarter three";
+  in.ShortName = "Q3.txt";
+  in.Title = "Third quarter";
+  in.modDate = utcDate(2024, 7, 14, 3, 30, 15);
+  in.FileType = 17;
+  in.FileSize = 4096;
+  in.WordCount = 812;
+  in.DocId = 1;
+  in.PathId = 3;
+  in.CancelVer = 0;
+  in.SubDocCt = 2;
+  in.UserFields.add("Author");
+  in.UserFields.add("Kim");
+  in.UserFields.add("Dept");
+  in.UserFields.add("Sales");
+  WordMapEntry e;
+  e.wordNumber = 100;
+  e.inputOffset = 2000;
+  e.page = 2;
+  in.map.addEntry(e);
+  e.wordNumber = 300;
+  e.inputOffset = 6000;
+  in.map.addEntry(e);
+  ASSERT_EQ(in.write(doc.file), 0);
+  EXPECT_NE(in.MapPtr, 0u);
+
+  DocInfo out;
+  ASSERT_EQ(out.read(doc.file, 1), 0);
+  EXPECT_STREQ(out.FileName, "/docs/reports/Q3.txt");
+  EXPECT_STREQ(out.DisplayName, "Quarter three");
+  EXPECT_STREQ(out.ShortName, "Q3.txt");
+  EXPECT_STREQ(out.Title, "Third quarter");
+  EXPECT_EQ(out.modDate.compare(in.modDate), 0);
+  EXPECT_EQ(out.modDate.hour, 3);
+  EXPECT_EQ(out.FileType, 17u);
+  EXPECT_EQ(out.FileSize, 4096u);
+  EXPECT_EQ(out.WordCount, 812u);
+  EXPECT_EQ(out.DocId, 1u);
+  EXPECT_EQ(out.PathId, 3u);
+  EXPECT_EQ(out.SubDocCt, 2u);
+  EXPECT_EQ(out.IndexedBy, 5255u);
+  EXPECT_EQ(out.MapPtr, in.MapPtr);
+  EXPECT_FALSE(out.isCancelled());
+  EXPECT_FALSE(out.isAborted);
+  ASSERT_EQ(out.UserFields.count(), 4);
+  EXPECT_STREQ(out.UserFields.at(3), "Sales");
+  ASSERT_EQ(out.map.count(), 2);
+  EXPECT_EQ(out.map.entry(1).inputOffset, 6000u);
+  EXPECT_EQ(out.recordNumber(), 1);
+
+  // The local date field holds the same instant in the local zone.
+  const int f = doc.file.findField("ModDate");
+  DateTime local;
+  doc.file.getDate(f, local);
+  EXPECT_EQ(local.day, 13);
+  EXPECT_EQ(local.hour, 22);
+
+  // Record 0 is the empty record; a record past the end is refused.
+  ASSERT_EQ(out.read(doc.file, 0), 0);
+  EXPECT_TRUE(out.FileName.isEmpty());
+  EXPECT_EQ(out.IndexedBy, 5255u);
+  EXPECT_EQ(out.read(doc.file, 9), -1);
+}
+
+TEST(DocInfoTest, DisplayNameEqualToFileNameIsStoredEmpty) {
+  lxtest::TempDir dir;
+  DocFile doc(dir);
+  DocInfo in;
+  in.FileName = "/a/b.txt";
+  in.DisplayName = "/a/b.txt";
+  in.DocId = 0;
+  in.write(doc.file);
+  EXPECT_TRUE(in.DisplayName.isEmpty());
+  DocInfo out;
+  out.read(doc.file, 0);
+  EXPECT_TRUE(out.DisplayName.isEmpty());
+  EXPECT_STREQ(out.FileName, "/a/b.txt");
+}
+
+TEST(DocInfoTest, ReplacingARecordMarksItCancelledAndAborted) {
+  lxtest::TempDir dir;
+  DocFile doc(dir);
+  DocInfo d;
+  d.FileName = "/x/y.txt";
+  d.DocId = 0;
+  d.write(doc.file);
+  d.DocId = 1;
+  d.write(doc.file);
+  d.CancelVer = 7;
+  d.isAborted = true;
+  d.write(doc.file);
+  DocInfo out;
+  ASSERT_EQ(out.read(doc.file, 1), 0);
+  EXPECT_EQ(out.CancelVer, 7u);
+  EXPECT_TRUE(out.isCancelled());
+  EXPECT_TRUE(out.isAborted);
+  EXPECT_EQ(doc.file.getRecordCount(), 2);
+}
+
+TEST(DocInfoTest, ARecordWithoutTheUtcDateTakesTheLocalDate) {
+  lxtest::PinnedZone zone("CET-1");
+  lxtest::TempDir dir;
+  vlrFile file;
+  ASSERT_EQ(file.openFile(dir.file("old.ix").c_str(), 7 | 32, true), 0);
+  file.addField("FileName", 'T');
+  file.addField("ModDate", 'D');
+  file.addField("DocId", 'L');
+  file.clearRecord();
+  file.setText(0, "/old.txt");
+  DateTime local = utcDate(2020, 1, 10, 12, 0, 0);
+  local.zone = static_cast<int16_t>(DateTime::zoneMinutes());
+  local.daylight = static_cast<int16_t>(DateTime::daylightAdjustment());
+  file.setDate(1, local);
+  file.setLong(2, 0);
+  file.putRecord(0);
+
+  DocInfo out;
+  ASSERT_EQ(out.read(file, 0), 0);
+  EXPECT_STREQ(out.FileName, "/old.txt");
+  EXPECT_EQ(out.modDate.hour, 11);  // 12:00 CET is 11:00 UTC
+  EXPECT_FALSE(out.isAborted);
+  EXPECT_EQ(out.map.count(), 0);
+}
+
+TEST(DocInfoTest, UserFieldsOverTheLimitDropPairsThatDoNotFit) {
+  lxtest::TempDir dir;
+  DocFile doc(dir);
+  const std::string big(20000, 'b');
+  const std::string large(10000, 'l');
+  struct Case {
+    const char* what;
+    std::string firstValue;
+    std::string secondValue;
+    int keptPairs;
+  } cases[] = {
+      {"at the limit all is kept", std::string(28672 - 2 - 4 - 3 - 8, 'x'), "", 1},
+      {"a large pair goes, a later small one stays", big, large, 2},
+  };
+  for (const Case& c : cases) {
+    DocInfo in;
+    in.DocId = 0;
+    in.UserFields.add("a");
+    in.UserFields.add(c.firstValue.c_str());
+    if (!c.secondValue.empty()) {
+      in.UserFields.add("mid");
+      in.UserFields.add(c.secondValue.c_str());
+      in.UserFields.add("small");
+      in.UserFields.add("v");
+    }
+    const int before = in.UserFields.bytesUsed();
+    ASSERT_EQ(in.write(doc.file), 0) << c.what;
+    DocInfo out;
+    out.read(doc.file, 0);
+    EXPECT_EQ(out.UserFields.count(), 2 * c.keptPairs) << c.what;
+    if (c.secondValue.empty()) {
+      EXPECT_EQ(out.UserFields.bytesUsed(), before) << c.what;
+      EXPECT_LE(before, 28672) << c.what;
+    } else {
+      EXPECT_GT(before, 28672) << c.what;
+      EXPECT_STREQ(out.UserFields.at(0), "a") << c.what;
+      EXPECT_STREQ(out.UserFields.at(2), "small") << c.what;
+    }
+  }
+}
+
+TEST(DocInfoTest, KeysForShortAndLongFolderIds) {
+  struct Case {
+    uint32_t pathId;
+    const char* shortName;
+    const char* keyText;
+    int textOffset;
+  } cases[] = {
+      {0x12, "Report.DOC", "0012report.doc", 5},
+      {65534, "a.txt", "FFFEa.txt", 5},
+      {65535, "a.txt", "P0000FFFFa.txt", 0},
+      {0x12345, "Report.doc", "P00012345report.doc", 0},
+      {0xAB, "beef.txt", "00ABbeef.txt", 5},  // name starting with hex letters
+      {7, "F", "0007f", 5},
+  };
+  for (const Case& c : cases) {
+    DocInfo d;
+    d.PathId = c.pathId;
+    d.ShortName = c.shortName;
+    d.makeKey();
+    EXPECT_STREQ(d.getKey(), c.keyText) << c.keyText;
+    EXPECT_EQ(d.getKey() - reinterpret_cast<const char*>(d.keyBytes()), c.textOffset) << c.keyText;
+    EXPECT_EQ(d.getKeyPathId(), c.pathId) << c.keyText;
+    if (c.textOffset == 5) {
+      for (int i = 0; i < 5; ++i) EXPECT_EQ(d.keyBytes()[i], 0) << c.keyText;
+    }
+
+    DocInfo back;
+    back.setKey(c.keyText);
+    EXPECT_STREQ(back.getKey(), c.keyText);
+    EXPECT_EQ(back.getKeyPathId(), c.pathId) << c.keyText;
+    EXPECT_EQ(std::memcmp(back.keyBytes(), d.keyBytes(), DocInfo::kKeySize), 0) << c.keyText;
+  }
+}
+
+TEST(DocInfoTest, KeyNameIsCutAt255Characters) {
+  DocInfo d;
+  d.PathId = 1;
+  d.ShortName = std::string(400, 'N').c_str();
+  d.makeKey();
+  EXPECT_EQ(std::strlen(d.getKey()), 4u + 255u);
+  EXPECT_EQ(d.getKey()[4], 'n');
+}
+
+TEST(DocInfoTest, CopyAndClear) {
+  DocInfo a;
+  a.FileName = "/f";
+  a.Title = "t";
+  a.DocId = 9;
+  a.PathId = 2;
+  a.ShortName = "f";
+  a.isAborted = true;
+  a.UserFields.add("k");
+  a.UserFields.add("v");
+  WordMapEntry e;
+  e.wordNumber = 5;
+  a.map.addEntry(e);
+  a.makeKey();
+  DocInfo b;
+  b.copy(a);
+  EXPECT_STREQ(b.FileName, "/f");
+  EXPECT_EQ(b.DocId, 9u);
+  EXPECT_TRUE(b.isAborted);
+  EXPECT_EQ(b.UserFields.count(), 2);
+  EXPECT_EQ(b.map.count(), 1);
+  EXPECT_STREQ(b.getKey(), "0002f");
+  b.clear();
+  EXPECT_TRUE(b.FileName.isEmpty());
+  EXPECT_EQ(b.DocId, 0u);
+  EXPECT_EQ(b.IndexedBy, 5255u);
+  EXPECT_EQ(b.map.count(), 0);
+  EXPECT_EQ(b.UserFields.count(), 0);
+  EXPECT_STREQ(b.getKey(), "");
+}
+
+}  // namespace
