@@ -1,0 +1,241 @@
+#include "IO/cite_table.h"
+
+#include <atomic>
+#include <ostream>
+
+#include "IO/bit_io.h"
+#include "IO/io_file.h"
+#include "IO/reference_list.h"
+#include "OBJECTS/critical_section.h"
+#include "OBJECTS/text_utils.h"
+
+namespace {
+
+std::atomic<int32_t> sLiveTables{0};
+
+// Spare tables, five made at load, all deleted at exit.
+struct ScratchPool {
+  CiteTable* top = nullptr;
+  ScratchPool() {
+    for (int i = 0; i < 5; ++i) {
+      CiteTable* t = new CiteTable();
+      t->nextInPool = top;
+      top = t;
+    }
+  }
+  ~ScratchPool() {
+    while (top != nullptr) {
+      CiteTable* t = top;
+      top = t->nextInPool;
+      delete t;
+    }
+  }
+};
+
+ScratchPool& scratchPool() {
+  static ScratchPool pool;
+  return pool;
+}
+
+}  // namespace
+
+CiteTable::CiteTable() { ++sLiveTables; }
+CiteTable::~CiteTable() { --sLiveTables; }
+
+int32_t CiteTable::liveCount() { return sLiveTables.load(); }
+
+CiteTable* CiteTable::takeScratch() {
+  LockGuard guard(globalLock());
+  ScratchPool& pool = scratchPool();
+  if (pool.top == nullptr) return new CiteTable();
+  CiteTable* t = pool.top;
+  pool.top = t->nextInPool;
+  t->nextInPool = nullptr;
+  return t;
+}
+
+void CiteTable::giveBackScratch(CiteTable* table) {
+  if (table == nullptr) return;
+  LockGuard guard(globalLock());
+  ScratchPool& pool = scratchPool();
+  table->nextInPool = pool.top;
+  pool.top = table;
+}
+
+void CiteTable::copy(const CiteTable& other) {
+  if (&other == this) return;
+  clear();
+  CiteTable& src = const_cast<CiteTable&>(other);
+  for (DListNode* n = src.firstNode(); n != nullptr && !src.isHeader(n); n = n->next)
+    if (n->block != nullptr && n->block->count > 0) appendValues(n->block->values, n->block->count);
+}
+
+int32_t CiteTable::getFirst() {
+  toFirst();
+  return nextForward();
+}
+
+int32_t CiteTable::getLast() {
+  toLast();
+  return next();
+}
+
+void CiteTable::mergeUnion(CiteTable& a, CiteTable& b) {
+  clear();
+  int32_t x = a.getFirst();
+  int32_t y = b.getFirst();
+  while (x != 0 || y != 0) {
+    if (x > y) {
+      append(x);
+      x = a.nextForward();
+    } else if (x < y) {
+      append(y);
+      y = b.nextForward();
+    } else {
+      append(x);
+      x = a.nextForward();
+      y = b.nextForward();
+    }
+  }
+  a.toLast();
+  b.toLast();
+}
+
+void CiteTable::mergeIntersect(CiteTable& a, CiteTable& b) {
+  clear();
+  int32_t x = a.getFirst();
+  int32_t y = b.getFirst();
+  while (x != 0 && y != 0) {
+    if (x > y) {
+      x = a.nextForward();
+    } else if (x < y) {
+      y = b.nextForward();
+    } else {
+      append(x);
+      x = a.nextForward();
+      y = b.nextForward();
+    }
+  }
+  a.toLast();
+  b.toLast();
+}
+
+int32_t CiteTable::countCommon(CiteTable& other) {
+  int32_t n = 0;
+  int32_t x = getFirst();
+  int32_t y = other.getFirst();
+  while (x != 0 && y != 0) {
+    if (x > y) {
+      x = nextForward();
+    } else if (x < y) {
+      y = other.nextForward();
+    } else {
+      ++n;
+      x = nextForward();
+      y = other.nextForward();
+    }
+  }
+  toLast();
+  other.toLast();
+  return n;
+}
+
+void CiteTable::unionWith(CiteTable& other) {
+  CiteTable* scratch = takeScratch();
+  scratch->mergeUnion(*this, other);
+  copy(*scratch);
+  giveBackScratch(scratch);
+}
+
+void CiteTable::intersectWith(CiteTable& other) {
+  CiteTable* scratch = takeScratch();
+  scratch->mergeIntersect(*this, other);
+  copy(*scratch);
+  giveBackScratch(scratch);
+}
+
+void CiteTable::reverse() {
+  CiteTable* scratch = takeScratch();
+  scratch->clear();
+  for (int32_t v = getLast(); v != 0; v = next()) scratch->append(v);
+  copy(*scratch);
+  giveBackScratch(scratch);
+}
+
+void CiteTable::addOffset(int32_t k) {
+  for (DListNode* n = firstNode(); n != nullptr && !isHeader(n); n = n->next)
+    if (n->block != nullptr)
+      for (int32_t i = 0; i < n->block->count; ++i) n->block->values[i] += k;
+}
+
+int32_t CiteTable::estimatedSize() {
+  const int32_t first = getFirst();
+  toLast();
+  return ((getCount() + 1) * log2(first) + 12) / 8;
+}
+
+int CiteTable::writeTo(IOBuffer* buffer) {
+  if (buffer == nullptr) return -1;
+  BitIO bits(buffer);
+  bits.writeList(*this);
+  bits.flush();
+  toLast();
+  return 0;
+}
+
+int CiteTable::readFrom(IOBuffer* buffer) {
+  clear();
+  if (buffer == nullptr) return -1;
+  BitIO bits(buffer);
+  bits.readList(*this);
+  toLast();
+  return 0;
+}
+
+void CiteTable::unionWithRefs(RefReader& reader) {
+  if (getCount() == 0) {
+    reader.readList(*this);
+    return;
+  }
+  CiteTable* positions = takeScratch();
+  CiteTable* merged = takeScratch();
+  positions->clear();
+  reader.readList(*positions);
+  merged->mergeUnion(*this, *positions);
+  copy(*merged);
+  giveBackScratch(merged);
+  giveBackScratch(positions);
+}
+
+void CiteTable::dump(std::ostream& out) {
+  out << "CiteTable count=" << getCount() << " {";
+  for (int32_t v = getLast(); v != 0; v = next()) out << v << ' ';
+  out << "}";
+  toLast();
+}
+
+void CiteTable::toString(XString& out) {
+  out.appendText(" {");
+  out.appendLong(getCount());
+  out.appendText(": ");
+  for (int32_t v = getLast(); v != 0; v = next()) {
+    out.appendLong(v);
+    out.appendChar(' ');
+  }
+  out.appendText("}");
+  toLast();
+}
+
+void fillCiteTableFromArray(const int32_t* values, int32_t count, CiteTable& table) {
+  table.clear();
+  if (values == nullptr || count < 1) return;
+  if (count == 1) {
+    table.append(values[0]);
+    return;
+  }
+  if (values[1] > values[0]) {
+    for (int32_t i = count - 1; i >= 0; --i) table.append(values[i]);
+  } else {
+    table.appendValues(values, count);
+  }
+}

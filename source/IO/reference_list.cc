@@ -1,0 +1,139 @@
+#include "IO/reference_list.h"
+
+#include "IO/cite_table.h"
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/le_coding.h"
+#include "OBJECTS/message_channel.h"
+#include "OBJECTS/text_utils.h"
+#include "OBJECTS/xstring.h"
+
+void RefReader::attach(IOBuffer* buffer) {
+  BitIO::attach(buffer);
+  currentId_ = 0;
+  peeked_ = 0;
+}
+
+int32_t RefReader::seek(int32_t position) {
+  const int32_t r = seekForRead(position);
+  listStart_ = position;
+  currentId_ = 0;
+  peeked_ = 0;  // a new list: nothing of the old one is pending
+  width_ = static_cast<int32_t>(readBits(5));
+  return r;
+}
+
+int32_t RefReader::getId() {
+  if (peeked_) {
+    peeked_ = 0;
+    return currentId_;
+  }
+  for (;;) {
+    if (width_ == 0) return 0;
+    const int32_t id = static_cast<int32_t>(readBits(width_));
+    if (id != 0) {
+      currentId_ = id;
+      return id;
+    }
+    // End of a run: a further run, or the end of the list.
+    alignRead();
+    width_ = static_cast<int32_t>(readBits(5));
+    if (width_ != 0) continue;
+    const int32_t flag = readBit();
+    alignRead();
+    currentId_ = 0;
+    if (flag == 0) return 0;
+    uint8_t bytes[4];
+    for (uint8_t& b : bytes) b = static_cast<uint8_t>(buffer_->getc());
+    const uint32_t next = lx::getU32(bytes);
+    if (next == 0 || next >= static_cast<uint32_t>(listStart_) ||
+        next >= static_cast<uint32_t>(buffer_->getLength())) {
+      damaged_ = true;
+      debugLogNumbers("ERROR RefReader::getId -- bad continuation, list / next = ", listStart_,
+                      static_cast<int32_t>(next));
+      return 0;
+    }
+    seek(static_cast<int32_t>(next));
+  }
+}
+
+void RefReader::readList(CiteTable& table) {
+  const int32_t id = currentId_;
+  int32_t nextId;
+  table.toLast();
+  do {
+    BitIO::readList(table);
+    nextId = getId();
+  } while (nextId != 0 && nextId == id);
+  table.toLast();
+  peeked_ = 1;
+  count_ = table.getCount();
+}
+
+int32_t RefReader::skipList() {
+  const int32_t id = currentId_;
+  int32_t nextId;
+  do {
+    BitIO::skipList();
+    nextId = getId();
+  } while (nextId != 0 && nextId == id);
+  peeked_ = 1;
+  count_ = 0;
+  return nextId;
+}
+
+int32_t RefWriter::seek(int32_t position) {
+  const int32_t r = seekForWrite(position);
+  lastId_ = 0;
+  width_ = 0;
+  return r;
+}
+
+void RefWriter::attach(IOBuffer* buffer) {
+  BitIO::attach(buffer);
+  lastId_ = 0;
+}
+
+int32_t RefWriter::putId(int32_t id) {
+  if (width_ == 0) {
+    width_ = static_cast<uint8_t>(log2(id));
+    writeBits(width_, 5);
+  }
+  if (lastId_ != 0 && lastId_ <= id) {
+    XString text("ERROR RefWriter::putId -- ");
+    text.appendLong(id);
+    text.appendText(" >= ");
+    text.appendLong(lastId_);
+    lx::internalChannel().askTerminate(text.text());
+    return -1;
+  }
+  writeBits(static_cast<uint32_t>(id), width_);
+  lastId_ = id;
+  return 0;
+}
+
+void RefWriter::writeList(CiteTable& table) {
+  BitIO::writeList(table);
+  table.toLast();
+}
+
+void RefWriter::endRun() {
+  if (width_ != 0) writeBits(0, width_);
+  flush();
+  lastId_ = 0;
+}
+
+void RefWriter::endList(uint32_t continuation) {
+  endRun();
+  writeBits(0, 5);
+  if (continuation != 0) {
+    writeBit(1);
+    flush();
+    uint8_t bytes[4];
+    lx::putU32(bytes, continuation);
+    buffer_->write(bytes, 4);
+  } else {
+    writeBit(0);
+    flush();
+  }
+  lastId_ = 0;
+}

@@ -1,0 +1,82 @@
+// Reference lists: for each indexed word, its documents in descending id
+// order, each with the list of its positions, bit-packed into the index's
+// reference file (INDEX_R.IX) at the byte position kept as the word key's
+// value. Bits are written most significant first.
+//
+//   run width     5 bits   W = bit length of the run's first (largest) id
+//   per document  W bits   the id (below the previous one)
+//                 ...      its positions as a packed integer list (bit_io.h)
+//   run end       W bits   0
+//   padding                to the next byte boundary
+//   next width    5 bits   width of a further run (same layout), or 0: end
+//   continuation  1 bit    1 when the list goes on elsewhere
+//   padding                to the next byte boundary
+//   position      4 bytes  u32 little-endian, only when the bit is 1: where
+//                          the list of the word's older documents begins
+//
+// A document id may end one list and begin its continuation; its positions
+// then belong together. Continuations always point back to a list written
+// earlier, so a position at or past the list that holds it is damage: the
+// reader ends the list there instead of following it.
+#pragma once
+
+#include <cstdint>
+
+#include "IO/bit_io.h"
+
+class CiteTable;
+
+class RefReader : public BitIO {
+ public:
+  RefReader() = default;
+  ~RefReader() override = default;
+
+  void attach(IOBuffer* buffer);
+  // Starts reading the list at a byte position of the reference file; an id
+  // peeked in the list read before is forgotten.
+  virtual int32_t seek(int32_t position);
+  // The next document id, 0 at the end of the list (continuations followed).
+  int32_t getId();
+  // Appends the current document's positions to table and moves to the
+  // next id (which the following getId returns).
+  void readList(CiteTable& table);
+  // Passes over the current document's positions; returns the next id.
+  int32_t skipList();
+
+  int32_t width() const { return width_; }
+  int32_t positionCount() const { return count_; }
+  // A continuation position that was out of bounds ended a list.
+  bool sawDamage() const { return damaged_; }
+
+ private:
+  int32_t currentId_ = 0;   // id last read
+  int32_t peeked_ = 0;      // 1: getId returns currentId_ once more
+  int32_t width_ = 0;       // bits of each id in the current run; 0: ended
+  int32_t count_ = 0;       // positions last read
+  int32_t listStart_ = 0;   // byte position of the list being read
+  bool damaged_ = false;    // a bad continuation was met
+};
+
+class RefWriter : public BitIO {
+ public:
+  RefWriter() = default;
+  ~RefWriter() override = default;
+
+  // Starts writing a list at a byte position (a new list: the file's end).
+  virtual int32_t seek(int32_t position);
+  virtual void attach(IOBuffer* buffer);
+  // REQUIRES: id below the previous id of the list. A first id starts the
+  // run; an id not below the previous one is refused with a question on
+  // the internal channel. 0, or -1 when refused.
+  int32_t putId(int32_t id);
+  // The current document's positions as a packed list.
+  void writeList(CiteTable& table);
+  void endRun();
+  // Ends the list; continuation is the byte position of the list that goes
+  // on from here (0: none).
+  void endList(uint32_t continuation);
+
+ private:
+  int32_t lastId_ = 0;  // id last written
+  uint8_t width_ = 0;   // run width; 0: no run started
+};

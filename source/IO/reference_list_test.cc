@@ -1,0 +1,204 @@
+#include "IO/reference_list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "IO/cite_table.h"
+#include "IO/io_file.h"
+#include "tests/support/captured_messages.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using Doc = std::pair<int32_t, std::vector<int32_t>>;  // id and positions
+
+std::string bitsToBytes(const std::string& bits) {
+  std::string out;
+  for (size_t i = 0; i < bits.size(); i += 8) {
+    std::string byte = bits.substr(i, 8);
+    byte.resize(8, '0');
+    out.push_back(static_cast<char>(std::stoi(byte, nullptr, 2)));
+  }
+  return out;
+}
+
+class RefListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.file("INDEX_R.IX");
+    ASSERT_EQ(file_.open(path_.c_str(), kOpenRead | kOpenWrite | kOpenCreate), 0);
+    file_.writeString("Lexhound Index File (R)\r\n");
+  }
+  // Appends a list at the end of the file; its position.
+  int32_t writeList(const std::vector<Doc>& docs, uint32_t continuation = 0) {
+    const int32_t at = file_.getLength();
+    RefWriter w;
+    w.attach(&file_);
+    w.seek(at);
+    CiteTable positions;
+    for (const Doc& d : docs) {
+      EXPECT_EQ(w.putId(d.first), 0);
+      fillCiteTableFromArray(d.second.data(), static_cast<int32_t>(d.second.size()), positions);
+      w.writeList(positions);
+    }
+    w.endList(continuation);
+    file_.putc('*');
+    return at;
+  }
+  std::vector<Doc> readAll(int32_t at, RefReader* used = nullptr) {
+    RefReader local;
+    RefReader& r = used ? *used : local;
+    r.attach(&file_);
+    r.seek(at);
+    std::vector<Doc> out;
+    CiteTable t;
+    for (int32_t id = r.getId(); id != 0; id = r.getId()) {
+      t.clear();
+      r.readList(t);
+      std::vector<int32_t> p;
+      for (int32_t v = t.getFirst(); v != 0; v = t.nextForward()) p.push_back(v);
+      EXPECT_EQ(r.positionCount(), static_cast<int32_t>(p.size()));
+      out.emplace_back(id, p);
+      if (out.size() > 100000) break;
+    }
+    return out;
+  }
+
+  lxtest::TempDir dir_;
+  std::string path_;
+  IOFile file_;
+};
+
+TEST_F(RefListTest, ExactBytesOfSmallList) {
+  const int32_t at = writeList({{13, {4}}, {7, {9}}, {2, {1}}});
+  file_.flush();
+  const std::string bits =
+      "00100"            // run width 4
+      "1101" "00011" "001" "100"   // 13, positions {4}: width 3, count 1
+      "0111" "00100" "0001" "1001" // 7, {9}: width 4
+      "0010" "00001" "1" "1"       // 2, {1}: width 1
+      "0000";                      // run end
+  const std::string want = bitsToBytes(bits) + std::string(1, '\0') + "*";
+  const std::string all = lxtest::readFile(path_);
+  EXPECT_EQ(all.substr(static_cast<size_t>(at)), want);
+  RefReader r;
+  r.attach(&file_);
+  r.seek(at);
+  EXPECT_EQ(r.width(), 4);
+  EXPECT_EQ(r.getId(), 13);
+  EXPECT_EQ(r.skipList(), 7);
+  EXPECT_EQ(r.getId(), 7);
+  EXPECT_EQ(r.skipList(), 2);
+  EXPECT_EQ(r.getId(), 2);
+  EXPECT_EQ(r.skipList(), 0);
+  EXPECT_EQ(r.getId(), 0);
+  EXPECT_EQ(readAll(at), (std::vector<Doc>{{13, {4}}, {7, {9}}, {2, {1}}}));
+}
+
+TEST_F(RefListTest, EmptyListEndsAtOnce) {
+  const int32_t at = writeList({});
+  file_.flush();
+  EXPECT_EQ(lxtest::readFile(path_).substr(static_cast<size_t>(at)), std::string("\0*", 2));
+  EXPECT_TRUE(readAll(at).empty());
+}
+
+TEST_F(RefListTest, ContinuationJoinsSplitDocument) {
+  const int32_t older = writeList({{5, {3, 1}}, {2, {7}}});
+  const int32_t newer = writeList({{9, {4}}, {5, {8, 6}}}, static_cast<uint32_t>(older));
+  file_.flush();
+  // The continuation's 4 bytes follow the flag byte, little-endian.
+  const std::string all = lxtest::readFile(path_);
+  const size_t star = all.find('*', static_cast<size_t>(newer));
+  ASSERT_NE(star, std::string::npos);
+  EXPECT_EQ(static_cast<uint8_t>(all[star - 4]), static_cast<uint8_t>(older & 0xFF));
+  EXPECT_EQ(all[star - 1], 0);
+  EXPECT_EQ(readAll(newer), (std::vector<Doc>{{9, {4}}, {5, {8, 6, 3, 1}}, {2, {7}}}));
+  RefReader r;
+  r.attach(&file_);
+  r.seek(newer);
+  EXPECT_EQ(r.getId(), 9);
+  EXPECT_EQ(r.skipList(), 5);
+  EXPECT_EQ(r.getId(), 5);
+  EXPECT_EQ(r.skipList(), 2);  // both halves of 5 passed over
+  EXPECT_FALSE(r.sawDamage());
+
+  CiteTable hits;
+  fillCiteTableFromArray(std::vector<int32_t>{10, 4}.data(), 2, hits);
+  r.seek(newer);
+  EXPECT_EQ(r.getId(), 9);
+  hits.unionWithRefs(r);
+  EXPECT_EQ(hits.getCount(), 2);  // {10, 4} OR {4}
+  EXPECT_EQ(r.getId(), 5);
+}
+
+TEST_F(RefListTest, DamagedContinuationEndsTheList) {
+  // A list whose continuation points at itself, or past the end.
+  const int32_t loop = file_.getLength();
+  writeList({{3, {1}}}, static_cast<uint32_t>(loop));
+  const int32_t past = writeList({{4, {2}}}, 0x7FFFFFF0u);
+  const int32_t ahead = writeList({{6, {2}}}, static_cast<uint32_t>(file_.getLength() + 50));
+  file_.flush();
+  for (int32_t at : {loop, past, ahead}) {
+    RefReader r;
+    const std::vector<Doc> docs = readAll(at, &r);
+    EXPECT_EQ(docs.size(), 1u) << at;
+    EXPECT_TRUE(r.sawDamage()) << at;
+  }
+}
+
+TEST_F(RefListTest, IdNotBelowPreviousIsRefused) {
+  lxtest::CapturedMessages messages;
+  const int32_t at = file_.getLength();
+  RefWriter w;
+  w.attach(&file_);
+  w.seek(at);
+  CiteTable p;
+  p.append(1);
+  ASSERT_EQ(w.putId(7), 0);
+  w.writeList(p);
+  EXPECT_EQ(w.putId(7), -1);
+  EXPECT_TRUE(messages.contains("ERROR RefWriter::putId -- 7 >= 7"));
+  EXPECT_EQ(w.putId(3), 0);
+  w.writeList(p);
+  w.endList(0);
+  file_.flush();
+  EXPECT_EQ(readAll(at), (std::vector<Doc>{{7, {1}}, {3, {1}}}));
+}
+
+TEST_F(RefListTest, RandomRoundTripOverAChain) {
+  std::mt19937 rng(1234);
+  // Three lists of one word, newest first; each continues in the older one.
+  std::vector<std::vector<Doc>> lists(3);
+  int32_t id = 5000000;
+  for (int l = 2; l >= 0; --l) {  // highest ids first
+    const int n = 1 + static_cast<int>(rng() % 400);
+    for (int i = 0; i < n; ++i) {
+      id -= 1 + static_cast<int32_t>(rng() % 5000);
+      if (id < 1) break;
+      std::vector<int32_t> pos;
+      int32_t p = 1 + static_cast<int32_t>(rng() % 2000000);
+      const int k = 1 + static_cast<int>(rng() % 40);
+      for (int j = 0; j < k && p > 0; ++j) {
+        pos.push_back(p);
+        p -= 1 + static_cast<int32_t>(rng() % 3000);
+      }
+      lists[l].emplace_back(id, pos);
+    }
+  }
+  // lists[0] holds the lowest ids: it is the oldest, written first; each
+  // later list continues into the one before.
+  int32_t prev = 0;
+  for (const auto& l : lists) prev = writeList(l, static_cast<uint32_t>(prev));
+  file_.flush();
+  std::vector<Doc> want;
+  for (auto it = lists.rbegin(); it != lists.rend(); ++it) want.insert(want.end(), it->begin(), it->end());
+  EXPECT_EQ(readAll(prev), want);
+  EXPECT_GT(want.size(), 100u);
+}
+
+}  // namespace
