@@ -57,6 +57,7 @@ int32_t RefReader::getId() {
 }
 
 void RefReader::readList(CiteTable& table) {
+  peeked_ = 0;  // the positions of the id handed out come next
   const int32_t id = currentId_;
   int32_t nextId;
   table.toLast();
@@ -70,6 +71,7 @@ void RefReader::readList(CiteTable& table) {
 }
 
 int32_t RefReader::skipList() {
+  peeked_ = 0;
   const int32_t id = currentId_;
   int32_t nextId;
   do {

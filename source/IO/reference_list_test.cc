@@ -98,6 +98,11 @@ TEST_F(RefListTest, ExactBytesOfSmallList) {
   EXPECT_EQ(r.skipList(), 0);
   EXPECT_EQ(r.getId(), 0);
   EXPECT_EQ(readAll(at), (std::vector<Doc>{{13, {4}}, {7, {9}}, {2, {1}}}));
+  // skipList may follow skipList: each passes the id the one before gave.
+  r.seek(at);
+  std::vector<int32_t> ids;
+  for (int32_t id = r.getId(); id != 0; id = r.skipList()) ids.push_back(id);
+  EXPECT_EQ(ids, (std::vector<int32_t>{13, 7, 2}));
 }
 
 TEST_F(RefListTest, EmptyListEndsAtOnce) {
