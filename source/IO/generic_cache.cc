@@ -10,9 +10,8 @@ GenericCache::GenericCache(int32_t itemSize, int32_t count)
     : itemSize_(itemSize), count_(count), ring_(count + 3) {
   if (count_ > 127) count_ = 127;
   if (count_ < 0) count_ = 0;
-  size_t bytes = static_cast<size_t>(itemSize_ + 2) * static_cast<size_t>(count_);
-  memory_.reset(new (std::nothrow) uint8_t[bytes ? bytes : 1]);
-  slots_.reset(new (std::nothrow) Slot[count_ ? count_ : 1]);
+  int64_t bytes = static_cast<int64_t>(sizeof(Slot) + itemSize_ + 2) * count_;
+  if (bytes > 0 && bytes < (int64_t{1} << 30)) memory_.allocate(static_cast<int>(bytes));
   reset();
 }
 
@@ -29,12 +28,18 @@ int32_t GenericCache::reset() {
   slotsAllocated_ = 0;
   while (ring_.popBack() >= 0) {
   }
-  if (!memory_ || !slots_) return -1;
+  slots_ = nullptr;
+  if (!memory_.hasMemory()) return -1;
+  memory_.reset();
+  // Slot is 16 bytes, so the table keeps the block's alignment.
+  char* table = memory_.takeZeroed(static_cast<int>(sizeof(Slot)) * count_);
+  if (table == nullptr) return -1;
+  slots_ = reinterpret_cast<Slot*>(table);
   for (int32_t i = 0; i < count_; ++i) {
-    Slot& s = slots_[i];
-    s = Slot();
-    s.area = memory_.get() + static_cast<size_t>(i) * static_cast<size_t>(itemSize_ + 2);
-    std::memset(s.area, 0, static_cast<size_t>(itemSize_) + 2);
+    uint8_t* area = reinterpret_cast<uint8_t*>(memory_.takeZeroed(itemSize_ + 2));
+    if (area == nullptr) break;
+    Slot& s = *new (&slots_[i]) Slot();
+    s.area = area;
     markArea(i);
     s.nextFree = static_cast<int16_t>(freeHead_);
     freeHead_ = i;
@@ -44,7 +49,8 @@ int32_t GenericCache::reset() {
 }
 
 int32_t GenericCache::findSlot(uint32_t id) const {
-  if (id == 0 || !slots_) return -1;
+  if (id == 0 || slots_ == nullptr) return -1;
+  static_assert(sizeof(Slot) % alignof(Slot) == 0);
   for (int32_t i = 0; i < count_; ++i)
     if (slots_[i].id == id) return i;
   return -1;

@@ -2,7 +2,8 @@
 // 32-bit id (0 = free), with least-recently-used eviction, dirty marks and
 // lock counts. Subclasses say how an item is read and written.
 //
-// All memory is taken once, at construction. Each slot's item area is
+// All memory is one block taken at construction: the slot table, then for
+// each slot an item area of item size + 2 bytes:
 //
 //   +------+-----+---------------- item size bytes ---+
 //   | slot | '*' | item (the address handed out)      |
@@ -14,9 +15,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "IO/int_ring.h"
+#include "OBJECTS/mem_block.h"
 
 class GenericCache {
  public:
@@ -81,8 +82,8 @@ class GenericCache {
   int32_t slotOf(const uint8_t* item) const;
   void markArea(int32_t slot);
 
-  std::unique_ptr<uint8_t[]> memory_;  // every item area, taken once
-  std::unique_ptr<Slot[]> slots_;      // count_ slots
+  MemBlock memory_;                    // slot table and item areas, one block
+  Slot* slots_ = nullptr;              // count_ slots, in memory_
   int32_t slotsAllocated_ = 0;         // slots that got their memory
   int32_t itemSize_;                   // bytes per item
   int32_t count_;                      // slots

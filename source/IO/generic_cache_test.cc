@@ -135,3 +135,23 @@ TEST(GenericCache, VerifyTellsItemsAndTheirIds) {
 }
 
 }  // namespace
+
+namespace {
+
+class HugeCache : public GenericCache {
+ public:
+  HugeCache() : GenericCache(1 << 29, 4) {}
+  void readPage(uint32_t, uint8_t*) override {}
+  void writePage(uint32_t, const uint8_t*) override {}
+};
+
+TEST(GenericCache, WithoutItsMemoryTheCacheIsIncompleteAndHandsOutNothing) {
+  HugeCache c;
+  EXPECT_FALSE(c.isComplete());
+  EXPECT_EQ(c.reset(), -1);
+  EXPECT_EQ(c.getItem(1), nullptr);
+  EXPECT_EQ(c.allocate(1), nullptr);
+  c.flushAll();
+}
+
+}  // namespace
