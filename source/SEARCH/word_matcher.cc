@@ -98,8 +98,8 @@ int WordMatcher::matches(const char* key) const {
   if (compareBytes(key, firstKey_.text()) < 0 || compareBytes(key, lastKey_.text()) >= 0)
     return 0;
   if (key[0] == '!') {
-    const bool allowed = pattern_.text()[0] == '!' ||
-                         (pattern_.isEmpty() && firstKey_.text()[0] == '!');
+    // A range of "!" words ("!s00000400~~!s7fffffff") has the pattern "*".
+    const bool allowed = pattern_.text()[0] == '!' || firstKey_.text()[0] == '!';
     if (!allowed) return 0;
   }
   return lx::termWildcardMatch(word.text(), pattern_.text()) ? 1 : 0;

@@ -38,6 +38,8 @@ TEST(WordMatcherTest, MatchesAndPastLast) {
       {"10~~20", "15", 1, false},     {"10~~20", "9", 0, true},
       {"10~~20", "21", 0, true},      {"10~~20", "0", 0, false},
       {"*", "!dsomething", 0, false}, {"!d*", "!dsomething", 1, false},
+      {"!s00000400~~!s7fffffff", "!s00000800", 1, false},
+      {"!s00000400~~!s7fffffff", "!s000003ff", 0, false},
       {"Apple", "apple", 0, true},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,176 @@
+#include "SEARCH/file_constraint.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+DateTime dateOf(int y, int m, int d) {
+  DateTime t;
+  t.year = static_cast<int16_t>(y);
+  t.month = static_cast<uint8_t>(m);
+  t.day = static_cast<uint8_t>(d);
+  t.hour = t.minute = t.second = 0;
+  return t;
+}
+
+TEST(FileConstraintTest, WordsFromRequestText) {
+  struct Case { const char* keyword; const char* value; int number; std::string entry; };
+  const Case cases[] = {
+      {"size", "1000~~", 5, "&!s000003e8~~!s7fffffff"},
+      {"size", "~~5000", 5, "&!s00000000~~!s00001388"},
+      {"size", "~1000", 5, "~!s000003e8"},
+      {"SIZE", "1024", 5, "&!s00000400"},
+      {"size", "junk", 5, "&!s00000000"},
+      {"name", "Readme.TXT", 1, "|!nreadme.TXT"},
+      {"excl", "*.tmp", 2, "~!n*.tmp"},
+      {"path", "/Docs/a", 0, "&!p/Docs/a"},
+      // 1 January 1980 is FAT date 0x0021; 2 March 2001 is (21 << 9 | 3 << 5 | 2).
+      {"date", "~~M03/D02/Y2001", 3, "&!d00210000~~!d2a620000"},
+      {"creat", "M03/D02/Y2001", 4, "&!c2a620000"},
+      {"date", "~M03/D02/Y2001", 3, "~!d2a620000"},
+  };
+  for (const Case& c : cases) {
+    FileConstraintList list;
+    EXPECT_EQ(list.addCondition(c.keyword, c.value), c.number) << c.keyword << c.value;
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(std::string(list.at(0)), c.entry) << c.keyword << " " << c.value;
+  }
+  FileConstraintList list;
+  EXPECT_EQ(list.addCondition("nam", "x"), -1);
+  EXPECT_EQ(list.addCondition("color", "x"), -1);
+  EXPECT_EQ(list.count(), 0);
+}
+
+TEST(FileConstraintTest, ConstructorsAndKeyPatterns) {
+  EXPECT_STREQ(SizeConstraint(1024u).word().text(), "!s00000400");
+  EXPECT_STREQ(IntegerConstraint(-1).word().text(), "!iffffffff");
+  EXPECT_STREQ(NumericConstraint("!s", 1024, 0).word().text(), "!s00000400~~!s7fffffff");
+  EXPECT_STREQ(ModDateConstraint(dateOf(2001, 3, 2)).word().text(), "!d2a620000");
+  EXPECT_STREQ(DateConstraint("!c", dateOf(1980, 1, 1), dateOf(2001, 3, 2)).word().text(),
+               "!c00210000~~!c2a620000");
+  SizeConstraint original(7u);
+  SizeConstraint copy(original);
+  EXPECT_STREQ(copy.word().text(), "!s00000007");
+  XString pattern;
+  PathConstraint("/docs").getKeyPattern(pattern);
+  EXPECT_STREQ(pattern.text(), "!n/docs*");
+  NameConstraint("A.txt").getKeyPattern(pattern);
+  EXPECT_STREQ(pattern.text(), "!na.txt");
+}
+
+TEST(FileConstraintTest, AttributeWords) {
+  lx::DocumentAttributes doc;
+  doc.fileName = "/data/Report.doc";
+  doc.fileSize = 5000;
+  doc.modified = dateOf(2001, 3, 2);
+  doc.created = dateOf(1980, 1, 1);
+  StringList words;
+  words.add("stale");
+  lx::makeFileConstraintWords(doc, words);
+  ASSERT_EQ(words.count(), 5);
+  EXPECT_STREQ(words.at(0), "!n/data/Report.doc");
+  EXPECT_STREQ(words.at(1), "!nreport.doc");
+  EXPECT_STREQ(words.at(2), "!s00001388");
+  EXPECT_STREQ(words.at(3), "!d2a620000");
+  EXPECT_STREQ(words.at(4), "!c00210000");
+
+  doc.fileName = "plain.txt";  // no folder: one name word
+  lx::makeFileConstraintWords(doc, words);
+  EXPECT_EQ(words.count(), 4);
+
+  doc.fileName = "/z/Arch.zip>1|inner.txt";
+  doc.containerFile = "/z/Arch.zip";
+  doc.itemName = "inner.txt";
+  lx::makeFileConstraintWords(doc, words);
+  ASSERT_EQ(words.count(), 6);
+  EXPECT_STREQ(words.at(0), "!n/z/Arch.zip");
+  EXPECT_STREQ(words.at(1), "!narch.zip");
+  EXPECT_STREQ(words.at(2), "!ninner.txt");
+}
+
+TEST(FileConstraintTest, Evaluation) {
+  lx::DocumentAttributes a, b, c, item;
+  a.fileName = "/docs/a.txt";
+  a.fileSize = 100;
+  a.modified = dateOf(2005, 6, 1);
+  b.fileName = "/docs/b.txt";
+  b.fileSize = 3000;
+  b.modified = dateOf(1999, 6, 1);
+  c.fileName = "/other/c.doc";
+  c.fileSize = 3000;
+  c.modified = dateOf(2005, 6, 1);
+  item.fileName = "/z/arch.zip>1|inner.txt";
+  item.containerFile = "/z/arch.zip";
+  item.itemName = "inner.txt";
+
+  FileConstraintList names;  // either name, and the date
+  names.addCondition("date", "M01/D01/Y2000~~");
+  names.addCondition("name", "a.txt");
+  names.addCondition("name", "c.doc");
+  EXPECT_EQ(names.at(2)[0], '&');  // "|" conditions went to the front
+  EXPECT_EQ(lx::matchesDocument(names, a), 1);
+  EXPECT_EQ(lx::matchesDocument(names, b), 0);  // name fits, date does not
+  EXPECT_EQ(lx::matchesDocument(names, c), 1);
+
+  FileConstraintList path;
+  path.addCondition("path", "/docs/");
+  EXPECT_EQ(lx::matchesDocument(path, a), 1);
+  EXPECT_EQ(lx::matchesDocument(path, b), 1);
+  EXPECT_EQ(lx::matchesDocument(path, c), 0);
+
+  FileConstraintList size;
+  size.addCondition("size", "1000~~");
+  EXPECT_EQ(lx::matchesDocument(size, a), 0);
+  EXPECT_EQ(lx::matchesDocument(size, b), 1);
+  FileConstraintList notSize;
+  notSize.addCondition("size", "~100");
+  EXPECT_EQ(lx::matchesDocument(notSize, a), 0);
+  EXPECT_EQ(lx::matchesDocument(notSize, b), 1);
+
+  FileConstraintList excl;
+  excl.addCondition("path", "/docs/");
+  excl.addCondition("excl", "*.txt");
+  EXPECT_EQ(lx::matchesDocument(excl, a), 0);
+
+  for (const char* name : {"/z/arch.zip", "arch.zip", "inner.txt", "arch*"}) {
+    FileConstraintList zip;
+    zip.addCondition("name", name);
+    EXPECT_EQ(lx::matchesDocument(zip, item), 1) << name;
+  }
+  FileConstraintList empty;
+  EXPECT_EQ(lx::matchesDocument(empty, a), 0);
+}
+
+TEST(FileConstraintTest, Describe) {
+  FileConstraintList list;
+  list.addCondition("size", "1000~~");
+  list.addCondition("name", "a.txt");
+  XString out;
+  list.describe(out);
+  EXPECT_STREQ(out.text(), "xfilter (name \"a.txt\"  size \"1000~~2147483647\" )");
+
+  struct Case { const char* keyword; const char* value; const char* text; };
+  const Case cases[] = {
+      {"size", "~1000", "size \"~1000\""},
+      {"date", "M03/D02/Y2001", "date \"M03/D02/Y2001\""},
+      {"created", "~~M03/D02/Y2001", "created \"M01/D01/Y1980~~M03/D02/Y2001\""},
+      {"excl", "x.tmp", "excl \"x.tmp\" "},
+      {"path", "/d", "path \"/d\" "},
+  };
+  for (const Case& c : cases) {
+    FileConstraintList one;
+    one.addCondition(c.keyword, c.value);
+    char op = 0;
+    XString word, text;
+    ASSERT_TRUE(one.getEntry(0, &op, word));
+    describeConstraintWord(text, word.text(), op);
+    EXPECT_STREQ(text.text(), c.text) << c.keyword;
+  }
+  char op;
+  XString word;
+  EXPECT_FALSE(list.getEntry(5, &op, word));
+}
+
+}  // namespace
