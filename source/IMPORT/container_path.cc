@@ -1,0 +1,96 @@
+#include "IMPORT/container_path.h"
+
+#include <cstring>
+
+int isContainerPath(const char* text) {
+  if (!text) return 0;
+  return (std::strchr(text, '>') || std::strstr(text, " -> ")) ? 1 : 0;
+}
+
+ContainerPath::ContainerPath() = default;
+ContainerPath::ContainerPath(const char* text) { assign(text); }
+ContainerPath::ContainerPath(const XString& text) { assign(text); }
+ContainerPath::ContainerPath(const ContainerPath& other) : PathName() { assign(other.text()); }
+
+ContainerPath& ContainerPath::operator=(const ContainerPath& other) {
+  if (this != &other) assign(other.text());
+  return *this;
+}
+
+ContainerPath& ContainerPath::assign(const char* text) {
+  PathName::operator=(text ? text : "");
+  parse();
+  return *this;
+}
+
+ContainerPath& ContainerPath::assign(const XString& text) { return assign(text.text()); }
+
+void ContainerPath::parse() {
+  parts_.clear();
+  const char* t = text();
+  for (int i = 0; i < length(); ++i)
+    if (t[i] == '>') parts_.push_back(static_cast<uint16_t>(i + 1));
+}
+
+static int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+int ContainerPath::getPart(int n, uint32_t& index, XString& name) const {
+  name.clear();
+  index = 0;
+  if (n < 0 || n >= getPartCount()) return -1;
+  const char* p = text() + parts_[n];
+  for (int d; (d = hexDigit(*p)) >= 0; ++p) index = index * 16 + static_cast<uint32_t>(d);
+  const char* bar = std::strchr(p, '|');
+  const char* next = std::strchr(text() + parts_[n], '>');
+  if (!bar || (next && bar > next)) return 0;
+  const char* start = bar + 1;
+  const char* end = next ? next : text() + length();
+  name.appendBytes(start, static_cast<int>(end - start));
+  return 0;
+}
+
+void ContainerPath::getItemName(XString& out) const {
+  uint32_t index;
+  out.clear();
+  if (getPartCount() > 0) getPart(getPartCount() - 1, index, out);
+}
+
+void ContainerPath::getContainerFile(XString& out) const {
+  out.clear();
+  const int gt = findChar('>');
+  out.appendBytes(text(), gt < 0 ? length() : gt);
+}
+
+void ContainerPath::getDisplayName(XString& out) {
+  if (getPartCount() == 0) parse();
+  getContainerFile(out);
+  XString name;
+  uint32_t index;
+  for (int i = 0; i < getPartCount(); ++i) {
+    getPart(i, index, name);
+    out << " -> " << name.text();
+  }
+}
+
+ContainerPath& ContainerPath::appendItem(uint32_t index, const char* name) {
+  appendChar('>');
+  appendFormatted("%x", index);
+  appendChar('|');
+  appendText(name);
+  parse();
+  return *this;
+}
+
+ContainerPath& ContainerPath::replaceContainerFile(const char* file) {
+  PathName rest;
+  if (getPartCount() > 0) rest = text() + parts_[0] - 1;  // from the first '>'
+  PathName::operator=(file ? file : "");
+  appendString(rest);
+  parse();
+  return *this;
+}
