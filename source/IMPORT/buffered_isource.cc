@@ -1,0 +1,48 @@
+#include "IMPORT/buffered_isource.h"
+
+BufferedISource::BufferedISource(const lxhInputSource* source, int32_t bufferSize)
+    : CharReadBuffer(bufferSize) {
+  setSource(source);
+}
+
+BufferedISource::BufferedISource(int32_t bufferSize) : CharReadBuffer(bufferSize) {}
+
+void BufferedISource::setSource(const lxhInputSource* source) {
+  if (source) reader_.setSource(*source);
+  clear();
+  atEnd_ = 0;
+  nextRead_ = 0;
+}
+
+void BufferedISource::seek(int32_t position) {
+  clear();
+  atEnd_ = 0;
+  nextRead_ = static_cast<uint32_t>(position < 0 ? 0 : position);
+  fill();
+}
+
+int32_t BufferedISource::fill() {
+  if (atEnd_) return -1;
+  clear();
+  reader_.seek(static_cast<int32_t>(nextRead_));
+  const int32_t n = reader_.read(buffer_, size_);
+  if (n > 0) {
+    nextRead_ += static_cast<uint32_t>(n);
+    readPos_ = 0;
+    available_ = n;
+    return 0;
+  }
+  atEnd_ = 1;
+  return -1;
+}
+
+int32_t BufferedISource::getPosition() const { return reader_.tell() + readPosition(); }
+
+IsInputFile::IsInputFile() : BufferedISource(2048) {}
+
+int IsInputFile::open(const char* fileName) {
+  source_.close();
+  if (source_.open(fileName) != 0) return -1;
+  setSource(source_.record());
+  return 0;
+}

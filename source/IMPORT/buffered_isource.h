@@ -1,0 +1,41 @@
+// Forward character readers over an lxhInputSource (BufferedISource) or
+// over a file opened by name (IsInputFile).
+#pragma once
+
+#include <cstdint>
+
+#include "API/lxh_input_source.h"
+#include "IMPORT/input_source_ex.h"
+#include "IO/char_read_buffer.h"
+
+class BufferedISource : public CharReadBuffer {
+ public:
+  BufferedISource(const lxhInputSource* source, int32_t bufferSize);
+  explicit BufferedISource(int32_t bufferSize);  // no source yet
+
+  // Reads from source, restarting at 0.
+  void setSource(const lxhInputSource* source);
+  // Empties the buffer and refills from position.
+  void seek(int32_t position);
+  // -1 at the end; else the next bufferful, 0.
+  int32_t fill() override;
+  // Byte position of the next character to be read.
+  int32_t getPosition() const;
+
+ private:
+  uint8_t atEnd_ = 0;             // the source has nothing more
+  uint32_t nextRead_ = 0;         // source position of the next fill
+  lxhInputSourceReader reader_;   // over the source
+};
+
+class IsInputFile : public BufferedISource {
+ public:
+  IsInputFile();  // 2048 bytes, nothing open
+  // Closes an earlier file and opens this one; -1 when it cannot be opened.
+  int open(const char* fileName);
+  void close() { source_.close(); }
+  InputSourceEx& source() { return source_; }
+
+ private:
+  InputSourceEx source_;  // the open file
+};

@@ -1,0 +1,79 @@
+#include "IMPORT/data_source_list.h"
+
+#include <cstring>
+
+#include "IMPORT/container_path.h"
+#include "IMPORT/input_source_ex.h"
+#include "OBJECTS/path_name.h"
+
+DataSourceList::DataSourceList() = default;
+
+void DataSourceList::addProvider(const DataSourceProviderInfo& info) {
+  DataSourceProviderInfo& slot = providers_.at(count_);
+  std::memcpy(static_cast<void*>(&slot), &info, sizeof(slot));
+  slot.structSize = sizeof(DataSourceProviderInfo);
+  ++count_;
+}
+
+int DataSourceList::findProvider(const char* name) const {
+  if (!name) return -1;
+  for (int i = 0; i < count_; ++i) {
+    const char* prefix = providers_.at(i).name;
+    if (prefix && *prefix && std::strncmp(name, prefix, std::strlen(prefix)) == 0) return i;
+  }
+  return -1;
+}
+
+int32_t DataSourceList::openDataSource(const char* name, DataSourceRecord* out) {
+  const int i = findProvider(name);
+  if (i < 0 || !providers_.at(i).openDataSource) return -1;
+  const DataSourceProviderInfo& p = providers_.at(i);
+  return p.openDataSource(p.data, name, out);
+}
+
+InputSourceEx* DataSourceList::openDocument(const char* name) {
+  const int i = findProvider(name);
+  if (i < 0 || !providers_.at(i).openDocument) return nullptr;
+  const DataSourceProviderInfo& p = providers_.at(i);
+  lxhInputSource doc;
+  if (p.openDocument(p.data, name, &doc) == -1) return nullptr;
+  auto* source = new InputSourceEx;
+  source->loadFromSource(&doc);
+  if (doc.release) doc.release(doc.data);
+  return source;
+}
+
+// Splits a path at its last '/' into folder and file parts.
+static void splitAtSlash(const char* text, XString& folder, XString& file) {
+  PathName p(text);
+  p.getDirectory(folder);
+  p.getFileName(file);
+}
+
+void splitDocumentName(XString& location, XString& shortName, const char* name,
+                       const char* displayName) {
+  location.clear();
+  shortName.clear();
+  if (!name) name = "";
+  ContainerPath path(name);
+  if (path.getPartCount() > 0) {
+    path.getContainerFile(location);
+    XString item;
+    path.getItemName(item);
+    if (item.findChar('/') >= 0) {
+      XString folder;
+      splitAtSlash(item.text(), folder, shortName);
+      location << " --> " << folder.text();
+    } else {
+      shortName = item;
+    }
+    return;
+  }
+  splitAtSlash(name, location, shortName);
+  XString display(displayName ? displayName : "");
+  if (display.isBlank()) return;
+  if (display.findChar('/') >= 0)
+    splitAtSlash(display.text(), location, shortName);
+  else
+    shortName = display;
+}

@@ -1,0 +1,34 @@
+#include "IMPORT/input_from_isource.h"
+
+InputFromISource::InputFromISource(const lxhInputSource* source) : IOBuffer(kBlockSize) {
+  if (source) {
+    reader_.setSource(*source);
+    modified_.setFromFileDate(source->modified);
+    length_ = static_cast<int32_t>(source->size);
+  }
+  seek(0);
+}
+
+InputFromISource::~InputFromISource() = default;
+
+int InputFromISource::open(const char*, uint32_t) { return -1; }
+DateTime InputFromISource::getDateTime() { return modified_; }
+
+const char* InputFromISource::getName() {
+  const char* n = reader_.getSource().name;
+  return n ? n : "";
+}
+
+int InputFromISource::close() { return 0; }
+
+int32_t InputFromISource::getFileInfo(FileInfo& info) {
+  reader_.getFileInfo(info);
+  return 0;
+}
+
+int InputFromISource::readBlock(int32_t position) {
+  reader_.seek(position);
+  return reader_.read(buffer_, bufferSize_);
+}
+
+int InputFromISource::writeBlock(int32_t, int32_t) { return -1; }

@@ -1,0 +1,34 @@
+// InputFromISource: a block-buffered random-access reader over any
+// lxhInputSource (512-byte blocks). Probes signatures and feeds the plain
+// text importers. Read-only: writes are refused.
+#pragma once
+
+#include <cstdint>
+
+#include "API/lxh_input_source.h"
+#include "IO/io_file.h"
+#include "OBJECTS/date_time.h"
+
+class InputFromISource : public IOBuffer {
+ public:
+  static constexpr int32_t kBlockSize = 512;
+
+  // Positioned at 0; the stream length is the source's size.
+  explicit InputFromISource(const lxhInputSource* source);
+  ~InputFromISource() override;
+
+  int open(const char* name, uint32_t mode) override;  // -1
+  DateTime getDateTime() override;                     // the source's modified date
+  const char* getName() override;                      // the source's name
+  int close() override;                                // 0
+  int32_t getFileInfo(FileInfo& info) override;        // the reader's getFileInfo
+  int readBlock(int32_t position) override;            // one buffer from the source
+  int writeBlock(int32_t position, int32_t count) override;  // -1
+  int truncate() { return 0; }
+
+  lxhInputSourceReader& reader() { return reader_; }
+
+ private:
+  lxhInputSourceReader reader_;  // over a copy of the caller's record
+  DateTime modified_;            // the source's modified date
+};

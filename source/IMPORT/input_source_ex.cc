@@ -1,0 +1,155 @@
+#include "IMPORT/input_source_ex.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <set>
+
+#include "IO/open_mode.h"
+#include "OBJECTS/system_info.h"
+
+namespace {
+
+// Live objects, so that a record with foreign callback data is refused
+// without reading it.
+std::mutex& liveMutex() {
+  static std::mutex m;
+  return m;
+}
+std::set<const void*>& live() {
+  static std::set<const void*> s;
+  return s;
+}
+
+}  // namespace
+
+InputSourceEx::InputSourceEx() {
+  publish();
+  std::lock_guard<std::mutex> lock(liveMutex());
+  live().insert(this);
+}
+
+InputSourceEx::~InputSourceEx() {
+  {
+    std::lock_guard<std::mutex> lock(liveMutex());
+    live().erase(this);
+  }
+  InputSourceEx::close();
+  tag_ = 0;
+}
+
+void InputSourceEx::publish() {
+  record_.data = this;
+  record_.seek = &InputSourceEx::seekThunk;
+  record_.read = &InputSourceEx::readThunk;
+  record_.name = name_.text();
+  record_.displayName = displayName_.isEmpty() ? nullptr : displayName_.text();
+  setSource(record_);
+}
+
+void InputSourceEx::setName(const char* name) {
+  name_ = name ? name : "";
+  publish();
+}
+
+void InputSourceEx::setDisplayName(const char* name) {
+  displayName_ = name ? name : "";
+  publish();
+}
+
+int InputSourceEx::open(const char* fileName) {
+  close();
+  error_.clear();
+  if (file_.open(fileName, kOpenRead | kOpenShareWrite | kOpenShareRead) != 0) {
+    systemErrorText(error_, file_.lastError());
+    return -1;
+  }
+  record_.size = static_cast<uint32_t>(file_.getLength());
+  file_.getDateTime().toFileDate(&record_.modified);
+  file_.getCreated().toFileDate(&record_.created);
+  name_ = file_.getName();
+  open_ = 1;
+  position_ = 0;
+  publish();
+  return 0;
+}
+
+char* InputSourceEx::setMemoryText(uint32_t size) {
+  delete[] memory_;
+  memory_ = new (std::nothrow) char[static_cast<size_t>(size) + 1];
+  if (memory_) {
+    std::memset(memory_, 0, static_cast<size_t>(size) + 1);
+    record_.size = size;
+  } else {
+    record_.size = 0;
+  }
+  open_ = 1;
+  position_ = 0;
+  publish();
+  return memory_;
+}
+
+int InputSourceEx::loadFromSource(lxhInputSource* source) {
+  if (!source) return -1;
+  char* text = setMemoryText(source->size + 1);
+  if (!text) return -1;
+  uint32_t got = 0;
+  if (source->seek) source->seek(source->data, 0);
+  if (source->read && source->size > 0) {
+    const int32_t r = source->read(source->data, text, static_cast<int32_t>(source->size));
+    if (r > 0) got = static_cast<uint32_t>(r);
+  }
+  text[got < source->size ? got : source->size] = 0;
+  record_.size = source->size;
+  name_ = source->name ? source->name : "";
+  displayName_ = source->displayName ? source->displayName : "";
+  record_.modified.copy(source->modified);
+  publish();
+  return 0;
+}
+
+void InputSourceEx::close() {
+  if (!open_) return;
+  delete[] memory_;
+  memory_ = nullptr;
+  if (file_.isOpen()) file_.close();
+  open_ = 0;
+}
+
+InputSourceEx* InputSourceEx::fromSource(const lxhInputSource* source) {
+  if (!source) return nullptr;
+  const void* data = source->data;  // a copy: the record is packed
+  if (!data) return nullptr;
+  std::lock_guard<std::mutex> lock(liveMutex());
+  if (!live().count(data)) return nullptr;
+  auto* s = static_cast<InputSourceEx*>(const_cast<void*>(data));
+  return s->tag_ == kTag ? s : nullptr;
+}
+
+int32_t InputSourceEx::seekThunk(void* data, int32_t position) {
+  lxhInputSource probe;
+  probe.data = data;
+  InputSourceEx* s = fromSource(&probe);
+  if (!s) return -1;
+  s->position_ = position;
+  return 0;
+}
+
+int32_t InputSourceEx::readThunk(void* data, void* buffer, int32_t count) {
+  lxhInputSource probe;
+  probe.data = data;
+  InputSourceEx* s = fromSource(&probe);
+  if (!s || !s->isOpen()) return -1;
+  if (count <= 0) return 0;
+  if (s->memory_) {
+    const int64_t left = static_cast<int64_t>(s->record_.size) - s->position_;
+    const int32_t n = left <= 0 || s->position_ < 0 ? 0
+                      : left < count               ? static_cast<int32_t>(left)
+                                                   : count;
+    if (n > 0) std::memcpy(buffer, s->memory_ + s->position_, static_cast<size_t>(n));
+    std::memset(static_cast<char*>(buffer) + n, 0, static_cast<size_t>(count - n));
+    return n;
+  }
+  s->file_.seek(s->position_);
+  return s->file_.read(buffer, count);
+}

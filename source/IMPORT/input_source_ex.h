@@ -1,0 +1,66 @@
+// InputSourceEx: the engine's own document source, over a file on disk or
+// over a text held in memory. It publishes an lxhInputSource whose callback
+// data is the object itself; the object must outlive every copy of that
+// record. Container items extracted by the engine derive from it.
+#pragma once
+
+#include <cstdint>
+
+#include "API/lxh_input_source.h"
+#include "IO/file.h"
+#include "OBJECTS/xstring.h"
+
+class InputSourceEx : public lxhInputSourceReader {
+ public:
+  static constexpr uint32_t kTag = 0x05252525;
+
+  InputSourceEx();
+  ~InputSourceEx() override;
+  InputSourceEx(const InputSourceEx&) = delete;
+  InputSourceEx& operator=(const InputSourceEx&) = delete;
+
+  // Opens the file for reading (others may read and write). -1 with the
+  // system's error text in errorText() when it cannot be opened.
+  int open(const char* fileName);
+  // A memory text of size bytes (plus a zero byte) that the source reads
+  // from; returns it for filling. Null, and size 0, when it cannot be had.
+  char* setMemoryText(uint32_t size);
+  // Copies a whole document into memory with its name, display name and
+  // modified date. -1 when the memory cannot be had.
+  int loadFromSource(lxhInputSource* source);
+  virtual void close();
+
+  bool isOpen() { return open_ != 0 && (memory_ != nullptr || file_.isOpen()); }
+  bool isFileBacked() const { return open_ != 0 && memory_ == nullptr; }
+  int suspendFile() { return file_.suspend(); }
+  int resumeFile() { return file_.resume(); }
+
+  // The published record (the one whose callbacks reach this object).
+  lxhInputSource* record() { return &record_; }
+  const XString& errorText() const { return error_; }
+  char* memoryText() { return memory_; }
+  File& file() { return file_; }
+  void setContainerItemMark(uint8_t on) { containerItem_ = on; }
+  uint8_t containerItemMark() const { return containerItem_; }
+  void setName(const char* name);
+  void setDisplayName(const char* name);
+
+  // The live InputSourceEx whose record this is, or null.
+  static InputSourceEx* fromSource(const lxhInputSource* source);
+
+ private:
+  static int32_t seekThunk(void* data, int32_t position);
+  static int32_t readThunk(void* data, void* buffer, int32_t count);
+  void publish();  // points the record's callbacks at this object
+
+  uint32_t tag_ = kTag;
+  lxhInputSource record_;      // what callers read through
+  int32_t position_ = 0;       // set by the seek callback
+  XString error_;              // why open failed
+  File file_;                  // the document's file, when file-backed
+  char* memory_ = nullptr;     // the memory text, owned
+  uint8_t containerItem_ = 0;  // set for extracted container items
+  uint8_t open_ = 0;           // open over a file or a memory text
+  XString name_;               // behind record_.name
+  XString displayName_;        // behind record_.displayName
+};

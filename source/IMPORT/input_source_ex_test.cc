@@ -1,0 +1,117 @@
+#include "IMPORT/input_source_ex.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "IMPORT/buffered_isource.h"
+#include "IMPORT/input_from_isource.h"
+#include "support/temp_dir.h"
+
+// Packed fields are copied before gtest binds a reference to them.
+template <typename T>
+static T lx_copy(T v) { return v; }
+
+TEST(InputSourceExTest, MemoryReadZeroFillsPastTheEnd) {
+  InputSourceEx s;
+  char* text = s.setMemoryText(120);
+  ASSERT_NE(text, nullptr);
+  for (int i = 0; i < 120; ++i) text[i] = static_cast<char>('a' + i % 26);
+  lxhInputSource* r = s.record();
+  EXPECT_EQ(lx_copy(r->size), 120u);
+  char buf[100];
+  std::memset(buf, 'x', sizeof buf);
+  r->seek(r->data, 90);
+  EXPECT_EQ(r->read(r->data, buf, 100), 30);
+  EXPECT_EQ(buf[0], text[90]);
+  for (int i = 30; i < 100; ++i) ASSERT_EQ(buf[i], 0) << i;
+  std::memset(buf, 'x', sizeof buf);
+  r->seek(r->data, 120);
+  EXPECT_EQ(r->read(r->data, buf, 100), 0);
+  for (char c : buf) ASSERT_EQ(c, 0);
+  EXPECT_EQ(r->read(r->data, buf, 0), 0);
+}
+
+TEST(InputSourceExTest, FileOpenReadAndMissingFile) {
+  lxtest::TempDir dir;
+  const std::string path = dir.write("doc.txt", "hello world");
+  InputSourceEx s;
+  ASSERT_EQ(s.open(path.c_str()), 0);
+  EXPECT_TRUE(s.isOpen());
+  EXPECT_TRUE(s.isFileBacked());
+  EXPECT_EQ(lx_copy(s.record()->size), 11u);
+  EXPECT_STREQ(s.record()->name, path.c_str());
+  char buf[8] = {};
+  s.record()->seek(s.record()->data, 6);
+  EXPECT_EQ(s.record()->read(s.record()->data, buf, 5), 5);
+  EXPECT_STREQ(buf, "world");
+  EXPECT_EQ(InputSourceEx::fromSource(s.record()), &s);
+  s.close();
+  EXPECT_FALSE(s.isOpen());
+  EXPECT_EQ(s.record()->read(s.record()->data, buf, 5), -1);  // closed
+
+  InputSourceEx missing;
+  EXPECT_EQ(missing.open(dir.file("none.txt").c_str()), -1);
+  EXPECT_FALSE(missing.errorText().isEmpty());
+  EXPECT_FALSE(missing.isOpen());
+}
+
+TEST(InputSourceExTest, FromSourceRefusesForeignData) {
+  lxhInputSource foreign;
+  int notASource = 5;
+  foreign.data = &notASource;
+  EXPECT_EQ(InputSourceEx::fromSource(&foreign), nullptr);
+  EXPECT_EQ(InputSourceEx::fromSource(nullptr), nullptr);
+}
+
+TEST(InputSourceExTest, LoadFromSourceCopiesTextAndNames) {
+  InputSourceEx from;
+  std::memcpy(from.setMemoryText(5), "abcde", 5);
+  from.setName("db://row/1");
+  from.setDisplayName("Row one");
+  InputSourceEx to;
+  ASSERT_EQ(to.loadFromSource(from.record()), 0);
+  EXPECT_EQ(lx_copy(to.record()->size), 5u);
+  EXPECT_STREQ(to.memoryText(), "abcde");
+  EXPECT_STREQ(to.record()->name, "db://row/1");
+  EXPECT_STREQ(to.record()->displayName, "Row one");
+}
+
+TEST(InputFromISourceTest, ReadsAcrossBlocksAndRefusesWrites) {
+  InputSourceEx s;
+  char* text = s.setMemoryText(1500);
+  for (int i = 0; i < 1500; ++i) text[i] = static_cast<char>(i % 251);
+  InputFromISource in(s.record());
+  EXPECT_EQ(in.getLength(), 1500);
+  in.seek(510);
+  unsigned char buf[10];
+  EXPECT_EQ(in.read(buf, 10), 10);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(buf[i], (510 + i) % 251);
+  EXPECT_EQ(in.open("x", 1), -1);
+  EXPECT_EQ(in.writeBlock(0, 1), -1);
+}
+
+TEST(BufferedISourceTest, EmptySourceEndsAtFirstFillAndFileReadsLines) {
+  InputSourceEx empty;
+  empty.setMemoryText(0);
+  BufferedISource b(empty.record(), 64);
+  EXPECT_EQ(b.fill(), -1);
+  EXPECT_TRUE(b.atEnd());
+
+  lxtest::TempDir dir;
+  IsInputFile f;
+  EXPECT_EQ(f.open(dir.file("missing").c_str()), -1);
+  EXPECT_FALSE(f.source().isOpen());
+  const std::string path = dir.write("lines.txt", "one\ntwo\n");
+  ASSERT_EQ(f.open(path.c_str()), 0);
+  XString line;
+  f.readLine(line);
+  EXPECT_STREQ(line.text(), "one");
+  EXPECT_EQ(f.getPosition(), 4);
+  f.readLine(line);
+  EXPECT_STREQ(line.text(), "two");
+  f.seek(4);
+  f.readLine(line);
+  EXPECT_STREQ(line.text(), "two");
+}
