@@ -1,3 +1,4 @@
+// Reads and writes the stored form drawn at the top of trie_cache.h.
 #include "IO/trie_cache.h"
 
 #include "IO/file.h"

@@ -1,3 +1,4 @@
+// Reads and writes the stored form drawn at the top of trie_file.h.
 #include "IO/trie_file.h"
 
 #include <cerrno>

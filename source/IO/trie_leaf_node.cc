@@ -1,3 +1,4 @@
+// Reads and writes the stored form drawn at the top of trie_leaf_node.h.
 #include "IO/trie_leaf_node.h"
 
 #include <algorithm>

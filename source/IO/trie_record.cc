@@ -1,3 +1,4 @@
+// Reads and writes the stored form drawn at the top of trie_record.h.
 #include "IO/trie_record.h"
 
 #include <cstring>

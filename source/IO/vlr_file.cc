@@ -1,3 +1,4 @@
+// Reads and writes the stored form drawn at the top of vlr_file.h.
 #include "IO/vlr_file.h"
 
 #include <algorithm>

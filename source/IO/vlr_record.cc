@@ -1,3 +1,4 @@
+// Reads and writes the stored form drawn at the top of vlr_record.h.
 #include "IO/vlr_record.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Reads and writes the stored form drawn at the top of word_map.h.
 #include "IO/word_map.h"
 
 #include <cstring>
