@@ -157,11 +157,6 @@ int splitFieldWord(const char* key, XString& word, XString& fieldPart) {
   return 0;
 }
 
-int32_t fieldNumberOf(const char* key) {
-  const char* at = key == nullptr ? nullptr : std::strchr(key, lx::kFieldSeparator);
-  return at == nullptr ? -1 : readHex(at + 1);
-}
-
 void soundexCode(const char* word, XString& out) {
   static const char kDigits[] = "01230120022455012623010202";
   out.clear();
@@ -200,14 +195,4 @@ bool editMatch(const char* s, const char* p, int used, int max) {
     if (editMatch(s, p + 1, used, max)) return true;
   }
   return false;
-}
-
-bool termWildcardMatch(const char* s, const char* p) {
-  if (s == nullptr || p == nullptr) return false;
-  if (*s == 0) {
-    // An empty text matches an empty pattern or a run of "*".
-    while (*p == lx::kWildcardAny) ++p;
-    return *p == 0;
-  }
-  return wildcardMatch(s, p);
 }

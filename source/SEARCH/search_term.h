@@ -46,8 +46,6 @@ void makeFieldWord(XString& key, const char* word, int32_t fieldNumber);
 // Splits at the first byte 4: word and the text after the byte. -1 (word =
 // the whole key, field part empty) when the key has none.
 int splitFieldWord(const char* key, XString& word, XString& fieldPart);
-// The hexadecimal field number after byte 4, -1 when there is none.
-int32_t fieldNumberOf(const char* key);
 
 // Soundex of the word: its first character, then up to three digits.
 void soundexCode(const char* word, XString& out);
@@ -55,6 +53,3 @@ void soundexCode(const char* word, XString& out);
 // True when s matches p with at most max - used character errors; "?" in p
 // matches one character and "*" any run without counting errors.
 bool editMatch(const char* s, const char* p, int used, int max);
-
-// "?" one character, "*" any run (the empty run too).
-bool termWildcardMatch(const char* s, const char* p);

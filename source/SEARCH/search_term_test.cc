@@ -5,6 +5,7 @@
 #include <string>
 
 #include "SEARCH/search_chars.h"
+#include "SEARCH/word_matcher.h"
 
 namespace {
 
@@ -98,11 +99,11 @@ TEST(SearchTermTest, FieldWords) {
   EXPECT_EQ(0, splitFieldWord(key.text(), word, part));
   EXPECT_EQ("smith", std::string(word.text()));
   EXPECT_EQ("1f", std::string(part.text()));
-  EXPECT_EQ(0x1f, fieldNumberOf(key.text()));
+  EXPECT_EQ(0x1f, lx::splitFieldNumber(key.text(), nullptr));
   EXPECT_EQ(-1, splitFieldWord("plain", word, part));
   EXPECT_EQ("plain", std::string(word.text()));
   EXPECT_TRUE(part.isEmpty());
-  EXPECT_EQ(-1, fieldNumberOf("plain"));
+  EXPECT_EQ(-1, lx::splitFieldNumber("plain", nullptr));
 }
 
 TEST(SearchTermTest, Soundex) {
@@ -129,15 +130,15 @@ TEST(SearchTermTest, EditAndWildcardMatch) {
   EXPECT_TRUE(editMatch("colpur", "colour", 0, 1));   // one substitution
   EXPECT_TRUE(editMatch("cxlouring", "c?lour*", 0, 0));
   EXPECT_FALSE(editMatch("dolouring", "c?lour*", 0, 0));
-  EXPECT_TRUE(termWildcardMatch("apple", "app*"));
-  EXPECT_TRUE(termWildcardMatch("apple", "*ple"));
-  EXPECT_TRUE(termWildcardMatch("apple", "a?p?e"));
-  EXPECT_FALSE(termWildcardMatch("apples", "*ple"));
-  EXPECT_TRUE(termWildcardMatch("", "*"));
-  EXPECT_FALSE(termWildcardMatch("", "a*"));
+  EXPECT_TRUE(lx::termWildcardMatch("apple", "app*"));
+  EXPECT_TRUE(lx::termWildcardMatch("apple", "*ple"));
+  EXPECT_TRUE(lx::termWildcardMatch("apple", "a?p?e"));
+  EXPECT_FALSE(lx::termWildcardMatch("apples", "*ple"));
+  EXPECT_TRUE(lx::termWildcardMatch("", "*"));
+  EXPECT_FALSE(lx::termWildcardMatch("", "a*"));
   // Many stars on a long text that nearly matches stay fast.
   std::string longText(4000, 'a');
-  EXPECT_FALSE(termWildcardMatch(longText.c_str(), "*a*a*a*a*a*a*a*a*a*a*b"));
+  EXPECT_FALSE(lx::termWildcardMatch(longText.c_str(), "*a*a*a*a*a*a*a*a*a*a*b"));
 }
 
 }  // namespace

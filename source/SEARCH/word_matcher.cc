@@ -2,9 +2,12 @@
 
 #include <cstring>
 
-namespace {
+#include "OBJECTS/text_utils.h"
+#include "SEARCH/search_chars.h"
+#include "SEARCH/search_term.h"
+#include "SEARCH/stemming_rules.h"
 
-constexpr const char* kRangeMarker = "~~";
+namespace {
 
 int compareBytes(const char* a, const char* b) {
   return strcmp(a, b);  // strcmp compares as unsigned bytes
@@ -13,20 +16,13 @@ int compareBytes(const char* a, const char* b) {
 }  // namespace
 
 bool lx::termWildcardMatch(const char* s, const char* p) {
-  while (*p != 0) {
-    if (*p == '*') {
-      while (*p == '*') ++p;
-      if (*p == 0) return true;
-      for (; *s != 0; ++s)
-        if (termWildcardMatch(s, p)) return true;
-      return false;
-    }
-    if (*s == 0) return false;
-    if (*p != '?' && *p != *s) return false;
-    ++s;
-    ++p;
+  if (s == nullptr || p == nullptr) return false;
+  if (*s == 0) {
+    // An empty text matches an empty pattern or a run of "*".
+    while (*p == kWildcardAny) ++p;
+    return *p == 0;
   }
-  return *s == 0;
+  return wildcardMatch(s, p);
 }
 
 void lx::incrementLastByte(XString& key) {
@@ -61,14 +57,37 @@ int32_t lx::splitFieldNumber(const char* key, XString* word) {
   return n;
 }
 
+WordMatcher::WordMatcher() : rules_(lx::currentStemmingRules()) {}
+
 void WordMatcher::setPattern(const char* termText) {
   termText_.assign(termText ? termText : "");
   termText_.trimLeft();
   termText_.trimRight();
-  XString word;
-  fieldNumber_ = lx::splitFieldNumber(termText_.text(), &word);
-  const int range = word.find(kRangeMarker);
-  if (range >= 0) {
+  pattern_.clear();
+  writtenWord_.clear();
+  soundex_.clear();
+  SearchTerm term(termText_.text());
+  fieldNumber_ = term.fieldNumber;
+  errors_ = term.errors;
+  exactPrefix_ = term.exactPrefix;
+  phonic_ = term.phonic;
+  stemming_ = term.stemming;
+  const XString& word = term.word;
+  if (phonic_) soundexCode(word.text(), soundex_);
+
+  char marker[3];
+  lx::rangeMarker(marker);
+  const int range = marker[0] != 0 ? word.find(marker) : -1;
+  if (stemming_) {
+    writtenWord_.assign(word);
+    pattern_.assign(word);
+    firstKey_.assign(word);
+    if (rules_ != nullptr) {
+      rules_->stem(pattern_);
+      rules_->stemPrefix(firstKey_);
+    }
+    lastKey_.assign(firstKey_);
+  } else if (range >= 0) {
     pattern_.assign("*");
     word.substring(firstKey_, 0, range);
     word.tail(lastKey_, range + 2);
@@ -77,9 +96,16 @@ void WordMatcher::setPattern(const char* termText) {
     firstKey_.assign(word);
     lastKey_.assign(word);
   }
-  const int cut = firstKey_.findAnyOf("?*");
+
+  // The keys are cut at the first wildcard or the end of the exact prefix,
+  // whichever comes first.
+  const int wildcard = range >= 0 ? -1 : firstKey_.findAnyOf("?*");
+  int cut = -1;
+  if (wildcard >= 0 && exactPrefix_ >= 0) cut = wildcard < exactPrefix_ ? wildcard : exactPrefix_;
+  else if (wildcard >= 0) cut = wildcard;
+  else if (exactPrefix_ >= 0) cut = exactPrefix_;
   if (cut >= 0) {
-    firstKey_.truncate(cut);
+    if (firstKey_.length() > cut) firstKey_.truncate(cut);
     if (lastKey_.length() > cut) lastKey_.truncate(cut);
   }
   lx::incrementLastByte(lastKey_);
@@ -88,6 +114,19 @@ void WordMatcher::setPattern(const char* termText) {
     lastKey_.clear();
     lastKey_.appendRepeated('\xFF', 99);
   }
+  if (phonic_ && !pattern_.isEmpty()) {
+    firstKey_.assign(pattern_.text()[0]);
+    lastKey_.assign(firstKey_);
+    lx::incrementLastByte(lastKey_);
+  }
+}
+
+bool WordMatcher::fuzzyMatch(const char* word) const {
+  if (std::strncmp(word, firstKey_.text(), static_cast<size_t>(firstKey_.length())) != 0) {
+    return false;
+  }
+  if (editMatch(word, pattern_.text(), 0, errors_)) return true;
+  return stemming_ && editMatch(word, writtenWord_.text(), 0, errors_);
 }
 
 int WordMatcher::matches(const char* key) const {
@@ -98,10 +137,25 @@ int WordMatcher::matches(const char* key) const {
   if (compareBytes(key, firstKey_.text()) < 0 || compareBytes(key, lastKey_.text()) >= 0)
     return 0;
   if (key[0] == '!') {
-    // A range of "!" words ("!s00000400~~!s7fffffff") has the pattern "*".
+    // File-condition words: a "!" pattern, or a range between "!" words
+    // (whose pattern is "*").
     const bool allowed = pattern_.text()[0] == '!' || firstKey_.text()[0] == '!';
     if (!allowed) return 0;
   }
+  if (phonic_) {
+    XString code;
+    soundexCode(word.text(), code);
+    return code == soundex_ ? 1 : 0;
+  }
+  if (stemming_) {
+    if (errors_ > 0 && fuzzyMatch(word.text())) return 1;
+    if (lx::termWildcardMatch(word.text(), writtenWord_.text()) ||
+        lx::termWildcardMatch(word.text(), pattern_.text())) {
+      return 1;
+    }
+    if (rules_ != nullptr) rules_->stem(word);
+  }
+  if (errors_ > 0) return fuzzyMatch(word.text()) ? 1 : 0;
   return lx::termWildcardMatch(word.text(), pattern_.text()) ? 1 : 0;
 }
 

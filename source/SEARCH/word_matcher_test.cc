@@ -78,3 +78,115 @@ TEST(WordMatcherTest, WildcardMatch) {
 }
 
 }  // namespace
+
+#include "SEARCH/stemming_rules.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(WordMatcherTest, FuzzyTerms) {
+  WordMatcher m;
+  m.setPattern("colour%%");
+  XString first;
+  m.getFirstKey(first);
+  EXPECT_STREQ("colour", first.text());
+  EXPECT_STREQ("colous", m.lastKey().text());
+  EXPECT_EQ(6, m.exactPrefix());
+  EXPECT_EQ(2, m.errors());
+  struct Case { const char* key; int match; } cases[] = {
+      {"colour", 1}, {"colours", 1}, {"colourful", 0}, {"colourer", 1},
+      {"colo", 0},  // outside the exact prefix
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.match, m.matches(c.key)) << c.key;
+  // A mark at the start visits the whole index.
+  WordMatcher all;
+  all.setPattern("%cat");
+  all.getFirstKey(first);
+  EXPECT_TRUE(first.isEmpty());
+  EXPECT_EQ(std::string(99, '\xFF'), all.lastKey().text());
+  EXPECT_EQ(1, all.matches("bat"));
+  EXPECT_EQ(1, all.matches("cats"));
+  EXPECT_EQ(0, all.matches("dogs"));
+}
+
+TEST(WordMatcherTest, PhonicTerms) {
+  for (const char* term : {"eagle#", "eagel#"}) {
+    WordMatcher m;
+    m.setPattern(term);
+    XString first;
+    m.getFirstKey(first);
+    EXPECT_STREQ("e24", m.soundex().text()) << term;
+    EXPECT_STREQ("e", first.text()) << term;
+    EXPECT_STREQ("f", m.lastKey().text()) << term;
+    EXPECT_EQ(1, m.matches("eagle")) << term;
+    EXPECT_EQ(1, m.matches("egle")) << term;
+    EXPECT_EQ(0, m.matches("eager")) << term;
+    EXPECT_EQ(0, m.matches("fagle")) << term;  // outside the first letter's keys
+  }
+}
+
+TEST(WordMatcherTest, StemmedTerms) {
+  lxtest::TempDir dir;
+  StemmingRules rules;
+  ASSERT_EQ(0, rules.read(dir.write("STEMMING.DAT", "ies -> y\ns  ->\n").c_str()));
+  WordMatcher m(&rules);
+  m.setPattern("ponies~");
+  EXPECT_TRUE(m.isStemmed());
+  EXPECT_STREQ("pony", m.pattern().text());
+  EXPECT_STREQ("ponies", m.writtenWord().text());
+  XString first;
+  m.getFirstKey(first);
+  EXPECT_STREQ("pon", first.text());
+  EXPECT_STREQ("poo", m.lastKey().text());
+  struct Case { const char* key; int match; } cases[] = {
+      {"pony", 1}, {"ponies", 1}, {"ponys", 1}, {"pond", 0}, {"ponds", 0}, {"apony", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.match, m.matches(c.key)) << c.key;
+  // Without rules a stemmed term matches like the plain word.
+  WordMatcher plain(nullptr);
+  plain.setPattern("ponies~");
+  EXPECT_EQ(1, plain.matches("ponies"));
+  EXPECT_EQ(0, plain.matches("pony"));
+}
+
+TEST(WordMatcherTest, RangesOverFileConditionWords) {
+  WordMatcher m;
+  m.setPattern("!i0000000a~~!i00000014");
+  XString first;
+  m.getFirstKey(first);
+  EXPECT_STREQ("!i0000000a", first.text());
+  EXPECT_STREQ("!i00000015", m.lastKey().text());
+  EXPECT_EQ(1, m.matches("!i0000000a"));
+  EXPECT_EQ(1, m.matches("!i00000010"));
+  EXPECT_EQ(1, m.matches("!i00000014"));
+  EXPECT_EQ(0, m.matches("!i00000015"));
+  WordMatcher size;
+  size.setPattern("!s000003e8~~!s7fffffff");
+  EXPECT_EQ(1, size.matches("!s00001000"));
+  EXPECT_EQ(0, size.matches("!s00000001"));
+  // A plain range never reaches "!" words.
+  WordMatcher digits;
+  digits.setPattern("!~~9");
+  EXPECT_EQ(1, digits.matches("!i00000001"));
+  WordMatcher star;
+  star.setPattern("*");
+  EXPECT_EQ(0, star.matches("!i00000001"));
+}
+
+TEST(WordMatcherTest, FieldQualifiedWildcard) {
+  WordMatcher m;
+  m.setPattern("sm?th\x04" "1f");
+  EXPECT_EQ(1, m.matches("smith\x04" "1f"));
+  EXPECT_EQ(1, m.matches("smyth\x04" "1f"));
+  EXPECT_EQ(0, m.matches("smith\x04" "1e"));
+  EXPECT_EQ(0, m.matches("smith"));
+}
+
+TEST(WordMatcherTest, ManyStarsStayLinear) {
+  std::string key(3000, 'a');
+  WordMatcher m;
+  m.setPattern("*a*a*a*a*a*a*a*a*a*a*a*a*b");
+  EXPECT_EQ(0, m.matches(key.c_str()));
+}
+
+}  // namespace
