@@ -9,6 +9,7 @@
 #include "OBJECTS/case_tables.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/text_utils.h"
+#include "SEARCH/file_constraint.h"
 #include "SEARCH/search_chars.h"
 
 namespace {
@@ -142,19 +143,6 @@ void fixQuotes(XString& text) {
   if (count % 2 == 1) text.buffer()[last] = ' ';
 }
 
-void integerRangeText(const char* range, XString& out) {
-  char marker[3];
-  rangeMarker(marker);
-  const char* at = std::strstr(range, marker);
-  int32_t lower = static_cast<int32_t>(std::strtol(range, nullptr, 10));
-  int32_t upper = at == nullptr ? 0 : static_cast<int32_t>(std::strtol(at + 2, nullptr, 10));
-  if (upper == 0) upper = 2147483647;
-  out.clear();
-  out.appendFormatted("!i%8.8x", static_cast<unsigned>(lower));
-  out.appendText(marker);
-  out.appendFormatted("!i%8.8x", static_cast<unsigned>(upper));
-}
-
 }  // namespace lx
 
 SearchLexer::SearchLexer(const Alphabet& alphabet) : alphabet_(alphabet) {}
@@ -231,9 +219,8 @@ void SearchLexer::tokenize(const char* text, int32_t cursor) {
     if (!quoted && isDigit(t[start]) && lx::hasRangeMarker(t + start)) {
       XString range(128);
       range.appendChar('"');
-      XString encoded(100);
-      lx::integerRangeText(t + start, encoded);
-      range.appendString(encoded).appendChar('"');
+      IntegerConstraint constraint(t + start);
+      range.appendString(constraint.word()).appendChar('"');
       token = new SearchToken(range.text());
     } else {
       token = new SearchToken(t + start);

@@ -92,9 +92,4 @@ namespace lx {
 // quotes of that part are balanced by blanking an unpaired last one.
 void fixQuotes(XString& text);
 
-// The request text of an integer range "a~~b": the two numbers as "!i"
-// words of eight hexadecimal digits joined by the range marker (an upper
-// bound of 0 is open: 7fffffff).
-void integerRangeText(const char* range, XString& out);
-
 }  // namespace lx

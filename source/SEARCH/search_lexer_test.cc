@@ -124,12 +124,10 @@ TEST(FixQuotesTest, UnpairedQuoteBeforeXfilterBecomesBlank) {
   EXPECT_EQ(std::string("nlq (\"cats and dogs\")"), b.text());
 }
 
-TEST(IntegerRangeTextTest, Bounds) {
-  XString out(100);
-  lx::integerRangeText("1000~~", out);
-  EXPECT_EQ(std::string("!i000003e8~~!i7fffffff"), out.text());
-  lx::integerRangeText("5~~16", out);
-  EXPECT_EQ(std::string("!i00000005~~!i00000010"), out.text());
+TEST_F(SearchLexerTest, IntegerRangesBecomeQuotedConditionWords) {
+  std::vector<Tok> expected = {{"\"!i000003e8~~!i7fffffff\"", 0, 0, 0, 0},
+                               {"\"!i00000005~~!i00000010\"", 0, 0, 0, 0}};
+  EXPECT_EQ(expected, tokens("1000~~ 5~~16"));
 }
 
 }  // namespace
