@@ -1,0 +1,59 @@
+// CSearchResultsItem: one found document of an in-memory result set. Its
+// public record points into the item's own texts: bindFields must run after
+// any change of the field list, the hits or the word-map entries.
+//
+// Field list (name/value pairs, in this order):
+//   "_filename" "_title" "_displayName" "_location" "_shortName" "_indexPath",
+//   each followed by its value, then the user fields' names and values.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "API/lxh_search_notification_item.h"
+#include "IMPORT/word_map_entry.h"
+#include "OBJECTS/array_v.h"
+#include "OBJECTS/dstring_list.h"
+
+class CSearchResultsItem {
+ public:
+  static constexpr int32_t kBlockSize = 32;
+
+  CSearchResultsItem();
+  CSearchResultsItem(const CSearchResultsItem&) = delete;
+  CSearchResultsItem& operator=(const CSearchResultsItem&) = delete;
+
+  // Every field zero, no texts, score percent -1, no hit details.
+  void clear();
+  // Rebuilds the field list from these texts (userFields: a double-NUL list
+  // of name/value pairs, or null), binds, and notes that the document's
+  // information is there when fileName is not blank.
+  void setFields(const char* fileName, const char* title, const char* displayName, const char* userFields,
+                 const char* location, const char* shortName, const char* indexPath);
+  // Points the record's texts at the field list, makes the hit and word-map
+  // arrays one block each and points the record at them.
+  void bindFields();
+
+  void addHit(int32_t wordNumber) { hits_->append(wordNumber); }
+  // Sets the hit array to n entries (new entries 0).
+  void setHitCount(int32_t n);
+  void setHit(int32_t i, int32_t wordNumber) { hits_->put(i, wordNumber); }
+  void addWordMapEntry(const WordMapEntry& entry) { wordMap_->append(entry); }
+  void addHitDetail(const char* text) { hitDetails_.add(text); }
+
+  lxhSearchNotificationItem& record() { return record_; }
+  const lxhSearchNotificationItem& record() const { return record_; }
+  const ArrayV<int32_t>& hits() const { return *hits_; }
+  const ArrayV<WordMapEntry>& wordMap() const { return *wordMap_; }
+  const DStringList& fields() const { return fields_; }
+  const DStringList& hitDetails() const { return hitDetails_; }
+  bool hasDocInfo() const { return hasDocInfo_ != 0; }
+
+ private:
+  lxhSearchNotificationItem record_;                // the found-document part
+  std::unique_ptr<ArrayV<int32_t>> hits_;           // word numbers of the hits
+  std::unique_ptr<ArrayV<WordMapEntry>> wordMap_;   // the document's word-map entries
+  DStringList fields_;                              // name/value pairs, order above
+  DStringList hitDetails_;                          // texts
+  int32_t hasDocInfo_ = 0;                          // names, title and fields were read
+};
