@@ -1,0 +1,23 @@
+#include "SEARCH/job_abort_checker.h"
+
+#include "API/lxh_error_handler.h"
+
+namespace {
+constexpr int32_t kErrorTimeout = 13;
+constexpr int32_t kJobPollInterval = 100;
+}  // namespace
+
+JobAbortChecker::JobAbortChecker(void* job, PollFn poll, lxhErrorHandler* errors,
+                                 int32_t timeLimitSeconds)
+    : AbortChecker(poll, job, kJobPollInterval, timeLimitSeconds),
+      errorList(errors),
+      timeoutRecorded(0) {}
+
+int JobAbortChecker::checkAbort() {
+  if (AbortChecker::checkAbort() == 0) return 0;
+  if (errorList && timedOut && !timeoutRecorded) {
+    errorList->addMessage(kErrorTimeout, "Operation timed out", nullptr, nullptr);
+    timeoutRecorded = 1;
+  }
+  return 1;
+}

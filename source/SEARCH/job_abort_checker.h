@@ -1,0 +1,42 @@
+// The stop check of the search-side jobs (search, conversion, reports, hit
+// mapping): an AbortChecker whose poll function receives the job record,
+// and which records the first run-out of the time limit as error 13,
+// "Operation timed out", in the job's error list.
+//
+// The poll function answers the caller's abort answer (0 go on, -1 or -2
+// stop) and keeps it in the job's abortState; checkAbort itself only says
+// go on (0) or stop (1).
+#pragma once
+
+#include <cstdint>
+
+#include "INDEX/abort_checker.h"
+
+struct lxhErrorHandler;
+
+class JobAbortChecker : public AbortChecker {
+ public:
+  using PollFn = int (*)(void* job);  // non-zero: stop
+
+  // Interval 100, counter 0; the limit starts now. errorList and poll may
+  // be null.
+  JobAbortChecker(void* job, PollFn poll, lxhErrorHandler* errorList, int32_t timeLimitSeconds);
+
+  // For any job record with the common header (structSize, callback, data,
+  // abortState, errorHandler, timeoutSeconds).
+  template <typename Job>
+  static JobAbortChecker forJob(Job& job, PollFn poll) {
+    return JobAbortChecker(&job, poll, job.errorHandler, job.timeoutSeconds);
+  }
+
+  // Limit := seconds from now; clears the timed-out flag only.
+  void setTimeout(int32_t seconds) { setTimeLimit(seconds); }
+
+  // 0 go on, 1 stop. A stop for the time limit is recorded once.
+  int checkAbort() override;
+
+  void* job() const { return callbackData; }
+
+  lxhErrorHandler* errorList;  // the job's errorHandler; may be null
+  int32_t timeoutRecorded;     // 1 once error 13 was recorded
+};
