@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "API/lxh_options.h"
+#include "IMPORT/alphabet.h"
+#include "SEARCH/search_chars.h"
 #include "IO/io_file.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/text_utils.h"
@@ -364,7 +366,10 @@ void UserOptions::applyLimits() {
   const char special[] = {'*', '?', '(', ')', macroChar, fuzzyChar, phoneticChar, stemmingChar,
                           synonymChar, 4, weightChar, 0};
   copyString(g.specialChars, special, sizeof g.specialChars);
+  lx::setSearchOptionChars(stemmingChar, phoneticChar, fuzzyChar, synonymChar, weightChar, macroChar);
+  updateSearchSpecialChars();
   g.hyphens = hyphens;
+  lx::defaultAlphabet().setHyphenOption(hyphens);
   copyString(g.binaryFilterTextChars, binaryFilterTextChars, sizeof g.binaryFilterTextChars);
   g.htmlUseTitleAsName = HtmlUseTitleAsName;
   g.htmlIndexHeadersAsFields = HtmlIndexHeadersAsFields;

@@ -9,6 +9,7 @@
 #include "API/lxh_job_records.h"
 #include "API/lxh_options.h"
 #include "IO/file.h"
+#include "API/api_log.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/os_util.h"
 #include "OBJECTS/path_name.h"
@@ -21,8 +22,8 @@ constexpr size_t kMaxSetString = 65536;     // longest text of a string set
 constexpr int32_t kMaxSetStrings = 1 << 20;  // most texts in a string set
 
 void logDirectories(const lxhInitInfo* info) {
-  debugLogString("   HomeDir: ", info->HomeDir);
-  debugLogString("   WorkDir: ", info->WorkDir);
+  lx::logJoined("   HomeDir: ", info->HomeDir);
+  lx::logJoined("   WorkDir: ", info->WorkDir);
 }
 
 bool badCallback(const void* fn) { return fn && isBadCodePtr(fn); }

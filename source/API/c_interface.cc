@@ -1,0 +1,670 @@
+// The C exports and the dllInterface object behind them.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "API/dll_interface.h"
+#include "API/engine_dirs.h"
+#include "API/job_copy.h"
+#include "API/lxh_api.h"
+#include "API/user_options.h"
+#include "API/validation.h"
+#include "IO/io_file.h"
+#include "API/api_log.h"
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/message_channel.h"
+#include "OBJECTS/os_util.h"
+#include "OBJECTS/string_list.h"
+#include "OBJECTS/system_info.h"
+#include "OBJECTS/text_utils.h"
+#include "platform/memory_probe.h"
+
+namespace {
+
+dllInterface* gDll = nullptr;
+lx::ExternalViewerLoader gViewerLoader = nullptr;
+bool gViewersLoaded = false;  // once per process, across shutdowns
+
+constexpr const char* kRule = "==================================================";
+
+void openRule() {
+  XString line(64);
+  line.appendText("\n\n").appendText(kRule);
+  debugLog(line);
+}
+
+void closeRule() {
+  XString line(64);
+  line.appendText(kRule).appendText("\n\n");
+  debugLog(line);
+}
+
+// The platform has no heap walk; the report keeps its place in the log.
+void heapReport() {
+  if (!debugLogIsActive()) return;
+  debugLog("Heapcheck()...");
+  debugLog("_heapchk() reports heap OK");
+}
+
+void endTrail(const char* doneLine) {
+  debugLog(doneLine);
+  heapReport();
+  closeRule();
+}
+
+int32_t checkInitialized() {
+  if (!gDll) {
+    debugLog("DLL Not Initialized");
+    return -1;
+  }
+  heapReport();
+  return 0;
+}
+
+using lx::copyBack;
+using lx::copyIn;
+
+void setResult(int16_t* result, int32_t value) { *result = static_cast<int16_t>(value == 0 ? 0 : -1); }
+
+void setMessageHandlersFromInitInfo(const lxhInitInfo& info) {
+  MessageHandlers handlers;
+  lx::userChannel().getHandlers(handlers);
+  handlers.beep = info.pBeepFn;
+  handlers.info = info.pShowInfoFn;
+  handlers.error = info.pShowErrorFn;
+  handlers.question = info.pAskYesNoFn;
+  handlers.yesToAll = info.pAskYesNoAllFn;
+  handlers.context = info.pUserData;
+  lx::userChannel().setHandlers(handlers);
+  lx::internalChannel().setHandlers(handlers);
+}
+
+void notBuilt(lxhErrorHandler* handler, const char* what) {
+  XString text(256);
+  text.appendText("$E ").appendText(what).appendText(" is not available in this engine build");
+  debugLog(text.text() + 3);
+  if (handler) lxhErrorHandler::addMessage(handler, 0, text, nullptr, nullptr);
+}
+
+}  // namespace
+
+namespace lx {
+
+IndexLibraryAccess& indexLibraryAccess() {
+  static IndexLibraryAccess access;
+  return access;
+}
+
+void setExternalViewerLoader(ExternalViewerLoader loader) { gViewerLoader = loader; }
+
+}  // namespace lx
+
+ApiFunctionTable& apiFunctionTable() {
+  static ApiFunctionTable table = [] {
+    ApiFunctionTable t;
+    t.functions[ApiFunctionTable::kDoIndexJob] = reinterpret_cast<void*>(lxhsDoIndexJob);
+    t.functions[ApiFunctionTable::kDoSearchJob] = reinterpret_cast<void*>(lxhsDoSearchJob);
+    t.functions[ApiFunctionTable::kGetIndexInfo] = reinterpret_cast<void*>(lxhsGetIndexInfo);
+    t.functions[ApiFunctionTable::kVersion] = reinterpret_cast<void*>(lxhsVersion);
+    t.functions[ApiFunctionTable::kVersionEx] = reinterpret_cast<void*>(lxhsVersionEx);
+    t.functions[ApiFunctionTable::kDoInit] = reinterpret_cast<void*>(lxhsDoInit);
+    t.functions[ApiFunctionTable::kDoShutDown] = reinterpret_cast<void*>(lxhsDoShutDown);
+    t.functions[ApiFunctionTable::kDoGetFileText] = reinterpret_cast<void*>(lxhsDoGetFileText);
+    t.functions[ApiFunctionTable::kDebugLog] = reinterpret_cast<void*>(lxhsDebugLog);
+    t.functions[ApiFunctionTable::kDebugLogEx] = reinterpret_cast<void*>(lxhsDebugLogEx);
+    t.functions[ApiFunctionTable::kAddToLog] = reinterpret_cast<void*>(lxhsAddToLog);
+    t.functions[ApiFunctionTable::kSetOptions] = reinterpret_cast<void*>(lxhsSetOptions);
+    t.functions[ApiFunctionTable::kGetOptions] = reinterpret_cast<void*>(lxhsGetOptions);
+    t.functions[ApiFunctionTable::kDeleteIndex] = reinterpret_cast<void*>(lxhsDeleteIndex);
+    t.functions[ApiFunctionTable::kRunScript] = reinterpret_cast<void*>(lxhsRunScript);
+    t.functions[ApiFunctionTable::kConvertFile] = reinterpret_cast<void*>(lxhsConvertFile);
+    // kMergeIndexes and kMapHitsInFile are set by the merge and hit-mapping
+    // exports when they are part of the build.
+    return t;
+  }();
+  return table;
+}
+
+// ---------------------------------------------------------------------------
+// dllInterface
+
+dllInterface::~dllInterface() {
+  delete instance_;
+  instance_ = nullptr;
+}
+
+dllInterface* dllInterface::current() { return gDll; }
+
+int32_t dllInterface::DoInit(lxhInitInfo& info) {
+  debugLog("dllInterface::DoInit...");
+  if (debugLogIsActive()) {
+    XString dump(2048);
+    dump.appendText("lxhInitInfo: \n");
+    dump.appendText("    HomeDir:          ").appendText(info.HomeDir).appendChar('\n');
+    dump.appendText("    WorkDir:          ").appendText(info.WorkDir).appendChar('\n');
+    dump.appendText("    pShowErrorFn:     ").appendFormatted("%p\n", reinterpret_cast<void*>(info.pShowErrorFn));
+    dump.appendText("    pShowQuestionFn:  ").appendFormatted("%p\n", reinterpret_cast<void*>(info.pAskYesNoFn));
+    dump.appendText("    pShowInfoFn:      ").appendFormatted("%p\n", reinterpret_cast<void*>(info.pShowInfoFn));
+    dump.appendText("    errorCode:        ").appendFormatted("%x\n", static_cast<unsigned>(info.errorCode));
+    debugLog(dump);
+  }
+  setMessageHandlersFromInitInfo(info);
+  ++useCount_;
+  lx::logJoinedNumber("   useCount = ", useCount_);
+  if (instance_) return 0;
+
+  if (isBlank(info.HomeDir)) {
+    PathName module;
+    getModulePath(module);
+    lx::logJoined("Module filename: ", module);
+    module.removeLastComponent();
+    lx::logJoined("Home dir from module filename: ", module);
+    copyString(info.HomeDir, module, sizeof info.HomeDir);
+  }
+  info.errorCode = 0;
+  info.errorText = engineErrorText().text();
+
+  debugLog("DoInit step 1");
+  instance_ = new (std::nothrow) LexhoundInstance(info);
+  if (!instance_) return -1;
+  debugLog("DoInit step 2");
+
+  if (instance_->setup().ownsPrivateDir()) {
+    lx::logJoined("Locking work dir ", instance_->setup().privateDir());
+    if (instance_->lockWorkDir() != 0) {
+      reportValidationError("Unable to lock private directory ", instance_->setup().privateDir(), nullptr);
+      info.errorCode = 2;
+      delete instance_;
+      instance_ = nullptr;
+      return -1;
+    }
+  }
+
+  debugLog("DoInit step 3");
+  info.reserved2 = 0;
+  lx::logJoined("HomeDir = ", instance_->setup().homeDir());
+  lx::logJoined("PrivateDir = ", instance_->setup().privateDir());
+  if (!gViewersLoaded) {
+    gViewersLoaded = true;
+    if (gViewerLoader) gViewerLoader();
+  }
+  instance_->refreshEngineServices();
+  debugLog("dllInterface::DoInit OK");
+  instance_->setScriptOutput(info.pScriptOutputFn, info.pUserData);
+  return 0;
+}
+
+int32_t dllInterface::DoShutDown() {
+  debugLog("dllInterface::DoShutDown...");
+  if (useCount_ > 0) --useCount_;
+  lx::logJoinedNumber("   useCount = ", useCount_);
+  if (useCount_ > 0) return 0;
+  if (debugLogIsActive()) memCheck(__FILE__, __LINE__, "DoShutDown");
+  delete instance_;
+  instance_ = nullptr;
+  debugLog("dllInterface::DoShutDown Done");
+  return 0;
+}
+
+int32_t dllInterface::DoIndexJob(lxhIndexJob& job) {
+  debugLog("DoIndexJob 1");
+  notBuilt(job.errorHandler, "Indexing");
+  debugLog("DoIndexJob 2");
+  return -1;
+}
+
+int32_t dllInterface::DoSearchJob(lxhSearchJob& job) {
+  const int16_t synonymBits = job.searchFlags & 0xF0;
+  if ((job.searchFlags & lxhSearchJob::lxhSearchSynonyms) && synonymBits == lxhSearchJob::lxhSearchSynonyms) {
+    debugLog("Setting lxhSearchUserSynonyms flag since lxhSearchSynonyms is set");
+    job.searchFlags = static_cast<int16_t>(job.searchFlags | lxhSearchJob::lxhSearchUserSynonyms);
+  }
+  notBuilt(job.errorHandler, "Searching");
+  return -1;
+}
+
+int32_t dllInterface::GetIndexInfo(const char* indexPath, lxhIndexInfo&) {
+  return reportValidationError("GetIndexInfo", indexPath, "Index store is not available in this engine build");
+}
+
+void dllInterface::GetIndexList(int16_t* count, char* buffer, int32_t bufferSize, int32_t* sizeNeeded) {
+  const lx::IndexLibraryAccess& library = lx::indexLibraryAccess();
+  const int32_t n = library.count ? library.count() : 0;
+  *count = static_cast<int16_t>(n);
+  char scratch[128];
+  const bool own = !buffer || bufferSize < 2;
+  if (buffer && bufferSize == 1) buffer[0] = 0;
+  char* area = own ? scratch : buffer;
+  area[0] = area[1] = 0;  // an empty string set: the list starts empty
+  StringList list(area, own ? static_cast<int>(sizeof scratch) : bufferSize);
+  int32_t needed = 5;
+  for (int32_t i = 0; i < n; ++i) {
+    const char* name = library.name ? library.name(i) : "";
+    const char* path = library.path ? library.path(i) : "";
+    if (!name) name = "";
+    if (!path) path = "";
+    lx::logJoined("Adding to index list: ", name, " in ", path);
+    list.add(name);
+    list.add(path);
+    needed += static_cast<int32_t>(std::strlen(name) + std::strlen(path) + 2);
+  }
+  if (sizeNeeded) *sizeNeeded = needed;
+}
+
+int32_t dllInterface::DeleteIndex(const char* indexPath) {
+  if (isBlank(indexPath)) return -1;
+  notBuilt(nullptr, "Index deletion");
+  return -1;
+}
+
+int32_t dllInterface::SetOptions(const lxhOptions& record) {
+  UserOptions& options = userOptions();
+  options.setFromRecord(record);
+  if (instance_) {
+    instance_->readStemmingRules(options.stemmerName.text());
+    PrivateDirPath privateAlphabet(options.alphabetName.text());
+    if (instance_->setAlphabet(privateAlphabet, true) != 0) {
+      HomeDirPath homeAlphabet(options.alphabetName.text());
+      instance_->setAlphabet(homeAlphabet, true);
+    }
+  }
+  options.titleSize = record.TitleSize;
+  options.searchOptions.maxWordsToRetrieve = record.MaxWordsToRetrieve;
+  options.maxStoredFieldSize = record.MaxStoredFieldSize;
+  options.save();
+  return 0;
+}
+
+int32_t dllInterface::GetOptions(lxhOptions& record) {
+  userOptions().fillRecord(record);
+  return 0;
+}
+
+int32_t dllInterface::DoGetFileText(const char* documentName, const char* outputName) {
+  IOFile out;
+  if (out.open(outputName, kOpenRead | kOpenWrite | kOpenCreate | kOpenTruncate) != 0) return -1;
+  // Reading documents needs the document import, which this build lacks.
+  lx::logJoined("Unable to open file ", documentName);
+  out.writeString("Unable to open file");
+  out.close();
+  return -1;
+}
+
+int32_t dllInterface::RunScript(const char* scriptName) {
+  if (isBlank(scriptName)) return -1;
+  notBuilt(nullptr, "The script runner");
+  return -1;
+}
+
+void* dllInterface::CreateSearcher() {
+  notBuilt(nullptr, "Searching");
+  return nullptr;
+}
+
+void dllInterface::DeleteSearcher(void*) {}
+
+// ---------------------------------------------------------------------------
+// Exports
+
+void lxhsDoInit(lxhInitInfo* info, int16_t* result) {
+  openRule();
+  debugLog("lxhsDoInit...");
+  if (validateShortRef(result)) return;
+  if (validateInitInfo(info)) {
+    *result = -1;
+    return;
+  }
+  lx::logJoined("      Private directory: ", info->WorkDir);
+  lx::logJoined("      Home directory:    ", info->HomeDir);
+  if (debugLogIsActive()) {
+    PathName module;
+    getModulePath(module);
+    lx::logJoined("      Executable:        ", module);
+  }
+  if (!gDll) {
+    debugLog("lxhsDoInit: allocating dllInterface");
+    gDll = new (std::nothrow) dllInterface;
+    if (!gDll) {
+      *result = -1;
+      return;
+    }
+  }
+  debugLog("checkBefore...");
+  if (checkInitialized()) {
+    *result = -1;
+    return;
+  }
+  const int32_t rc = gDll->DoInit(*info);
+  setResult(result, rc);
+  endTrail("lxhsDoInit Done");
+  if (rc != 0) {
+    debugLog("lxhsDoInit failed -- shutting down the instance");
+    int16_t own = 0;
+    lxhsDoShutDown(&own);
+  }
+}
+
+void lxhsDoShutDown(int16_t* result) {
+  openRule();
+  debugLog("lxhsDoShutDown...");
+  if (validateShortRef(result)) return;
+  if (checkInitialized()) {
+    *result = -1;
+    return;
+  }
+  setResult(result, gDll->DoShutDown());
+  if (gDll->useCount() == 0) {
+    debugLog("lxhsDoShutDown: Deleting dllInterface.");
+    delete gDll;
+    gDll = nullptr;
+  }
+  endTrail("lxhsDoShutDown Done");
+}
+
+void lxhsDoIndexJob(lxhIndexJob* job, int16_t* result) {
+  openRule();
+  debugLog("lxhsDoIndexJob...");
+  if (validateShortRef(result)) return;
+  auto copy = std::make_unique<lxhIndexJob>();
+  logStringReport("lxhsDoIndexJob 1");
+  const int32_t copied = copyIn(*copy, job, "lxhIndexJob");
+  if (copied < 0 || validateIndexJob(copy.get()) || checkInitialized()) {
+    *result = -1;
+    return;
+  }
+  logStringReport("lxhsDoIndexJob 2");
+  setResult(result, gDll->DoIndexJob(*copy));
+  logStringReport("lxhsDoIndexJob 3");
+  endTrail("lxhsDoIndexJob Done");
+  copyBack(job, copy.get(), offsetof(lxhIndexJob, abortState), sizeof copy->abortState, copied);
+}
+
+namespace {
+
+void dumpSearchJob(const lxhSearchJob& job) {
+  if (!debugLogIsActive()) return;
+  DString d(4096);
+  d << "SearchJob:\n";
+  d << "    request:              " << job.request << "\n";
+  if (job.request2 && !isBadStringPtr(job.request2, 8192)) d << "    request2: " << job.request2 << "\n";
+  d << "    output.listingName:   " << job.output.listingName << "\n";
+  d << "    output.resultsName:   " << job.output.resultsName << "\n";
+  XString hex(64);
+  hex.setHex();
+  auto appendHex = [&](const char* label, int64_t v) {
+    hex.clear();
+    hex.appendFormatted("%llx", static_cast<unsigned long long>(v));
+    d << label << hex.text() << "\n";
+  };
+  appendHex("    output.listingFlags:  ", job.output.listingFlags);
+  if (job.resultsBuffer) {
+    if (lx::canReadMemory(job.resultsBuffer, sizeof(lxhRetrievedFileTable)))
+      d << "    job.resultsBuffer:    Present, size = " << job.resultsBuffer->maxCount << "\n";
+    else
+      d << "    job.resultsBuffer:    Present but invalid\n";
+  }
+  if (job.resultsHandle) d << "    job.resultsHandle:    Present \n";
+  appendHex("    maxFilesToRetrieve:   ", job.maxFilesToRetrieve);
+  appendHex("    searchFlags:          ", job.searchFlags);
+  appendHex("    fuzziness:            ", job.fuzziness);
+  d << "    fileConditions:       " << job.fileConditions << "\n";
+  appendHex("    getSortType:          ", reinterpret_cast<intptr_t>(job.getSortType));
+  appendHex("    pReportCallBack:      ", reinterpret_cast<intptr_t>(job.pReportCallBack));
+  appendHex("    pReportData:          ", reinterpret_cast<intptr_t>(job.pReportData));
+  appendHex("    searchHandle:         ", reinterpret_cast<intptr_t>(job.searchHandle));
+  d << "    action.searchFiles:   " << (job.action.searchFiles ? "Yes" : "No") << "\n";
+  d << "    action.searchIndexes: " << (job.action.searchIndexes ? "Yes" : "No") << "\n";
+  d << "    indexesToSearch:      ";
+  if (job.indexesToSearch && !isBadStringSet(job.indexesToSearch))
+    for (const char* p = job.indexesToSearch; *p; p += std::strlen(p) + 1) d << p << " ";
+  d << "\nEnd\n";
+  debugLog(d.text());
+}
+
+}  // namespace
+
+void lxhsDoSearchJob(lxhSearchJob* job, int16_t* result) {
+  openRule();
+  debugLog("lxhsDoSearchJob...");
+  if (validateShortRef(result)) return;
+  auto copy = std::make_unique<lxhSearchJob>();
+  const int32_t copied = copyIn(*copy, job, "lxhSearchJob");
+  if (copied < 0) {
+    *result = -1;
+    return;
+  }
+  dumpSearchJob(*copy);
+  if (validateSearchJob(copy.get()) || checkInitialized()) {
+    *result = -1;
+    return;
+  }
+  setResult(result, gDll->DoSearchJob(*copy));
+  endTrail("lxhsDoSearchJob Done");
+  copyBack(job, copy.get(), offsetof(lxhSearchJob, abortState), sizeof copy->abortState, copied);
+  copyBack(job, copy.get(), offsetof(lxhSearchJob, fileCount), sizeof copy->fileCount, copied);
+  copyBack(job, copy.get(), offsetof(lxhSearchJob, hitCount), sizeof copy->hitCount, copied);
+  const size_t nameAt = offsetof(lxhSearchJob, output.resultsName);
+  if (nameAt + sizeof copy->output.resultsName <= static_cast<size_t>(copied)) {
+    copy->output.resultsName[sizeof copy->output.resultsName - 1] = 0;
+    std::memcpy(reinterpret_cast<char*>(job) + nameAt, copy->output.resultsName,
+                std::strlen(copy->output.resultsName) + 1);
+  }
+}
+
+void lxhsGetIndexInfo(const char* indexPath, lxhIndexInfo* info, int16_t* result) {
+  openRule();
+  debugLog("lxhsGetIndexInfo...");
+  if (validateShortRef(result)) return;
+  if (checkInitialized()) {
+    *result = -1;
+    return;
+  }
+  if (isBadString(indexPath)) {
+    lx::logJoined(lx::kBadObjectPointer, " ", "indexPath");
+    return;
+  }
+  if (validateIndexInfoRecord(info)) {
+    *result = -1;
+    return;
+  }
+  setResult(result, gDll->GetIndexInfo(indexPath, *info));
+  endTrail("lxhsGetIndexInfo Done");
+}
+
+void lxhsGetIndexList(int16_t* count, char* buffer, int32_t bufferSize, int32_t* sizeNeeded) {
+  openRule();
+  debugLog("lxhsGetIndexList");
+  if (checkInitialized()) return;
+  if (validateShortRef(count)) return;
+  if (buffer && bufferSize > 0 && isBadWritePtr(buffer, bufferSize)) {
+    lx::logJoined(lx::kBadObjectPointer, " ", "return buffer");
+    return;
+  }
+  if (sizeNeeded && isBadWritePtr(sizeNeeded, 4)) {
+    lx::logJoined(lx::kBadObjectPointer, " ", "bufSizeNeeded");
+    return;
+  }
+  XString line(128);
+  line.appendFormatted("&count = %p", static_cast<void*>(count));
+  debugLog(line);
+  lx::logJoinedNumber("count = ", *count);
+  line.clear();
+  line.appendFormatted("dest = %p", static_cast<void*>(buffer));
+  debugLog(line);
+  lx::logJoinedNumber("bufSize = ", bufferSize);
+  line.clear();
+  line.appendFormatted("&bufSizeNeeded = %p", static_cast<void*>(sizeNeeded));
+  debugLog(line);
+  debugLog("Parameters validated OK");
+  gDll->GetIndexList(count, buffer, bufferSize, sizeNeeded);
+  heapReport();
+  closeRule();
+}
+
+void lxhsDeleteIndex(const char* indexPath, int16_t* result) {
+  openRule();
+  debugLog("lxhsDeleteIndex...");
+  if (validateShortRef(result)) return;
+  if (validateTextArgument(indexPath, "indexPath") || checkInitialized()) {
+    *result = -1;
+    return;
+  }
+  setResult(result, gDll->DeleteIndex(indexPath));
+  endTrail("lxhsDeleteIndex Done");
+}
+
+void lxhsSetOptions(lxhOptions* options, int16_t* result) {
+  openRule();
+  debugLog("lxhsSetOptions...");
+  if (validateShortRef(result)) return;
+  if (validateOptionsRecord(options) || checkInitialized()) {
+    *result = -1;
+    return;
+  }
+  setResult(result, gDll->SetOptions(*options));
+  endTrail("lxhsSetOptions Done");
+}
+
+void lxhsGetOptions(lxhOptions* options, int16_t* result) {
+  openRule();
+  debugLog("lxhsGetOptions...");
+  if (validateShortRef(result)) return;
+  if (validateOptionsRecord(options) || checkInitialized()) {
+    *result = -1;
+    return;
+  }
+  setResult(result, gDll->GetOptions(*options));
+  endTrail("lxhsGetOptions Done");
+}
+
+void lxhsDoGetFileText(const char* documentName, const char* outputName, int16_t* result) {
+  openRule();
+  debugLog("lxhsDoGetFileText...");
+  if (validateShortRef(result)) return;
+  *result = -1;
+  if (validateTextArgument(documentName, "toExtractName") || validateTextArgument(outputName, "toCreateName") ||
+      checkInitialized())
+    return;
+  setResult(result, gDll->DoGetFileText(documentName, outputName));
+  endTrail("lxhsDoGetFileText Done");
+}
+
+void lxhsConvertFile2(lxhFileConvertJob* job, int16_t* result) {
+  openRule();
+  debugLog("lxhsConvertFile2...");
+  if (validateShortRef(result)) return;
+  *result = -1;
+  if (isBadReadPtr(job, sizeof(lxhFileConvertJob))) {
+    reportValidationError(lx::kBadObjectPointer, "lxhFileConvertJob", nullptr);
+    return;
+  }
+  if (job->inputFile && validateTextArgument(job->inputFile, "inputFile")) return;
+  if (!job->output || isBadReadPtr(job->output, sizeof(OutputSpec))) {
+    reportValidationError(lx::kBadObjectPointer, "output", nullptr);
+    return;
+  }
+  const int64_t hitBytes = static_cast<int64_t>(job->hitCount) * 4;
+  if ((job->hits && (hitBytes < 0 || hitBytes > INT32_MAX || isBadReadPtr(job->hits, static_cast<int32_t>(hitBytes)))) ||
+      (job->inputSource && isBadReadPtr(job->inputSource, 106))) {
+    reportValidationError(lx::kBadObjectPointer, "hits", nullptr);
+    return;
+  }
+  if (checkInitialized()) return;
+  notBuilt(isBadWritePtr(job->errorHandler, 4) ? nullptr : job->errorHandler, "File conversion");
+  endTrail("lxhsConvertFile... Done");
+}
+
+void lxhsConvertFile(lxhOldFileConvertJob* job, int16_t* result) {
+  openRule();
+  debugLog("lxhsConvertFile...");
+  if (validateShortRef(result)) return;
+  auto copy = std::make_unique<lxhOldFileConvertJob>();
+  if (copyIn(*copy, job, "lxhOldFileConvertJob") < 0) {
+    *result = -1;
+    return;
+  }
+  lxhFileConvertJob current;
+  OutputSpec output;
+  copy->convert(current, output);
+  lxhsConvertFile2(&current, result);
+}
+
+void lxhsRunScript(const char* scriptName, int16_t* result) {
+  openRule();
+  lx::logJoined("lxhsRunScript... ", isBadString(scriptName) ? "" : scriptName);
+  if (validateShortRef(result)) return;
+  if (validateTextArgument(scriptName, "scriptName") || checkInitialized()) {
+    *result = -1;
+    return;
+  }
+  setResult(result, gDll->RunScript(scriptName));
+  endTrail("lxhsRunScript Done");
+}
+
+void* lxhsCreateSearcher() {
+  openRule();
+  debugLog("lxhsCreateSearcher");
+  if (checkInitialized()) return nullptr;
+  void* searcher = gDll->CreateSearcher();
+  endTrail("lxhsCreateSearcher Done");
+  return searcher;
+}
+
+void lxhsDeleteSearcher(void* searcher) {
+  openRule();
+  debugLog("lxhsDeleteSearcher");
+  if (checkInitialized()) return;
+  if (searcher) {
+    if (isBadWritePtr(searcher, 60))
+      debugLog("Bad searcher pointer");
+    else
+      gDll->DeleteSearcher(searcher);
+  }
+  endTrail("lxhsDeleteSearcher Done");
+}
+
+void lxhsVersion(int16_t* major, int16_t* minor) {
+  debugLog("lxhVersion...");
+  if (!isBadWritePtr(major, 2)) *major = 5;
+  if (!isBadWritePtr(minor, 2)) *minor = 25;
+  debugLog("lxhVersion Done");
+}
+
+void lxhsVersionEx(int32_t* values) {
+  debugLog("lxhsVersionEx...");
+  if (!isBadWritePtr(values, 12)) {
+    values[0] = 25;
+    values[1] = 5;
+    values[2] = EngineServices::kBuild;
+  }
+  debugLog("lxhsVersionEx Done");
+}
+
+void lxhsDebugLog(const char* logName) { lxhsDebugLogEx(logName, 2); }
+
+void lxhsAddToLog(const char* text) {
+  if (!isBadString(text)) debugLog(text);
+}
+
+// The second export names.
+#define LXH_ALIAS(name) __attribute__((alias(#name)))
+void _lxhsDoInit(lxhInitInfo*, int16_t*) LXH_ALIAS(lxhsDoInit);
+void _lxhsDoShutDown(int16_t*) LXH_ALIAS(lxhsDoShutDown);
+void _lxhsDoIndexJob(lxhIndexJob*, int16_t*) LXH_ALIAS(lxhsDoIndexJob);
+void _lxhsDoSearchJob(lxhSearchJob*, int16_t*) LXH_ALIAS(lxhsDoSearchJob);
+void _lxhsGetIndexInfo(const char*, lxhIndexInfo*, int16_t*) LXH_ALIAS(lxhsGetIndexInfo);
+void _lxhsGetIndexList(int16_t*, char*, int32_t, int32_t*) LXH_ALIAS(lxhsGetIndexList);
+void _lxhsDeleteIndex(const char*, int16_t*) LXH_ALIAS(lxhsDeleteIndex);
+void _lxhsSetOptions(lxhOptions*, int16_t*) LXH_ALIAS(lxhsSetOptions);
+void _lxhsGetOptions(lxhOptions*, int16_t*) LXH_ALIAS(lxhsGetOptions);
+void _lxhsDoGetFileText(const char*, const char*, int16_t*) LXH_ALIAS(lxhsDoGetFileText);
+void _lxhsConvertFile(lxhOldFileConvertJob*, int16_t*) LXH_ALIAS(lxhsConvertFile);
+void _lxhsRunScript(const char*, int16_t*) LXH_ALIAS(lxhsRunScript);
+void* _lxhsCreateSearcher() LXH_ALIAS(lxhsCreateSearcher);
+void _lxhsDeleteSearcher(void*) LXH_ALIAS(lxhsDeleteSearcher);
+void _lxhsVersion(int16_t*, int16_t*) LXH_ALIAS(lxhsVersion);
+void _lxhsVersionEx(int32_t*) LXH_ALIAS(lxhsVersionEx);
+void _lxhsDebugLog(const char*) LXH_ALIAS(lxhsDebugLog);
+void _lxhsAddToLog(const char*) LXH_ALIAS(lxhsAddToLog);

@@ -1,0 +1,474 @@
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "API/dll_interface.h"
+#include "API/engine_dirs.h"
+#include "API/job_copy.h"
+#include "API/lexhound_instance.h"
+#include "API/lxh_api.h"
+#include "API/user_options.h"
+#include "API/validation.h"
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/path_name.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+bool exists(const std::string& path) { return PathName(path.c_str()).exists(); }
+
+// The engine's debug log into a file of the fixture's folder.
+class Engine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char buf[4096];
+    ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+    cwd_ = buf;
+    logPath_ = logs.file("engine.log");
+    lxhsDebugLogEx(logPath_.c_str(), 0);
+    engineErrorText().clear();
+  }
+  void TearDown() override {
+    while (dllInterface::current()) {
+      int16_t r = 0;
+      lxhsDoShutDown(&r);
+    }
+    lxhsDebugLogEx("", 0);
+    lx::setHomeDirectory(nullptr);
+    lx::setPrivateDirectory(nullptr);
+    ASSERT_EQ(chdir(cwd_.c_str()), 0);
+  }
+  std::string log() {
+    lxhsDebugLogEx("", 0);
+    std::string text = lxtest::readFile(logPath_);
+    lxhsDebugLogEx(logPath_.c_str(), 4);  // on again, appending
+    return text;
+  }
+  void fill(lxhInitInfo& info) {
+    std::strcpy(info.WorkDir, work.path().c_str());
+    std::strcpy(info.HomeDir, home.path().c_str());
+  }
+  int16_t init(lxhInitInfo& info) {
+    int16_t r = 7;
+    lxhsDoInit(&info, &r);
+    return r;
+  }
+  lxtest::TempDir logs;
+  lxtest::TempDir work;
+  lxtest::TempDir home;
+  std::string logPath_;
+  std::string cwd_;
+};
+
+// Three pages: read-write, read-only, inaccessible.
+struct Pages {
+  Pages() {
+    size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    base = static_cast<char*>(mmap(nullptr, 3 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    mprotect(base + size, size, PROT_READ);
+    mprotect(base + 2 * size, size, PROT_NONE);
+  }
+  ~Pages() { munmap(base, 3 * size); }
+  char* writable() const { return base; }
+  char* readOnly() const { return base + size; }
+  char* base;
+  size_t size;
+};
+
+std::string gPosted;
+void recordText(void*, const char* text) { gPosted += text; }
+
+}  // namespace
+
+TEST_F(Engine, JobsBeforeInitAnswerMinusOne) {
+  ASSERT_EQ(dllInterface::current(), nullptr);
+  int16_t r = 0;
+  lxhOptions options;
+  lxhsGetOptions(&options, &r);
+  EXPECT_EQ(r, -1);
+  lxhIndexJob job;
+  r = 0;
+  lxhsDoIndexJob(&job, &r);
+  EXPECT_EQ(r, -1);
+  r = 0;
+  lxhsDoShutDown(&r);
+  EXPECT_EQ(r, -1);
+  EXPECT_EQ(lxhsCreateSearcher(), nullptr);
+  std::string text = log();
+  EXPECT_NE(text.find("lxhsGetOptions...\n"), std::string::npos);
+  EXPECT_NE(text.find("DLL Not Initialized"), std::string::npos);
+  EXPECT_EQ(text.find("lxhsGetOptions Done"), std::string::npos);
+}
+
+TEST_F(Engine, TwoInitsAndOneShutdownLeaveTheEngineUp) {
+  lxhInitInfo info;
+  fill(info);
+  ASSERT_EQ(init(info), 0);
+  EXPECT_EQ(info.errorCode, 0);
+  EXPECT_EQ(info.errorText, engineErrorText().text());
+  lxhInitInfo again;
+  fill(again);
+  ASSERT_EQ(init(again), 0);
+  ASSERT_NE(dllInterface::current(), nullptr);
+  EXPECT_EQ(dllInterface::current()->useCount(), 2);
+  int16_t r = 5;
+  lxhsDoShutDown(&r);
+  EXPECT_EQ(r, 0);
+  ASSERT_NE(dllInterface::current(), nullptr);
+  EXPECT_EQ(dllInterface::current()->useCount(), 1);
+  lxhOptions options;
+  lxhsGetOptions(&options, &r);
+  EXPECT_EQ(r, 0);
+  EXPECT_TRUE(exists(work.file("~LXINUSE.TMP")));
+  lxhsDoShutDown(&r);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(dllInterface::current(), nullptr);
+  EXPECT_FALSE(exists(work.file("~LXINUSE.TMP")));  // released and deleted
+  lxhsGetOptions(&options, &r);
+  EXPECT_EQ(r, -1);
+  std::string text = log();
+  EXPECT_NE(text.find("lxhsDoInit: allocating dllInterface"), std::string::npos);
+  EXPECT_NE(text.find("   useCount = 2"), std::string::npos);
+  EXPECT_NE(text.find("lxhsDoShutDown: Deleting dllInterface."), std::string::npos);
+  EXPECT_NE(text.find("Heapcheck()...\n_heapchk() reports heap OK"), std::string::npos);
+  EXPECT_NE(text.find("lxhsGetOptions Done\n"), std::string::npos);
+  EXPECT_NE(text.find("\n\n" + std::string(50, '=') + "\n"), std::string::npos);
+}
+
+TEST_F(Engine, BadResultVariableOrRecordChangesNothing) {
+  Pages pages;
+  lxhInitInfo info;
+  fill(info);
+  lxhsDoInit(&info, reinterpret_cast<int16_t*>(pages.readOnly()));
+  EXPECT_EQ(dllInterface::current(), nullptr);
+  EXPECT_NE(log().find("Parameter Validation Error: Bad short& Reference"), std::string::npos);
+
+  // A record in read-only memory is refused before initialisation writes into it.
+  std::memcpy(pages.writable(), &info, sizeof info);
+  mprotect(pages.writable(), pages.size, PROT_READ);
+  int16_t r = 0;
+  lxhsDoInit(reinterpret_cast<lxhInitInfo*>(pages.writable()), &r);
+  EXPECT_EQ(r, -1);
+  EXPECT_EQ(dllInterface::current(), nullptr);
+  mprotect(pages.writable(), pages.size, PROT_READ | PROT_WRITE);
+}
+
+TEST_F(Engine, WorkingCopiesFollowTheCallersSize) {
+  struct Case {
+    int32_t size;
+    int32_t copied;
+  };
+  const int32_t full = sizeof(lxhSearchJob);
+  const Case cases[] = {{0, full}, {100, 100}, {full + 50, full}, {-1, full}, {full, full}};
+  for (const Case& c : cases) {
+    lxhSearchJob caller;
+    std::memset(static_cast<void*>(&caller), 0xAB, sizeof caller);
+    caller.structSize = c.size;
+    lxhSearchJob copy;
+    ASSERT_EQ(lx::copyIn(copy, &caller, "lxhSearchJob"), c.copied) << c.size;
+    const auto* a = reinterpret_cast<const unsigned char*>(&caller);
+    const auto* b = reinterpret_cast<const unsigned char*>(&copy);
+    EXPECT_EQ(std::memcmp(a, b, static_cast<size_t>(c.copied)), 0) << c.size;
+    bool zeroTail = true;
+    for (int32_t i = c.copied; i < full; ++i) zeroTail = zeroTail && b[i] == 0;
+    EXPECT_TRUE(zeroTail) << c.size;
+  }
+}
+
+TEST_F(Engine, ShortRecordAtTheEndOfMemoryIsNeverOverrun) {
+  lxhInitInfo info;
+  fill(info);
+  ASSERT_EQ(init(info), 0);
+  // A 100-byte search record whose next byte is unmapped.
+  Pages pages;
+  char* record = pages.readOnly() - 100;
+  mprotect(pages.readOnly(), pages.size, PROT_NONE);
+  std::memset(record, 0, 100);
+  const int32_t size = 100;
+  std::memcpy(record, &size, 4);
+  int16_t r = 0;
+  lxhsDoSearchJob(reinterpret_cast<lxhSearchJob*>(record), &r);
+  EXPECT_EQ(r, -1);  // searching is not part of this build; the record is untouched beyond 100
+  lxhIndexJob* indexRecord = reinterpret_cast<lxhIndexJob*>(record);
+  lxhsDoIndexJob(indexRecord, &r);
+  EXPECT_EQ(r, -1);
+  // An unreadable record is refused by name.
+  engineErrorText().clear();
+  lxhsDoSearchJob(reinterpret_cast<lxhSearchJob*>(pages.readOnly()), &r);
+  EXPECT_EQ(r, -1);
+  EXPECT_STREQ(engineErrorText().text(), "Parameter Validation Error: Bad Object Pointer lxhSearchJob");
+}
+
+TEST_F(Engine, JobsValidateThenAnswerWithAClearError) {
+  lxhInitInfo info;
+  fill(info);
+  ASSERT_EQ(init(info), 0);
+  lxhErrorHandler errors(4, 512);
+  lxhSearchJob job;
+  job.errorHandler = &errors;
+  job.searchFlags = lxhSearchJob::lxhSearchSynonyms;
+  int16_t r = 0;
+  lxhsDoSearchJob(&job, &r);
+  EXPECT_EQ(r, -1);
+  ASSERT_EQ(errors.count, 1);
+  EXPECT_NE(std::string(errors.getMessage(0)).find("Searching is not available"), std::string::npos);
+  std::string text = log();
+  EXPECT_NE(text.find("Setting lxhSearchUserSynonyms flag since lxhSearchSynonyms is set"), std::string::npos);
+  EXPECT_NE(text.find("SearchJob:\n    request:"), std::string::npos);
+  EXPECT_NE(text.find("lxhsDoSearchJob Done"), std::string::npos);
+
+  Pages pages;
+  lxhIndexJob bad;
+  bad.tempFileDir = pages.readOnly() + pages.size;  // inaccessible
+  mprotect(pages.readOnly() + pages.size, pages.size, PROT_NONE);
+  engineErrorText().clear();
+  lxhsDoIndexJob(&bad, &r);
+  EXPECT_EQ(r, -1);
+  EXPECT_STREQ(engineErrorText().text(), "Parameter Validation Error: Bad Object Pointer lxhIndexJob.tempFileDir");
+}
+
+TEST_F(Engine, OptionsThroughTheExports) {
+  lxhInitInfo info;
+  fill(info);
+  ASSERT_EQ(init(info), 0);
+  lxhOptions out;
+  int16_t r = -5;
+  lxhsGetOptions(&out, &r);
+  ASSERT_EQ(r, 0);
+  EXPECT_STREQ(out.AlphabetName, "ENGLISH.ABC");
+  EXPECT_EQ(out.TitleSize, 79);
+  lxhOptions in;
+  in.BinaryFiles = 3;
+  in.Hyphens = 2;
+  in.IndexNumbers = 1;
+  std::strcpy(in.AlphabetName, "ENGLISH.ABC");
+  std::strcpy(in.NoiseWordFile, "MY.NOI");
+  std::strcpy(in.StemmingRulesFile, "STEMMING.DAT");
+  std::strcpy(in.BinaryFilterTextChars, "xyz");
+  in.TitleSize = 3;            // below the limit: 8
+  in.MaxWordsToRetrieve = 1000;
+  in.MaxStoredFieldSize = 256;
+  lxhsSetOptions(&in, &r);
+  ASSERT_EQ(r, 0);
+  std::string saved = lxtest::readFile(work.file("OPTIONS.DAT"));
+  EXPECT_EQ(saved.rfind("Lexhound Options\r\n", 0), 0u);
+  EXPECT_NE(saved.find("NoiseListName = MY.NOI\r\n"), std::string::npos);
+  EXPECT_NE(saved.find("TitleSize = 8\r\n"), std::string::npos);
+  lxhOptions back;
+  lxhsGetOptions(&back, &r);
+  EXPECT_EQ(back.BinaryFiles, 3);
+  EXPECT_EQ(back.Hyphens, 2);
+  EXPECT_STREQ(back.NoiseWordFile, "MY.NOI");
+  EXPECT_STREQ(back.BinaryFilterTextChars, "xyz");
+  EXPECT_EQ(back.TitleSize, 8);
+  EXPECT_EQ(back.MaxWordsToRetrieve, 1000);
+  EXPECT_EQ(back.MaxStoredFieldSize, 256);
+  // A new engine loads what was saved.
+  lxhsDoShutDown(&r);
+  userOptions().setDefaults();
+  ASSERT_EQ(init(info), 0);
+  EXPECT_STREQ(userOptions().noiseListName.text(), "MY.NOI");
+}
+
+TEST_F(Engine, BlankHomeBecomesTheLibrarysFolderAndBlankWorkIsNotLocked) {
+  lxtest::ScopedEnv noEnv("LXHDIR", nullptr);
+  lxhInitInfo info;
+  ASSERT_EQ(init(info), 0);
+  EXPECT_STRNE(info.HomeDir, "");
+  EXPECT_STREQ(lx::privateDirectory(), info.HomeDir);  // private = home
+  EXPECT_FALSE(exists(std::string(info.HomeDir) + "/~LXINUSE.TMP"));
+}
+
+TEST_F(Engine, PrivateFolderFromLxhdirIsLockedToo) {
+  lxtest::ScopedEnv env("LXHDIR", work.path().c_str());
+  lxhInitInfo info;
+  std::strcpy(info.HomeDir, home.path().c_str());
+  ASSERT_EQ(init(info), 0);
+  EXPECT_EQ(std::string(lx::privateDirectory()), work.path());
+  EXPECT_TRUE(exists(work.file("~LXINUSE.TMP")));
+}
+
+TEST_F(Engine, LeftoverTempFilesGoOnlyFromTheEnginesOwnFolders) {
+  work.write("~LXSRT.TMP", "x");
+  work.write("TMP0001.TIF", "x");
+  work.write("RFLT9.DAT", "x");
+  work.write("keep.dat", "x");
+  ASSERT_EQ(mkdir(work.file("XTMP").c_str(), 0755), 0);
+  work.write("XTMP/~LXV0001.TMP", "x");
+  // A link named XTMP elsewhere would lead outside: such a folder is left alone.
+  lxtest::TempDir other;
+  other.write("~LXOTHER.TMP", "x");
+  lxtest::TempDir work2;
+  ASSERT_EQ(symlink(other.path().c_str(), work2.file("XTMP").c_str()), 0);
+  home.write("~LXHOME.TMP", "x");
+
+  lxhInitInfo info;
+  fill(info);
+  ASSERT_EQ(init(info), 0);
+  EXPECT_FALSE(exists(work.file("~LXSRT.TMP")));
+  EXPECT_FALSE(exists(work.file("TMP0001.TIF")));
+  EXPECT_FALSE(exists(work.file("RFLT9.DAT")));
+  EXPECT_FALSE(exists(work.file("XTMP/~LXV0001.TMP")));
+  EXPECT_TRUE(exists(work.file("keep.dat")));
+  EXPECT_TRUE(exists(work.file("~LXINUSE.TMP")));
+  EXPECT_TRUE(exists(home.file("~LXHOME.TMP")));
+  int16_t r = 0;
+  lxhsDoShutDown(&r);
+
+  lxhInitInfo second;
+  std::strcpy(second.WorkDir, work2.path().c_str());
+  std::strcpy(second.HomeDir, home.path().c_str());
+  ASSERT_EQ(init(second), 0);
+  EXPECT_TRUE(exists(other.file("~LXOTHER.TMP")));
+}
+
+TEST_F(Engine, SecondProcessOnTheSamePrivateFolderIsRefused) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The other process: waits until the first engine holds the folder.
+    close(ready[1]);
+    char byte = 0;
+    if (read(ready[0], &byte, 1) != 1) _exit(2);
+    gPosted.clear();
+    lxhInitInfo other;
+    std::strcpy(other.WorkDir, work.path().c_str());
+    std::strcpy(other.HomeDir, home.path().c_str());
+    other.pShowErrorFn = recordText;
+    int16_t result = 0;
+    lxhsDoInit(&other, &result);
+    const bool ok = result == -1 && other.errorCode == 2 && dllInterface::current() == nullptr &&
+                    gPosted.find("Unable to use directory \"" + work.path() + "\"") != std::string::npos &&
+                    std::string(engineErrorText().text()).find("Unable to lock private directory") != std::string::npos;
+    _exit(ok ? 0 : 1);
+  }
+  close(ready[0]);
+  lxhInitInfo info;
+  fill(info);
+  ASSERT_EQ(init(info), 0);
+  ASSERT_EQ(write(ready[1], "go", 1), 1);
+  close(ready[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(exists(work.file("~LXINUSE.TMP")));  // still ours
+}
+
+TEST_F(Engine, IndexListSizes) {
+  lxhInitInfo info;
+  fill(info);
+  ASSERT_EQ(init(info), 0);
+  int16_t count = -1;
+  int32_t needed = 0;
+  lxhsGetIndexList(&count, nullptr, 0, &needed);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(needed, 5);  // an empty library
+
+  lx::IndexLibraryAccess& access = lx::indexLibraryAccess();
+  const lx::IndexLibraryAccess saved = access;
+  access.count = [] { return int32_t{2}; };
+  access.name = [](int32_t i) { return i == 0 ? "Docs" : "Mail"; };
+  access.path = [](int32_t i) { return i == 0 ? "/ix/docs" : "/ix/mail"; };
+  char buffer[64];
+  std::memset(buffer, 'z', sizeof buffer);
+  lxhsGetIndexList(&count, buffer, sizeof buffer, &needed);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(needed, 5 + (4 + 8 + 2) + (4 + 8 + 2));
+  EXPECT_EQ(std::memcmp(buffer, "Docs\0/ix/docs\0Mail\0/ix/mail\0", 29), 0);  // ends with the empty text
+  // A short buffer is never overrun.
+  char small[12];
+  std::memset(small, 'z', sizeof small);
+  char guard = 'g';
+  lxhsGetIndexList(&count, small, 8, &needed);
+  EXPECT_EQ(small[8], 'z');
+  EXPECT_EQ(guard, 'g');
+  EXPECT_EQ(needed, 33);
+  access = saved;
+  EXPECT_NE(log().find("Adding to index list: Docs in /ix/docs"), std::string::npos);
+}
+
+TEST_F(Engine, VersionsAndAliases) {
+  int32_t v[3] = {};
+  lxhsVersionEx(v);
+  EXPECT_EQ(v[0], 25);
+  EXPECT_EQ(v[1], 5);
+  EXPECT_EQ(v[2], 5255);
+  int16_t major = 0, minor = 0;
+  _lxhsVersion(&major, &minor);
+  EXPECT_EQ(major, 5);
+  EXPECT_EQ(minor, 25);
+  EXPECT_EQ(reinterpret_cast<void*>(&_lxhsDoInit), reinterpret_cast<void*>(&lxhsDoInit));
+  EXPECT_EQ(reinterpret_cast<void*>(&_lxhsGetIndexList), reinterpret_cast<void*>(&lxhsGetIndexList));
+  std::string text = log();
+  EXPECT_NE(text.find("lxhsVersionEx...\nlxhsVersionEx Done\n"), std::string::npos);
+  EXPECT_NE(text.find("lxhVersion...\nlxhVersion Done\n"), std::string::npos);
+}
+
+TEST_F(Engine, HandlersOfTheInitRecordReachBothChannels) {
+  lxhInitInfo info;
+  fill(info);
+  info.pShowErrorFn = recordText;
+  ASSERT_EQ(init(info), 0);
+  gPosted.clear();
+  lx::internalChannel().post("$E internal trouble");
+  EXPECT_NE(gPosted.find("internal trouble"), std::string::npos);
+  MessageHandlers none;
+  lx::userChannel().setHandlers(MessageChannel::defaultHandlers());
+  lx::internalChannel().setHandlers(MessageChannel::defaultHandlers());
+  (void)none;
+}
+
+TEST(OnceOnly, MadeOnceWhenThreadsAskTogether) {
+  lx::OnceOnly<int> holder;
+  std::atomic<int> makes{0};
+  std::atomic<int*> seen[8] = {};
+  std::thread threads[8];
+  for (int i = 0; i < 8; ++i)
+    threads[i] = std::thread([&, i] {
+      seen[i] = holder.get([&] {
+        ++makes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return new int(42);
+      });
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(makes.load(), 1);
+  for (auto& s : seen) EXPECT_EQ(s.load(), holder.peek());
+  EXPECT_EQ(*holder.peek(), 42);
+  lx::OnceOnly<int> failing;
+  int attempts = 0;
+  EXPECT_EQ(failing.get([&] { ++attempts; return static_cast<int*>(nullptr); }), nullptr);
+  EXPECT_EQ(failing.get([&] { ++attempts; return new int(1); }), nullptr);  // not tried again
+  EXPECT_EQ(attempts, 1);
+}
+
+namespace {
+int32_t answerStop(void* data, ReportMessage* m) {
+  *static_cast<int32_t*>(data) = m->code;
+  return -2;
+}
+}  // namespace
+
+TEST(AskCallbackAbort, PollsWithCode1001AndKeepsTheAnswer) {
+  lxhSearchJob job;
+  EXPECT_EQ(lx::askCallbackAbort(job), 0);
+  int32_t code = 0;
+  job.pReportCallBack = answerStop;
+  job.pReportData = &code;
+  EXPECT_EQ(lx::askCallbackAbort(job), -2);
+  EXPECT_EQ(code, 1001);
+  EXPECT_EQ(job.abortState, -2);
+  job.pReportCallBack = nullptr;
+  EXPECT_EQ(lx::askCallbackAbort(job), -2);  // the stored answer
+}

@@ -1,0 +1,243 @@
+#include "API/lexhound_instance.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "API/engine_dirs.h"
+#include "API/user_options.h"
+#include "IO/open_mode.h"
+#include "API/api_log.h"
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/dir_iterator.h"
+#include "OBJECTS/message_channel.h"
+#include "OBJECTS/os_util.h"
+#include "OBJECTS/system_info.h"
+#include "OBJECTS/text_utils.h"
+
+namespace {
+
+LexhoundInstance* gInstance = nullptr;
+
+void logFailure(const char* label, const char* dir, int err) {
+  lx::logJoined("   Home directory: ", lx::homeDirectory());
+  lx::logJoined("   Work directory: ", lx::privateDirectory());
+  lx::logJoined(label, dir);
+  lx::logJoinedNumber("Errno = ", err);
+  lx::logJoined("Message = ", std::strerror(err));
+}
+
+bool isRealDirectory(const char* path) {
+  struct stat st;
+  return lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+namespace lx {
+
+SetupHooks& setupHooks() {
+  static SetupHooks hooks;
+  return hooks;
+}
+
+int32_t askCallbackAbort(lxhReportCallback callback, void* data, int32_t& answer) {
+  if (!callback) return answer;
+  ReportMessage message(1001);
+  answer = callback(data, &message);
+  return answer;
+}
+
+void deleteTemps(const char* folder) {
+  if (isBlank(folder) || !isRealDirectory(folder)) return;
+  debugLog("DeleteTemps...");
+  PathName lock;
+  fileNameForType(lock, kFileWorkDirLock, 0);
+  for (const char* spec : {"~LX*.TMP", "TMP*.TIF", "RFLT*.DAT"}) {
+    lx::logJoined("deleteTempSpec ", folder, " ", spec);
+    PathName pattern(folder);
+    pattern.appendComponent(spec);
+    DirIterator it;
+    for (int rc = it.firstFile(pattern); rc == 0; rc = it.next()) {
+      const PathName& name = it.getName();
+      PathName shortName(name);
+      shortName.keepFileName();
+      if (shortName.compareNoCase(lock.text()) == 0) continue;  // our own lock
+      if (isDirectory(name)) continue;
+      removeFile(name);
+    }
+  }
+  debugLog("DeleteTemps... Done");
+}
+
+}  // namespace lx
+
+// ---------------------------------------------------------------------------
+// LexhoundSetup
+
+LexhoundSetup::LexhoundSetup(const lxhInitInfo& info) {
+  // 1. Folders: WorkDir, else LXHDIR, else the home folder.
+  const char* work = info.WorkDir;
+  XString fromEnvironment(512);
+  if (isBlank(work)) {
+    const char* env = std::getenv("LXHDIR");
+    if (!isBlank(env)) {
+      fromEnvironment.assign(env);
+      fromEnvironment.trimLeft().trimRight();
+      work = fromEnvironment.text();
+    }
+  }
+  privateDirGiven_ = !isBlank(work);
+  if (!privateDirGiven_) work = info.HomeDir;
+  lx::setHomeDirectory(info.HomeDir);
+  lx::setPrivateDirectory(work);
+  homeDir_ = info.HomeDir;
+  homeDir_.makeFullPath();
+  privateDir_ = work;
+  privateDir_.makeFullPath();
+
+  // 2. The engine's message file.
+  messageFile_ = PrivateDirPath("LEXHOUND.ERR");
+
+  // 3. Options: defaults, OPTIONS.DAT (private, else home), limits.
+  UserOptions& options = userOptions();
+  options.setDefaults();
+  if (options.load() != 0) options.applyLimits();
+
+  // 4. Alphabet.
+  PrivateDirPath privateAlphabet(options.alphabetName.text());
+  if (setAlphabet(privateAlphabet, true) != 0) {
+    debugLog("LexhoundSetup::LexhoundSetup 2a");
+    HomeDirPath homeAlphabet(options.alphabetName.text());
+    setAlphabet(homeAlphabet, true);
+  }
+
+  // 5. Index library.
+  if (privateDirGiven_) initIndexLibrary();
+
+  // 6. - 9. Character map, parsers, file types, macros.
+  lx::SetupHooks& hooks = lx::setupHooks();
+  if (hooks.loadCharacterMap) hooks.loadCharacterMap();
+  if (hooks.registerBuiltInViewers) hooks.registerBuiltInViewers();
+  fileTypeTable().clear();
+  fileTypeTable().load();
+  fileTypeTable().apply(hooks.applyFileTypePatterns);
+  if (hooks.loadMacroTable) hooks.loadMacroTable();
+}
+
+LexhoundSetup::~LexhoundSetup() {
+  if (lock_.isOpen()) lock_.remove();
+  if (lx::setupHooks().releaseSetup) lx::setupHooks().releaseSetup();
+}
+
+void LexhoundSetup::initIndexLibrary() {
+  debugLog("LexhoundSetup::initIndexLibrary...");
+  if (lx::setupHooks().loadIndexLibrary) lx::setupHooks().loadIndexLibrary();
+}
+
+int LexhoundSetup::setAlphabet(const char* path, bool quiet) {
+  debugLog("LexhoundInstance::setAlphabet...");
+  Alphabet fresh;
+  const int result = fresh.readFile(path, userOptions().hyphens);
+  if (result != 0) {
+    lx::logJoined("Unable to read alphabet file from ", path);
+    if (!quiet) {
+      lx::userChannel().postNumbered(198, path);
+      return -1;
+    }
+  }
+  Alphabet& engine = lx::defaultAlphabet();
+  engine.assign(fresh);
+  engine.setAccentFolding(true);
+  engine.setUpperCase(true);
+  alphabet_ = &engine;
+  if (!quiet) lx::userChannel().postNumbered(212, path);
+  if (result == 0) lx::logJoined("Alphabet file read from ", path);
+  debugLog("LexhoundInstance::setAlphabet... Done");
+  return result;
+}
+
+int LexhoundSetup::checkWorkDir() {
+  lx::logJoined("LexhoundSetup::checkWorkDir ", privateDir_);
+  if (changeDirectory(privateDir_) != 0 && createDirectoryPath(privateDir_) != 0) {
+    const int err = errno;
+    logFailure("Initialization failed -- bad private dir (1): ", privateDir_, err);
+    return lx::userChannel().postNumbered(7, privateDir_.text(), std::strerror(err));
+  }
+  PrivateDirPath lockPath(kFileWorkDirLock, 0);
+  if (lock_.open("Default", lockPath, kOpenRead | kOpenWrite | kOpenCreate) == 0) {
+    lx::deleteTemps(privateDir_);
+    PathName xtmp(privateDir_);
+    xtmp.appendComponent("XTMP");
+    lx::deleteTemps(xtmp);
+    return 0;
+  }
+  errorCode_ = 2;
+  logFailure("Initialization failed -- bad private dir (2): ", privateDir_,
+             static_cast<int>(lock_.lastError()));
+  return lx::userChannel().postNumbered(8, privateDir_.text());
+}
+
+// ---------------------------------------------------------------------------
+// LexhoundInstance
+
+LexhoundInstance::LexhoundInstance(const lxhInitInfo& info) : stemmingRules_(std::make_unique<StemmingRules>()) {
+  debugLog("Constructing LexhoundInstance...");
+  gInstance = this;
+  setup_ = std::make_unique<LexhoundSetup>(info);
+  services_.debugLog = debugLog;
+  services_.alphabet = setup_->alphabet();
+  services_.flags = userOptions().PdfUseTitleAsName ? EngineServices::kPdfUseTitleAsName : 0;
+  services_.build = EngineServices::kBuild;
+  services_.apiFunctions = &apiFunctionTable();
+  debugLog("LexhoundInstance constructed.");
+  readStemmingRules(userOptions().stemmerName.text());
+}
+
+LexhoundInstance::~LexhoundInstance() {
+  debugLog("~LexhoundInstance...");
+  scriptOutputFn_ = nullptr;
+  scriptOutputData_ = nullptr;
+  setup_.reset();
+  gInstance = nullptr;
+  stemmingRules_.reset();
+  debugLog("~LexhoundInstance... Done");
+  alphabet_.clear();
+}
+
+LexhoundInstance* LexhoundInstance::current() { return gInstance; }
+
+int LexhoundInstance::readStemmingRules(const char* fileName) {
+  lx::logJoined("ReadStemmingRules from ", fileName);
+  PrivateDirPath privatePath(fileName);
+  auto rules = std::make_unique<StemmingRules>();
+  int result;
+  if (privatePath.exists()) {
+    lx::logJoined(" reading from ", privatePath);
+    result = rules->read(privatePath);
+  } else {
+    HomeDirPath homePath(fileName);
+    lx::logJoined(" reading from", homePath);
+    result = rules->read(homePath);
+  }
+  debugLog(result != 0 ? " Stemming rules not found" : " Stemming rules read OK");
+  std::lock_guard<std::mutex> guard(stemmingLock_);
+  stemmingRules_ = std::move(rules);
+  return result;
+}
+
+int LexhoundInstance::setAlphabet(const char* fileName, bool quiet) {
+  const int result = setup_->setAlphabet(fileName, quiet);
+  if (result != -1) {
+    services_.alphabet = setup_->alphabet();
+    refreshEngineServices();
+  }
+  return result;
+}
+
+void LexhoundInstance::refreshEngineServices() {
+  services_.flags = userOptions().PdfUseTitleAsName ? EngineServices::kPdfUseTitleAsName : 0;
+  if (lx::setupHooks().setEngineServices) lx::setupHooks().setEngineServices(&services_);
+}
