@@ -1,0 +1,78 @@
+// ImportBase: the interface through which indexing, reports, conversion and
+// hit mapping read a document's text blocks (lines), words and fields.
+// Every format filter is one; ImportFile (import_file.h) makes it through
+// the viewer table when a document is opened.
+//
+// ImportFileInfo, the record of the document being imported:
+//   fileInfo         FileInfo
+//   viewer           the ViewerRecord that reads it
+//   viewerFlagsMark  u8: the viewer's flags have 0x1, 0x2 or 0x2000
+//   isContainer      u8: viewer flag 0x1
+//   hasHits          u8: hits are being marked
+//   isContainerItem  u8: taken out of a container
+//   reserved         12 bytes
+#pragma once
+
+#include <cstdint>
+
+#include "API/file_info.h"
+#include "IMPORT/word_map_entry.h"
+
+class Alphabet;
+class CiteTable;
+class FieldTracker;
+class TextLine;
+class TextMetrics;
+class ViewerRecord;
+class WordBuf;
+class WordMap;
+class XString;
+
+struct ImportFileInfo {
+  FileInfo fileInfo;
+  const ViewerRecord* viewer = nullptr;
+  uint8_t viewerFlagsMark = 0;
+  uint8_t isContainer = 0;
+  uint8_t hasHits = 0;
+  uint8_t isContainerItem = 0;
+  uint8_t reserved[12] = {};
+
+  ImportFileInfo() = default;
+  void copy(const ImportFileInfo& other);  // FileInfo, viewer and the 16 bytes after it
+};
+
+class ImportBase {
+ public:
+  ImportBase();  // type id 0, type name "Unknown"
+  virtual ~ImportBase();
+  ImportBase(const ImportBase&) = delete;
+  ImportBase& operator=(const ImportBase&) = delete;
+
+  virtual int32_t getProgress() = 0;                      // per mille read
+  virtual int getBookmark(WordMapEntry* entry);           // 0 resumable, else -1
+  virtual void gotoBookmark(WordMapEntry* entry);
+  virtual void setFileInfo(ImportFileInfo* info);         // copies it
+  virtual int readNextBlock() = 0;                        // -1 at the end
+  virtual void markHits(CiteTable* hits) = 0;
+  virtual int32_t getBlock(TextLine* line) = 0;           // the word count so far
+  virtual void rewind() = 0;
+  virtual void close() = 0;
+  virtual int checkHeader() = 0;                          // 0 accepts the document
+  virtual uint16_t getTypeId();
+  virtual void setAlphabet(Alphabet* alphabet);
+  virtual void setTextMetrics(TextMetrics* metrics);
+  // The words of the next block; 0 at the end.
+  virtual int32_t getWords(WordBuf* words, FieldTracker* fields);
+  virtual int32_t query(int32_t code, int32_t a, int32_t b);
+  virtual void getTypeAlias(XString& out);
+  virtual void getTitle(XString* out) = 0;
+  virtual WordMap* getWordMap();
+
+  ImportFileInfo& importInfo() { return info_; }
+  // Sets the type name (40 characters) and id of the document.
+  void setType(const char* typeName, uint16_t typeId);
+
+ protected:
+  ImportFileInfo info_;               // the document's record
+  FieldTracker* fields_ = nullptr;    // in use during getWords
+};
