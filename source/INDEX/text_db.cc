@@ -1,0 +1,613 @@
+#include "INDEX/text_db.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <cerrno>
+#include <cstring>
+
+#include "API/lxh_error_handler.h"
+#include "API/lxh_index_info.h"
+#include "API/user_options.h"
+#include "INDEX/doc_info.h"
+#include "INDEX/index_fixer.h"
+#include "INDEX/index_library.h"
+#include "OBJECTS/date_time.h"
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/dir_iterator.h"
+#include "OBJECTS/dir_listing.h"
+#include "OBJECTS/error_message.h"
+#include "OBJECTS/file_copy.h"
+#include "OBJECTS/message_channel.h"
+#include "OBJECTS/message_texts.h"
+#include "OBJECTS/os_util.h"
+#include "OBJECTS/system_info.h"
+#include "OBJECTS/text_utils.h"
+
+namespace {
+
+std::atomic<int32_t> sLiveTextDBs{0};
+
+struct FileName {
+  uint32_t bit;
+  const char* name;  // letter of a component file, or a work file's name
+  bool component;
+};
+const FileName kFileNames[] = {
+    {ixfKeyFile, "K", true},          {ixfRefs, "R", true},
+    {ixfInfo, "I", true},             {ixfDocFile, "D", true},
+    {ixfLock, "U", true},             {ixfUpdateRecord, "X", true},
+    {ixfDocIndex, "DI", true},        {ixfNoise, "N", true},
+    {ixfFolderSpec, "L", true},       {ixfFilters, "S", true},
+    {ixfReservedT, "T", true},        {ixfOptions, "O", true},
+    {ixfAlphabet, "A", true},         {ixfReservedP, "P", true},
+    {ixfReservedM, "M", true},        {ixfReservedF, "F", true},
+    {ixfCancel, "CNCL.TMP", false},   {ixfMergeTemp, "MERGETMP.IX", false},
+    {ixfToIndex, "TOINDEX.TMP", false}, {ixfFileList, "FILELIST.TMP", false},
+};
+
+void appendDir(const char* dir, XString& out) {
+  out.assign(dir ? dir : "");
+  if (!out.isEmpty() && out.text()[out.length() - 1] != '/') out.appendChar('/');
+}
+
+bool exists(const char* path) { return access(path, F_OK) == 0; }
+
+// Opens path exclusively for a moment: true when nobody else holds it.
+bool canOpenExclusively(const char* path) {
+  File f;
+  if (f.open(path, kOpenRead | kOpenWrite | kOpenCreate | kOpenEngineFile) != 0) return false;
+  f.close();
+  return true;
+}
+
+const char* lockUserName() { return lx::optionGlobals().userName; }
+
+int32_t sizeOrZero(const char* path) {
+  const int32_t n = ::fileSize(path);
+  return n < 0 ? 0 : n;
+}
+
+// Live objects, so that a foreign or freed handle is refused unread.
+std::mutex sLiveMutex;
+std::set<const TextDB*>& liveObjects() {
+  static std::set<const TextDB*>* live = new std::set<const TextDB*>();
+  return *live;
+}
+
+}  // namespace
+
+TextDB::TextDB() {
+  ++sLiveTextDBs;
+  {
+    std::lock_guard<std::mutex> guard(sLiveMutex);
+    liveObjects().insert(this);
+  }
+  alphabet_.assign(lx::defaultAlphabet());
+}
+
+TextDB::~TextDB() {
+  if (openFiles_ != 0) debugLogNumber("Deallocating index, openflags = ", static_cast<int32_t>(openFiles_));
+  close(ixfAllFiles);
+  access_ = 0;
+  delete currentDoc_;
+  currentDoc_ = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(sLiveMutex);
+    liveObjects().erase(this);
+  }
+  debugLogNumber("TextDB::TextDB count = ", --sLiveTextDBs);
+}
+
+int32_t TextDB::liveCount() { return sLiveTextDBs.load(); }
+
+// ---------------------------------------------------------------------------
+// Names and sizes
+
+void TextDB::makeFileName(const char* dir, uint32_t type, XString& out) {
+  appendDir(dir, out);
+  for (const FileName& f : kFileNames) {
+    if (f.bit != type) continue;
+    if (f.component) {
+      out.appendText("INDEX_");
+      out.appendText(f.name);
+      out.appendText(".IX");
+    } else {
+      out.appendText(f.name);
+    }
+    return;
+  }
+  XString line;
+  line.appendFormatted("ERROR Illegal index file type: %d", static_cast<int>(type));
+  reportErrorAndLog(line.text());
+}
+
+void TextDB::getFileName(uint32_t type, char* buffer, int32_t size) const {
+  XString name(520);
+  makeFileName(dir_, type, name);
+  copyString(buffer, name.text(), size);
+}
+
+void TextDB::makeKeyFileName(const char* dir, uint32_t version, XString& out) {
+  appendDir(dir, out);
+  if (version == 0) out.appendText("INDEX_K.IX");
+  else out.appendFormatted("IXK%u.IX", version);
+}
+
+int32_t TextDB::fileSize(const char* dir, uint32_t type) {
+  XString name(520);
+  makeFileName(dir, type, name);
+  DirIterator it;
+  if (it.firstFile(name.text()) != 0) return 0;
+  return static_cast<int32_t>(it.getSize());
+}
+
+int32_t TextDB::sumFileSizes(const char* dir, uint32_t mask) {
+  static const uint32_t kOrder[] = {ixfInfo, ixfKeyFile, ixfRefs, ixfDocFile, ixfNoise,
+                                    ixfFolderSpec, ixfFilters, ixfReservedT, ixfLock};
+  int64_t total = 0;
+  for (uint32_t bit : kOrder) {
+    if ((mask & bit) == 0) continue;
+    total += fileSize(dir, bit);
+    if (bit == ixfDocFile) total += fileSize(dir, ixfDocIndex);
+  }
+  return total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
+}
+
+// ---------------------------------------------------------------------------
+// Header
+
+int TextDB::GetIndexInfo(const char* path, uint32_t access) {
+  (void)access;
+  pendingKeyFileVersion_ = 0;
+  debugLog("TextDB::GetIndexInfo");
+  if (header_.read(path) != 0) return -1;
+  dumpIndexInfo();
+  const int hundreds = header_.Version / 100;
+  if (hundreds != 4 && hundreds != 5) return ErrorMessage(5, path).post();
+  XString options(520);
+  getFileName(ixfOptions, options);
+  header_.readOptions(options.text());
+  if (!isBlank(header_.DocRoot)) copyString(docRoot_, header_.DocRoot, sizeof docRoot_);
+  else copyString(docRoot_, dir_, sizeof docRoot_);
+  if (!outsideLibrary_) {
+    const char* name = lx::indexLibrary().getNameByPath(dir_);
+    if (name != nullptr) copyString(header_.Name, name, sizeof header_.Name);
+  }
+  openAlphabet();
+  return 0;
+}
+
+int TextDB::putIndexInfo() {
+  if ((access_ & kWrite) == 0) return 0;
+  debugLog("TextDB::putIndexInfo...");
+  if (keyFile_.isOpen()) header_.WordCount = static_cast<uint32_t>(keyFile_.getKeyCount(kkWord));
+  if (pendingKeyFileVersion_ != 0) {
+    XString line("    KeyFileVersion: ");
+    line.appendULong(header_.KeyFileVersion);
+    line.appendText(" ==> ");
+    line.appendULong(pendingKeyFileVersion_);
+    debugLog(line.text());
+    header_.KeyFileVersion = pendingKeyFileVersion_;
+    pendingKeyFileVersion_ = 0;
+  }
+  XString path(520);
+  getFileName(ixfInfo, path);
+  const int result = header_.write(path.text());
+  dumpIndexInfo();
+  getFileName(ixfOptions, path);
+  header_.writeOptions(path.text());
+  debugLog("TextDB::putIndexInfo...Done");
+  return result;
+}
+
+void TextDB::dumpIndexInfo() {
+  if (!debugLogIsActive()) return;
+  XString t(2048);
+  t << "\nIndex:\n    Name:           " << header_.Name;
+  t << "\n    Location:       " << dir_;
+  t << "\n    Updates:        ";
+  t.appendULong(header_.Updates);
+  t << "\n    KeyFileVersion: ";
+  t.appendULong(header_.KeyFileVersion);
+  t << "\n    Doc Count:      ";
+  t.appendLong(static_cast<int32_t>(header_.DocCount - header_.ObsoleteCount));
+  t << "\n    Obsolete Count: ";
+  t.appendULong(header_.ObsoleteCount);
+  t << "\n    Word Count:     ";
+  t.appendULong(header_.WordCount);
+  t << "\n    Dir Count:      ";
+  t.appendULong(header_.DirCount);
+  t << "\n    Fragmentation:  ";
+  t.appendLong(static_cast<int32_t>(header_.Fragmentation) - 1);
+  t << "\n    Flags:          ";
+  if (!header_.AccentInsensitive) t << "accent_sensitive ";
+  if (!header_.CaseInsensitive) t << "case_sensitive ";
+  t << (header_.RelativePaths ? "relative_paths " : "absolute_paths ");
+  debugLog(t.text());
+}
+
+void TextDB::fillIndexInfo(lxhIndexInfo& info) {
+  info.docCount = static_cast<int32_t>(header_.DocCount - header_.ObsoleteCount);
+  info.wordCount = static_cast<int32_t>(header_.WordCount);
+  info.folderCount = static_cast<int32_t>(header_.DirCount);
+  info.fragmentCount = header_.Fragmentation > 1 ? static_cast<int32_t>(header_.Fragmentation - 1) : 0;
+  info.obsoleteCount = static_cast<int32_t>(header_.ObsoleteCount);
+  copyString(info.indexName, header_.Name, sizeof info.indexName);
+  auto date = [](uint32_t t, FileDate* out) {
+    if (t == 0) return;
+    DateTime d;
+    d.setFromTimeT(t);
+    d.toFileDate(out);
+  };
+  date(header_.Created, &info.created);
+  date(header_.Modified, &info.updated);
+  date(header_.Compressed, &info.compressed);
+  info.accentSensitive = header_.AccentInsensitive ? 0 : 1;
+  info.caseSensitive = header_.CaseInsensitive ? 0 : 1;
+  info.relativePaths = header_.RelativePaths;
+  info.indexSize = getTotalSize();
+  copyString(info.headerText, header_.EngineTag, sizeof info.headerText);
+}
+
+// ---------------------------------------------------------------------------
+// Opening, locking, closing
+
+void TextDB::setLockHolder(const char* text) { copyString(lockHolder_, text ? text : "", sizeof lockHolder_); }
+
+int TextDB::openAt(const char* dir, uint32_t access, uint32_t fileSet) {
+  if (openFiles_ != 0 && strcasecmp(dir, dir_) != 0) close(ixfAllFiles);
+  debugLogString("Opening index in ", dir);
+  copyString(dir_, dir, sizeof dir_);
+  return open(access, fileSet);
+}
+
+int TextDB::open(uint32_t access, uint32_t fileSet) {
+  if ((access & kWrite) == 0) access |= kShared;
+  access_ |= access;
+  if (fileSet < 16) {
+    reportErrorAndLog("ERROR TextDB::open(flags < 16)");
+    return -1;
+  }
+  if (!lock_.isOpen() && lockIndex(access) != 0) return -1;
+  if (fileSet & ixfInfo) openFiles_ |= ixfInfo;  // the lock has read the header
+  static const uint32_t kOrder[] = {ixfDocFile, ixfKeyFile, ixfRefs, ixfNoise};
+  for (uint32_t bit : kOrder)
+    if (fileSet & bit) openFiles_ |= openFile(access, bit);
+  if ((openFiles_ & fileSet) == fileSet) return 0;
+  debugLog("Index open failed -- contents of index directory: ");
+  logDirectoryListing(dir_);
+  return -1;
+}
+
+uint32_t TextDB::openFile(uint32_t access, uint32_t type) {
+  XString name(520);
+  getFileName(type, name);
+  debugLogString("TextDB::openFile -- ", name.text());
+  if (openFiles_ & type) {
+    debugLog("    already open");
+    return type;
+  }
+  bool ok = false;
+  switch (type) {
+    case ixfKeyFile:
+      ok = openKeyFile(access) == 0;
+      if (ok) {
+        keyFile_.setKeyCount(kkWord, static_cast<int32_t>(header_.WordCount));
+        keyFile_.setKeyCount(kkDocName, static_cast<int32_t>(header_.DocCount));
+      }
+      break;
+    case ixfRefs:
+      ok = refs_.open(name.text(), access | kOpenEngineFile) == 0;
+      break;
+    case ixfInfo:
+      ok = GetIndexInfo(name.text(), access) == 0;
+      break;
+    case ixfDocFile:
+      ok = docFile_.openFile(name.text(), access, true) == 0;
+      break;
+    case ixfNoise:
+      ok = openNoiseList(name.text()) == 0;
+      break;
+    default:
+      break;
+  }
+  debugLogString(ok ? "TextDB::openFile succeeded: " : "TextDB::openFile failed: ", name.text());
+  if (ok) openFiles_ |= type;
+  return ok ? type : 0;
+}
+
+int TextDB::openNoiseList(const char* path) {
+  noise_.read(path);
+  noise_.build();
+  return 0;
+}
+
+int TextDB::lockIndex(uint32_t access) {
+  XString info(520);
+  getFileName(ixfInfo, info);
+  if (!exists(info.text())) {
+    setLockHolder("Index not found");
+    debugLog("Index does not exist, lockIndex returning FAIL");
+    return -1;
+  }
+  for (int32_t attempt = 1;; ++attempt) {
+    if (lockIndex2(access) == 0) return 0;
+    if (access & kWrite) {
+      debugLog("TextDB::lockIndex returning FAIL");
+      return -1;
+    }
+    if (attempt >= kLockAttempts) break;
+    lx::indexSleep(kLockRetryMs);
+    debugLogNumber("TextDB::lockIndex -- LockIndex -- trying again, iteration = ", attempt + 1);
+  }
+  debugLog("TextDB::lockIndex -- Timeout waiting for index to unlock");
+  return -1;
+}
+
+int TextDB::lockIndex2(uint32_t access) {
+  XString line("     TextDB::lockIndex ");
+  line << dir_ << " mode = ";
+  line.appendULong(access);
+  if (access & kRead) line << " read";
+  if (access & kWrite) line << " write";
+  if (access & kShared) line << " shared";
+  debugLog(line.text());
+  setLockHolder("");
+  debugLog("    TextDB::lockIndex2 (1)");
+
+  XString undo(520);
+  getFileName(ixfUpdateRecord, undo);
+  if (sizeOrZero(undo.text()) > 0) {
+    debugLogString("     Found undo file ", undo.text());
+    IndexFixer fixer;
+    if (fixer.open(dir_) == 0) {
+      const bool failed = (access & kWrite) ? fixer.fix(dir_) != 0 : !fixer.isReadable();
+      if (failed) {
+        XString text("(");
+        const char* body = lx::engineMessageText(6);
+        if (body == nullptr) body = "";
+        if (strncmp(body, "$E ", 3) == 0) body += 3;
+        text << body << ")";
+        setLockHolder(text.text());
+        debugLogString("     TextDB::lockIndex failed (1) -- ", lockHolder_);
+        return -1;
+      }
+    }
+  }
+
+  debugLog("    TextDB::lockIndex2 (2)");
+  XString lockName(520);
+  getFileName(ixfLock, lockName);
+  lock_.open(lockUserName(), lockName.text(), access);
+  debugLog("    TextDB::lockIndex2 (3)");
+  if (!lock_.isOpen()) {
+    XString text("(");
+    text << lock_.errorText() << ")";
+    setLockHolder(text.text());
+  } else {
+    XString info(520);
+    getFileName(ixfInfo, info);
+    if (GetIndexInfo(info.text(), access) != 0) {
+      XString err;
+      systemErrorText(err, errno);
+      XString text("(");
+      text << err.text() << ")";
+      setLockHolder(text.text());
+    }
+  }
+  if (lockHolder_[0] == 0) {
+    if (access & (kWrite | kCreate)) ++header_.Updates;
+    return 0;
+  }
+  debugLogString("     TextDB::lockIndex failed (2) -- ", lockHolder_);
+  lock_.close();
+  return -1;
+}
+
+int TextDB::openKeyFile(uint32_t access) {
+  XString name(520);
+  makeKeyFileName(dir_, header_.KeyFileVersion, name);
+  if ((access & kWrite) && (access & kShared)) {
+    pendingKeyFileVersion_ = header_.KeyFileVersion + 1;
+    XString copy(520);
+    makeKeyFileName(dir_, pendingKeyFileVersion_, copy);
+    if (copyFileLogged(copy.text(), name.text()) != 0) {
+      pendingKeyFileVersion_ = 0;
+      return -1;
+    }
+    if (keyFile_.open(copy.text(), access) != 0) {
+      pendingKeyFileVersion_ = 0;
+      return -1;
+    }
+  } else if (keyFile_.open(name.text(), access) != 0) {
+    if (access & kWrite) return -1;
+    debugLog("TextDB::openKeyFile, trying again (read-access)");
+    XString info(520);
+    getFileName(ixfInfo, info);
+    header_.read(info.text());
+    makeKeyFileName(dir_, header_.KeyFileVersion, name);
+    if (keyFile_.open(name.text(), access) != 0) return -1;
+  }
+  openFiles_ |= ixfKeyFile;
+  return 0;
+}
+
+uint32_t TextDB::close(uint32_t mask) {
+  if (openFiles_ != 0) debugLogNumber("Closing index, flags = ", static_cast<int32_t>(openFiles_));
+  const uint32_t closing = openFiles_ & mask;
+  if (closing & ixfDocFile) docFile_.close();
+  if (closing & ixfKeyFile) {
+    header_.WordCount = static_cast<uint32_t>(keyFile_.getKeyCount(kkWord));
+    keyFile_.close();
+  }
+  if (closing & ixfRefs) refs_.close();
+  if (closing & ixfNoise) noise_.close();
+  if (closing & ixfInfo) {
+    if (access_ & kWrite) putIndexInfo();
+    lock_.close();
+    debugLogNumber("Index unlocked -- access type was ", static_cast<int32_t>(access_));
+  }
+  openFiles_ &= ~closing;
+  return closing;
+}
+
+int TextDB::openAlphabet() {
+  debugLogString("Opening alphabet for index ", dir_);
+  XString name(520);
+  getFileName(ixfAlphabet, name);
+  int result;
+  if (exists(name.text())) {
+    result = alphabet_.readFile(name.text(), lx::optionGlobals().hyphens);
+  } else {
+    alphabet_.assign(lx::defaultAlphabet());
+    debugLog("   Alphabet not found, using default");
+    result = -1;
+  }
+  debugLog("   Alphabet read successfully.");
+  alphabet_.setAccentFolding(header_.AccentInsensitive != 0);
+  alphabet_.setUpperCase(false);
+  alphabet_.setLowerCase(header_.CaseInsensitive != 0);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Limits, checks, reports
+
+bool TextDB::isFull() {
+  debugLog("Index isFull() check...");
+  XString doc(520);
+  getFileName(ixfDocFile, doc);
+  const int32_t refsLength = refs_.getLength();
+  XString key(520);
+  makeKeyFileName(dir_, pendingKeyFileVersion_ ? pendingKeyFileVersion_ : header_.KeyFileVersion, key);
+  const int32_t keyLength = keyFile_.isOpen() ? sizeOrZero(key.text()) : 0;
+  const int32_t docLength = (openFiles_ & ixfDocFile) ? sizeOrZero(doc.text()) : 0;
+  debugLogNumber("Refs.getLength() = ", refsLength);
+  debugLogNumber("KeyFile.getLength() = ", keyLength);
+  debugLogNumber("docFile.getLength() = ", docLength);
+  debugLogNumber("MaxFileLength = ", kMaxFileLength);
+  if (refsLength > kMaxFileLength) { debugLog("Ref file is full"); return true; }
+  if (keyLength > kMaxFileLength) { debugLog("KeyFile is full"); return true; }
+  if (docLength > kMaxFileLength) { debugLog("docFile is full"); return true; }
+  return false;
+}
+
+bool TextDB::isOverfull() {
+  XString doc(520);
+  getFileName(ixfDocFile, doc);
+  XString key(520);
+  makeKeyFileName(dir_, pendingKeyFileVersion_ ? pendingKeyFileVersion_ : header_.KeyFileVersion, key);
+  const int32_t keyLength = keyFile_.isOpen() ? sizeOrZero(key.text()) : 0;
+  const int32_t docLength = (openFiles_ & ixfDocFile) ? sizeOrZero(doc.text()) : 0;
+  return refs_.getLength() > kOverfullLength || keyLength > kOverfullLength ||
+         docLength > kOverfullLength;
+}
+
+void TextDB::CKF(const char* dir) {
+  debugLog("TextDB::CKF... contents of index directory");
+  logDirectoryListing(dir);
+  TextDB* db = new TextDB();
+  if (db->openAt(dir, kRead, ixfInfo) != 0) {
+    debugLog("Unable to get read lock for CKF");
+    delete db;
+    return;
+  }
+  const uint32_t v = db->header_.KeyFileVersion;
+  debugLogNumber("    KeyFileVersion = ", static_cast<int32_t>(v));
+  XString pattern(520);
+  appendDir(dir, pattern);
+  pattern.appendText("*");
+  DirIterator it;
+  for (int r = it.firstFile(pattern.text()); r == 0; r = it.next()) {
+    const char* shortName = it.getShortName().text();
+    const size_t n = strlen(shortName);
+    if (n < 4 || strncasecmp(shortName, "IXK", 3) != 0 || strcasecmp(shortName + n - 3, ".IX") != 0)
+      continue;
+    debugLogString("    Found keyfile = ", shortName);
+    const uint32_t version = static_cast<uint32_t>(strtoul(shortName + 3, nullptr, 10));
+    if (version != v) {
+      debugLogString("    Deleting obsolete keyfile ", it.getName().text());
+      if (canOpenExclusively(it.getName().text())) removeFile(it.getName().text());
+    }
+  }
+  db->close(ixfAllFiles);
+  if (v != 0) {
+    debugLog("    CKF 2...");
+    if (db->openAt(dir, kRead | kWrite | kCreate, ixfInfo) != 0) {
+      debugLog("Unable to get exclusive lock for CKF 2");
+      delete db;
+      return;
+    }
+    if (db->header_.KeyFileVersion == v) {
+      XString plain(520), versioned(520);
+      makeKeyFileName(dir, 0, plain);
+      makeKeyFileName(dir, v, versioned);
+      if (exists(plain.text()) && canOpenExclusively(versioned.text())) removeFile(plain.text());
+      if (!exists(plain.text()) && canOpenExclusively(versioned.text())) {
+        XString line("    Rename: ");
+        line << versioned.text() << " ==> " << plain.text();
+        debugLog(line.text());
+        if (renameFile(versioned.text(), plain.text()) == 0) {
+          debugLog("  ...OK");
+          db->header_.KeyFileVersion = 0;
+          db->pendingKeyFileVersion_ = 0;
+        } else {
+          debugLogNumber("  ... failed, errno = ", errno);
+        }
+      }
+      db->close(ixfAllFiles);
+    } else {
+      db->close(ixfAllFiles);
+      debugLog("TextDB::CKF... Skipped -- contents of index directory ");
+      logDirectoryListing(dir);
+      delete db;
+      return;
+    }
+  }
+  debugLog("TextDB::CKF... Done -- contents of index directory ");
+  logDirectoryListing(dir);
+  delete db;
+}
+
+int TextDB::isLocked(const char* dir) {
+  if (!isDirectory(dir)) return 0;
+  XString name(520);
+  makeFileName(dir, ixfLock, name);
+  {
+    LockFile probe;
+    probe.open(lockUserName(), name.text(), kRead | kWrite | kCreate);
+    if (!probe.isOpen() && probe.error13()) return 1;
+  }
+  static const uint32_t kFiles[] = {ixfDocFile, ixfRefs, ixfKeyFile};
+  for (uint32_t bit : kFiles) {
+    makeFileName(dir, bit, name);
+    if (exists(name.text()) && !canOpenExclusively(name.text())) return 1;
+  }
+  return 0;
+}
+
+int TextDB::reportOpenError(lxhErrorHandler* errorHandler, bool post) {
+  ErrorMessage message(1, dir_);
+  message.addText(lockHolder_);
+  debugLogString("Index open failed: ", lockHolder_);
+  message.report(errorHandler, post);
+  return -1;
+}
+
+TextDB* TextDB::safeCast(void* handle) {
+  TextDB* db = static_cast<TextDB*>(handle);
+  bool live = false;
+  {
+    std::lock_guard<std::mutex> guard(sLiveMutex);
+    live = db != nullptr && liveObjects().count(db) != 0;
+  }
+  if (live && db->header_.Signature == IndexInfo::kSignature) return db;
+  XString line("TextDB::safeCast -- invalid pointer ");
+  line.appendHexDump(&handle, sizeof handle);
+  debugLog(line.text());
+  return nullptr;
+}

@@ -1,0 +1,115 @@
+// TextDB: one open index directory with its header, component files, lock
+// and alphabet.
+//
+// Opening locks the index through its lock file INDEX_U.IX: readers open it
+// shared, a writer exclusively, and a writer that adds the shared bit
+// (0x400) works beside the readers on a copy of the key file, IXK<n+1>.IX,
+// whose version the header takes when the writer closes. A reader that is
+// refused tries 7 times, 250 ms apart; a writer fails at once. An update
+// record INDEX_X.IX left by an interrupted update is handed to the index
+// fixer before the lock is taken.
+//
+// Access bits: 1 read, 2 write, 4 create, 0x400 shared; read-only opens
+// always get 0x400.
+#pragma once
+
+#include <cstdint>
+
+#include "IMPORT/alphabet.h"
+#include "INDEX/noise_list.h"
+#include "IO/index_info.h"
+#include "IO/io_file.h"
+#include "IO/key_file.h"
+#include "IO/lock_file.h"
+#include "IO/vlr_file.h"
+#include "OBJECTS/xstring.h"
+
+class DocInfo;
+struct lxhErrorHandler;
+struct lxhIndexInfo;
+
+class TextDB {
+ public:
+  static constexpr uint32_t kRead = 1;
+  static constexpr uint32_t kWrite = 2;
+  static constexpr uint32_t kCreate = 4;
+  static constexpr uint32_t kShared = 0x400;
+  static constexpr int32_t kLockAttempts = 7;
+  static constexpr int32_t kLockRetryMs = 250;
+  static constexpr int32_t kMaxFileLength = 1950000000;
+  static constexpr int32_t kOverfullLength = 2000000000;
+
+  TextDB();
+  ~TextDB();  // closes everything
+  TextDB(const TextDB&) = delete;
+  TextDB& operator=(const TextDB&) = delete;
+
+  // Names. The directory, a '/' unless it ends in one, and the file of the
+  // bit (16 always gives INDEX_K.IX here); an illegal bit is logged.
+  static void makeFileName(const char* dir, uint32_t type, XString& out);
+  void getFileName(uint32_t type, XString& out) const { makeFileName(dir_, type, out); }
+  void getFileName(uint32_t type, char* buffer, int32_t size) const;
+  // "INDEX_K.IX" for version 0, else "IXK<version>.IX", inside dir.
+  static void makeKeyFileName(const char* dir, uint32_t version, XString& out);
+  static int32_t fileSize(const char* dir, uint32_t type);  // 0 when absent
+  static int32_t sumFileSizes(const char* dir, uint32_t mask);
+  int32_t getTotalSize() const { return sumFileSizes(dir_, ixfAllFiles); }
+
+  // Opening and closing.
+  int openAt(const char* dir, uint32_t access, uint32_t fileSet);
+  int open(uint32_t access, uint32_t fileSet);
+  uint32_t openFile(uint32_t access, uint32_t type);  // the bit, or 0
+  int lockIndex(uint32_t access);
+  int lockIndex2(uint32_t access);
+  int openKeyFile(uint32_t access);
+  uint32_t close(uint32_t mask);  // the bits closed
+  int openAlphabet();
+  int openNoiseList(const char* path);  // 0 even when the file is missing
+
+  // The header.
+  int GetIndexInfo(const char* path, uint32_t access);
+  int putIndexInfo();
+  void dumpIndexInfo();
+  void fillIndexInfo(lxhIndexInfo& info);
+
+  bool isFull();
+  bool isOverfull();
+  static void CKF(const char* dir);
+  static int isLocked(const char* dir);  // 1 locked, 0 free
+  int reportOpenError(lxhErrorHandler* errorHandler, bool post);
+  static TextDB* safeCast(void* handle);
+  static int32_t liveCount();
+
+  IndexInfo& info() { return header_; }
+  KeyFile& keyFile() { return keyFile_; }
+  IOFile& refs() { return refs_; }
+  vlrFile& docFile() { return docFile_; }
+  NoiseList& noiseList() { return noise_; }
+  Alphabet& alphabet() { return alphabet_; }
+  const char* directory() const { return dir_; }
+  const char* docRoot() const { return docRoot_; }
+  const char* lockHolderText() const { return lockHolder_; }
+  uint32_t access() const { return access_; }
+  uint32_t openFiles() const { return openFiles_; }
+  uint32_t pendingKeyFileVersion() const { return pendingKeyFileVersion_; }
+  void setOutsideLibrary(bool outside) { outsideLibrary_ = outside ? 1 : 0; }
+
+ private:
+  void setLockHolder(const char* text);
+
+  IndexInfo header_;                   // first member: Signature 411 marks a TextDB
+  vlrFile docFile_;                    // INDEX_D.IX with its record index
+  KeyFile keyFile_;                    // words, document names, folders
+  IOFile refs_{4096};                  // INDEX_R.IX
+  NoiseList noise_;                    // the index's noise words
+  char dir_[512] = {};                 // index directory
+  char docRoot_[256] = {};             // effective root of relative paths
+  DocInfo* currentDoc_ = nullptr;      // owned; for the direct exports
+  uint32_t pendingKeyFileVersion_ = 0; // key-file copy of a shared update
+  LockFile lock_;                      // the open INDEX_U.IX
+  char lockHolder_[256] = {};          // why the last lock failed
+  uint32_t access_ = 0;                // access bits of every open, ORed
+  uint32_t openFiles_ = 0;             // IndexFileType bits now open
+  uint32_t outsideLibrary_ = 0;        // the index library is not consulted
+  Alphabet alphabet_;                  // word-breaking rules of this index
+};

@@ -1,0 +1,357 @@
+#include "INDEX/text_db.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "API/lxh_index_info.h"
+#include "OBJECTS/debug_log.h"
+#include "tests/support/captured_messages.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+void writeFileAt(const std::string& path, const std::string& bytes) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+}
+
+std::vector<int32_t> gSleeps;  // pauses asked for, in milliseconds
+void recordSleep(int32_t ms) { gSleeps.push_back(ms); }
+
+constexpr uint32_t kReader = TextDB::kRead;
+constexpr uint32_t kWriter = TextDB::kRead | TextDB::kWrite | TextDB::kCreate;
+constexpr uint32_t kSharedWriter = kWriter | TextDB::kShared;
+
+class TextDBTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gSleeps.clear();
+    lx::setIndexSleep(&recordSleep);
+    makeIndex(dir_.path());
+  }
+  void TearDown() override { lx::setIndexSleep(nullptr); }
+
+  // The files an index directory has after creation.
+  static void makeIndex(const std::string& dir, int16_t version = IndexInfo::kVersion) {
+    IndexInfo h;
+    h.initNew("Test Index", "tester");
+    h.Version = version;
+    h.DocCount = 5;
+    h.WordCount = 0;
+    ASSERT_EQ(h.write((dir + "/INDEX_I.IX").c_str()), 0);
+    KeyFile k;
+    ASSERT_EQ(k.create((dir + "/INDEX_K.IX").c_str(), 512), 0);
+    k.add(kkWord, "hello", 25);
+    k.close();
+    writeFileAt(dir + "/INDEX_R.IX", "Lexhound Index File (R)\r\n");
+    writeFileAt(dir + "/INDEX_N.IX", "the\r\nand\r\n");
+    writeFileAt(dir + "/INDEX_U.IX", "");
+    vlrFile d;
+    ASSERT_EQ(d.openFile((dir + "/INDEX_D.IX").c_str(), 7, true), 0);
+    d.close();
+  }
+  std::unique_ptr<IndexInfo> readHeader() {
+    auto h = std::make_unique<IndexInfo>();
+    h->read(dir_.file("INDEX_I.IX").c_str());
+    return h;
+  }
+
+  lxtest::TempDir dir_;
+};
+
+TEST_F(TextDBTest, ComponentFileNames) {
+  struct Case { uint32_t bit; const char* name; };
+  const Case cases[] = {
+      {16, "INDEX_K.IX"},     {32, "INDEX_R.IX"},      {64, "INDEX_I.IX"},
+      {128, "INDEX_D.IX"},    {256, "INDEX_U.IX"},     {512, "INDEX_X.IX"},
+      {1024, "INDEX_DI.IX"},  {2048, "INDEX_N.IX"},    {4096, "INDEX_L.IX"},
+      {8192, "INDEX_S.IX"},   {16384, "INDEX_T.IX"},   {32768, "INDEX_O.IX"},
+      {0x10000, "INDEX_A.IX"}, {0x20000, "INDEX_P.IX"}, {0x40000, "INDEX_M.IX"},
+      {0x80000, "INDEX_F.IX"}, {0x100000, "CNCL.TMP"},  {0x200000, "MERGETMP.IX"},
+      {0x400000, "TOINDEX.TMP"}, {0x800000, "FILELIST.TMP"},
+  };
+  XString name;
+  for (const Case& c : cases) {
+    TextDB::makeFileName("/ix", c.bit, name);
+    EXPECT_EQ(std::string(name.text()), std::string("/ix/") + c.name) << c.bit;
+    TextDB::makeFileName("/ix/", c.bit, name);
+    EXPECT_EQ(std::string(name.text()), std::string("/ix/") + c.name) << c.bit;
+  }
+  struct KeyCase { uint32_t version; const char* name; };
+  const KeyCase keys[] = {{0, "/ix/INDEX_K.IX"}, {1, "/ix/IXK1.IX"}, {42, "/ix/IXK42.IX"}};
+  for (const KeyCase& k : keys) {
+    TextDB::makeKeyFileName("/ix", k.version, name);
+    EXPECT_STREQ(name.text(), k.name);
+  }
+  lxtest::CapturedMessages messages;
+  TextDB::makeFileName("/ix", 48, name);
+  EXPECT_TRUE(messages.contains("ERROR Illegal index file type: 48"));
+}
+
+TEST_F(TextDBTest, FileSizes) {
+  const int32_t refs = TextDB::fileSize(dir_.path().c_str(), ixfRefs);
+  EXPECT_EQ(refs, 25);
+  EXPECT_EQ(TextDB::fileSize(dir_.path().c_str(), ixfFilters), 0);
+  const int32_t all = TextDB::sumFileSizes(dir_.path().c_str(), ixfAllFiles);
+  const int32_t some = TextDB::sumFileSizes(dir_.path().c_str(), ixfRefs | ixfNoise);
+  EXPECT_EQ(some, 25 + 10);
+  EXPECT_GT(all, some + 863);
+}
+
+TEST_F(TextDBTest, OpenReadsHeaderAndFiles) {
+  TextDB db;
+  ASSERT_EQ(db.openAt(dir_.path().c_str(), kReader, ixfFullOpen), 0) << db.lockHolderText();
+  EXPECT_EQ(db.openFiles(), ixfFullOpen);
+  EXPECT_EQ(db.access(), kReader | TextDB::kShared);
+  EXPECT_STREQ(db.info().Name, "Test Index");
+  EXPECT_STREQ(db.docRoot(), dir_.path().c_str());
+  EXPECT_TRUE(db.noiseList().isNoise("the"));
+  EXPECT_EQ(db.keyFile().find(kkWord, "hello"), 0);
+  EXPECT_EQ(db.keyFile().getKeyCount(kkDocName), 5);
+  EXPECT_EQ(TextDB::safeCast(&db), &db);
+  EXPECT_EQ(db.close(ixfAllFiles), ixfFullOpen);
+  EXPECT_EQ(db.openFiles(), 0u);
+  EXPECT_EQ(readHeader()->Updates, 1u);  // readers never raise it
+
+  TextDB none;
+  EXPECT_EQ(none.openAt(dir_.file("nothing").c_str(), kReader, ixfFullOpen), -1);
+  EXPECT_STREQ(none.lockHolderText(), "Index not found");
+}
+
+TEST_F(TextDBTest, SetBelowSixteenFailsWithoutLock) {
+  lxtest::CapturedMessages messages;
+  TextDB db;
+  EXPECT_EQ(db.openAt(dir_.path().c_str(), kReader, 8), -1);
+  EXPECT_TRUE(messages.contains("ERROR TextDB::open(flags < 16)"));
+  TextDB writer;
+  EXPECT_EQ(writer.openAt(dir_.path().c_str(), kWriter, ixfInfo), 0);  // nothing held
+}
+
+TEST_F(TextDBTest, WriteLockRaisesUpdates) {
+  {
+    TextDB db;
+    ASSERT_EQ(db.openAt(dir_.path().c_str(), kWriter, ixfFullOpen), 0);
+    EXPECT_EQ(db.info().Updates, 2u);
+    db.keyFile().add(kkWord, "world", 40);
+  }
+  const auto h = readHeader();
+  EXPECT_EQ(h->Updates, 2u);
+  EXPECT_EQ(h->WordCount, 1u);  // the count the key file kept (set from the header's 0)
+  EXPECT_EQ(lxtest::readFile(dir_.file("INDEX_U.IX")), "Lexhound Lock File\nDefault\n");
+}
+
+TEST_F(TextDBTest, LockMatrixInOneProcessWithRetries) {
+  struct Case { uint32_t first, second; bool granted; size_t sleeps; const char* name; };
+  const Case cases[] = {
+      {kReader, kReader, true, 0, "reader beside reader"},
+      {kReader, kWriter, false, 0, "writer beside reader: no retry"},
+      {kWriter, kReader, false, 6, "reader beside writer: 7 attempts"},
+      {kWriter, kWriter, false, 0, "writer beside writer"},
+      {kSharedWriter, kReader, true, 0, "reader beside shared writer"},
+      {kReader, kSharedWriter, true, 0, "shared writer beside reader"},
+      {kSharedWriter, kSharedWriter, false, 0, "shared writer beside shared writer"},
+  };
+  for (const Case& c : cases) {
+    TextDB first;
+    ASSERT_EQ(first.openAt(dir_.path().c_str(), c.first, ixfInfo), 0) << c.name;
+    gSleeps.clear();
+    TextDB second;
+    EXPECT_EQ(second.openAt(dir_.path().c_str(), c.second, ixfInfo) == 0, c.granted) << c.name;
+    EXPECT_EQ(gSleeps.size(), c.sleeps) << c.name;
+    for (int32_t ms : gSleeps) EXPECT_EQ(ms, 250);
+    if (!c.granted) {
+      EXPECT_EQ(std::string(second.lockHolderText()).rfind("(", 0), 0u) << c.name;
+    }
+  }
+}
+
+TEST_F(TextDBTest, LockMatrixBetweenTwoProcesses) {
+  struct Case { uint32_t first, second; bool granted; int sleeps; };
+  const Case cases[] = {
+      {kReader, kReader, true, 0}, {kWriter, kReader, false, 6},
+      {kReader, kWriter, false, 0}, {kSharedWriter, kReader, true, 0},
+  };
+  for (const Case& c : cases) {
+    TextDB first;
+    ASSERT_EQ(first.openAt(dir_.path().c_str(), c.first, ixfInfo), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      gSleeps.clear();
+      TextDB second;
+      const int ok = second.openAt(dir_.path().c_str(), c.second, ixfInfo) == 0 ? 1 : 0;
+      _exit(ok * 100 + static_cast<int>(gSleeps.size()));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), (c.granted ? 100 : 0) + c.sleeps) << c.first << "/" << c.second;
+  }
+}
+
+TEST_F(TextDBTest, SharedUpdateCopiesKeyFileAndCkfRenamesItBack) {
+  TextDB reader;
+  ASSERT_EQ(reader.openAt(dir_.path().c_str(), kReader, ixfFullOpen), 0);
+  {
+    TextDB writer;
+    ASSERT_EQ(writer.openAt(dir_.path().c_str(), kSharedWriter, ixfFullOpen), 0) << writer.lockHolderText();
+    EXPECT_EQ(writer.pendingKeyFileVersion(), 1u);
+    EXPECT_EQ(access(dir_.file("IXK1.IX").c_str(), F_OK), 0);
+    ASSERT_EQ(writer.keyFile().add(kkWord, "fresh", 77), 0);
+    EXPECT_EQ(reader.keyFile().find(kkWord, "fresh"), -1);  // readers keep the old file
+  }
+  EXPECT_EQ(readHeader()->KeyFileVersion, 1u);
+  reader.close(ixfAllFiles);
+  {
+    TextDB again;
+    ASSERT_EQ(again.openAt(dir_.path().c_str(), kReader, ixfFullOpen), 0);
+    EXPECT_EQ(again.keyFile().find(kkWord, "fresh"), 0);
+    EXPECT_STREQ(again.keyFile().fileName(), dir_.file("IXK1.IX").c_str());
+  }
+  TextDB::CKF(dir_.path().c_str());
+  EXPECT_EQ(readHeader()->KeyFileVersion, 0u);
+  EXPECT_EQ(access(dir_.file("IXK1.IX").c_str(), F_OK), -1);
+  TextDB last;
+  ASSERT_EQ(last.openAt(dir_.path().c_str(), kReader, ixfFullOpen), 0);
+  EXPECT_EQ(last.keyFile().find(kkWord, "fresh"), 0);
+  EXPECT_STREQ(last.keyFile().fileName(), dir_.file("INDEX_K.IX").c_str());
+}
+
+TEST_F(TextDBTest, CkfDeletesObsoleteKeyFiles) {
+  writeFileAt(dir_.file("IXK3.IX"), "old");
+  TextDB::CKF(dir_.path().c_str());
+  EXPECT_EQ(access(dir_.file("IXK3.IX").c_str(), F_OK), -1);
+  EXPECT_EQ(access(dir_.file("INDEX_K.IX").c_str(), F_OK), 0);
+}
+
+TEST_F(TextDBTest, VersionLimits) {
+  struct Case { int16_t version; bool ok; };
+  const Case cases[] = {{399, false}, {400, true}, {599, true}, {600, false}};
+  for (const Case& c : cases) {
+    lxtest::TempDir d;
+    makeIndex(d.path(), c.version);
+    lxtest::CapturedMessages messages;
+    {
+      TextDB db;
+      EXPECT_EQ(db.openAt(d.path().c_str(), kWriter, ixfInfo) == 0, c.ok) << c.version;
+      EXPECT_EQ(messages.contains("incompatible format"), !c.ok) << c.version;
+    }
+    IndexInfo h;
+    ASSERT_EQ(h.read((d.path() + "/INDEX_I.IX").c_str()), 0);
+    EXPECT_EQ(h.Version, c.version);  // written back unchanged
+  }
+}
+
+TEST_F(TextDBTest, OptionsFileAndDocRoot) {
+  {
+    TextDB db;  // a write open writes INDEX_O.IX beside the header
+    ASSERT_EQ(db.openAt(dir_.path().c_str(), kWriter, ixfInfo), 0);
+    db.info().CaseInsensitive = 0;
+  }
+  writeFileAt(dir_.file("INDEX_O.IX"),
+                           lxtest::readFile(dir_.file("INDEX_O.IX")) + "DocRoot = /srv/docs\r\n");
+  TextDB db;
+  ASSERT_EQ(db.openAt(dir_.path().c_str(), kReader, ixfInfo), 0);
+  EXPECT_EQ(db.info().CaseInsensitive, 0);  // the header's FlagsValid 0 lost to the options
+  EXPECT_STREQ(db.docRoot(), "/srv/docs");
+  EXPECT_EQ(db.alphabet().flags() & Alphabet::kLowerCase, 0u);
+}
+
+TEST_F(TextDBTest, UpdateRecord) {
+  writeFileAt(dir_.file("INDEX_X.IX"), "");
+  {
+    TextDB db;  // empty: no fixer
+    EXPECT_EQ(db.openAt(dir_.path().c_str(), kReader, ixfInfo), 0);
+  }
+  writeFileAt(dir_.file("INDEX_X.IX"), "Lexhound Index FInfo 25 1 0 5 1\n");
+  {
+    TextDB db;
+    EXPECT_EQ(db.openAt(dir_.path().c_str(), kReader, ixfInfo), -1);
+    EXPECT_STREQ(db.lockHolderText(), "(Indexing was interrupted.  Index is unusable.)");
+    EXPECT_EQ(gSleeps.size(), 6u);
+  }
+  {
+    TextDB db;
+    EXPECT_EQ(db.openAt(dir_.path().c_str(), kWriter, ixfInfo), 0);
+  }
+  writeFileAt(dir_.file("INDEX_X.IX"), "Lexhound Index FInfo 25 1 0 5 0\n");
+  TextDB readable;
+  EXPECT_EQ(readable.openAt(dir_.path().c_str(), kReader, ixfInfo), 0);
+  writeFileAt(dir_.file("INDEX_X.IX"), "++++++++++++ 25 1 0 5 1\n");
+  TextDB ignored;
+  EXPECT_EQ(ignored.openAt(dir_.path().c_str(), kReader, ixfInfo), 0);
+}
+
+TEST_F(TextDBTest, IsLockedAndReportOpenError) {
+  EXPECT_EQ(TextDB::isLocked(dir_.file("none").c_str()), 0);
+  EXPECT_EQ(TextDB::isLocked(dir_.path().c_str()), 0);
+  {
+    TextDB reader;
+    ASSERT_EQ(reader.openAt(dir_.path().c_str(), kReader, ixfInfo), 0);
+    EXPECT_EQ(TextDB::isLocked(dir_.path().c_str()), 1);
+  }
+  TextDB writer;
+  ASSERT_EQ(writer.openAt(dir_.path().c_str(), kWriter, ixfInfo), 0);
+  TextDB refused;
+  ASSERT_EQ(refused.openAt(dir_.path().c_str(), kReader, ixfInfo), -1);
+  lxtest::CapturedMessages messages;
+  EXPECT_EQ(refused.reportOpenError(nullptr, true), -1);
+  EXPECT_TRUE(messages.contains("Unable to access index in directory " + dir_.path()));
+}
+
+TEST_F(TextDBTest, SafeCastRefusesForeignHandles) {
+  int foreign[300] = {};
+  EXPECT_EQ(TextDB::safeCast(foreign), nullptr);
+  EXPECT_EQ(TextDB::safeCast(nullptr), nullptr);
+  TextDB closed;
+  EXPECT_EQ(TextDB::safeCast(&closed), nullptr);  // no header read: signature 0
+}
+
+TEST_F(TextDBTest, FillIndexInfo) {
+  TextDB db;
+  ASSERT_EQ(db.openAt(dir_.path().c_str(), kReader, ixfInfo), 0);
+  db.info().Fragmentation = 0;
+  db.info().ObsoleteCount = 2;
+  db.info().Created = 86400;  // 1970-01-02 00:00:00 UTC
+  lxhIndexInfo info;
+  info.updated.year = 1999;
+  db.fillIndexInfo(info);
+  EXPECT_EQ(info.docCount, 3);
+  EXPECT_EQ(info.fragmentCount, 0);
+  EXPECT_EQ(info.obsoleteCount, 2);
+  EXPECT_STREQ(info.indexName, "Test Index");
+  EXPECT_EQ(int{info.created.year}, 1970);
+  EXPECT_EQ(info.created.day, 2);
+  EXPECT_EQ(info.created.hour, 0);
+  EXPECT_EQ(int{info.updated.year}, 1999);  // a 0 date leaves the field
+  EXPECT_EQ(info.accentSensitive, 0);
+  EXPECT_EQ(info.caseSensitive, 0);
+  EXPECT_EQ(info.relativePaths, 1);
+  EXPECT_STREQ(info.headerText, "Lexhound_5");
+  EXPECT_GT(info.indexSize, 863);
+}
+
+TEST_F(TextDBTest, SizeLimits) {
+  TextDB db;
+  ASSERT_EQ(db.openAt(dir_.path().c_str(), kWriter, ixfRefs | ixfInfo), 0);
+  EXPECT_FALSE(db.isFull());
+  db.close(ixfRefs);
+  ASSERT_EQ(truncate(dir_.file("INDEX_R.IX").c_str(), TextDB::kMaxFileLength), 0);
+  ASSERT_EQ(db.open(kWriter, ixfRefs), 0);
+  EXPECT_FALSE(db.isFull());
+  db.close(ixfRefs);
+  ASSERT_EQ(truncate(dir_.file("INDEX_R.IX").c_str(), TextDB::kMaxFileLength + 1), 0);
+  ASSERT_EQ(db.open(kWriter, ixfRefs), 0);
+  EXPECT_TRUE(db.isFull());
+  EXPECT_FALSE(db.isOverfull());
+}
+
+}  // namespace
