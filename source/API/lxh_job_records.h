@@ -249,11 +249,72 @@ struct lxhOldFileConvertJob {
   void convert(lxhFileConvertJob& job, OutputSpec& output) const;
 };
 
+// IndexProgressInfo: the progress record an index job hands with each of its
+// messages. Text fields point into strings the job owns and are valid during
+// the callback only. 236 bytes in its 32-bit form (seven pointers).
+struct IndexProgressInfo {
+  int32_t code;              // message code being sent
+  int32_t step;              // IndexingStep
+  const char* indexName;
+  const char* indexPath;
+  const char* indexRoot;     // root folder of the index path
+  int32_t percentDone;       // of the whole job
+  int32_t bytesToIndex;      // capped at 0x7FE00000
+  int32_t filesToIndex;
+  int32_t filesFound;
+  int32_t filesChecked;
+  int32_t reserved40;
+  int32_t bytesIndexed;
+  int32_t filesRead;
+  int32_t docsIndexed;
+  const char* fileName;
+  const char* fileLocation;
+  const char* fileType;
+  const char* additionalInfo;
+  int32_t fileSize;
+  int32_t fileBytesDone;
+  int32_t fileWordCount;
+  uint16_t filePercentDone;
+  uint16_t fileTypeId;
+  uint8_t reserved88[20];
+  int32_t bytesIndexedAtStore;  // bytesIndexed when the last word store ended
+  int32_t mergePercentDone;
+  int32_t docsInIndex;
+  int32_t wordsInIndex;
+  int32_t elapsedSeconds;
+  int32_t diskAvailBytes;
+  int32_t binaryFiles;
+  int32_t inaccessibleFiles;
+  int32_t compressPercentDone;
+  int32_t encryptedFiles;
+  int32_t diskAvailKB;
+  int32_t docsRemoved;
+  int32_t KBToIndex;
+  int32_t KBIndexed;
+  int32_t KBIndexedAtStore;
+  uint8_t reserved168[68];
+};
+
+// Steps of an index job (the step field).
+enum IndexingStep : int32_t {
+  ixStepNone = 0,
+  ixStepBegin = 1,
+  ixStepCreatingIndex = 2,
+  ixStepCheckingFiles = 3,
+  ixStepReadingFiles = 4,
+  ixStepStoringWords = 5,
+  ixStepMerging = 6,
+  ixStepCompressing = 7,
+  ixStepDone = 8,
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(ReportMessage) == 24 + 4 * 4, "ReportMessage: four pointer-wide words");
 static_assert(sizeof(lxhJobHeader) == 24 + 3 * 4, "job header: three pointers");
 static_assert(sizeof(lxhIndexJob) == 2744 + 10 * 4, "lxhIndexJob: 2744 with ten 8-byte pointers");
+static_assert(sizeof(IndexProgressInfo) == 236 + 7 * 4, "IndexProgressInfo: 236 with seven pointers");
+static_assert(offsetof(IndexProgressInfo, KBIndexedAtStore) == 164 + 7 * 4, "last progress field");
 static_assert(sizeof(RetrievedFile) == 795, "RetrievedFile is a 795-byte record");
 static_assert(sizeof(lxhRetrievedFileTable) == 16 + 2 * 4, "lxhRetrievedFileTable: two pointers");
 static_assert(sizeof(lxhSearchJob) == 3206 + 13 * 4, "lxhSearchJob: 3206 with thirteen 8-byte pointers");

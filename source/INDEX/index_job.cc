@@ -1,0 +1,316 @@
+#include "INDEX/index_job.h"
+
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "OBJECTS/date_time.h"
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/message_texts.h"
+#include "OBJECTS/os_util.h"
+#include "OBJECTS/path_name.h"
+
+namespace {
+
+constexpr int32_t kKBCap = 2095104;          // KB at which byte figures are capped
+constexpr int32_t kBytesCap = 0x7FE00000;    // 2,145,386,496
+constexpr int32_t kLowDiskBytes = 2097152;   // below this the job stops
+constexpr int32_t kHistoryKeep = 29920;      // bytes of old history kept
+constexpr int32_t kBuildNumber = 5255;
+
+int64_t nowSeconds() { return static_cast<int64_t>(time(nullptr)); }
+
+void dateTimeNow(XString& out) {
+  DateTime now;
+  now.setNow();
+  appendDateTime(out, now);
+}
+
+int32_t kbOf(double total) { return static_cast<int32_t>(total * 0.0009765625); }
+
+}  // namespace
+
+int32_t lx::percentOf(int32_t a, int32_t p) {
+  if (p == 100) return a;
+  if (p == 0) return 0;
+  if (a > 1000000) return a / 100 * p;
+  return static_cast<int32_t>(static_cast<int64_t>(a) * p / 100);
+}
+
+int32_t lx::percent(int32_t a, int32_t b) {
+  if (b == 0) return 0;
+  if (a > 1000000 || b > 1000000) {
+    const int32_t d = b / 1024;
+    return d == 0 ? 0 : (a / 1024) * 100 / d;
+  }
+  return a * 100 / b;
+}
+
+IndexProgress::IndexProgress() { reset(); }
+
+void IndexProgress::setText(DString& owner, void* field, const char* s) {
+  owner.assign(s ? s : "");
+  const char* text = owner.text();
+  std::memcpy(field, &text, sizeof text);
+}
+
+void IndexProgress::reset() {
+  std::memset(&info, 0, sizeof info);
+  fileName_.clear();
+  fileType_.clear();
+  additional_.clear();
+  fileLocation_.clear();
+  indexPath_.clear();
+  indexName_.clear();
+  indexRoot_.clear();
+  info.fileName = fileName_.text();
+  info.fileType = fileType_.text();
+  info.additionalInfo = additional_.text();
+  info.fileLocation = fileLocation_.text();
+  info.indexPath = indexPath_.text();
+  info.indexName = indexName_.text();
+  info.indexRoot = indexRoot_.text();
+  mergeFileLimit = sorterBufferSize = mergeSpaceLeft = trackCount = 0;
+  savedStep_ = 0;
+  toIndexTotal_ = indexedTotal_ = indexedAtStore_ = 0;
+}
+
+void IndexProgress::setIndex(const char* name, const char* path) {
+  setText(indexName_, &info.indexName, name);
+  setText(indexPath_, &info.indexPath, path);
+  PathName p(path ? path : "");
+  XString root;
+  if (!p.isBlank()) p.getRoot(root);
+  setText(indexRoot_, &info.indexRoot, root.text());
+  refreshDiskSpace();
+}
+
+void IndexProgress::addFileToIndex(double bytes) {
+  toIndexTotal_ += bytes;
+  info.filesToIndex += 1;
+  info.KBToIndex = kbOf(toIndexTotal_);
+  info.bytesToIndex = info.KBToIndex >= kKBCap ? kBytesCap : info.KBToIndex * 1024;
+}
+
+void IndexProgress::addFileIndexed(double bytes) {
+  indexedTotal_ += bytes;
+  info.filesRead += 1;
+  info.KBIndexed = kbOf(indexedTotal_);
+  info.bytesIndexed = info.KBIndexed >= kKBCap ? kBytesCap : info.KBIndexed * 1024;
+}
+
+void IndexProgress::refreshDiskSpace() {
+  if (info.indexRoot == nullptr || info.indexRoot[0] == 0) {
+    info.diskAvailKB = info.diskAvailBytes = -1;  // not known
+    return;
+  }
+  info.diskAvailKB = freeDiskSpaceKB(info.indexPath[0] ? info.indexPath : info.indexRoot);
+  if (info.diskAvailKB < 0) {
+    info.diskAvailBytes = -1;
+    return;
+  }
+  info.diskAvailBytes = info.diskAvailKB > kKBCap ? kBytesCap : info.diskAvailKB * 1024;
+}
+
+void IndexProgress::computePercent() {
+  using lx::percent;
+  using lx::percentOf;
+  const int32_t stored =
+      percentOf(percentOf(info.KBIndexed - info.KBIndexedAtStore, info.mergePercentDone) +
+                    info.KBIndexedAtStore,
+                30);
+  info.percentDone = percent(stored + percentOf(info.KBIndexed, 70), info.KBToIndex);
+}
+
+void IndexProgress::startClock() { startTime = nowSeconds(); }
+
+void IndexProgress::beginStoring() {
+  savedStep_ = info.step;
+  info.step = ixStepStoringWords;
+  info.mergePercentDone = 0;
+}
+
+void IndexProgress::endStoring() {
+  info.step = savedStep_;
+  info.bytesIndexedAtStore = info.bytesIndexed;
+  info.KBIndexedAtStore = info.KBIndexed;
+  indexedAtStore_ = indexedTotal_;
+  info.mergePercentDone = 0;
+}
+
+CIndexJob::CIndexJob(const lxhIndexJob& job)
+    : checker_(&CIndexJob::askAbortCallback, this, 100, 0) {
+  std::memcpy(static_cast<void*>(&job_), &job, sizeof job_);
+  job_.abortState = 0;
+  checker_.callCount = 0;
+  checker_.answer = 0;
+}
+
+CIndexJob::~CIndexJob() {
+  reportProgress(1003);
+  openIndexLog(nullptr);
+}
+
+int CIndexJob::askAbortCallback(void* job) { return static_cast<CIndexJob*>(job)->askAbort(); }
+
+int32_t CIndexJob::askAbort() {
+  int32_t& flag = cancelFlag();
+  if (flag == -2 || job_.pReportCallBack == nullptr) return flag;
+  ReportMessage m(1001);
+  flag = job_.pReportCallBack(job_.pReportData, &m);
+  if (flag == -2) {
+    debugLog("Indexing aborted (immediate)");
+  } else if (flag == -1) {
+    debugLog("Indexing aborted");
+  } else if (flag != 0) {
+    debugLogNumber("Indexing aborted.  CancelFlag = ", flag);
+    debugLog("--->> (pReportCallBack returned an invalid value) <<--- ");
+  }
+  return flag;
+}
+
+void CIndexJob::reportProgress(int32_t code) {
+  if (job_.pReportCallBack == nullptr) return;
+  IndexProgressInfo& info = progress_.info;
+  if (code == 3001) progress_.startClock();
+  else info.elapsedSeconds = static_cast<int32_t>(nowSeconds() - progress_.startTime);
+  info.code = code;
+  ReportMessage m(code);
+  m.word4 = reinterpret_cast<intptr_t>(&info);
+  job_.pReportCallBack(job_.pReportData, &m);
+  if (debugLogIsActive()) describeMessage(code);
+  if (code != 1003) {
+    checker_.callCount = checker_.pollInterval;
+    checker_.checkAbort();
+  }
+  if (code == 3010) logFileProblem(lx::engineMessageText(299));
+  else if (code == 3011) logFileProblem(lx::engineMessageText(297));
+  else if (code == 3014) logFileProblem(lx::engineMessageText(298));
+}
+
+void CIndexJob::describeMessage(int32_t code) {
+  const IndexProgressInfo& info = progress_.info;
+  XString s(1024);
+  switch (code) {
+    case 3007:
+      debugLogString("Indexing File: ", info.fileName);
+      debugLogString("Location: ", info.fileLocation);
+      debugLogString("Type:     ", info.fileType);
+      debugLogNumber("Size:     ", info.fileSize);
+      return;
+    case 3008:
+      s.appendLong(info.fileBytesDone).appendText(" bytes ");
+      s.appendLong(info.fileWordCount).appendText(" words ");
+      debugLog(s.text());
+      return;
+    case 3009:
+      debugLogStrings("File ", info.fileName, " done");
+      return;
+    case 3010: debugLog("File open failed"); return;
+    case 3011: debugLog("File is binary"); return;
+    default: break;
+  }
+  switch (info.step) {
+    case ixStepBegin:
+      s.appendText("Begin Indexing: index = ").appendText(info.indexName).appendText(" in ");
+      s.appendText(info.indexPath);
+      break;
+    case ixStepCreatingIndex:
+      s.appendText("Creating Index: index = ").appendText(info.indexName).appendText(" in ");
+      s.appendText(info.indexPath);
+      break;
+    case ixStepCheckingFiles:
+      s.appendText("Checking Files: ").appendLong(info.filesChecked).appendText(" of ");
+      s.appendLong(info.filesFound);
+      break;
+    case ixStepStoringWords: s.appendText("Storing words in index"); break;
+    case ixStepMerging:
+      s.appendText("Merging: ").appendLong(info.percentDone).appendText(" percent done indexing");
+      break;
+    case ixStepCompressing:
+      s.appendText("Compressing: ").appendLong(info.compressPercentDone);
+      s.appendText(" percent done compressing ");
+      break;
+    case ixStepDone:
+      s.appendText("Done indexing ").appendLong(info.binaryFiles).appendText(" binary files skipped");
+      s.appendLong(info.inaccessibleFiles).appendText(" open failures ");
+      s.appendLong(info.encryptedFiles).appendText(" encrypted files skipped");
+      break;
+    default: return;
+  }
+  debugLog(s.text());
+}
+
+int CIndexJob::isDiskFull() {
+  if (overfull) return 1;
+  progress_.refreshDiskSpace();
+  const int32_t avail = progress_.info.diskAvailBytes;
+  if (avail >= 0 && avail < kLowDiskBytes) {
+    cancelFlag() = -2;
+    overfull = 1;
+    reportError(159, lx::engineMessageText(159), progress_.info.indexRoot);
+    return 1;
+  }
+  return 0;
+}
+
+void CIndexJob::reportError(int32_t code, const char* text, const char* arg) {
+  lxhErrorHandler::addMessage(job_.errorHandler, code, text, arg, nullptr);
+}
+
+void CIndexJob::logFileProblem(const char* text) {
+  const IndexProgressInfo& info = progress_.info;
+  std::string line(text ? text : "");
+  line += info.fileName;
+  line += " in ";
+  line += info.fileLocation;
+  if (info.additionalInfo[0] != 0) {
+    line += "\n    Additional information: ";
+    line += info.additionalInfo;
+  }
+  if (indexLog_.is_open()) {
+    indexLog_ << line << '\n';
+    indexLog_.flush();
+  }
+  debugLog(line.c_str());
+}
+
+void CIndexJob::openIndexLog(const char* folder) {
+  if (indexLog_.is_open()) indexLog_.close();
+  PathName dir(folder ? folder : "");
+  if (dir.isBlank()) return;
+  PathName name(dir);
+  name.appendComponent("INDEXLOG.DAT");
+  indexLog_.open(name.text(), std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!indexLog_.is_open()) return;
+  XString stamp;
+  dateTimeNow(stamp);
+  indexLog_ << stamp.text() << '\n';
+}
+
+void appendHistory(const char* entry, const char* folder) {
+  PathName name(folder ? folder : "");
+  if (name.isBlank()) return;
+  name.appendComponent("History.ix");
+  std::vector<char> old(kHistoryKeep);
+  size_t oldBytes = 0;
+  if (FILE* in = fopen(name.text(), "rb")) {
+    oldBytes = fread(old.data(), 1, old.size(), in);
+    fclose(in);
+  }
+  FILE* out = fopen(name.text(), "wb");
+  if (out == nullptr) return;
+  XString head(1024);
+  head.appendText("***** ");
+  dateTimeNow(head);
+  head.appendText(" ***** (").appendLong(kBuildNumber).appendText(")\r\n");
+  fputs(head.text(), out);
+  for (const char* p = entry ? entry : ""; *p; ++p) {
+    if (*p == '\n') fputc('\r', out);
+    fputc(*p, out);
+  }
+  fputs("\r\n", out);
+  fwrite(old.data(), 1, oldBytes, out);
+  fclose(out);
+}

@@ -1,0 +1,342 @@
+#include "INDEX/merge.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "INDEX/index_job.h"
+#include "IO/open_mode.h"
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/le_coding.h"
+#include "OBJECTS/os_util.h"
+
+namespace {
+
+constexpr char kTrackEnd[17] = {0, 0, 0, 0, '*', ' ', 'E', 'n', 'd', 'T', 'r', 'a', 'c', 'k', ' ', '*', 0};
+constexpr char kFileEndText[] = " *** End of Merge File *** ";
+constexpr int32_t kReaderBytes = 16384;
+constexpr int32_t kProgressEvery = 501;
+
+}  // namespace
+
+MergeFile::~MergeFile() {
+  if (out_) {
+    out_->close();
+    out_.reset();
+    removeFile(name_.text());
+  }
+}
+
+int MergeFile::openFileBuffer(const char* name, int32_t sizeLimit) {
+  if (out_) {
+    debugLog("ASSERTION FAILED: !out");
+    return -1;
+  }
+  name_.assign(name);
+  int32_t limit = sizeLimit >= 1 ? sizeLimit : kDefaultSize;
+  PathName folder(name_);
+  folder.removeLastComponent();
+  const int32_t freeKB = freeDiskSpaceKB(folder.isBlank() ? "." : folder.text());
+  if (freeKB >= 0) {
+    const int64_t half = static_cast<int64_t>(freeKB) * 512;
+    if (half < limit) limit = static_cast<int32_t>(half);
+  }
+  if (limit < kMinSize) {
+    debugLogString("MergeFile::openFileBuffer() -- Not enough space on drive ", folder.text());
+    debugLogNumber("   Size available = ", limit);
+    return -1;
+  }
+  sizeLimit_ = limit;
+  debugLogNumber("MergeFile: maxLen = ", limit);
+  auto out = std::make_unique<TrackWriter>();
+  if (out->open(name_.text(), kOpenRead | kOpenWrite | kOpenCreate | kOpenTruncate) != 0) {
+    debugLogString("Error opening merge file ", name_.text());
+    debugLogNumber("Errno = ", errno);
+    return -1;
+  }
+  out_ = std::move(out);
+  resetTracks();
+  return 0;
+}
+
+void MergeFile::resetTracks() {
+  trackCount_ = 0;
+  trackLimitReached_ = 0;
+  wordsToMerge_ = 0;
+  wordOpen_ = 0;
+  pendingId_ = 0;
+  std::memset(trackStarts_, 0, sizeof trackStarts_);
+  if (out_) out_->seek(0);
+}
+
+void MergeFile::beginTrack() {
+  word_.clear();
+  wordOpen_ = 0;
+  pendingId_ = 0;
+  trackStarts_[trackCount_] = out_->position();
+  refWriter_.attach(out_.get());
+}
+
+void MergeFile::beginWord(const char* text, int32_t length) {
+  if (wordOpen_) endWord();
+  if (length > kMaxWordLength) length = kMaxWordLength;
+  uint8_t lengthBytes[2];
+  lx::putU16(lengthBytes, static_cast<uint16_t>(length));
+  out_->write(lengthBytes, 2);
+  out_->write(text, length);
+  headerPos_ = out_->position();
+  static const uint8_t zeros[12] = {};
+  out_->write(zeros, 12);
+  refStart_ = out_->position();
+  refWriter_.seek(refStart_);
+  citeCount_ = docIdCount_ = 0;
+  pendingId_ = 0;
+  ++wordsToMerge_;
+  word_.clear();
+  word_.appendBytes(text, length);
+  wordOpen_ = 1;
+}
+
+void MergeFile::addDoc(int32_t id) {
+  writePendingDoc();
+  pendingId_ = id;
+  ++docIdCount_;
+}
+
+void MergeFile::writePendingDoc() {
+  if (pendingId_ == 0) return;
+  refWriter_.putId(pendingId_);
+  refWriter_.writeList(cites_);
+  cites_.clear();
+  pendingId_ = 0;
+}
+
+void MergeFile::endWord() {
+  if (!wordOpen_) return;
+  writePendingDoc();
+  refWriter_.endRun();
+  const int32_t refLen = out_->position() - refStart_;
+  if (docIdCount_ > citeCount_) {
+    debugLog("Error writing merge track -- docIdCount < citeCount");
+    debugLogString("   word = ", word_.text());
+    debugLogNumber("   citeCount = ", citeCount_);
+    debugLogNumber("   docIdCount = ", docIdCount_);
+    debugLog("ASSERTION FAILED: docIdCount <= citeCount");
+  }
+  uint8_t counts[12];
+  lx::putU32(counts, static_cast<uint32_t>(refLen));
+  lx::putU32(counts + 4, static_cast<uint32_t>(citeCount_));
+  lx::putU32(counts + 8, static_cast<uint32_t>(docIdCount_));
+  out_->writeAt(headerPos_, counts, 12);
+  wordOpen_ = 0;
+}
+
+void MergeFile::endTrack() {
+  endWord();
+  static const uint8_t zeros[16] = {};
+  const int32_t pad = 16 - (out_->position() % 16);
+  out_->write(zeros, pad);
+  out_->write(kTrackEnd, sizeof kTrackEnd);
+  ++trackCount_;
+  if (trackCount_ + 1 >= trackLimit_) trackLimitReached_ = 1;
+}
+
+Merge::Merge(KeyFile* keyFile, IOFile* refFile, CIndexJob* job)
+    : keyFile_(keyFile), refFile_(refFile), job_(job), words_(new MergeWord[kMaxTracks]) {
+  std::memset(words_.get(), 0, sizeof(MergeWord) * kMaxTracks);
+}
+
+Merge::~Merge() { closeReaders(); }
+
+int32_t Merge::compareTracks(void* self, int32_t a, int32_t b) {
+  const Merge* m = static_cast<const Merge*>(self);
+  const int c = strcmp(m->words_[b].word, m->words_[a].word);  // smaller word on top
+  if (c != 0) return c;
+  return a - b;  // equal words: the newer track first
+}
+
+void Merge::closeReaders() {
+  for (auto& r : readers_) {
+    if (r) r->close();
+    r.reset();
+  }
+}
+
+int Merge::getWord(int32_t track) {
+  if (trackEmpty_[track]) return -1;
+  IOFile* in = readers_[track].get();
+  MergeWord& mw = words_[track];
+  const int32_t position = in->position();
+  const int32_t len = static_cast<uint16_t>(in->readShort());
+  if (len == 0) {
+    trackEmpty_[track] = 1;
+    return -1;
+  }
+  mw.len = static_cast<uint16_t>(len);
+  bool damaged = len > kMaxWordLength;
+  if (!damaged) {
+    in->read(mw.word, len);
+    mw.word[len] = 0;
+    mw.refLen = static_cast<uint32_t>(in->readLong());
+    mw.citeCount = static_cast<uint32_t>(in->readLong());
+    mw.docIdCount = static_cast<uint32_t>(in->readLong());
+    damaged = mw.refLen < 1 || mw.refLen >= 4000000 || mw.citeCount < 1 || mw.docIdCount < 1 ||
+              mw.citeCount < mw.docIdCount;
+  } else {
+    mw.word[0] = 0;
+    mw.refLen = mw.citeCount = mw.docIdCount = 0;
+  }
+  if (damaged) {
+    reportDamage(track, position);
+    trackEmpty_[track] = 1;  // the rest of a damaged track cannot be trusted
+    return -1;
+  }
+  heap_.push(track);
+  ++wordsMerged_;
+  if (++progressCounter_ >= kProgressEvery) {
+    progressCounter_ = 0;
+    publishProgress(mw.word);
+  }
+  return 0;
+}
+
+void Merge::publishProgress(const char* word) {
+  if (job_ == nullptr) return;
+  IndexProgressInfo& info = job_->progress().info;
+  info.wordsInIndex = keyFile_->getKeyCount(kkWord);
+  info.mergePercentDone = lx::percent(wordsMerged_ * 1, wordsToMerge_) > 100
+                              ? 100
+                              : lx::percent(wordsMerged_, wordsToMerge_);
+  job_->progress().computePercent();
+  job_->reportProgress(3012);
+  job_->isDiskFull();
+  if (debugLogIsActive()) {
+    XString s(1024);
+    s.appendText("Merging word: ").appendText(word).appendText(" Merged: ").appendLong(wordsMerged_);
+    s.appendText(" To Merge: ").appendLong(wordsToMerge_).appendText(" Percent Done: ");
+    s.appendLong(info.mergePercentDone);
+    debugLog(s.text());
+  }
+}
+
+void Merge::reportDamage(int32_t track, int32_t position) {
+  const MergeWord& mw = words_[track];
+  debugLog("Problem detected in merge file -- Merge track information:");
+  debugLogNumber("   Track =                ", track);
+  debugLogNumber("   TrackCount =           ", trackCount_);
+  debugLogNumber("   Position in file =     ", position);
+  debugLogNumber("   MergeWord.len =        ", mw.len);
+  debugLogString("   MergeWord.word =       ", mw.word);
+  debugLogNumber("   MergeWord.refLen =     ", static_cast<int32_t>(mw.refLen));
+  debugLogNumber("   MergeWord.citeCount =  ", static_cast<int32_t>(mw.citeCount));
+  debugLogNumber("   MergeWord.docIdCount = ", static_cast<int32_t>(mw.docIdCount));
+  if (job_ != nullptr)
+    job_->reportError(0, "$E Problem detected in merge file", name_.text());
+}
+
+int Merge::merge() {
+  debugLog("Merge...");
+  if (!out_ || refFile_ == nullptr || keyFile_ == nullptr) return -1;
+  static const uint8_t zeros[1024] = {};
+  out_->write(zeros, 8);
+  out_->write(kFileEndText, 27);
+  out_->write(zeros, 7);
+  out_->write(zeros, 1024);
+  out_->flush();
+
+  int32_t savedStep = 0;
+  if (job_ != nullptr) {
+    IndexProgressInfo& info = job_->progress().info;
+    info.mergePercentDone = 0;
+    savedStep = info.step;
+    info.step = ixStepMerging;
+    job_->progress().computePercent();
+    job_->reportProgress(3012);
+  }
+
+  heap_.init(heapSlots_, kMaxTracks, &Merge::compareTracks, this);
+  wordsMerged_ = 0;
+  for (int32_t t = 0; t < trackCount_; ++t) {
+    auto reader = std::make_unique<IOFile>(kReaderBytes);
+    if (reader->attach(out_->file()) != 0 || reader->seek(trackStarts_[t]) != 0) {
+      closeReaders();
+      reset();
+      return -1;
+    }
+    readers_[t] = std::move(reader);
+    trackEmpty_[t] = 0;
+  }
+  for (int32_t t = 0; t < trackCount_; ++t) getWord(t);
+
+  debugLog("Merge... 2");
+  refFile_->seek(refFile_->getLength());
+  bool stopped = false;
+  while (!heap_.isEmpty() && heap_.count() > 0) {
+    if (job_ != nullptr && job_->overfull) {
+      stopped = true;
+      break;
+    }
+    int32_t top = heap_.top();
+    XString word(kMaxWordLength + 1);
+    word.assign(words_[top].word);
+    const int32_t start = refFile_->position();
+    uint32_t citeTotal = 0, docTotal = 0;
+    while (top >= 0 && strcmp(words_[top].word, word.text()) == 0) {
+      heap_.pop();
+      const MergeWord& mw = words_[top];
+      citeTotal += mw.citeCount;
+      docTotal += mw.docIdCount;
+      refFile_->copyBlock(*readers_[top], static_cast<int32_t>(mw.refLen), false, mw.word);
+      getWord(top);
+      top = heap_.top();
+    }
+    WordInfo info;
+    info.position = static_cast<uint32_t>(start);
+    info.citeCount = citeTotal;
+    info.docIdCount = docTotal;
+    uint8_t bytes[12], oldBytes[12] = {};
+    info.encode(bytes);
+    keyFile_->addWithInfo(kkWord, word.text(), bytes, oldBytes);
+    const WordInfo old = WordInfo::decode(oldBytes);
+    uint32_t continuation = 0;
+    if (old.position >= 1) {
+      info.citeCount += old.citeCount;
+      info.docIdCount += old.docIdCount;
+      info.encode(bytes);
+      keyFile_->addWithInfo(kkWord, word.text(), bytes, nullptr);
+      continuation = old.position;
+    }
+    refOut_.attach(refFile_);
+    refOut_.seek(refFile_->position());
+    refOut_.endList(continuation);
+    refOut_.flush();
+    refFile_->putc(42);
+  }
+
+  debugLog("Merge: Saving output files...");
+  refFile_->flush();
+  debugLog("Merge: closing...");
+  closeReaders();
+  if (stopped) {
+    reset();
+    return -1;
+  }
+  if (job_ != nullptr) {
+    IndexProgressInfo& info = job_->progress().info;
+    info.wordsInIndex = keyFile_->getKeyCount(kkWord);
+    info.mergePercentDone = 100;
+    info.step = savedStep;
+    job_->progress().computePercent();
+    job_->reportProgress(3012);
+  }
+  reset();
+  debugLog("Merge... Done");
+  return 0;
+}
+
+void Merge::reset() {
+  std::memset(words_.get(), 0, sizeof(MergeWord) * kMaxTracks);
+  std::memset(trackEmpty_, 0, sizeof trackEmpty_);
+  heap_.init(heapSlots_, kMaxTracks, &Merge::compareTracks, this);
+  wordsMerged_ = 0;
+  resetTracks();
+}

@@ -1,0 +1,264 @@
+#include "INDEX/merge.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "INDEX/word_sorter.h"
+#include "IO/open_mode.h"
+#include "IO/key_search.h"
+#include "OBJECTS/huge_buf.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Packs a text of '0' and '1' (blanks ignored) into bytes, most significant
+// bit first, the last byte filled with 0 bits.
+std::string bits(const std::string& text) {
+  std::string out;
+  int n = 0, byte = 0;
+  for (char c : text) {
+    if (c != '0' && c != '1') continue;
+    byte = byte << 1 | (c - '0');
+    if (++n == 8) {
+      out += static_cast<char>(byte);
+      n = byte = 0;
+    }
+  }
+  if (n) out += static_cast<char>(byte << (8 - n));
+  return out;
+}
+
+std::string u16(int v) { return std::string{static_cast<char>(v & 255), static_cast<char>(v >> 8)}; }
+std::string u32(uint32_t v) {
+  std::string s;
+  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 255);
+  return s;
+}
+
+std::string wordRecord(const std::string& word, int cites, int docs, const std::string& refs) {
+  return u16(static_cast<int>(word.size())) + word + u32(static_cast<uint32_t>(refs.size())) +
+         u32(static_cast<uint32_t>(cites)) + u32(static_cast<uint32_t>(docs)) + refs;
+}
+
+std::string trackEnd(size_t length) {
+  std::string pad(16 - length % 16, '\0');
+  return pad + std::string(4, '\0') + "* EndTrack *" + std::string(1, '\0');
+}
+
+struct Occurrence { const char* word; int doc; int pos; };
+
+void fill(RBT_Sorter& sorter, const std::vector<Occurrence>& occurrences) {
+  for (const Occurrence& o : occurrences)
+    sorter.add(o.word, static_cast<int32_t>(strlen(o.word)), o.doc, o.pos);
+}
+
+TEST(WordSorterTest, TrackBytes) {
+  lxtest::TempDir dir;
+  MergeFile file;
+  ASSERT_EQ(file.openFileBuffer(dir.file("MERGETMP.IX").c_str(), 0), 0);
+  HugeBuf buffer(64000);
+  RBT_Sorter sorter;
+  ASSERT_EQ(sorter.init(&buffer), 0);
+  fill(sorter, {{"beta", 2, 5}, {"alpha", 1, 3}, {"alpha", 2, 1}, {"alpha", 2, 4},
+                {"alpha", 2, 4},    // the same position again: dropped
+                {"alpha", 2, 2}});  // lower than the newest: dropped
+  EXPECT_EQ(sorter.wordCount(), 2);
+  sorter.writeTrack(&file);
+  EXPECT_EQ(sorter.wordCount(), 0);
+  ASSERT_EQ(file.trackCount(), 1);
+  file.writer()->flush();
+
+  // alpha: run width 2; id 2, list {w 3, count 2: 4 1}; id 1, list {w 2,
+  // count 1: 3}; run end (2 zero bits).
+  const std::string alphaRefs = bits("00010 10 00011 010 100 001  01 00010 01 11  00");
+  // beta: run width 2; id 2, list {w 3, count 1: 5}; run end.
+  const std::string betaRefs = bits("00010 10 00011 001 101  00");
+  std::string expected = wordRecord("alpha", 3, 2, alphaRefs) + wordRecord("beta", 1, 1, betaRefs);
+  expected += trackEnd(expected.size());
+  EXPECT_EQ(readFile(dir.file("MERGETMP.IX")), expected);
+}
+
+TEST(WordSorterTest, UnsignedByteOrderAndAlignedEnd) {
+  lxtest::TempDir dir;
+  MergeFile file;
+  ASSERT_EQ(file.openFileBuffer(dir.file("MERGETMP.IX").c_str(), 0), 0);
+  HugeBuf buffer(64000);
+  RBT_Sorter sorter;
+  ASSERT_EQ(sorter.init(&buffer), 0);
+  // Unsigned bytes: "Zz" before "zz" before "\xE9t".
+  fill(sorter, {{"\xE9t", 1, 1}, {"zz", 1, 1}, {"Zz", 1, 1}});
+  sorter.writeTrack(&file);
+  file.writer()->flush();
+  const std::string data = readFile(dir.file("MERGETMP.IX"));
+  const size_t zUpper = data.find("Zz"), zLower = data.find("zz"), accent = data.find("\xE9t");
+  ASSERT_NE(zUpper, std::string::npos);
+  EXPECT_LT(zUpper, zLower);
+  EXPECT_LT(zLower, accent);
+  // Three records of 2 + 2 + 12 + 2 bytes = 54; padding to 64, then the marker.
+  EXPECT_EQ(data.size(), 64u + 17u);
+
+  // A track whose data ends on a multiple of 16 gets 16 zero bytes before
+  // its end marker: a 16-byte word, 12 count bytes and 2 bytes of
+  // references (width 1, id 1, list {w 1, count 1: 1}, run end) make 32.
+  MergeFile aligned;
+  ASSERT_EQ(aligned.openFileBuffer(dir.file("B.IX").c_str(), 0), 0);
+  aligned.beginTrack();
+  aligned.beginWord("abcdefghijklmnop", 16);
+  aligned.addDoc(1);
+  aligned.addCite(1);
+  aligned.endTrack();
+  aligned.writer()->flush();
+  const std::string refs = bits("00001 1 00001 1 1 0");
+  std::string expected = wordRecord("abcdefghijklmnop", 1, 1, refs);
+  ASSERT_EQ(expected.size(), 32u);
+  expected += std::string(16, '\0') + std::string(4, '\0') + "* EndTrack *" + std::string(1, '\0');
+  EXPECT_EQ(readFile(dir.file("B.IX")), expected);
+}
+
+TEST(WordSorterTest, TrackLimitAfter97Tracks) {
+  lxtest::TempDir dir;
+  MergeFile file;
+  ASSERT_EQ(file.openFileBuffer(dir.file("MERGETMP.IX").c_str(), 0), 0);
+  for (int t = 0; t < 97; ++t) {
+    EXPECT_FALSE(file.trackLimitReached()) << t;
+    file.beginTrack();
+    file.beginWord("w", 1);
+    file.addDoc(t + 1);
+    file.addCite(1);
+    file.endTrack();
+  }
+  EXPECT_EQ(file.trackCount(), 97);
+  EXPECT_TRUE(file.trackLimitReached());
+}
+
+class MergeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(keys.create(dir.file("INDEX_K.IX").c_str(), 512), 0);
+    ASSERT_EQ(refs.open(dir.file("INDEX_R.IX").c_str(), kOpenRead | kOpenWrite | kOpenCreate), 0);
+    refs.putc(0);  // lists never start at position 0
+    ASSERT_EQ(merge.openFileBuffer(dir.file("MERGETMP.IX").c_str(), 0), 0);
+  }
+
+  void track(const std::vector<Occurrence>& occurrences) {
+    buffer.rewind();
+    ASSERT_EQ(sorter.init(&buffer), 0);
+    fill(sorter, occurrences);
+    sorter.writeTrack(&merge);
+  }
+
+  WordInfo infoOf(const char* word) {
+    KeySearch search(&keys, nullptr, kkWord);
+    if (search.findFirst(word) == -1 || search.keyText().compare(word) != 0) return WordInfo();
+    return search.wordInfo();
+  }
+
+  // "id:pos,pos id:pos" of the list at position.
+  std::string listAt(uint32_t position) {
+    refs.flush();
+    IOFile in(4096);
+    in.attach(refs.file());
+    RefReader reader;
+    reader.attach(&in);
+    reader.seek(static_cast<int32_t>(position));
+    std::string out;
+    for (int32_t id = reader.getId(); id != 0; id = reader.getId()) {
+      CiteTable cites;
+      reader.readList(cites);
+      out += (out.empty() ? "" : " ") + std::to_string(id) + ":";
+      bool first = true;
+      for (int32_t v = cites.getFirst(); v != 0; v = cites.nextForward()) {
+        out += (first ? "" : ",") + std::to_string(v);
+        first = false;
+      }
+    }
+    in.close();
+    return out;
+  }
+
+  lxtest::TempDir dir;
+  KeyFile keys;
+  IOFile refs{4096};
+  Merge merge{&keys, &refs, nullptr};
+  HugeBuf buffer{64000};
+  RBT_Sorter sorter;
+};
+
+TEST_F(MergeTest, OneWordOverThreeTracksAndItsChain) {
+  track({{"word", 1, 1}, {"word", 1, 9}, {"one", 1, 2}});
+  track({{"word", 2, 4}});
+  track({{"word", 3, 7}, {"zeta", 3, 8}});
+  ASSERT_EQ(merge.trackCount(), 3);
+  const int32_t refStart = refs.getLength();
+  const std::string track1 = readFile(dir.file("MERGETMP.IX"));
+  ASSERT_EQ(merge.merge(), 0);
+  EXPECT_EQ(merge.trackCount(), 0);
+
+  const WordInfo w = infoOf("word");
+  EXPECT_EQ(w.citeCount, 4u);
+  EXPECT_EQ(w.docIdCount, 3u);
+  EXPECT_GE(w.position, static_cast<uint32_t>(refStart));
+  EXPECT_EQ(listAt(w.position), "3:7 2:4 1:9,1");
+  EXPECT_EQ(infoOf("one").citeCount, 1u);
+  EXPECT_EQ(listAt(infoOf("zeta").position), "3:8");
+  EXPECT_EQ(keys.getKeyCount(kkWord), 3);
+
+  // A word's list ends with a continuation-less end and the byte '*'.
+  refs.flush();
+  const std::string refData = readFile(dir.file("INDEX_R.IX"));
+  const WordInfo z = infoOf("zeta");
+  // zeta is the last word merged: its data, the end (5 zero bits and the
+  // continuation bit in one byte) and '*' close the file.
+  EXPECT_EQ(refData.back(), '*');
+  EXPECT_EQ(refData[refData.size() - 2], '\0');
+  EXPECT_LT(z.position, refData.size());
+
+  // A second merge adds a newer list in front and chains to the first.
+  track({{"word", 5, 3}});
+  ASSERT_EQ(merge.merge(), 0);
+  const WordInfo w2 = infoOf("word");
+  EXPECT_EQ(w2.citeCount, 5u);
+  EXPECT_EQ(w2.docIdCount, 4u);
+  EXPECT_GT(w2.position, w.position);
+  EXPECT_EQ(listAt(w2.position), "5:3 3:7 2:4 1:9,1");
+  refs.flush();
+  const std::string refData2 = readFile(dir.file("INDEX_R.IX"));
+  // The newest list ends with the continuation bit and the old position.
+  const size_t star = refData2.size() - 1;
+  EXPECT_EQ(refData2[star], '*');
+  EXPECT_EQ(refData2.substr(star - 4, 4), u32(w.position));
+  (void)track1;
+}
+
+TEST_F(MergeTest, NoTracksChangesNothing) {
+  const int32_t before = refs.getLength();
+  EXPECT_EQ(merge.merge(), 0);
+  EXPECT_EQ(refs.getLength(), before);
+  EXPECT_EQ(keys.getKeyCount(kkWord), 0);
+}
+
+TEST_F(MergeTest, DamagedTrackIsDroppedWithoutReadingPastTheWordArea) {
+  track({{"good", 1, 1}});
+  // A second track whose record claims a word of 600 bytes.
+  TrackWriter* out = merge.writer();
+  merge.beginTrack();
+  merge.endTrack();  // an empty track: only the padding and the marker
+  out->flush();
+  const int32_t damagedStart = merge.trackStart(1);
+  const uint8_t bad[2] = {0x58, 0x02};  // 600
+  out->writeAt(damagedStart, bad, 2);
+  ASSERT_EQ(merge.merge(), 0);
+  EXPECT_EQ(infoOf("good").docIdCount, 1u);
+  EXPECT_EQ(keys.getKeyCount(kkWord), 1);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// RBT_Sorter: the word occurrences of an update (word, document id, position)
+// collected in one fixed work buffer, sorted by word through a forest of
+// red-black trees, and written out as one sorted track of the merge file.
+//
+// In the buffer (8-byte aligned, nothing taken from the general heap):
+//   word record     newest document node, u16 length, text, NUL
+//   document node   u32 id, newest position node, next (older) document node
+//   position node   u32 position, next (lower) position node
+// Lists grow at their head, so they run from the highest id and position down.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "OBJECTS/huge_buf.h"
+#include "OBJECTS/rb_tree.h"
+
+class MergeFile;
+
+class RBT_Sorter {
+ public:
+  static constexpr int32_t kMaxNodeBytes = 64000;
+
+  RBT_Sorter() = default;
+  virtual ~RBT_Sorter();
+  RBT_Sorter(const RBT_Sorter&) = delete;
+  RBT_Sorter& operator=(const RBT_Sorter&) = delete;
+
+  // Takes the tree's nodes (min(size / 5, 64000) bytes) from buffer; -1 when
+  // the buffer is under 100 bytes or the nodes cannot be had.
+  int init(HugeBuf* buffer);
+  // Adds one occurrence. A repeat of the newest position of the same
+  // document, or a lower one after a higher, is dropped. Sets full when the
+  // buffer or the tree runs low; the caller then writes a track.
+  void add(const char* text, int32_t length, int32_t docId, int32_t position);
+  // Writes the words as one track (nothing when empty), then reset.
+  virtual void writeTrack(MergeFile* merge);
+  // Empty again over the same buffer.
+  void reset();
+  // Gives the buffer up for other use: rewound, full and not good.
+  void suspend();
+
+  bool isFull() const { return full_ != 0; }
+  bool isGood() const { return good_ != 0; }
+  int32_t wordCount() const { return wordCount_; }
+
+ private:
+  struct PosNode;
+  struct DocNode;
+  static void visit(void* self, const char* key);
+
+  int32_t full_ = 0;
+  int32_t good_ = 0;
+  std::unique_ptr<RBTree> tree_;   // over nodes taken from the buffer
+  int32_t wordCount_ = 0;          // distinct words
+  HugeBuf* buffer_ = nullptr;      // not owned
+  MergeFile* target_ = nullptr;    // during writeTrack
+};
