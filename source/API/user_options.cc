@@ -366,7 +366,6 @@ void UserOptions::applyLimits() {
   const char special[] = {'*', '?', '(', ')', macroChar, fuzzyChar, phoneticChar, stemmingChar,
                           synonymChar, 4, weightChar, 0};
   copyString(g.specialChars, special, sizeof g.specialChars);
-  lx::setSearchOptionChars(stemmingChar, phoneticChar, fuzzyChar, synonymChar, weightChar, macroChar);
   updateSearchSpecialChars();
   g.hyphens = hyphens;
   lx::defaultAlphabet().setHyphenOption(hyphens);
