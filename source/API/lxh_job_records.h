@@ -137,6 +137,7 @@ struct lxhSearchJob {
   static constexpr int16_t lxhSearchFuzzy = 1;
   static constexpr int16_t lxhSearchPhonic = 2;
   static constexpr int16_t lxhSearchStemming = 4;
+  static constexpr int16_t lxhSearchNaturalLanguage = 8;
   static constexpr int16_t lxhSearchSynonyms = 16;
   static constexpr int16_t lxhSearchUserSynonyms = 32;
   static constexpr int16_t lxhSearchWordNetSynonyms = 64;

@@ -1,0 +1,41 @@
+// What the thesauri answer through: a lookup that appends groups of related
+// words to an expansion word set. The user thesaurus and WordNet derive from
+// ThesaurusInterface; the engine set-up attaches them (none by default).
+#pragma once
+
+#include <cstdint>
+
+#include "OBJECTS/string_list.h"
+#include "OBJECTS/xstring.h"
+
+class AbortChecker;
+class ExpansionWordSet;
+
+// One thesaurus answer: the thesaurus word that matched and its related words.
+struct RelatedWordGroup {
+  XString word;                  // the thesaurus word that matched
+  XString description;           // e.g. "User-defined synonyms"
+  XString relation;              // e.g. "Synonym (user-defined)"
+  StringList words{512};         // the related words
+  const char* relationSymbol = "";  // e.g. "sy"
+};
+
+class ThesaurusInterface {
+ public:
+  virtual ~ThesaurusInterface() = default;
+  // Appends what the thesaurus knows about word (a request term with its
+  // modifier characters) to list. related asks for related words as well as
+  // synonyms where the thesaurus has them. checker may be null.
+  virtual void findRelated(const char* word, ExpansionWordSet& list, AbortChecker* checker,
+                           int related) = 0;
+};
+
+namespace lx {
+
+// The engine's thesauri; null while none is attached.
+ThesaurusInterface* engineUserThesaurus();
+void setEngineUserThesaurus(ThesaurusInterface* thesaurus);
+ThesaurusInterface* engineWordNet();
+void setEngineWordNet(ThesaurusInterface* thesaurus);
+
+}  // namespace lx
