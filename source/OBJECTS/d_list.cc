@@ -1,5 +1,7 @@
 #include "OBJECTS/d_list.h"
 
+#include "OBJECTS/xstring.h"
+
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -184,4 +186,45 @@ void DList::toLast() {
   cursorNode = head.prev;
   cursorBlock = cursorNode->block;
   cursorIndex = cursorBlock ? cursorBlock->count : 0;
+}
+
+int DList::verify(XString& message) {
+  int32_t nodes = 0;
+  for (DListNode* n = head.next; !isHeader(n); n = n->next) {
+    if (n == nullptr || n->next == nullptr || n->prev == nullptr || n->next->prev != n ||
+        n->prev->next != n || ++nodes > nodeCount) {
+      message.assign("DList::verify failed");
+      return -1;
+    }
+  }
+  if (nodes != nodeCount) {
+    message.assign("DList::verify failed");
+    return -1;
+  }
+  if (valueCount == 0) return 0;
+  int32_t seen = 0;
+  int result = 0;
+  toLast();
+  for (int32_t v = next(); v != 0; v = next()) {
+    if (++seen > valueCount) {
+      message.appendText("Too many cites: ");
+      message.appendLong(seen);
+      result = -1;
+      break;
+    }
+    if (v < 0) {
+      message.appendText("Cites out of order: ");
+      message.appendLong(0);
+      message.appendChar(' ');
+      message.appendLong(v);
+      result = -1;
+      break;
+    }
+  }
+  if (result == 0 && seen != valueCount) {
+    message.appendText("Incorrect count");
+    result = -1;
+  }
+  toLast();
+  return result;
 }

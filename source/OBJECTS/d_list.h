@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+class XString;
+
 struct DListBlock {
   static constexpr int32_t kValues = 511;
   int32_t values[kValues];  // values in the order they were added
@@ -60,6 +62,11 @@ class DList {
   void removeCurrent();
   // No values: only the first block stays, emptied, with the cursor on it.
   int clear();
+  // 0 when the node ring and the values are sound: every node linked back
+  // by both neighbours, no more nodes than nodeCount, values walked from the
+  // last to the first all positive and as many as valueCount. Else -1 with
+  // what failed in message.
+  int verify(XString& message);
 
   // Cursor placing for walks: before the first value (nextForward gives it),
   // or after the last value (next gives it, and append goes on from there).

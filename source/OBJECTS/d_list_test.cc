@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "OBJECTS/xstring.h"
+
 namespace {
 
 std::vector<int32_t> walkForward(DList& list) {
@@ -177,3 +179,44 @@ TEST(DList, RemoveAndClear) {
   EXPECT_EQ(list.nodeCount, 1);
   EXPECT_EQ(walkBack(list), (std::vector<int32_t>{3}));
 }
+
+namespace {
+
+TEST(DList, VerifyAcceptsSoundListsAndNamesTheFault) {
+  DList list;
+  XString message;
+  EXPECT_EQ(list.verify(message), 0);
+  for (int32_t v = 1200; v > 0; --v) list.append(v);
+  EXPECT_EQ(list.verify(message), 0);
+  EXPECT_STREQ(message.text(), "");
+
+  list.valueCount = 1199;  // one value more than counted
+  EXPECT_EQ(list.verify(message), -1);
+  EXPECT_STREQ(message.text(), "Too many cites: 1200");
+  list.valueCount = 1201;
+  message.clear();
+  EXPECT_EQ(list.verify(message), -1);
+  EXPECT_STREQ(message.text(), "Incorrect count");
+  list.valueCount = 1200;
+
+  list.lastNode()->block->values[0] = -5;
+  message.clear();
+  EXPECT_EQ(list.verify(message), -1);
+  EXPECT_STREQ(message.text(), "Cites out of order: 0 -5");
+  list.lastNode()->block->values[0] = 178;
+
+  list.nodeCount = 2;  // the ring holds three nodes
+  EXPECT_EQ(list.verify(message), -1);
+  EXPECT_STREQ(message.text(), "DList::verify failed");
+  list.nodeCount = 3;
+  DListNode* middle = list.firstNode()->next;
+  DListNode* saved = middle->prev;
+  middle->prev = middle;  // a broken back link
+  EXPECT_EQ(list.verify(message), -1);
+  EXPECT_STREQ(message.text(), "DList::verify failed");
+  middle->prev = saved;
+  message.clear();
+  EXPECT_EQ(list.verify(message), 0);
+}
+
+}  // namespace
