@@ -11,6 +11,8 @@
 #include "API/lxh_api.h"
 #include "API/user_options.h"
 #include "API/validation.h"
+#include "INDEX/index_library.h"
+#include "INDEX/text_db.h"
 #include "IO/io_file.h"
 #include "API/api_log.h"
 #include "OBJECTS/debug_log.h"
@@ -91,11 +93,6 @@ void notBuilt(lxhErrorHandler* handler, const char* what) {
 }  // namespace
 
 namespace lx {
-
-IndexLibraryAccess& indexLibraryAccess() {
-  static IndexLibraryAccess access;
-  return access;
-}
 
 void setExternalViewerLoader(ExternalViewerLoader loader) { gViewerLoader = loader; }
 
@@ -225,13 +222,18 @@ int32_t dllInterface::DoSearchJob(lxhSearchJob& job) {
   return -1;
 }
 
-int32_t dllInterface::GetIndexInfo(const char* indexPath, lxhIndexInfo&) {
-  return reportValidationError("GetIndexInfo", indexPath, "Index store is not available in this engine build");
+int32_t dllInterface::GetIndexInfo(const char* indexPath, lxhIndexInfo& info) {
+  TextDB db;
+  if (db.openAt(indexPath, TextDB::kRead, ixfInfo) != 0)
+    return reportValidationError("GetIndexInfo", indexPath, db.lockHolderText());
+  db.fillIndexInfo(info);
+  db.close(47344);
+  return 0;
 }
 
 void dllInterface::GetIndexList(int16_t* count, char* buffer, int32_t bufferSize, int32_t* sizeNeeded) {
-  const lx::IndexLibraryAccess& library = lx::indexLibraryAccess();
-  const int32_t n = library.count ? library.count() : 0;
+  const IndexLibrary& library = lx::indexLibrary();
+  const int32_t n = library.getCount();
   *count = static_cast<int16_t>(n);
   char scratch[128];
   const bool own = !buffer || bufferSize < 2;
@@ -241,8 +243,8 @@ void dllInterface::GetIndexList(int16_t* count, char* buffer, int32_t bufferSize
   StringList list(area, own ? static_cast<int>(sizeof scratch) : bufferSize);
   int32_t needed = 5;
   for (int32_t i = 0; i < n; ++i) {
-    const char* name = library.name ? library.name(i) : "";
-    const char* path = library.path ? library.path(i) : "";
+    const char* name = library.getName(i);
+    const char* path = library.getPath(i);
     if (!name) name = "";
     if (!path) path = "";
     lx::logJoined("Adding to index list: ", name, " in ", path);

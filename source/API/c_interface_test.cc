@@ -16,6 +16,7 @@
 #include "API/lxh_api.h"
 #include "API/user_options.h"
 #include "API/validation.h"
+#include "INDEX/index_library.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/path_name.h"
 #include "tests/support/scoped_env.h"
@@ -375,11 +376,8 @@ TEST_F(Engine, IndexListSizes) {
   EXPECT_EQ(count, 0);
   EXPECT_EQ(needed, 5);  // an empty library
 
-  lx::IndexLibraryAccess& access = lx::indexLibraryAccess();
-  const lx::IndexLibraryAccess saved = access;
-  access.count = [] { return int32_t{2}; };
-  access.name = [](int32_t i) { return i == 0 ? "Docs" : "Mail"; };
-  access.path = [](int32_t i) { return i == 0 ? "/ix/docs" : "/ix/mail"; };
+  ASSERT_EQ(lx::indexLibrary().add("Mail", "/ix/mail"), 0);
+  ASSERT_EQ(lx::indexLibrary().add("Docs", "/ix/docs"), 0);
   char buffer[64];
   std::memset(buffer, 'z', sizeof buffer);
   lxhsGetIndexList(&count, buffer, sizeof buffer, &needed);
@@ -394,8 +392,15 @@ TEST_F(Engine, IndexListSizes) {
   EXPECT_EQ(small[8], 'z');
   EXPECT_EQ(guard, 'g');
   EXPECT_EQ(needed, 33);
-  access = saved;
   EXPECT_NE(log().find("Adding to index list: Docs in /ix/docs"), std::string::npos);
+  // The library file was written in the private folder; a new engine lists it.
+  int16_t r = 0;
+  lxhsDoShutDown(&r);
+  lx::indexLibrary().clear();
+  ASSERT_EQ(init(info), 0);
+  lxhsGetIndexList(&count, nullptr, 0, &needed);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(needed, 33);
 }
 
 TEST_F(Engine, VersionsAndAliases) {
@@ -471,4 +476,24 @@ TEST(AskCallbackAbort, PollsWithCode1001AndKeepsTheAnswer) {
   EXPECT_EQ(job.abortState, -2);
   job.pReportCallBack = nullptr;
   EXPECT_EQ(lx::askCallbackAbort(job), -2);  // the stored answer
+}
+
+TEST_F(Engine, IndexInfoOfAFolderWithoutAnIndexFails) {
+  lxhInitInfo info;
+  fill(info);
+  ASSERT_EQ(init(info), 0);
+  lxhIndexInfo indexInfo;
+  int16_t r = 0;
+  lxtest::TempDir empty;
+  lxhsGetIndexInfo(empty.path().c_str(), &indexInfo, &r);
+  EXPECT_EQ(r, -1);
+  EXPECT_EQ(std::string(engineErrorText().text()).rfind("GetIndexInfo " + empty.path(), 0), 0u);
+  Pages pages;
+  mprotect(pages.readOnly(), pages.size, PROT_NONE);
+  r = 9;
+  lxhsGetIndexInfo(pages.readOnly(), &indexInfo, &r);
+  EXPECT_EQ(r, 9);  // a bad path is only logged
+  lxhsGetIndexInfo(empty.path().c_str(), reinterpret_cast<lxhIndexInfo*>(pages.readOnly()), &r);
+  EXPECT_EQ(r, -1);
+  EXPECT_NE(log().find("Parameter Validation Error: Bad Object Pointer indexPath"), std::string::npos);
 }

@@ -46,15 +46,6 @@ class dllInterface {
 
 namespace lx {
 
-// The index library as the C interface lists it; the index store installs
-// these (without them the library is empty).
-struct IndexLibraryAccess {
-  int32_t (*count)() = nullptr;
-  const char* (*name)(int32_t i) = nullptr;
-  const char* (*path)(int32_t i) = nullptr;
-};
-IndexLibraryAccess& indexLibraryAccess();
-
 // Runs once per process at the first successful initialisation: loads the
 // external viewer modules of the home folder's "viewers" folder.
 using ExternalViewerLoader = void (*)();

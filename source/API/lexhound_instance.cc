@@ -8,6 +8,7 @@
 
 #include "API/engine_dirs.h"
 #include "API/user_options.h"
+#include "INDEX/index_library.h"
 #include "IO/open_mode.h"
 #include "API/api_log.h"
 #include "OBJECTS/debug_log.h"
@@ -134,7 +135,14 @@ LexhoundSetup::~LexhoundSetup() {
 
 void LexhoundSetup::initIndexLibrary() {
   debugLog("LexhoundSetup::initIndexLibrary...");
-  if (lx::setupHooks().loadIndexLibrary) lx::setupHooks().loadIndexLibrary();
+  UserOptions& options = userOptions();
+  IndexLibrary& library = lx::indexLibrary();
+  library.clear();
+  library.setRelativePaths(options.relativePaths);
+  DString shared(options.sharedLibraries.text());
+  bool sharedChanged = false;
+  library.loadAll(options.indexLibrary.text(), shared, &sharedChanged);
+  if (sharedChanged) options.sharedLibraries.assign(shared.text());
 }
 
 int LexhoundSetup::setAlphabet(const char* path, bool quiet) {

@@ -5,7 +5,7 @@
 // to document parsers and the services made on first use.
 //
 // Steps of the set-up that belong to parts of the engine built elsewhere
-// (index library, character map, built-in parsers, file-type patterns,
+// (character map, built-in parsers, file-type patterns,
 // macro table, refreshing parsers' services) run through lx::SetupHooks;
 // each part installs its hook when it is linked in.
 #pragma once
@@ -26,7 +26,6 @@
 namespace lx {
 
 struct SetupHooks {
-  void (*loadIndexLibrary)() = nullptr;       // takes the engine's library, loads every file
   void (*loadCharacterMap)() = nullptr;       // WPCHARS.DAT, private then home, else defaults
   void (*registerBuiltInViewers)() = nullptr;
   FileTypeTable::PatternReceiver applyFileTypePatterns = nullptr;  // patterns and rank 50
