@@ -1,46 +1,88 @@
-// Repairs an index whose last update was interrupted, from the update
-// record INDEX_X.IX that the update left behind.
+// The update record INDEX_X.IX that an update leaves while it changes an
+// index, and the repair of an index whose update was interrupted.
 //
-// Update record (one text line): "Lexhound Index FInfo", then five numbers
-// each after one blank: the reference file's length, the update number, the
-// key-file version, the document count and the flags (bit 1: the index
-// files were being rewritten and must not be read meanwhile).
+// Update record (one text line):
+//   "Lexhound Index FInfo" then five numbers, each after one blank:
+//   reference-file length, update number, key-file version, document count
+//   (signed decimal) and the flags (unsigned), then a line feed.
+// Flags: 1 the index files were being rewritten in place and must not be
+// read meanwhile; 2 a temporary index in the folder's "TMP" sub-folder
+// belongs to the update.
 //
-// This fixer reads the record and answers whether the index may be read;
-// the repair itself does not change the index yet.
+// The repair relies on updates appending behind the recorded lengths: it
+// cuts the reference and document files back, restores the header's
+// counts, makes valid again the old versions that the update had begun to
+// cancel (CNCL.TMP), and drops the record. A repair that finds the index
+// damaged keeps the record, so that writers stay refused.
 #pragma once
 
 #include <cstdint>
 
 #include "OBJECTS/path_name.h"
 
-class IndexFixer {
+class TextDB;
+
+class IndexUpdateRecord {
  public:
   static constexpr uint32_t kNotReadable = 1;
+  static constexpr uint32_t kTempIndex = 2;
+
+  IndexUpdateRecord() = default;
+  // Records the open index's state and writes the file at once.
+  IndexUpdateRecord(TextDB& db, uint32_t flags);
+  // Deletes the file unless keep is still set.
+  ~IndexUpdateRecord();
+  IndexUpdateRecord(const IndexUpdateRecord&) = delete;
+  IndexUpdateRecord& operator=(const IndexUpdateRecord&) = delete;
+
+  // 0 when read; -1 when the file cannot be opened or lacks the signature.
+  int read(const char* path);
+  // Writes the record to path (created or truncated); 0 or -1.
+  int write(const char* path) const;
+  // The update ended without an immediate stop: the file goes with the object.
+  void release() { keep = 0; }
+
+  int32_t keep = 1;
+  PathName path;
+  int32_t refsLength = -1;
+  int32_t updates = -1;
+  int32_t keyFileVersion = -1;
+  int32_t docCount = -1;
+  uint32_t flags = 0;
+};
+
+class IndexFixer {
+ public:
+  static constexpr uint32_t kNotReadable = IndexUpdateRecord::kNotReadable;
 
   IndexFixer() = default;
   IndexFixer(const IndexFixer&) = delete;
   IndexFixer& operator=(const IndexFixer&) = delete;
 
-  // Reads the update record of the index folder: 0 when read, -1 when it
-  // cannot be opened or does not begin with the signature.
+  // Reads the update record and the header of the index folder: 0 when the
+  // record was read, -1 when not.
   int open(const char* indexFolder);
   // True when the interrupted update let readers go on.
-  bool isReadable() const { return (flags_ & kNotReadable) == 0; }
-  // 0 when repaired, -1 when the index is damaged beyond repair.
+  bool isReadable() const { return (record_.flags & kNotReadable) == 0; }
+  // 0 when repaired; -1 when the record cannot be read or the index is
+  // damaged beyond repair (the record then stays).
   int fix(const char* indexFolder);
 
-  int32_t refsLength() const { return refsLength_; }
-  int32_t updates() const { return updates_; }
-  int32_t keyFileVersion() const { return keyFileVersion_; }
-  int32_t docCount() const { return docCount_; }
-  uint32_t flags() const { return flags_; }
+  int32_t refsLength() const { return record_.refsLength; }
+  int32_t updates() const { return record_.updates; }
+  int32_t keyFileVersion() const { return record_.keyFileVersion; }
+  int32_t docCount() const { return record_.docCount; }
+  uint32_t flags() const { return record_.flags; }
+  bool isDamaged() const { return damaged_ != 0; }
 
  private:
+  void fixRefs();
+  void fixDocs();
+  void fixIndexInfo();
+
   PathName folder_;            // the index folder
-  int32_t refsLength_ = -1;    // recorded length of the reference file
-  int32_t updates_ = -1;       // recorded update number
-  int32_t keyFileVersion_ = -1;
-  int32_t docCount_ = -1;
-  uint32_t flags_ = 0;
+  PathName headerPath_;        // INDEX_I.IX
+  PathName recordPath_;        // INDEX_X.IX
+  IndexUpdateRecord record_;   // as read (keep set: never deleted by the object)
+  int32_t damaged_ = 0;
 };

@@ -279,8 +279,9 @@ TEST_F(TextDBTest, UpdateRecord) {
     EXPECT_EQ(gSleeps.size(), 6u);
   }
   {
-    TextDB db;
-    EXPECT_EQ(db.openAt(dir_.path().c_str(), kWriter, ixfInfo), 0);
+    TextDB db;  // rewritten in place: beyond repair, writers refused too
+    EXPECT_EQ(db.openAt(dir_.path().c_str(), kWriter, ixfInfo), -1);
+    EXPECT_STREQ(db.lockHolderText(), "(Indexing was interrupted.  Index is unusable.)");
   }
   writeFileAt(dir_.file("INDEX_X.IX"), "Lexhound Index FInfo 25 1 0 5 0\n");
   TextDB readable;
