@@ -497,3 +497,37 @@ TEST_F(Engine, IndexInfoOfAFolderWithoutAnIndexFails) {
   EXPECT_EQ(r, -1);
   EXPECT_NE(log().find("Parameter Validation Error: Bad Object Pointer indexPath"), std::string::npos);
 }
+
+TEST_F(Engine, SetUpLoadsTheMacroTableAndMakesTheFieldTableOnce) {
+  lx::setPrivateDirectory(work.path().c_str());
+  {
+    MacroTable macros;
+    ASSERT_EQ(macros.add("greet", "hello OR hi"), 0);
+    macros.save();
+  }
+  ASSERT_TRUE(exists(work.file("MACROS.DAT")));
+  lxhInitInfo info;
+  fill(info);
+  ASSERT_EQ(init(info), 0);
+  ASSERT_NE(MacroTable::current(), nullptr);
+  ASSERT_EQ(MacroTable::current()->count(), 1);
+  EXPECT_STREQ(MacroTable::current()->nameAt(0), "greet");
+  LexhoundInstance* instance = LexhoundInstance::current();
+  ASSERT_NE(instance, nullptr);
+  TextFieldTable* fields = instance->getTextFieldTable();
+  EXPECT_NE(fields, nullptr);
+  EXPECT_EQ(instance->getTextFieldTable(), fields);
+  int32_t build = 0;
+  std::memcpy(&build, &instance->services().build, sizeof build);
+  EXPECT_EQ(build, 5255);
+  ApiFunctionTable* table = nullptr;
+  std::memcpy(&table, &instance->services().apiFunctions, sizeof table);
+  EXPECT_EQ(table, &apiFunctionTable());
+  void* entry = nullptr;  // the table is packed: copy the entry out
+  std::memcpy(&entry, &apiFunctionTable().functions[ApiFunctionTable::kDoInit], sizeof entry);
+  EXPECT_EQ(entry, reinterpret_cast<void*>(lxhsDoInit));
+  int16_t r = 0;
+  lxhsDoShutDown(&r);
+  EXPECT_EQ(MacroTable::current(), nullptr);
+  EXPECT_EQ(LexhoundInstance::current(), nullptr);
+}

@@ -125,11 +125,15 @@ LexhoundSetup::LexhoundSetup(const lxhInitInfo& info) {
   fileTypeTable().clear();
   fileTypeTable().load();
   fileTypeTable().apply(hooks.applyFileTypePatterns);
-  if (hooks.loadMacroTable) hooks.loadMacroTable();
+  macros_ = std::make_unique<MacroTable>();
+  MacroTable::setCurrent(macros_.get());
+  macros_->load();
 }
 
 LexhoundSetup::~LexhoundSetup() {
   if (lock_.isOpen()) lock_.remove();
+  if (MacroTable::current() == macros_.get()) MacroTable::setCurrent(nullptr);
+  macros_.reset();
   if (lx::setupHooks().releaseSetup) lx::setupHooks().releaseSetup();
 }
 
@@ -211,6 +215,7 @@ LexhoundInstance::~LexhoundInstance() {
   setup_.reset();
   gInstance = nullptr;
   stemmingRules_.reset();
+  fieldTable_.reset();
   debugLog("~LexhoundInstance... Done");
   alphabet_.clear();
 }
@@ -234,6 +239,18 @@ int LexhoundInstance::readStemmingRules(const char* fileName) {
   std::lock_guard<std::mutex> guard(stemmingLock_);
   stemmingRules_ = std::move(rules);
   return result;
+}
+
+TextFieldTable* LexhoundInstance::getTextFieldTable() {
+  return fieldTable_.get([] {
+    auto* table = new TextFieldTable;
+    PrivateDirPath privatePath("FIELDS.DAT");
+    if (privatePath.exists())
+      table->read(privatePath);
+    else
+      table->read(HomeDirPath("FIELDS.DAT"));
+    return table;
+  });
 }
 
 int LexhoundInstance::setAlphabet(const char* fileName, bool quiet) {

@@ -5,8 +5,8 @@
 // to document parsers and the services made on first use.
 //
 // Steps of the set-up that belong to parts of the engine built elsewhere
-// (character map, built-in parsers, file-type patterns,
-// macro table, refreshing parsers' services) run through lx::SetupHooks;
+// (character map, built-in parsers, file-type patterns, refreshing the
+// parsers' services) run through lx::SetupHooks;
 // each part installs its hook when it is linked in.
 #pragma once
 
@@ -21,6 +21,8 @@
 #include "IMPORT/alphabet.h"
 #include "IO/lock_file.h"
 #include "OBJECTS/path_name.h"
+#include "INDEX/text_field_table.h"
+#include "SEARCH/macro_table.h"
 #include "SEARCH/stemming_rules.h"
 
 namespace lx {
@@ -29,8 +31,7 @@ struct SetupHooks {
   void (*loadCharacterMap)() = nullptr;       // WPCHARS.DAT, private then home, else defaults
   void (*registerBuiltInViewers)() = nullptr;
   FileTypeTable::PatternReceiver applyFileTypePatterns = nullptr;  // patterns and rank 50
-  void (*loadMacroTable)() = nullptr;         // MACROS.DAT, made the current table
-  void (*releaseSetup)() = nullptr;           // frees the macro table and character map
+  void (*releaseSetup)() = nullptr;           // frees the character map
   void (*setEngineServices)(EngineServices* services) = nullptr;  // to the viewer table
 };
 
@@ -99,6 +100,7 @@ class LexhoundSetup {
   PathName privateDir_;
   PathName messageFile_;
   bool privateDirGiven_ = false;
+  std::unique_ptr<MacroTable> macros_;  // the current macro table while the set-up lives
   LockFile lock_;
 };
 
@@ -118,6 +120,9 @@ class LexhoundInstance {
   // else home folder). 0 or -1.
   int readStemmingRules(const char* fileName);
   const StemmingRules* stemmingRules() const { return stemmingRules_.get(); }
+  // The text field table, read on first use from FIELDS.DAT (the private
+  // folder when the file is there, else the home folder).
+  TextFieldTable* getTextFieldTable();
   // Reads an alphabet file into the default alphabet and refreshes the
   // parsers' engine services; -1 when the file could not be read.
   int setAlphabet(const char* fileName, bool quiet);
@@ -133,7 +138,7 @@ class LexhoundInstance {
 
  private:
   std::unique_ptr<LexhoundSetup> setup_;
-  bool wordNetFailed_ = false;
+  lx::OnceOnly<TextFieldTable> fieldTable_;
   lxhAlphabet alphabet_;
   EngineServices services_;
   std::unique_ptr<StemmingRules> stemmingRules_;
