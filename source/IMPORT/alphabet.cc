@@ -6,6 +6,7 @@
 
 #include "IO/io_file.h"
 #include "OBJECTS/case_tables.h"
+#include "SEARCH/search_chars.h"
 
 namespace {
 
@@ -347,7 +348,15 @@ int32_t Alphabet::mapWord(XString& output, const char* word) const {
 }
 
 void Alphabet::mapRequestText(XString& output, const char* request, char weightChar) const {
-  static const char kSpecial[] = "@%#&~?*()!:\x04";
+  // The fixed characters, then the option characters of the moment.
+  const lx::SearchSpecialChars& chars = lx::searchChars();
+  const char special[] = {'?', '*', '(', ')', '!', '\x04', chars.macro, chars.fuzzy,
+                          chars.phonic, chars.synonym, chars.stemming, weightChar};
+  auto isSpecial = [&special](char c) {
+    for (char s : special)
+      if (s != 0 && s == c) return true;
+    return false;
+  };
   output.clear();
   bool quoted = false;
   for (const char* p = request; p && *p; ++p) {
@@ -357,7 +366,7 @@ void Alphabet::mapRequestText(XString& output, const char* request, char weightC
       output.appendChar(c);
     } else if (quoted) {
       output.appendChar(c);
-    } else if (strchr(kSpecial, c) != nullptr || c == weightChar) {
+    } else if (isSpecial(c)) {
       output.appendChar(c);
       if (c == weightChar && p[1] == '-') {
         output.appendChar('-');

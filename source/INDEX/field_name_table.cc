@@ -5,8 +5,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "API/user_options.h"
 #include "IO/io_file.h"
 #include "OBJECTS/text_utils.h"
+
+namespace {
+constexpr int32_t kOptionDefault = 128;  // the option's default
+
+int32_t sizeLimit(int32_t given) {
+  if (given != FieldNameTable::kOptionSize) return given;
+  const int32_t option = userOptions().maxStoredFieldSize;
+  return option > 0 ? option : kOptionDefault;
+}
+}  // namespace
 
 FieldNameTable::FieldNameTable() = default;
 
@@ -99,6 +110,7 @@ bool FieldNameTable::isStored(uint32_t id) const {
 void FieldNameTable::collectText(uint32_t id, const char* text, int32_t length,
                                  int32_t maxStoredFieldSize) {
   if (!isStored(id) || text == nullptr || length <= 0) return;
+  maxStoredFieldSize = sizeLimit(maxStoredFieldSize);
   DString& t = *byId_[id - 1]->text;
   if (t.length() >= maxStoredFieldSize) return;
   t.appendBytes(text, length);
@@ -119,6 +131,7 @@ void FieldNameTable::clearTexts() {
 }
 
 void FieldNameTable::getStoredValues(StringList& list, int32_t maxStoredFieldSize) const {
+  maxStoredFieldSize = sizeLimit(maxStoredFieldSize);
   for (const FieldNameEntry& e : entries_) {
     if (e.stored == 0 || e.text->isBlank()) continue;
     XString value(maxStoredFieldSize + 1 > 16 ? maxStoredFieldSize + 1 : 16);

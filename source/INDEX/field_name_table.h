@@ -30,7 +30,7 @@ struct FieldNameEntry {
 
 class FieldNameTable {
  public:
-  static constexpr int32_t kDefaultMaxStoredFieldSize = 512;
+  static constexpr int32_t kOptionSize = -1;  // the option maxStoredFieldSize
 
   FieldNameTable();
   ~FieldNameTable();
@@ -53,14 +53,15 @@ class FieldNameTable {
   bool isStoredName(const char* name) const;
   bool isStored(uint32_t id) const;
   // Adds plain text of a stored field (nothing for an unknown or unstored
-  // id) while its text is shorter than maxStoredFieldSize.
+  // id) while its text is shorter than maxStoredFieldSize (by default the
+  // engine option of that name).
   void collectText(uint32_t id, const char* text, int32_t length,
-                   int32_t maxStoredFieldSize = kDefaultMaxStoredFieldSize);
+                   int32_t maxStoredFieldSize = kOptionSize);
   void clearTexts();  // start of a document
   // Appends name and text of each stored field with text, white space
   // folded, trimmed and cut to maxStoredFieldSize.
   void getStoredValues(StringList& list,
-                       int32_t maxStoredFieldSize = kDefaultMaxStoredFieldSize) const;
+                       int32_t maxStoredFieldSize = kOptionSize) const;
 
   int read(InputBuffer& in);  // 0
   int write(IOBuffer& out) const;

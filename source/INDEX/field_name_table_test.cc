@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
+#include "API/user_options.h"
 #include "IO/io_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -86,6 +88,33 @@ TEST(FieldNameTableTest, StoredPatternsAndCollectedText) {
   StringList none;
   t.getStoredValues(none, 10);
   EXPECT_EQ(none.count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FieldNameTableTest, StoredTextFollowsTheOptionByDefault) {
+  const int32_t saved = userOptions().maxStoredFieldSize;
+  const int32_t limit = 40;
+  userOptions().maxStoredFieldSize = limit;
+  FieldNameTable t;
+  StringList patterns;
+  patterns.add("title");
+  t.setStoredPatterns(patterns);
+  const int32_t id = t.add("Title");
+  const std::string text(300, 'x');
+  t.collectText(static_cast<uint32_t>(id), text.c_str(), static_cast<int32_t>(text.size()));
+  StringList values;
+  t.getStoredValues(values);
+  ASSERT_EQ(values.count(), 2);
+  EXPECT_EQ(static_cast<int32_t>(strlen(values.at(1))), limit);
+  // Options never loaded (0): the option's own default, 128.
+  userOptions().maxStoredFieldSize = 0;
+  StringList fallback;
+  t.getStoredValues(fallback);
+  EXPECT_EQ(strlen(fallback.at(1)), 128u);
+  userOptions().maxStoredFieldSize = saved;
 }
 
 }  // namespace
