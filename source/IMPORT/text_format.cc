@@ -1,0 +1,750 @@
+#include "IMPORT/text_format.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstring>
+
+#include "IMPORT/alphabet.h"
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/message_channel.h"
+#include "OBJECTS/message_texts.h"
+#include "OBJECTS/xstring.h"
+
+namespace {
+
+std::atomic<int32_t> gRightMargin{100};
+std::atomic<int32_t> gTabSize{4};
+
+constexpr int kMaxText = TextLine::kTextSize - 1;  // characters a line holds
+constexpr int kHiddenWrap = 896;                   // hidden text wraps past this
+
+int16_t clamp16(int32_t v, int32_t lo, int32_t hi) {
+  return static_cast<int16_t>(v < lo ? lo : v > hi ? hi : v);
+}
+
+}  // namespace
+
+void setDefaultRightMargin(int32_t margin) { gRightMargin = margin; }
+int32_t defaultRightMargin() { return gRightMargin; }
+void setTabSize(int32_t size) { gTabSize = size > 0 ? size : 4; }
+
+// ---- TextLine
+
+void TextLine::clear() {
+  const uint32_t kept = flags & 0xA0;
+  std::memset(static_cast<void*>(this), 0, sizeof(*this));
+  flags = kept;
+  paragraph = 1;
+  page = 1;
+}
+
+void TextLine::assign(const TextLine& other) {
+  if (&other == this) return;
+  displayLength = other.displayLength;
+  length = other.length;
+  indent = other.indent;
+  const int n = other.wordCount < 0 ? 0 : other.wordCount > kMaxWords ? kMaxWords : other.wordCount;
+  std::memcpy(wordOffsets, other.wordOffsets, sizeof(int16_t) * static_cast<size_t>(n));
+  std::memcpy(wordLengths, other.wordLengths, sizeof(int16_t) * static_cast<size_t>(n));
+  paragraph = other.paragraph;
+  page = other.page;
+  firstWord = other.firstWord;
+  wordCount = other.wordCount;
+  lineNumber = other.lineNumber;
+  reserved2 = other.reserved2;
+  lineType = other.lineType;
+  flags = other.flags;
+  const int len = other.length < 0 ? 0 : other.length > kMaxText ? kMaxText : other.length;
+  std::memcpy(text, other.text, static_cast<size_t>(len));
+  text[len] = 0;
+}
+
+void TextLine::getTextRange(XString& out, int from, int to) const {
+  out.clear();
+  if (from < 0) from = 0;
+  if (to < 0 || to >= length) to = length - 1;
+  if (from == 0)
+    for (int c = 0; c < indent; ++c) out.appendChar(' ');
+  for (int i = from; i <= to && i < length; ++i) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    if (c >= 27 || c == 9) {
+      out.appendChar(static_cast<char>(c));
+    } else if (c == 4) {
+      if (i + 1 < length) out.appendChar(text[++i]);
+    } else if (c == 3) {
+      for (++i; i < length && text[i] != 3; ++i) {
+      }
+    }
+  }
+}
+
+// ---- TextMetrics
+
+TextMetrics::TextMetrics() : lineWidth(250), widthUsed(0), columns(0), blankWidth(1), bold(0), italic(0) {
+  for (int i = 0; i < 256; ++i)
+    current[i] = italicTable[i] = boldTable[i] = plainTable[i] = boldItalicTable[i] = 1;
+}
+
+void TextMetrics::selectTable() {
+  const uint32_t* t = bold && italic ? boldItalicTable : bold ? boldTable : italic ? italicTable : plainTable;
+  std::memcpy(current, t, sizeof current);
+}
+
+// ---- TextFormatDef
+
+TextFormatDef::TextFormatDef() {
+  flags = 0;
+  resetDef();
+}
+
+TextFormatDef::~TextFormatDef() = default;
+
+void TextFormatDef::resetDef() {
+  leftMargin = firstIndent = rightIndent = indentLevel = 0;
+  rightMargin = static_cast<uint16_t>(gRightMargin.load());
+  reserved = 0;
+  paperWidth = 85;
+  tabCount = 0;
+  std::memset(tabStops, 0, sizeof tabStops);
+  const int t = gTabSize;
+  for (int i = 0; i < 14; ++i) tabStops[tabCount++] = static_cast<int16_t>(i * t);
+  flags &= kRightNext;
+  alignment = kLeft;
+  recompute();
+}
+
+void TextFormatDef::assign(const TextFormatDef& o) {
+  leftMargin = o.leftMargin;
+  rightMargin = o.rightMargin;
+  firstIndent = o.firstIndent;
+  rightIndent = o.rightIndent;
+  reserved = o.reserved;
+  paperWidth = o.paperWidth;
+  tabCount = o.tabCount;
+  flags = o.flags;
+  std::memcpy(tabStops, o.tabStops, sizeof tabStops);
+  alignment = o.alignment;
+  indentLevel = o.indentLevel;
+  recompute();
+}
+
+int32_t TextFormatDef::lineIndent() const { return clamp16(leftMargin + firstIndent + indentLevel, 0, 80); }
+
+void TextFormatDef::recompute() {
+  const int32_t w = rightMargin - rightIndent - lineIndent() + 1;
+  usableWidth = static_cast<int16_t>(w > 0 ? w : 0);
+}
+
+void TextFormatDef::setLeftMargin(int32_t margin) {
+  leftMargin = clamp16(margin, 0, 60);
+  recompute();
+}
+void TextFormatDef::setAlignment(uint32_t a) { alignment = a; }
+void TextFormatDef::setFirstIndent(int32_t indent) {
+  firstIndent = static_cast<int16_t>(indent);
+  recompute();
+}
+void TextFormatDef::indentToNextTab() {
+  firstIndent = static_cast<int16_t>(nextTabStop(leftMargin + firstIndent) - leftMargin);
+  recompute();
+}
+void TextFormatDef::setRightMargin(int32_t column) {
+  rightMargin = static_cast<uint16_t>(column < 0 ? 0 : column);
+  recompute();
+}
+void TextFormatDef::setRightIndent(int32_t columns) {
+  rightIndent = static_cast<int16_t>(columns);
+  recompute();
+}
+void TextFormatDef::rightIndentToPrevTab() {
+  rightIndent = static_cast<int16_t>(rightMargin - prevTabStop(rightMargin));
+  recompute();
+}
+void TextFormatDef::firstIndentToPrevTab() {
+  const int32_t p = prevTabStop(leftMargin + firstIndent);
+  firstIndent = static_cast<int16_t>(leftMargin >= p - leftMargin ? p - leftMargin : leftMargin);
+  recompute();
+}
+void TextFormatDef::clearIndents() {
+  firstIndent = 0;
+  rightIndent = 0;
+  recompute();
+}
+void TextFormatDef::clearTabStops() {
+  tabCount = 0;
+  std::memset(tabStops, 0, sizeof tabStops);
+}
+void TextFormatDef::addTabStop(int32_t p) {
+  int n = 0;
+  while (n < tabCount && tabStops[n] < p) ++n;
+  tabCount = static_cast<int8_t>(n);
+  if (tabCount < kMaxTabStops) tabStops[tabCount++] = static_cast<int16_t>(p);
+  for (int i = tabCount; i < kMaxTabStops; ++i) tabStops[i] = 0;
+}
+int32_t TextFormatDef::nextTabStop(int32_t column) const {
+  for (int i = 0; i < tabCount; ++i)
+    if (tabStops[i] > column) return tabStops[i];
+  return column >= 255 ? column : column + 2;
+}
+int32_t TextFormatDef::prevTabStop(int32_t column) const {
+  int32_t best = -1;
+  for (int i = 0; i < tabCount; ++i)
+    if (tabStops[i] != 0 && tabStops[i] < column) best = tabStops[i];
+  if (best >= 0) return best;
+  return column > 0 ? column - 1 : 0;
+}
+
+// ---- TextFormat
+
+namespace {
+const Alphabet& defaultAlphabet() {
+  static const Alphabet a;
+  return a;
+}
+constexpr uint32_t kStateFlags = TextFormatDef::kBold | TextFormatDef::kItalic | TextFormatDef::kUnderline |
+                                 TextFormatDef::kHidden | TextFormatDef::kLabelSpan;
+}  // namespace
+
+TextFormat::TextFormat() {
+  setAlphabet(&defaultAlphabet());
+  reset();
+}
+
+TextFormat::~TextFormat() = default;
+
+void TextFormat::assign(const TextFormatDef& other) { TextFormatDef::assign(other); }
+
+void TextFormat::assign(const TextFormat& other) {
+  TextFormatDef::assign(other);
+  metrics_ = other.metrics_;
+  wordWrap_ = other.wordWrap_;
+  fixedPitch_ = other.fixedPitch_;
+  savedLineWidth_ = other.savedLineWidth_;
+  std::memcpy(wordClass_, other.wordClass_, sizeof wordClass_);
+  std::memcpy(inWord_, other.inWord_, sizeof inWord_);
+  std::memcpy(white_, other.white_, sizeof white_);
+}
+
+void TextFormat::reset() {
+  resetDef();
+  page_ = 1;
+  paragraph_ = 1;
+  words_ = lines_ = paragraphs_ = 0;
+  pushed_.clear();
+  line_.clear();
+  line_.indent = static_cast<int16_t>(lineIndent());
+  metrics_.columns = line_.indent;
+  metrics_.widthUsed = line_.indent * metrics_.blankWidth;
+  metrics_.bold = metrics_.italic = 0;
+  metrics_.selectTable();
+  lineEnded_ = textEnded_ = afterSoftBreak_ = escapePending_ = false;
+  cutWord_ = lineCutWord_ = false;
+  textChars_ = 0;
+  wordCursor_ = 0;
+  lineStartFlags_ = 0;
+  lineAlignment_ = alignment;
+}
+
+void TextFormat::setAlphabet(const Alphabet* alphabet) {
+  const Alphabet& a = alphabet ? *alphabet : defaultAlphabet();
+  wordClass_[0] = 1;
+  inWord_[0] = 0;
+  white_[0] = 0;
+  for (int c = 1; c < 256; ++c) {
+    const uint8_t cls = a.charClass[c];
+    uint8_t wc = cls == lxhAlphabet::kLetter   ? 2
+                 : cls == lxhAlphabet::kIgnore ? 1
+                 : cls == lxhAlphabet::kHyphen ? a.hyphenMode()
+                                               : 0;
+    wordClass_[c] = wc;
+    inWord_[c] = (wc == 1 || wc == 2) && c >= 14 && c != 25 && c != 26;
+    white_[c] = (c == ' ' || (c >= 9 && c <= 13)) ? 1 : 0;
+  }
+}
+
+void TextFormat::setTextMetrics(const TextMetrics* m) {
+  if (!m) return;
+  metrics_ = *m;
+  if (fixedPitch_) {
+    savedLineWidth_ = metrics_.lineWidth;
+    metrics_.lineWidth = 512 * metrics_.blankWidth;
+  }
+}
+
+void TextFormat::setFixedPitch(bool on) {
+  if (on == fixedPitch_) return;
+  fixedPitch_ = on;
+  if (on) {
+    savedLineWidth_ = metrics_.lineWidth;
+    metrics_.lineWidth = 512 * metrics_.blankWidth;
+  } else {
+    metrics_.lineWidth = savedLineWidth_;
+  }
+}
+
+void TextFormat::setWordWrap(bool on) { wordWrap_ = on; }
+
+bool TextFormat::holdsText() const { return textChars_ > 0 || metrics_.columns > line_.indent; }
+
+void TextFormat::pushTop(const char* text, int n) {
+  for (int i = n - 1; i >= 0; --i) pushed_.push_back(text[i]);
+}
+
+void TextFormat::pushBottom(int c) { pushed_.insert(pushed_.begin(), static_cast<char>(c)); }
+
+void TextFormat::appendCode(int c) {
+  if (line_.length >= kMaxText) {
+    if (debugLogIsActive()) line_.setOverflow();
+    return;
+  }
+  line_.text[line_.length++] = static_cast<char>(c);
+  line_.text[line_.length] = 0;
+}
+
+void TextFormat::appendText(int c) {
+  c &= 0xFF;
+  if (line_.length >= kMaxText) {
+    if (debugLogIsActive()) line_.setOverflow();
+    return;
+  }
+  line_.text[line_.length++] = static_cast<char>(c);
+  line_.text[line_.length] = 0;
+  if (flags & kHidden) {
+    if (line_.length > kHiddenWrap && !lineEnded_) wrap();
+    return;
+  }
+  metrics_.widthUsed += wordWrap_ ? static_cast<int32_t>(metrics_.current[c]) : 1;
+  ++metrics_.columns;
+  ++textChars_;
+  if (!lineEnded_ && metrics_.widthUsed >= metrics_.lineWidth) wrap();
+}
+
+void TextFormat::putAttribute(int c) {
+  switch (c) {
+    case 7: flags |= kBold; metrics_.bold = 1; break;
+    case 15: flags &= ~kBold; metrics_.bold = 0; break;
+    case 14: flags |= kItalic; metrics_.italic = 1; break;
+    case 16: flags &= ~kItalic; metrics_.italic = 0; break;
+    case 8: flags |= kUnderline; break;
+    case 17: flags &= ~kUnderline; break;
+    default: return;
+  }
+  metrics_.selectTable();
+  appendCode(c);
+}
+
+void TextFormat::putChar(int c) {
+  c &= 0xFF;
+  if (lineEnded_) {
+    pushBottom(c);
+    return;
+  }
+  if (escapePending_) {
+    escapePending_ = false;
+    appendText(c);
+    return;
+  }
+  if (c >= 28) {
+    appendText(c);
+    return;
+  }
+  switch (c) {
+    case 0:
+    case 26: endWithNote(c, TextLine::kTextEnd); break;
+    case 1:
+      appendCode(1);
+      line_.flags |= TextLine::kHits;
+      break;
+    case 2:
+      flags ^= kLabelSpan;
+      appendCode(2);
+      if (flags & kLabelSpan) line_.flags |= TextLine::kLabel;
+      break;
+    case 3:
+      flags ^= kHidden;
+      appendCode(3);
+      break;
+    case 4:
+      appendCode(4);
+      escapePending_ = true;
+      break;
+    case 7: case 15: case 14: case 16: case 8: case 17: putAttribute(c); break;
+    case 9: {
+      const int32_t target = nextTabStop(metrics_.columns);
+      if (holdsText()) {
+        while (metrics_.columns < target && !lineEnded_) appendText(' ');
+      } else {
+        moveToColumn(target);
+      }
+      break;
+    }
+    case 10: endLine(TextLine::kParagraphEnd); break;
+    case 12: endWithNote(c, TextLine::kPageBreak); break;
+    case 13: appendText(' '); break;
+    case 25: endWithNote(c, TextLine::kSectionEnd); break;
+    default: break;
+  }
+}
+
+void TextFormat::putEscaped(int c) {
+  putChar(4);
+  putChar(c);
+}
+
+void TextFormat::endWithNote(int c, uint32_t type) {
+  if (holdsText()) {
+    endLine(TextLine::kParagraphEnd);
+    pushed_.push_back(static_cast<char>(c));  // read first by the next line
+  } else {
+    endLine(type);
+  }
+}
+
+void TextFormat::moveToColumn(int32_t target) {
+  if (target < 0 || target <= metrics_.columns) return;
+  if (holdsText()) {
+    while (metrics_.columns < target && !lineEnded_) appendText(' ');
+  } else {
+    line_.indent = clamp16(target, 0, 100);
+    metrics_.columns = target;
+    metrics_.widthUsed = target * metrics_.blankWidth;
+  }
+}
+
+void TextFormat::setLeftMargin(int32_t margin) {
+  TextFormatDef::setLeftMargin(margin);
+  if (!lineEnded_) moveToColumn(lineIndent());
+}
+
+void TextFormat::setFirstIndent(int32_t indent) {
+  TextFormatDef::setFirstIndent(indent);
+  if (!lineEnded_) moveToColumn(lineIndent());
+}
+
+void TextFormat::indentToNextTab() {
+  if (!lineEnded_ && holdsText()) appendText(' ');
+  TextFormatDef::indentToNextTab();
+  if (!lineEnded_) moveToColumn(lineIndent());
+}
+
+void TextFormat::setIndentLevel(int32_t level) {
+  indentLevel = clamp16(level, 0, 100);
+  recompute();
+  if (!lineEnded_) moveToColumn(lineIndent());
+}
+
+void TextFormat::setAlignment(uint32_t a) {
+  TextFormatDef::setAlignment(a);
+  if (lineEnded_) return;
+  if (!holdsText())
+    lineAlignment_ = a;
+  else
+    appendText(' ');
+}
+
+uint32_t TextFormat::stateAt(int end) const {
+  uint32_t state = lineStartFlags_;
+  for (int i = 0; i < end && i < line_.length; ++i) {
+    switch (static_cast<uint8_t>(line_.text[i])) {
+      case 4: ++i; break;
+      case 2: state ^= kLabelSpan; break;
+      case 3: state ^= kHidden; break;
+      case 7: state |= kBold; break;
+      case 15: state &= ~kBold; break;
+      case 14: state |= kItalic; break;
+      case 16: state &= ~kItalic; break;
+      case 8: state |= kUnderline; break;
+      case 17: state &= ~kUnderline; break;
+      default: break;
+    }
+  }
+  return state;
+}
+
+void TextFormat::stripCodes() {
+  char plain[TextLine::kTextSize];
+  int n = 0;
+  for (int i = 0; i < line_.length; ++i) {
+    const auto c = static_cast<uint8_t>(line_.text[i]);
+    if (c == 4 && i + 1 < line_.length) {
+      plain[n++] = 4;  // an escaped character stays escaped
+      plain[n++] = line_.text[++i];
+    } else if (c == 3) {
+      for (++i; i < line_.length && line_.text[i] != 3; ++i) {
+      }
+    } else if (c >= 27 || c == 9) {
+      plain[n++] = static_cast<char>(c);
+    }
+  }
+  std::memcpy(line_.text, plain, static_cast<size_t>(n));
+  line_.length = static_cast<int16_t>(n);
+  line_.text[n] = 0;
+  line_.flags &= ~TextLine::kLabel;
+  lineStartFlags_ &= ~(kHidden | kLabelSpan);
+  flags &= ~(kHidden | kLabelSpan);
+}
+
+int TextFormat::plainBreak(int& restStart) {
+  const char* t = line_.text;
+  const int len = line_.length;
+  for (int i = len - 1; i >= 0; --i)
+    if (static_cast<uint8_t>(t[i]) >= 27 && white_[static_cast<uint8_t>(t[i])]) return restStart = i + 1;
+  for (int i = len - 1; i >= 0; --i) {
+    const auto c = static_cast<uint8_t>(t[i]);
+    if ((c >= 9 && c <= 13) || (c >= 28 && wordClass_[c] == 0)) return restStart = i + 1;
+  }
+  if (line_.indent > leftMargin + firstIndent) return restStart = 0;
+  if (len > 0 && !inWord_[static_cast<uint8_t>(t[len - 1])]) return restStart = len;
+  cutWord_ = true;
+  return restStart = len > 0 ? len - 1 : 0;
+}
+
+int TextFormat::findBreak(int& restStart) {
+  if (!(line_.flags & TextLine::kLabel)) return plainBreak(restStart);
+  const char* t = line_.text;
+  const int len = line_.length;
+  int open = -2;  // -2: no span met; -1: its opening not found
+  if (flags & (kHidden | kLabelSpan)) {
+    const char code = (flags & kHidden) ? 3 : 2;
+    open = -1;
+    for (int i = len - 1; i >= 0; --i)
+      if (t[i] == code && (i == 0 || t[i - 1] != 4)) {
+        open = i;
+        break;
+      }
+  } else {
+    for (int i = len - 1; i >= 0 && open == -2; --i) {
+      const auto c = static_cast<uint8_t>(t[i]);
+      const bool escaped = i > 0 && t[i - 1] == 4;
+      if (!escaped && c >= 27 && white_[c]) return restStart = i + 1;
+      if (!escaped && (c == 2 || c == 3)) {
+        open = -1;
+        for (int j = i - 1; j >= 0; --j)
+          if (t[j] == static_cast<char>(c) && (j == 0 || t[j - 1] != 4)) {
+            open = j;
+            break;
+          }
+      }
+    }
+    if (open == -2) return restStart = len / 2;
+  }
+  if (open >= 13) return restStart = open;
+  stripCodes();
+  return plainBreak(restStart);
+}
+
+void TextFormat::wrap() {
+  int restStart = 0;
+  const int keep = findBreak(restStart);
+  const int restLength = line_.length - restStart;
+  char rest[TextLine::kTextSize];
+  if (restLength > 0) std::memcpy(rest, line_.text + restStart, static_cast<size_t>(restLength));
+  const uint32_t state = stateAt(keep);
+  flags = (flags & ~kStateFlags) | (state & kStateFlags);
+  metrics_.bold = (state & kBold) ? 1 : 0;
+  metrics_.italic = (state & kItalic) ? 1 : 0;
+  metrics_.selectTable();
+  escapePending_ = false;
+  line_.length = static_cast<int16_t>(keep);
+  line_.text[keep] = 0;
+  if (restLength > 0) pushTop(rest, restLength);
+  endLine(TextLine::kWrapped);
+}
+
+void TextFormat::alignLine() {
+  const int32_t w = metrics_.plainTable[' '] > 0 ? static_cast<int32_t>(metrics_.plainTable[' ']) : 1;
+  metrics_.bold = metrics_.italic = 0;
+  metrics_.selectTable();
+  uint32_t a = lineAlignment_;
+  if (flags & kCentreNext) {
+    a = kCentre;
+    flags &= ~kCentreNext;
+  } else if (flags & kRightNext) {
+    a = kRight;
+    flags &= ~kRightNext;
+  }
+  const int32_t free = line_.indent * w - metrics_.widthUsed + metrics_.lineWidth;
+  if (a == kCentre)
+    line_.indent = clamp16(free / 2 / w, 0, 100);
+  else if (a == kRight)
+    line_.indent = clamp16(free / w, 0, 100);
+}
+
+void TextFormat::recordWords() {
+  const auto* t = reinterpret_cast<const uint8_t*>(line_.text);
+  const int len = line_.length;
+  int n = 0;
+  for (int i = 0; i < len && n < TextLine::kMaxWords;) {
+    bool escaped = false;
+    int start = i;
+    uint8_t c = t[i];
+    if (c == 4) {
+      if (++i >= len) break;
+      c = t[i];
+      escaped = true;
+    }
+    if (!escaped && c == 3) {
+      for (++i; i < len && t[i] != 3; ++i) {
+      }
+      ++i;
+      continue;
+    }
+    if (wordClass_[c] != 2) {
+      ++i;
+      continue;
+    }
+    int j = i + 1;
+    for (;;) {
+      if (j + 1 < len && t[j] == 4 && inWord_[t[j + 1]]) {
+        j += 2;
+      } else if (j < len && inWord_[t[j]]) {
+        ++j;
+      } else {
+        break;
+      }
+    }
+    if (j < len && wordClass_[t[j]] == 3 && !(j + 1 < len && wordClass_[t[j + 1]] == 3)) ++j;
+    line_.wordOffsets[n] = static_cast<int16_t>(start);
+    line_.wordLengths[n] = static_cast<int16_t>(j - start);
+    ++n;
+    i = j;
+  }
+  if (lineCutWord_ && n > 0) {
+    std::memmove(line_.wordOffsets, line_.wordOffsets + 1, sizeof(int16_t) * static_cast<size_t>(n - 1));
+    std::memmove(line_.wordLengths, line_.wordLengths + 1, sizeof(int16_t) * static_cast<size_t>(n - 1));
+    --n;
+  }
+  line_.wordCount = static_cast<int16_t>(n);
+}
+
+void TextFormat::endLine(uint32_t type) {
+  if (lineEnded_) {
+    lx::internalChannel().post("endLine called twice");
+    return;
+  }
+  line_.page = page_;
+  line_.paragraph = paragraph_;
+  line_.lineNumber = lines_;
+  line_.lineType = type;
+  lineEnded_ = true;
+  line_.text[line_.length] = 0;
+  switch (type) {
+    case TextLine::kWrapped: ++lines_; afterSoftBreak_ = true; break;
+    case TextLine::kParagraphEnd: ++paragraph_; ++paragraphs_; ++lines_; afterSoftBreak_ = false; break;
+    case TextLine::kPageBreak: ++page_; paragraph_ = 1; ++lines_; afterSoftBreak_ = false; break;
+    case TextLine::kSectionEnd:
+    case TextLine::kTextEnd: textEnded_ = true; afterSoftBreak_ = false; break;
+    default: break;
+  }
+  if (wordWrap_) alignLine();
+  recordWords();
+  line_.firstWord = words_;
+  words_ += static_cast<uint32_t>(line_.wordCount);
+  wordCursor_ = 0;
+}
+
+void TextFormat::startLine() {
+  lineAlignment_ = alignment;
+  line_.clear();
+  lineEnded_ = false;
+  escapePending_ = false;
+  textChars_ = 0;
+  wordCursor_ = 0;
+  lineCutWord_ = cutWord_;
+  cutWord_ = false;
+  const int32_t m = static_cast<int32_t>(metrics_.plainTable[static_cast<uint8_t>('M')]);
+  const int32_t need = 20 * m < metrics_.lineWidth ? 20 * m : metrics_.lineWidth;
+  while (metrics_.lineWidth - lineIndent() * metrics_.blankWidth < need) {
+    if (rightIndent > 0) --rightIndent;
+    else if (indentLevel > 0) --indentLevel;
+    else if (firstIndent > 0) --firstIndent;
+    else if (rightMargin < 80) ++rightMargin;
+    else if (leftMargin > 10) --leftMargin;
+    else break;
+  }
+  recompute();
+  line_.indent = static_cast<int16_t>(lineIndent());
+  metrics_.columns = line_.indent;
+  metrics_.widthUsed = line_.indent * metrics_.blankWidth;
+  lineStartFlags_ = flags & kStateFlags;
+  metrics_.bold = (flags & kBold) ? 1 : 0;
+  metrics_.italic = (flags & kItalic) ? 1 : 0;
+  metrics_.selectTable();
+  if (flags & kUnderline) appendCode(8);
+  if (flags & kItalic) appendCode(14);
+  if (flags & kBold) appendCode(7);
+  if (flags & kLabelSpan) {
+    appendCode(2);
+    line_.flags |= TextLine::kLabel;
+  }
+  if (flags & kHidden) appendCode(3);
+  while (!pushed_.empty() && !lineEnded_) {
+    const int c = static_cast<uint8_t>(pushed_.back());
+    pushed_.pop_back();
+    putChar(c);
+  }
+}
+
+int TextFormat::getNextWord(char* buffer, int size, uint32_t* wordNumber) {
+  if (wordCursor_ >= line_.wordCount || size < 1) return -1;
+  const int i = wordCursor_++;
+  int n = line_.wordLengths[i];
+  if (n > size - 1) n = size - 1;
+  std::memcpy(buffer, line_.text + line_.wordOffsets[i], static_cast<size_t>(n));
+  buffer[n] = 0;
+  if (wordNumber) *wordNumber = line_.firstWord + static_cast<uint32_t>(i) + 1;
+  return n;
+}
+
+void TextFormat::markWord(int i) {
+  line_.flags |= TextLine::kHits;
+  if (line_.length >= 1018 || i < 0 || i >= line_.wordCount) return;
+  const int off = line_.wordOffsets[i];
+  const int len = line_.wordLengths[i];
+  if (off + len > line_.length) return;
+  std::memmove(line_.text + off + len + 2, line_.text + off + len, static_cast<size_t>(line_.length - off - len));
+  std::memmove(line_.text + off + 1, line_.text + off, static_cast<size_t>(len));
+  line_.text[off] = 1;
+  line_.text[off + len + 1] = 1;
+  line_.length = static_cast<int16_t>(line_.length + 2);
+  line_.text[line_.length] = 0;
+  line_.wordOffsets[i] = static_cast<int16_t>(off + 1);
+  for (int k = i + 1; k < line_.wordCount; ++k) line_.wordOffsets[k] = static_cast<int16_t>(line_.wordOffsets[k] + 2);
+}
+
+void TextFormat::getWordText(XString& out, int i) const {
+  out.clear();
+  if (i < 0 || i >= line_.wordCount) return;
+  out.appendBytes(line_.text + line_.wordOffsets[i], line_.wordLengths[i]);
+}
+
+void TextFormat::addLinkLine(const char* text) {
+  if (!lineEnded_ && holdsText()) endLine(TextLine::kParagraphEnd);
+  XString link(2048);
+  link.appendChar(2);
+  link << lx::engineMessageText(300);
+  link.appendChar(2);
+  link.appendChar(3);
+  link << (text ? text : "");
+  link.appendChar(3);
+  link.appendChar(10);
+  pushTop(link.text(), link.length());
+}
+
+void TextFormat::getLayoutState(uint8_t state[8]) const {
+  std::memset(state, 0, 8);
+  state[0] = static_cast<uint8_t>(leftMargin);
+  state[1] = static_cast<uint8_t>(alignment);
+  for (int i = 0; i < tabCount && i < 5; ++i) state[2 + i] = static_cast<uint8_t>(tabStops[i]);
+}
+
+void TextFormat::setLayoutState(const uint8_t state[8]) {
+  setLeftMargin(state[0]);
+  setAlignment(state[1]);
+  for (int i = 2; i < 8; ++i)
+    if (state[i]) addTabStop(state[i]);
+}
+
+bool TextFormat::isMidLayout() const {
+  return firstIndent != 0 || rightIndent != 0 || indentLevel != 0 || afterSoftBreak_;
+}

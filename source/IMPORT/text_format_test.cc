@@ -1,0 +1,246 @@
+#include "IMPORT/text_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "IMPORT/alphabet.h"
+#include "OBJECTS/xstring.h"
+
+namespace {
+
+// Feeds text into a started line; returns the lines that ended.
+std::vector<TextLine> layout(TextFormat& f, const std::string& input) {
+  std::vector<TextLine> lines;
+  f.startLine();
+  for (char ch : input) {
+    f.putChar(static_cast<uint8_t>(ch));
+    while (f.isLineEnded()) {
+      lines.push_back(f.line());
+      if (f.isTextEnded()) return lines;
+      f.startLine();
+    }
+  }
+  return lines;
+}
+
+std::vector<std::string> words(const TextLine& line) {
+  std::vector<std::string> out;
+  for (int i = 0; i < line.wordCount; ++i)
+    out.emplace_back(line.text + line.wordOffsets[i], static_cast<size_t>(line.wordLengths[i]));
+  return out;
+}
+
+std::string plain(const TextLine& line) {
+  XString s(2048);
+  line.getText(s);
+  return s.text();
+}
+
+}  // namespace
+
+TEST(TextFormatTest, LongRunIsCutBeforeItsLastCharacter) {
+  TextFormat f;
+  std::string input(300, 'a');
+  input += '\n';
+  auto lines = layout(f, input);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0].length, 249);
+  EXPECT_EQ(lines[0].lineType, TextLine::kWrapped);
+  EXPECT_EQ(lines[0].wordCount, 1);
+  EXPECT_EQ(lines[1].length, 51);
+  EXPECT_EQ(lines[1].wordCount, 0);  // the rest of the cut word is not counted again
+  EXPECT_EQ(lines[1].lineType, TextLine::kParagraphEnd);
+  EXPECT_EQ(lines[1].firstWord, 1u);
+}
+
+TEST(TextFormatTest, WrapsAfterTheLastBlank) {
+  TextFormat f;
+  std::string input;
+  while (input.size() < 260) input += "word ";
+  auto lines = layout(f, input);
+  ASSERT_GE(lines.size(), 1u);
+  const std::string first = plain(lines[0]);
+  EXPECT_EQ(first.back(), ' ');
+  EXPECT_EQ(first.size() % 5, 0u);  // no word was split
+  EXPECT_EQ(lines[0].wordCount, static_cast<int16_t>(first.size() / 5));
+}
+
+TEST(TextFormatTest, TabMovesToTheNextStop) {
+  TextFormat f;
+  auto lines = layout(f, "abcde\tX\n");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(plain(lines[0]), "abcde   X");
+  lines = layout(f, "\tY\n");  // at the line start the indent moves
+  EXPECT_EQ(lines[0].indent, 4);
+  EXPECT_EQ(plain(lines[0]), "    Y");
+}
+
+TEST(TextFormatTest, CentreOnceAppliesToOneLine) {
+  TextFormat f;
+  f.metrics().lineWidth = 100;
+  f.centreNext();
+  auto lines = layout(f, "abcd\nefgh\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].indent, (100 - 4) / 2);
+  EXPECT_EQ(lines[1].indent, 0);
+}
+
+TEST(TextFormatTest, HiddenTextHasNoWidthAndNoWords) {
+  TextFormat f;
+  auto lines = layout(f, std::string("one \x03secret link\x03 two\n"));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(words(lines[0]), std::vector<std::string>({"one", "two"}));
+  EXPECT_EQ(plain(lines[0]), "one  two");
+  // An escaped code 3 opens no hidden span.
+  TextFormat g;
+  g.startLine();
+  for (char c : std::string("aa ")) g.putChar(c);
+  g.putEscaped(3);
+  for (char c : std::string(" bb\n")) g.putChar(c);
+  EXPECT_EQ(words(g.line()), std::vector<std::string>({"aa", "bb"}));
+}
+
+TEST(TextFormatTest, ParagraphEndAfterAnEndedLineStartsTheNext) {
+  TextFormat f;
+  f.startLine();
+  f.putChar('a');
+  f.endLine(TextLine::kWrapped);
+  f.putChar(10);  // pushed back
+  f.startLine();
+  EXPECT_TRUE(f.isLineEnded());
+  EXPECT_EQ(f.line().lineType, TextLine::kParagraphEnd);
+  EXPECT_EQ(f.line().length, 0);
+}
+
+TEST(TextFormatTest, PageBreakAfterTextEndsTheLineFirst) {
+  TextFormat f;
+  auto lines = layout(f, std::string("text\x0cnext") + '\0');
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].lineType, TextLine::kParagraphEnd);
+  EXPECT_EQ(lines[1].lineType, TextLine::kPageBreak);
+  EXPECT_EQ(lines[1].length, 0);
+  EXPECT_EQ(lines[2].page, 2u);
+  EXPECT_EQ(lines[2].lineType, TextLine::kParagraphEnd);
+  EXPECT_EQ(lines[3].lineType, TextLine::kTextEnd);
+}
+
+TEST(TextFormatTest, SecondEndLineIsRefused) {
+  TextFormat f;
+  f.startLine();
+  f.putChar('x');
+  f.endLine(TextLine::kParagraphEnd);
+  const uint32_t words = f.wordCount();
+  f.endLine(TextLine::kPageBreak);
+  EXPECT_EQ(f.line().lineType, TextLine::kParagraphEnd);
+  EXPECT_EQ(f.wordCount(), words);
+  EXPECT_EQ(f.page(), 1u);
+}
+
+TEST(TextFormatTest, AtMost128WordsPerLine) {
+  TextFormat f;
+  f.setWordWrap(false);
+  f.metrics().lineWidth = 2000;
+  std::string input;
+  for (int i = 0; i < 130; ++i) input += "w ";
+  input += '\n';
+  auto lines = layout(f, input);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].wordCount, 128);
+  EXPECT_EQ(f.wordCount(), 128u);
+}
+
+TEST(TextFormatTest, MarkWordSurroundsTheWord) {
+  TextFormat f;
+  f.startLine();
+  for (char c : std::string("alpha beta gamma\n")) f.putChar(c);
+  ASSERT_TRUE(f.isLineEnded());
+  f.markWord(1);
+  EXPECT_EQ(std::string(f.line().text, static_cast<size_t>(f.line().length)), "alpha \x01" "beta\x01 gamma");
+  XString w;
+  f.getWordText(w, 1);
+  EXPECT_STREQ(w.text(), "beta");
+  f.getWordText(w, 2);
+  EXPECT_STREQ(w.text(), "gamma");
+  EXPECT_TRUE(f.line().flags & TextLine::kHits);
+
+  TextFormat g;
+  g.setWordWrap(false);
+  g.metrics().lineWidth = 5000;
+  g.startLine();
+  for (char c : std::string(1020, 'b') + "\n") g.putChar(c);
+  const int16_t before = g.line().length;
+  g.markWord(0);
+  EXPECT_EQ(g.line().length, before);  // too long for marks
+  EXPECT_TRUE(g.line().flags & TextLine::kHits);
+}
+
+TEST(TextFormatTest, HyphenModesDecideWordEnds) {
+  struct Case { int32_t option; std::vector<std::string> expected; };
+  // The hyphen option of the alphabet gives its hyphen mode.
+  for (int32_t option : {0, 1, 2, 3}) {
+    Alphabet a;
+    a.setHyphenOption(option);
+    TextFormat f;
+    f.setAlphabet(&a);
+    auto lines = layout(f, "well-known -x\n");
+    ASSERT_EQ(lines.size(), 1u);
+    std::vector<std::string> got = words(lines[0]);
+    switch (a.hyphenMode()) {
+      case 0: EXPECT_EQ(got, std::vector<std::string>({"well", "known", "x"})) << option; break;
+      case 1: EXPECT_EQ(got, std::vector<std::string>({"well-known", "x"})) << option; break;
+      case 2: EXPECT_EQ(got, std::vector<std::string>({"well-known", "-x"})) << option; break;
+      case 3: EXPECT_EQ(got, std::vector<std::string>({"well-", "known", "x"})) << option; break;
+    }
+  }
+}
+
+TEST(TextFormatTest, LabelSpanMovesWholeToTheNextLine) {
+  TextFormat f;
+  std::string input(200, 'a');
+  input += ' ';
+  input += '\x02';
+  input += std::string(60, 'L');
+  input += '\x02';
+  input += "\x03/hidden/link\x03\n";
+  auto lines = layout(f, input);
+  ASSERT_EQ(lines.size(), 2u);
+  // The first line keeps the text before the label; the label and its
+  // hidden link go whole to the next line.
+  EXPECT_EQ(plain(lines[0]), std::string(200, 'a') + " ");
+  const std::string second(lines[1].text, static_cast<size_t>(lines[1].length));
+  EXPECT_EQ(second.front(), '\x02');
+  EXPECT_NE(second.find("\x03/hidden/link\x03"), std::string::npos);
+  EXPECT_TRUE(lines[1].flags & TextLine::kLabel);
+}
+
+TEST(TextFormatTest, LayoutStateRestoresTabStops) {
+  TextFormat f;
+  uint8_t state[8];
+  f.getLayoutState(state);
+  TextFormat g;
+  g.clearTabStops();
+  g.addTabStop(0);
+  g.addTabStop(7);
+  g.setLayoutState(state);
+  ASSERT_EQ(g.tabCount, 5);
+  const int16_t expected[] = {0, 4, 8, 12, 16};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(g.tabStops[i], expected[i]);
+}
+
+TEST(TextLineTest, TextRangeResolvesCodes) {
+  TextLine line;
+  const char raw[] = "a\x04\x01" "b\x03hid\x03" "c\x07" "d\td";
+  std::memcpy(line.text, raw, sizeof raw);
+  line.length = static_cast<int16_t>(sizeof raw - 1);
+  line.indent = 2;
+  XString out;
+  line.getText(out);
+  EXPECT_EQ(std::string(out.text(), static_cast<size_t>(out.length())), "  a\x01" "bcd\td");
+  TextLine copy;
+  copy.assign(line);
+  EXPECT_EQ(copy.length, line.length);
+  EXPECT_EQ(std::memcmp(copy.text, line.text, static_cast<size_t>(line.length)), 0);
+}
