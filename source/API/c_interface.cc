@@ -8,6 +8,7 @@
 #include "API/dll_interface.h"
 #include "API/engine_dirs.h"
 #include "API/job_copy.h"
+#include "API/job_dumps.h"
 #include "API/lxh_api.h"
 #include "API/user_options.h"
 #include "API/validation.h"
@@ -385,43 +386,10 @@ void lxhsDoIndexJob(lxhIndexJob* job, int16_t* result) {
 
 namespace {
 
-void dumpSearchJob(const lxhSearchJob& job) {
+void logSearchJob(const lxhSearchJob& job) {
   if (!debugLogIsActive()) return;
   DString d(4096);
-  d << "SearchJob:\n";
-  d << "    request:              " << job.request << "\n";
-  if (job.request2 && !isBadStringPtr(job.request2, 8192)) d << "    request2: " << job.request2 << "\n";
-  d << "    output.listingName:   " << job.output.listingName << "\n";
-  d << "    output.resultsName:   " << job.output.resultsName << "\n";
-  XString hex(64);
-  hex.setHex();
-  auto appendHex = [&](const char* label, int64_t v) {
-    hex.clear();
-    hex.appendFormatted("%llx", static_cast<unsigned long long>(v));
-    d << label << hex.text() << "\n";
-  };
-  appendHex("    output.listingFlags:  ", job.output.listingFlags);
-  if (job.resultsBuffer) {
-    if (lx::canReadMemory(job.resultsBuffer, sizeof(lxhRetrievedFileTable)))
-      d << "    job.resultsBuffer:    Present, size = " << job.resultsBuffer->maxCount << "\n";
-    else
-      d << "    job.resultsBuffer:    Present but invalid\n";
-  }
-  if (job.resultsHandle) d << "    job.resultsHandle:    Present \n";
-  appendHex("    maxFilesToRetrieve:   ", job.maxFilesToRetrieve);
-  appendHex("    searchFlags:          ", job.searchFlags);
-  appendHex("    fuzziness:            ", job.fuzziness);
-  d << "    fileConditions:       " << job.fileConditions << "\n";
-  appendHex("    getSortType:          ", reinterpret_cast<intptr_t>(job.getSortType));
-  appendHex("    pReportCallBack:      ", reinterpret_cast<intptr_t>(job.pReportCallBack));
-  appendHex("    pReportData:          ", reinterpret_cast<intptr_t>(job.pReportData));
-  appendHex("    searchHandle:         ", reinterpret_cast<intptr_t>(job.searchHandle));
-  d << "    action.searchFiles:   " << (job.action.searchFiles ? "Yes" : "No") << "\n";
-  d << "    action.searchIndexes: " << (job.action.searchIndexes ? "Yes" : "No") << "\n";
-  d << "    indexesToSearch:      ";
-  if (job.indexesToSearch && !isBadStringSet(job.indexesToSearch))
-    for (const char* p = job.indexesToSearch; *p; p += std::strlen(p) + 1) d << p << " ";
-  d << "\nEnd\n";
+  dumpSearchJob(d, job);
   debugLog(d.text());
 }
 
@@ -437,7 +405,7 @@ void lxhsDoSearchJob(lxhSearchJob* job, int16_t* result) {
     *result = -1;
     return;
   }
-  dumpSearchJob(*copy);
+  logSearchJob(*copy);
   if (validateSearchJob(copy.get()) || checkInitialized()) {
     *result = -1;
     return;
