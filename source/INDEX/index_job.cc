@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "INDEX/text_db.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/message_texts.h"
@@ -313,4 +314,22 @@ void appendHistory(const char* entry, const char* folder) {
   fputs("\r\n", out);
   fwrite(old.data(), 1, oldBytes, out);
   fclose(out);
+}
+
+int isIndexFull(CIndexJob& job, TextDB& db) {
+  debugLog("isIndexFull...");
+  if (!db.isFull()) {
+    debugLog("   returning false");
+    return 0;
+  }
+  XString line("********* Index full, cancelling indexing...  *************** ");
+  line.appendLong(job.cancelFlag()).appendChar(' ').appendLong(job.indexFull);
+  debugLog(line.text());
+  if (job.cancelFlag() == 0 && job.indexFull == 0) job.reportError(11, lx::engineMessageText(11));
+  job.cancelFlag() = db.isOverfull() ? -2 : -1;
+  if (db.isOverfull()) job.overfull = 1;
+  job.checker().answer = 1;
+  job.indexFull = 1;
+  debugLogNumber("new cancelFlag = ", job.cancelFlag());
+  return 1;
 }

@@ -108,6 +108,11 @@ class CIndexJob {
   IndexProgress progress_;
 };
 
+class TextDB;
+// 1 when the index is past its size limit: the job stops (-1, or -2 past the
+// hard limit) after error 11; 0 otherwise.
+int isIndexFull(CIndexJob& job, TextDB& db);
+
 // Puts entry at the front of History.ix in folder (see above); nothing when
 // the file cannot be written.
 void appendHistory(const char* entry, const char* folder);

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "INDEX/index_job.h"
 #include "INDEX/merge.h"
+#include "INDEX/text_db.h"
+#include "OBJECTS/message_channel.h"
+#include "OBJECTS/os_util.h"
 
 struct RBT_Sorter::PosNode {
   uint32_t position;
@@ -133,4 +137,75 @@ void RBT_Sorter::suspend() {
   tree_.reset();
   full_ = 1;
   good_ = 0;
+}
+
+XWordSorter::XWordSorter(TextDB& db, CIndexJob* job, int32_t reserve)
+    : db_(db), job_(job), merge_(std::make_unique<Merge>(&db.keyFile(), &db.refs(), job)),
+      reserve_(reserve) {
+  XString name(520);
+  db.getFileName(ixfMergeTemp, name);
+  const int32_t sizeField = job ? job->job().mergeFileSize : 0;
+  if (merge_->openFileBuffer(name.text(), sizeField) != 0) {
+    XString text("ERROR Unable to open temp file ");
+    text.appendText(name.text());
+    lx::internalChannel().post(text.text());
+  } else {
+    bufferSize_ = std::min(availableMemory() - reserve, kMaxBuffer);
+    if (job) {
+      job->progress().mergeFileLimit = merge_->sizeLimit();
+      job->progress().sorterBufferSize = bufferSize_;
+    }
+    if (bufferSize_ < 100 || buffer_.init(bufferSize_) != 0) {
+      lx::internalChannel().post("ERROR XWordSorter allocBuffer failed");
+    } else if (sorter_.init(&buffer_) == 0) {
+      good_ = 1;
+    }
+  }
+  if (!good_) {
+    XString text("ERROR XWordSorter not good.  size = ");
+    text.appendLong(bufferSize_);
+    lx::internalChannel().post(text.text());
+  }
+}
+
+XWordSorter::~XWordSorter() = default;
+
+void XWordSorter::writeTrack() {
+  if (!good_) return;
+  if (job_ != nullptr) {
+    if (job_->isDiskFull()) return;
+    isIndexFull(*job_, db_);
+  }
+  int32_t savedStep = 0;
+  if (job_ != nullptr) {
+    savedStep = job_->progress().info.step;
+    job_->progress().info.step = ixStepStoringWords;
+    job_->reportProgress(4003);
+  }
+  sorter_.writeTrack(merge_.get());
+  if (job_ != nullptr) {
+    job_->reportProgress(4004);
+    job_->progress().info.step = savedStep;
+    job_->isDiskFull();
+  }
+  if (merge_->trackLimitReached() || merge_->spaceLeft() < 2 * bufferSize_) flushNeeded_ = 1;
+  if (job_ != nullptr) {
+    job_->progress().mergeSpaceLeft = merge_->spaceLeft();
+    job_->progress().trackCount = merge_->trackCount();
+  }
+}
+
+int XWordSorter::flush() {
+  if (!good_) return -1;
+  writeTrack();
+  sorter_.suspend();
+  if (job_ != nullptr) job_->progress().beginStoring();
+  const int result = merge_->merge();
+  buffer_.rewind();
+  if (job_ != nullptr) job_->progress().endStoring();
+  merge_->reset();
+  flushNeeded_ = 0;
+  if (sorter_.init(&buffer_) != 0) good_ = 0;
+  db_.info().Fragmentation += 1;
+  return result;
 }

@@ -15,7 +15,10 @@
 #include "OBJECTS/huge_buf.h"
 #include "OBJECTS/rb_tree.h"
 
+class CIndexJob;
+class Merge;
 class MergeFile;
+class TextDB;
 
 class RBT_Sorter {
  public:
@@ -55,4 +58,45 @@ class RBT_Sorter {
   int32_t wordCount_ = 0;          // distinct words
   HugeBuf* buffer_ = nullptr;      // not owned
   MergeFile* target_ = nullptr;    // during writeTrack
+};
+
+// The word sorter of one update: an RBT_Sorter over a work buffer whose full
+// contents go to the merge file MERGETMP.IX of the index folder as sorted
+// tracks, merged into the index when the file is full or the update ends.
+class XWordSorter {
+ public:
+  static constexpr int32_t kMaxBuffer = 524288;
+
+  // Over the open index; job may be null. Test isGood() afterwards.
+  XWordSorter(TextDB& db, CIndexJob* job, int32_t reserve);
+  ~XWordSorter();
+  XWordSorter(const XWordSorter&) = delete;
+  XWordSorter& operator=(const XWordSorter&) = delete;
+
+  // One occurrence; writes a track when the buffer is full.
+  void add(const char* text, int32_t length, int32_t docId, int32_t position) {
+    sorter_.add(text, length, docId, position);
+    if (sorter_.isFull()) writeTrack();
+  }
+  // Writes the buffer as one track (not when the job is past its disk limit).
+  void writeTrack();
+  // Writes the last track and merges every track into the index; 0 or -1.
+  int flush();
+
+  bool isGood() const { return good_ != 0; }
+  // Set when the merge file should be merged before more words come.
+  bool flushNeeded() const { return flushNeeded_ != 0; }
+  int32_t bufferSize() const { return bufferSize_; }
+  Merge* merge() { return merge_.get(); }
+
+ private:
+  TextDB& db_;
+  CIndexJob* job_;                 // may be null
+  std::unique_ptr<Merge> merge_;   // owns the merge file
+  RBT_Sorter sorter_;
+  HugeBuf buffer_;
+  int32_t bufferSize_ = 0;
+  int32_t reserve_ = 0;
+  int32_t flushNeeded_ = 0;
+  int32_t good_ = 0;
 };

@@ -1,0 +1,108 @@
+#include "INDEX/word_sorter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "INDEX/index_job.h"
+#include "INDEX/merge.h"
+#include "INDEX/text_db.h"
+#include "IO/index_info.h"
+#include "IO/key_search.h"
+#include "IO/vlr_file.h"
+#include "OBJECTS/os_util.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+void writeFileAt(const std::string& path, const std::string& bytes) {
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fwrite(bytes.data(), 1, bytes.size(), f);
+  fclose(f);
+}
+
+void makeIndex(const lxtest::TempDir& dir) {
+  IndexInfo h;
+  h.initNew("Sorter Index", "tester");
+  ASSERT_EQ(h.write(dir.file("INDEX_I.IX").c_str()), 0);
+  KeyFile k;
+  ASSERT_EQ(k.create(dir.file("INDEX_K.IX").c_str(), 512), 0);
+  k.close();
+  writeFileAt(dir.file("INDEX_R.IX"), "Lexhound Index File (R)\r\n");
+  writeFileAt(dir.file("INDEX_N.IX"), "");
+  writeFileAt(dir.file("INDEX_U.IX"), "");
+  vlrFile d;
+  ASSERT_EQ(d.openFile(dir.file("INDEX_D.IX").c_str(), 7, true), 0);
+}
+
+std::vector<int32_t> gCodes;
+int32_t record(void*, ReportMessage* m) {
+  gCodes.push_back(m->code);
+  return 0;
+}
+
+TEST(XWordSorterTest, ManyTracksMergedIntoTheIndex) {
+  lxtest::TempDir dir;
+  makeIndex(dir);
+  TextDB db;
+  ASSERT_EQ(db.openAt(dir.path().c_str(), TextDB::kRead | TextDB::kWrite, ixfFullOpen), 0);
+  db.refs().seek(db.refs().getLength());
+  const uint32_t fragmentation = db.info().Fragmentation;
+  gCodes.clear();
+  lxhIndexJob record;
+  record.pReportCallBack = &::record;
+  CIndexJob job(record);
+  {
+    XWordSorter sorter(db, &job, 65500);
+    ASSERT_TRUE(sorter.isGood());
+    EXPECT_EQ(sorter.bufferSize(), 524288);
+    const int kWords = 3000;
+    char word[16];
+    for (int doc = 1; doc <= 40; ++doc)
+      for (int i = 0; i < kWords; ++i) {
+        const int n = snprintf(word, sizeof word, "w%d", i);
+        sorter.add(word, n, doc, i + 1);
+      }
+    EXPECT_GT(sorter.merge()->trackCount(), 1);
+    EXPECT_FALSE(sorter.flushNeeded());
+    ASSERT_EQ(sorter.flush(), 0);
+    EXPECT_EQ(sorter.merge()->trackCount(), 0);
+    EXPECT_GE(fileSize(dir.file("MERGETMP.IX").c_str()), 0);
+  }
+  EXPECT_LT(fileSize(dir.file("MERGETMP.IX").c_str()), 0);  // deleted with the sorter
+  EXPECT_EQ(db.keyFile().getKeyCount(kkWord), 3000);
+  EXPECT_EQ(db.info().Fragmentation, fragmentation + 1);
+  KeySearch search(&db.keyFile(), nullptr, kkWord);
+  ASSERT_NE(search.findFirst("w17"), -1);
+  ASSERT_STREQ(search.keyText().text(), "w17");
+  EXPECT_EQ(search.wordInfo().docIdCount, 40u);
+  EXPECT_EQ(search.wordInfo().citeCount, 40u);
+
+  // Each track is announced and reported written; the merge reports 3012.
+  int starts = 0, ends = 0, merges = 0;
+  for (int32_t c : gCodes) {
+    starts += c == 4003;
+    ends += c == 4004;
+    merges += c == 3012;
+  }
+  EXPECT_EQ(starts, ends);
+  EXPECT_GT(starts, 1);
+  EXPECT_GE(merges, 2);
+  EXPECT_EQ(job.progress().info.wordsInIndex, 3000);
+}
+
+TEST(XWordSorterTest, MergeFileThatCannotBeOpened) {
+  lxtest::TempDir dir;
+  makeIndex(dir);
+  TextDB db;
+  ASSERT_EQ(db.openAt(dir.path().c_str(), TextDB::kRead | TextDB::kWrite, ixfFullOpen), 0);
+  ASSERT_EQ(createDirectory(dir.file("MERGETMP.IX").c_str()), 0);  // a folder in its place
+  XWordSorter sorter(db, nullptr, 65500);
+  EXPECT_FALSE(sorter.isGood());
+  EXPECT_EQ(sorter.flush(), -1);
+}
+
+}  // namespace
