@@ -1,6 +1,14 @@
 #include "SEARCH/search_results_item.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+
+#include "IMPORT/data_source_list.h"
+#include "OBJECTS/case_tables.h"
+#include "OBJECTS/country.h"
+#include "OBJECTS/date_time.h"
+#include "OBJECTS/xstring.h"
 
 namespace {
 
@@ -82,4 +90,106 @@ void CSearchResultsItem::bindFields() {
   record_.wordMap = wordMap_->getCount() > 0 ? &wordMap_->at(0) : nullptr;
   record_.wordMapCount = static_cast<int16_t>(wordMap_->getCount());
   record_.hitDetails = hitDetails_.count() > 0 ? hitDetails_.text() : nullptr;
+}
+
+namespace {
+
+bool equalNoCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (lx::toLowerChar(*a) != lx::toLowerChar(*b)) return false;
+  return *a == *b;
+}
+
+void addPair(DStringList& list, const char* name, const char* value) {
+  list.add(name);
+  list.add(value ? value : "");
+}
+
+void addNumber(DStringList& list, const char* name, int32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", value);
+  addPair(list, name, text);
+}
+
+}  // namespace
+
+void CSearchResultsItem::assign(const CSearchResultsItem& other) {
+  if (&other == this) return;
+  record_ = other.record_;
+  hits_ = std::make_unique<ArrayV<int32_t>>(kBlockSize, 1);
+  for (int32_t i = 0; i < other.hits_->getCount(); ++i) hits_->append(other.hits_->at(i));
+  wordMap_ = std::make_unique<ArrayV<WordMapEntry>>(kBlockSize, 1);
+  for (int32_t i = 0; i < other.wordMap_->getCount(); ++i) wordMap_->append(other.wordMap_->at(i));
+  fields_ = other.fields_;
+  hitDetails_ = other.hitDetails_;
+  hasDocInfo_ = other.hasDocInfo_;
+  bindFields();
+}
+
+void CSearchResultsItem::setFromRecord(const lxhSearchNotificationItem& source, bool keepMap) {
+  clear();
+  record_.modified.copy(source.modified);
+  record_.hitCount = source.hitCount;
+  record_.wordCount = source.wordCount;
+  record_.size = source.size;
+  record_.score = source.score;
+  record_.docId = source.docId;
+  record_.indexNumber = source.indexNumber;
+  record_.typeId = source.typeId;
+  setFields(source.fileName, source.title, source.displayName, source.userFields, source.location,
+            source.shortName, source.indexPath);
+  if (source.hits)
+    for (int32_t i = 0; i < source.hitCount; ++i) hits_->append(source.hits[i]);
+  if (keepMap && source.wordMap)
+    for (int32_t i = 0; i < source.wordMapCount; ++i) wordMap_->append(source.wordMap[i]);
+  if (source.hitDetails && !isBlank(source.hitDetails)) hitDetails_.setFromMultiString(source.hitDetails);
+  bindFields();
+}
+
+void CSearchResultsItem::toRecord(lxhSearchNotificationItem& out) {
+  bindFields();
+  out.copy(record_);
+}
+
+const char* CSearchResultsItem::userFieldValue(const char* name) const {
+  if (isBlank(name)) return "";
+  for (int32_t i = 0; i + 1 < fields_.count(); i += 2)
+    if (equalNoCase(fields_.at(i), name)) return fields_.at(i + 1);
+  return "";
+}
+
+void CSearchResultsItem::getFieldStrings(DStringList& list) const {
+  addPair(list, "_filename", record_.fileName);
+  addPair(list, "_displayName", record_.displayName);
+  addPair(list, "_title", record_.title);
+  addPair(list, "_indexPath", record_.indexPath);
+  addNumber(list, "_score", record_.scorePercent);
+  addNumber(list, "_hitcount", record_.hitCount);
+  addNumber(list, "_size", record_.size);
+  addNumber(list, "_wordcount", record_.wordCount);
+  addNumber(list, "_iindex", record_.indexNumber);
+
+  DateTime when;
+  when.setFromFileDate(record_.modified);
+  char text[Country::kTextSize];
+  addPair(list, "_date", theCountry().dateText(text, when));
+  std::snprintf(text, sizeof text, "M%2.2d/D%2.2d/Y%4.4d", record_.modified.month, record_.modified.day,
+                record_.modified.year);
+  addPair(list, "_genericDate", text);
+  addPair(list, "_time", theCountry().timeText(text, when));
+
+  XString location(1024), shortName(512);
+  splitDocumentName(location, shortName, record_.fileName ? record_.fileName : "",
+                    record_.displayName ? record_.displayName : "");
+  addPair(list, "_shortName", shortName.text());
+  addPair(list, "_location", location.text());
+  for (int32_t i = 12; i + 1 < fields_.count(); i += 2) addPair(list, fields_.at(i), fields_.at(i + 1));
+  if (hitDetails_.count() > 0) {
+    std::string joined;
+    for (int32_t i = 0; i < hitDetails_.count(); ++i) {
+      if (i) joined += "\r\n";
+      joined += hitDetails_.at(i);
+    }
+    addPair(list, "_hitDetails", joined.c_str());
+  }
 }

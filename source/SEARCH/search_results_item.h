@@ -34,6 +34,21 @@ class CSearchResultsItem {
   // arrays one block each and points the record at them.
   void bindFields();
 
+  // A copy of other: record numbers, hits, word-map entries, fields, hit
+  // details; then bound to this item's own texts.
+  void assign(const CSearchResultsItem& other);
+  // Clears, then takes the record's numbers, date and texts, its hitCount
+  // hits, its word-map entries when keepMap is set and its hit details.
+  void setFromRecord(const lxhSearchNotificationItem& source, bool keepMap);
+  // Binds, then copies the record into the caller's (the smaller of the two
+  // structure sizes; the caller's size stays).
+  void toRecord(lxhSearchNotificationItem& out);
+  // The value of the first pair whose name equals name, case ignored, over
+  // all pairs ("_" names too); "" when name is blank or absent.
+  const char* userFieldValue(const char* name) const;
+  // Appends the detail pairs that callers list ("_filename" ... "_hitDetails").
+  void getFieldStrings(DStringList& list) const;
+
   void addHit(int32_t wordNumber) { hits_->append(wordNumber); }
   // Sets the hit array to n entries (new entries 0).
   void setHitCount(int32_t n);
