@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <new>
 
 #include "API/lxh_job_records.h"
 #include "IO/cite_table.h"

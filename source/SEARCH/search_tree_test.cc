@@ -54,6 +54,7 @@ TEST_F(SearchTreeTest, RequestToTree) {
     const char* tree;
   } cases[] = {
       {"apple", "apple"},
+      {"APPLE AND Pear", "(apple and pear)"},    // through the alphabet's lower case
       {"a b c", "a b c"},                         // a phrase
       {"a and b or c", "(a and (b or c))"},       // OR binds tighter than AND
       {"(a and b) or c", "((a and b) or c)"},
@@ -98,6 +99,7 @@ TEST_F(SearchTreeTest, ErrorsAreReportedAsMessage116) {
   } cases[] = {
       {"apple w/5", "  *  One or more words are missing\n", "(apple w/5 ??\?)"},
       {"(a and b", "  *  Parentheses do not balance\n", "(a and b)"},
+      {"))sleep 5", "  *  Parentheses do not balance\n", "sleep 5"},  // an ordinary request
       {"apple and", "  *  One or more words are missing\n", "(apple and ??\?)"},
       {"not", "  *  One or more words are missing\n", "(not ??\?)"},
       {"date contains (a to b)", "  *  TO connector used without CONTAINS\n",
