@@ -1,5 +1,9 @@
 #include "platform/memory_probe.h"
 
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -37,18 +41,58 @@ bool covered(uintptr_t start, uintptr_t end, int perm) {
   return ok;
 }
 
+constexpr uintptr_t kProbePage = 4096;
+constexpr int kProbeBatch = 512;  // pages per system call
+
+// Copies one byte of every page of [start, end) out of (and, when asked,
+// back into) this process through the kernel, which reports an unusable
+// page as a short transfer instead of a fault. Permissions are per page, so
+// one byte tells for the whole page. Answers 1 usable, 0 not,
+// -1 when the calls are not available here.
+int probePages(uintptr_t start, uintptr_t end, bool write) {
+  unsigned char bytes[kProbeBatch];
+  iovec local[kProbeBatch];
+  iovec remote[kProbeBatch];
+  uintptr_t at = start;
+  while (at < end) {
+    int n = 0;
+    for (; n < kProbeBatch && at < end; ++n) {
+      local[n] = {&bytes[n], 1};
+      remote[n] = {reinterpret_cast<void*>(at), 1};
+      at = (at / kProbePage + 1) * kProbePage;
+    }
+    const pid_t pid = getpid();  // asked each time: a forked child probes itself
+    ssize_t got = process_vm_readv(pid, local, static_cast<unsigned long>(n), remote, static_cast<unsigned long>(n), 0);
+    if (got < 0) return errno == EFAULT ? 0 : -1;
+    if (got != n) return 0;
+    if (write) {
+      // The same bytes go back: a page that refuses writing gives a short count.
+      got = process_vm_writev(pid, local, static_cast<unsigned long>(n), remote, static_cast<unsigned long>(n), 0);
+      if (got < 0) return errno == EFAULT ? 0 : -1;
+      if (got != n) return 0;
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 
 bool canReadMemory(const void* p, size_t n) {
   if (!p) return false;
   auto s = reinterpret_cast<uintptr_t>(p);
-  return covered(s, s + (n ? n : 1), kRead);
+  const uintptr_t e = s + (n ? n : 1);
+  if (e < s) return false;
+  const int probed = probePages(s, e, false);
+  return probed >= 0 ? probed == 1 : covered(s, e, kRead);
 }
 
 bool canWriteMemory(const void* p, size_t n) {
   if (!p) return false;
   auto s = reinterpret_cast<uintptr_t>(p);
-  return covered(s, s + (n ? n : 1), kRead | kWrite);
+  const uintptr_t e = s + (n ? n : 1);
+  if (e < s) return false;
+  const int probed = probePages(s, e, true);
+  return probed >= 0 ? probed == 1 : covered(s, e, kRead | kWrite);
 }
 
 bool isExecutableAddress(const void* p) {
@@ -66,7 +110,7 @@ bool canReadString(const char* p, size_t max) {
     uintptr_t at = s + done;
     size_t inPage = static_cast<size_t>(kPage - (at % kPage));
     size_t n = inPage < max - done ? inPage : max - done;
-    if (!covered(at, at + n, kRead)) return false;
+    if (!canReadMemory(reinterpret_cast<const void*>(at), n)) return false;
     if (std::memchr(p + done, 0, n)) return true;
     done += n;
   }

@@ -1,6 +1,9 @@
 // Tests of caller memory before the engine touches it: an address range is
-// usable when every byte of it lies in a mapping of this process with the
-// asked permission. Nothing is read or written by the tests themselves.
+// usable when every page of it can be read (or read and written) by the
+// kernel's copy between processes, used on this process itself, so that a
+// bad address never raises a signal. The write test copies each probed byte
+// back unchanged. Where those calls are refused, the mappings listed in
+// /proc/self/maps decide.
 #pragma once
 
 #include <cstddef>

@@ -35,4 +35,26 @@ TEST(MemoryProbe, TellsUsableFromUnusableMemory) {
   munmap(region, 2 * page);
 }
 
+TEST(MemoryProbe, LongRangesAndWritesThatLeaveMemoryAsItWas) {
+  const long page = 4096;
+  const long pages = 1200;  // more pages than one probe call takes
+  auto* region = static_cast<char*>(
+      mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(region, MAP_FAILED);
+  for (long i = 0; i < pages; ++i) region[i * page] = static_cast<char>(i);
+  EXPECT_TRUE(lx::canReadMemory(region, pages * page));
+  EXPECT_TRUE(lx::canWriteMemory(region, pages * page));
+  bool same = true;
+  for (long i = 0; i < pages; ++i) same = same && region[i * page] == static_cast<char>(i);
+  EXPECT_TRUE(same);  // the write test changed nothing
+  ASSERT_EQ(mprotect(region + 1100 * page, page, PROT_NONE), 0);  // in the third batch
+  EXPECT_FALSE(lx::canReadMemory(region, pages * page));
+  EXPECT_TRUE(lx::canReadMemory(region, 1100 * page));
+  ASSERT_EQ(mprotect(region + 1100 * page, page, PROT_READ), 0);
+  EXPECT_TRUE(lx::canReadMemory(region, pages * page));
+  EXPECT_FALSE(lx::canWriteMemory(region + 1000 * page, 200 * page));
+  EXPECT_FALSE(lx::canReadMemory(reinterpret_cast<void*>(UINTPTR_MAX - 10), 100));  // wraps around
+  munmap(region, pages * page);
+}
+
 }  // namespace
