@@ -135,6 +135,8 @@ SearchTree::SearchTree(lxhSearchJob* job, AbortChecker* checker, const Alphabet&
 SearchTree::~SearchTree() { clear(); }
 
 void SearchTree::clear() {
+  delete[] termArray_;
+  termArray_ = nullptr;
   for (int32_t i = 0; i < nodes_.getCount(); ++i) delete nodes_.at(i);
   nodes_.setCount(0);
   terms_.setCount(0);
@@ -143,6 +145,13 @@ void SearchTree::clear() {
   root_ = nullptr;
   head_ = nullptr;
   hasExpansionWords = hasUserWeights = needsPositions = hasFileConditions = 0;
+}
+
+SearchNode* const* SearchTree::terms() {
+  delete[] termArray_;
+  termArray_ = new SearchNode*[termCount_ > 0 ? termCount_ : 1];
+  for (int32_t i = 0; i < termCount_; ++i) termArray_[i] = terms_.at(i);
+  return termArray_;
 }
 
 SearchNode* SearchTree::newNode(const char* text) {

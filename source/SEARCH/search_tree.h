@@ -85,6 +85,9 @@ class SearchTree : public Alphabet {
   SearchNode* root() const { return root_; }
   int32_t termCount() const { return termCount_; }
   SearchNode* term(int32_t i) const { return terms_.at(i); }  // 0 <= i < termCount
+  // The term list as one array of termCount pointers (valid until the next
+  // parse or clear).
+  SearchNode* const* terms();
   // One line per term that holds hits: its words, ", ", its hit count and,
   // for a field term, ", " and the field name.
   void hitWords(StringList& out) const;
@@ -123,6 +126,7 @@ class SearchTree : public Alphabet {
 
   ArrayV<SearchNode*> terms_{32};   // nodes with their own hit list, in term order
   ArrayV<SearchNode*> nodes_{32};   // every node of this request (owned)
+  SearchNode** termArray_ = nullptr;  // contiguous copy of terms_, made by terms()
   int32_t termCount_ = 0;
   SearchNode* root_ = nullptr;
   SearchNode* head_ = nullptr;      // head of the token list while building

@@ -189,7 +189,11 @@ TEST_F(SearchTreeTest, TermsAndHitLists) {
   EXPECT_EQ(xnkOR, tree->term(2)->kind);
   EXPECT_STREQ("c", tree->term(3)->text());
   EXPECT_STREQ("d", tree->term(4)->text());
-  for (int i = 0; i < tree->termCount(); ++i) EXPECT_NE(nullptr, tree->term(i)->hitList);
+  SearchNode* const* all = tree->terms();
+  for (int i = 0; i < tree->termCount(); ++i) {
+    EXPECT_NE(nullptr, tree->term(i)->hitList);
+    EXPECT_EQ(tree->term(i), all[i]);
+  }
   EXPECT_EQ(nullptr, tree->root()->hitList);
   EXPECT_EQ(1, tree->needsPositions);
   tree->term(0)->hitList->append(7);
