@@ -1,0 +1,75 @@
+#include "SEARCH/best_n_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// A destination that numbers documents as they are stored and remembers
+// what was given back.
+class CountingFilter : public BestNFilter {
+ public:
+  using BestNFilter::BestNFilter;
+  int32_t storeFileInfo(const RetrDocInfo&) override { return next++; }
+  void emitBest() override { takeBest(best); }
+  void keepId(int32_t id) override { givenBack.push_back(id); }
+
+  int add(int32_t score) {
+    return addScored(score, [this] { return stored.push_back(next), next++; });
+  }
+
+  int32_t next = 0;
+  std::vector<int32_t> stored, givenBack, best;
+};
+
+TEST(BestNFilter, KeepsTheFirstThreeOfTheHighestScore) {
+  CountingFilter f(3);
+  const int32_t scores[] = {5, 9, 9, 1, 7, 9, 2, 9, 6, 3};
+  std::vector<int32_t> kept;
+  for (int32_t s : scores) kept.push_back(f.add(s));
+  EXPECT_EQ(kept, (std::vector<int32_t>{1, 1, 1, 0, 1, 1, 0, 0, 0, 0}));
+  EXPECT_EQ(f.stored, (std::vector<int32_t>{0, 1, 2, 3, 4}));  // only kept ones are stored
+  EXPECT_EQ(f.givenBack, (std::vector<int32_t>{0, 3}));        // the 5 and then the 7
+  EXPECT_EQ(f.threshold(), 7);
+  f.emitBest();
+  ASSERT_EQ(f.best.size(), 3u);
+  std::vector<int32_t> sorted = f.best;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<int32_t>{1, 2, 4}));  // documents 1, 2 and 5 as found
+  EXPECT_EQ(f.count(), 0);
+}
+
+TEST(BestNFilter, EmitsBestFirst) {
+  CountingFilter f(4);
+  for (int32_t s : {3, 8, 1, 6, 10, 2, 7}) f.add(s);
+  f.emitBest();
+  // Ids by store order: 3->0 8->1 1->2 6->3 10->4 7->5 (2 dropped below the threshold).
+  EXPECT_EQ(f.best, (std::vector<int32_t>{4, 1, 5, 3}));
+  EXPECT_EQ(f.givenBack, (std::vector<int32_t>{2, 0}));
+}
+
+TEST(BestNFilter, FewerDocumentsThanN) {
+  CountingFilter f(10);
+  for (int32_t s : {4, 0, 4}) f.add(s);
+  f.emitBest();
+  ASSERT_EQ(f.best.size(), 3u);
+  EXPECT_EQ(f.best.back(), 1);  // the score 0 comes last
+  EXPECT_TRUE(f.givenBack.empty());
+}
+
+TEST(BestNFilter, LargeRunKeepsTheTopScores) {
+  CountingFilter f(5);
+  std::vector<int32_t> scoreOfId;
+  for (int32_t i = 0; i < 200; ++i) {
+    int32_t s = (i * 37) % 101;
+    if (f.add(s)) scoreOfId.push_back(s);
+  }
+  f.emitBest();
+  std::vector<int32_t> got;
+  for (int32_t id : f.best) got.push_back(scoreOfId[static_cast<size_t>(id)]);
+  EXPECT_EQ(got, (std::vector<int32_t>{100, 100, 99, 99, 98}));
+}
+
+}  // namespace
