@@ -11,6 +11,7 @@
 #include "OBJECTS/message_texts.h"
 #include "OBJECTS/os_util.h"
 #include "OBJECTS/path_name.h"
+#include "OBJECTS/text_utils.h"
 
 namespace {
 
@@ -31,22 +32,6 @@ void dateTimeNow(XString& out) {
 int32_t kbOf(double total) { return static_cast<int32_t>(total * 0.0009765625); }
 
 }  // namespace
-
-int32_t lx::percentOf(int32_t a, int32_t p) {
-  if (p == 100) return a;
-  if (p == 0) return 0;
-  if (a > 1000000) return a / 100 * p;
-  return static_cast<int32_t>(static_cast<int64_t>(a) * p / 100);
-}
-
-int32_t lx::percent(int32_t a, int32_t b) {
-  if (b == 0) return 0;
-  if (a > 1000000 || b > 1000000) {
-    const int32_t d = b / 1024;
-    return d == 0 ? 0 : (a / 1024) * 100 / d;
-  }
-  return a * 100 / b;
-}
 
 IndexProgress::IndexProgress() { reset(); }
 
@@ -115,8 +100,6 @@ void IndexProgress::refreshDiskSpace() {
 }
 
 void IndexProgress::computePercent() {
-  using lx::percent;
-  using lx::percentOf;
   const int32_t stored =
       percentOf(percentOf(info.KBIndexed - info.KBIndexedAtStore, info.mergePercentDone) +
                     info.KBIndexedAtStore,

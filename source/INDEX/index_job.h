@@ -61,13 +61,6 @@ class IndexProgress {
   double indexedAtStore_ = 0;     // indexed total when the last store ended
 };
 
-// percentOf(a, p) = a x p / 100 and percent(a, b) = a x 100 / b, kept in
-// 32 bits for large figures.
-namespace lx {
-int32_t percentOf(int32_t a, int32_t p);
-int32_t percent(int32_t a, int32_t b);
-}  // namespace lx
-
 class CIndexJob {
  public:
   // Copies the record; cancel flag 0; checker polling every 101st call.

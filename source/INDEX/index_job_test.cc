@@ -98,9 +98,6 @@ TEST(IndexJobTest, ProgressFigures) {
   EXPECT_EQ(p.info.step, ixStepReadingFiles);
   EXPECT_EQ(p.info.KBIndexedAtStore, 50);
   EXPECT_EQ(p.info.bytesIndexedAtStore, 51200);
-  EXPECT_EQ(lx::percent(0, 0), 0);
-  EXPECT_EQ(lx::percent(2000000, 4000000), 50);
-  EXPECT_EQ(lx::percentOf(3000000, 30), 900000);
 }
 
 TEST(IndexJobTest, IndexLogAndHistory) {

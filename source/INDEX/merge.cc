@@ -8,6 +8,9 @@
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/le_coding.h"
 #include "OBJECTS/os_util.h"
+#include "OBJECTS/text_utils.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -203,9 +206,7 @@ void Merge::publishProgress(const char* word) {
   if (job_ == nullptr) return;
   IndexProgressInfo& info = job_->progress().info;
   info.wordsInIndex = keyFile_->getKeyCount(kkWord);
-  info.mergePercentDone = lx::percent(wordsMerged_ * 1, wordsToMerge_) > 100
-                              ? 100
-                              : lx::percent(wordsMerged_, wordsToMerge_);
+  info.mergePercentDone = std::min(100, percent(wordsMerged_, wordsToMerge_));
   job_->progress().computePercent();
   job_->reportProgress(3012);
   job_->isDiskFull();

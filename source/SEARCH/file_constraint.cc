@@ -4,6 +4,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "IMPORT/container_path.h"
+#include "INDEX/doc_info.h"
 #include "OBJECTS/case_tables.h"
 #include "OBJECTS/country.h"
 #include "SEARCH/word_matcher.h"
@@ -260,4 +262,27 @@ int lx::matchesDocument(const FileConstraintList& list, const DocumentAttributes
   StringList words(512);
   makeFileConstraintWords(doc, words);
   return list.evaluate(words);
+}
+
+void makeFileConstraintWords(const DocInfo& doc, StringList& words) {
+  lx::DocumentAttributes a;
+  a.fileName = doc.FileName.text();
+  XString container, item;
+  if (isContainerPath(a.fileName)) {
+    ContainerPath path(a.fileName);
+    path.getContainerFile(container);
+    path.getItemName(item);
+    a.containerFile = container.text();
+    a.itemName = item.text();
+  }
+  a.fileSize = doc.FileSize;
+  a.modified = doc.modDate;
+  a.created = doc.createdDate;
+  lx::makeFileConstraintWords(a, words);
+}
+
+int FileConstraintList::matchesDocument(const DocInfo& doc) const {
+  StringList words(512);
+  makeFileConstraintWords(doc, words);
+  return evaluate(words);
 }

@@ -21,6 +21,8 @@
 #include "OBJECTS/string_list.h"
 #include "OBJECTS/xstring.h"
 
+class DocInfo;
+
 class FileConstraint {
  public:
   FileConstraint() = default;
@@ -121,7 +123,14 @@ class FileConstraintList : public StringList {
   // 1 when the attribute words satisfy the conditions (left to right, no
   // precedence); 0 for an empty list.
   int evaluate(const StringList& words) const;
+  // makeFileConstraintWords into a fresh list (512 bytes), then evaluate.
+  int matchesDocument(const DocInfo& doc) const;
 };
+
+// Empties words and fills it with the attribute words of a document record:
+// for a container item the container file, its name and the item's name,
+// else the full name and the name without its folder; size; dates.
+void makeFileConstraintWords(const DocInfo& doc, StringList& words);
 
 // Condition text of an encoded word (dispatch on its kind letter).
 void describeConstraintWord(XString& out, const char* word, char op);

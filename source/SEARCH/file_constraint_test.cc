@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "INDEX/doc_info.h"
+
 namespace {
 
 DateTime dateOf(int y, int m, int d) {
@@ -88,6 +90,29 @@ TEST(FileConstraintTest, AttributeWords) {
   EXPECT_STREQ(words.at(0), "!n/z/Arch.zip");
   EXPECT_STREQ(words.at(1), "!narch.zip");
   EXPECT_STREQ(words.at(2), "!ninner.txt");
+}
+
+TEST(FileConstraintTest, WordsOfADocumentRecord) {
+  DocInfo doc;
+  doc.FileName.assign("/z/Arch.zip>1|Inner.txt");
+  doc.FileSize = 1024;
+  doc.modDate = dateOf(2001, 3, 2);
+  StringList words;
+  makeFileConstraintWords(doc, words);
+  ASSERT_EQ(words.count(), 6);
+  EXPECT_STREQ(words.at(0), "!n/z/Arch.zip");
+  EXPECT_STREQ(words.at(1), "!narch.zip");
+  EXPECT_STREQ(words.at(2), "!ninner.txt");
+  EXPECT_STREQ(words.at(3), "!s00000400");
+  EXPECT_STREQ(words.at(4), "!d2a620000");
+  FileConstraintList list;
+  list.addCondition("name", "inner.txt");
+  EXPECT_EQ(list.matchesDocument(doc), 1);
+  doc.FileName.assign("/docs/Plain.txt");
+  EXPECT_EQ(list.matchesDocument(doc), 0);
+  makeFileConstraintWords(doc, words);
+  EXPECT_STREQ(words.at(0), "!n/docs/Plain.txt");
+  EXPECT_STREQ(words.at(1), "!nplain.txt");
 }
 
 TEST(FileConstraintTest, Evaluation) {
