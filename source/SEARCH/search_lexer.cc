@@ -132,15 +132,33 @@ namespace lx {
 void fixQuotes(XString& text) {
   const char* x = findNoCase(text.buffer(), "xfilter");
   int end = x == nullptr ? text.length() : static_cast<int>(x - text.text());
+  char* t = text.buffer();
+  static const char kWrap[] = "NLQ (\"";
+  const int wrapLength = static_cast<int>(sizeof kWrap) - 1;
+  if (end >= wrapLength + 2 && strncasecmp(t, kWrap, wrapLength) == 0) {
+    int close = -1;
+    for (int i = end - 2; i >= wrapLength; --i) {
+      if (t[i] == '"' && t[i + 1] == ')') {
+        close = i;
+        break;
+      }
+    }
+    if (close > 0) {
+      for (int i = wrapLength; i < close; ++i) {
+        if (t[i] == '"') t[i] = ' ';
+      }
+      return;
+    }
+  }
   int last = -1;
   int count = 0;
   for (int i = 0; i < end; ++i) {
-    if (text.text()[i] == '"') {
+    if (t[i] == '"') {
       ++count;
       last = i;
     }
   }
-  if (count % 2 == 1) text.buffer()[last] = ' ';
+  if (count % 2 == 1) t[last] = ' ';
 }
 
 }  // namespace lx

@@ -88,8 +88,10 @@ class SearchLexer {
 
 namespace lx {
 
-// Whether a double quote in front of "xfilter" is to become a blank; the
-// quotes of that part are balanced by blanking an unpaired last one.
+// Quote fixing in the part of a request before "xfilter": inside a
+// natural-language wrap (NLQ ("...")) every inner quote becomes a blank, so
+// the wrapped text stays one quoted token; otherwise an unpaired last quote
+// becomes a blank.
 void fixQuotes(XString& text);
 
 }  // namespace lx

@@ -122,6 +122,10 @@ TEST(FixQuotesTest, UnpairedQuoteBeforeXfilterBecomesBlank) {
   XString b("nlq (\"cats and dogs\")");
   lx::fixQuotes(b);
   EXPECT_EQ(std::string("nlq (\"cats and dogs\")"), b.text());
+  // Quotes inside the natural-language wrap go; the wrap's own stay.
+  XString c("NLQ (\"say \"hi\" now\") and xfilter (name \"x\")");
+  lx::fixQuotes(c);
+  EXPECT_EQ(std::string("NLQ (\"say  hi  now\") and xfilter (name \"x\")"), c.text());
 }
 
 TEST_F(SearchLexerTest, IntegerRangesBecomeQuotedConditionWords) {

@@ -155,6 +155,9 @@ TEST_F(SearchTreeTest, NaturalLanguageBecomesAnOrOfItsWords) {
   ASSERT_EQ(0, result);
   EXPECT_EQ(1, tree->hasExpansionWords);
   EXPECT_EQ(5, tree->termCount());  // three words, two ORs of words
+  // Quotes in the text do not cut the wrapped operand.
+  EXPECT_EQ("((now or hi) or say)",
+            parsed("say \"hi\" now", lxhSearchJob::lxhSearchNaturalLanguage));
 }
 
 TEST_F(SearchTreeTest, FileConditionsJoinTheRequest) {
