@@ -9,10 +9,10 @@
 DataSourceList::DataSourceList() = default;
 
 void DataSourceList::addProvider(const DataSourceProviderInfo& info) {
-  DataSourceProviderInfo& slot = providers_.at(count_);
-  std::memcpy(static_cast<void*>(&slot), &info, sizeof(slot));
-  slot.structSize = sizeof(DataSourceProviderInfo);
-  ++count_;
+  DataSourceProviderInfo copy;
+  std::memcpy(static_cast<void*>(&copy), &info, sizeof(copy));
+  copy.structSize = sizeof(DataSourceProviderInfo);
+  if (providers_.put(count_, copy) == 0) ++count_;
 }
 
 int DataSourceList::findProvider(const char* name) const {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "IMPORT/data_source_list.h"
 #include "IMPORT/input_source_ex.h"
@@ -152,4 +153,18 @@ TEST(SplitDocumentNameTest, Cases) {
     EXPECT_STREQ(location.text(), c.location) << c.name;
     EXPECT_STREQ(shortName.text(), c.shortName) << c.name;
   }
+}
+
+TEST(DataSourceListTest, ManyProvidersKeepTheirOwnPrefixes) {
+  DataSourceList list;
+  std::vector<std::string> prefixes;
+  for (int i = 0; i < 40; ++i) prefixes.push_back("p" + std::to_string(i) + "://");
+  for (const std::string& p : prefixes) {
+    DataSourceProviderInfo info;
+    info.name = p.c_str();
+    list.addProvider(info);
+  }
+  EXPECT_EQ(list.count(), 40);
+  EXPECT_EQ(list.findProvider("p39://doc"), 39);
+  EXPECT_EQ(list.findProvider("p0://doc"), 0);
 }

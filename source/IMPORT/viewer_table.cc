@@ -197,7 +197,7 @@ void ViewerTable::registerViewer(const ViewerInfo& info) {
   ++count_;
   const uint16_t id = record->info_.typeId;
   if (id != 0) {
-    byId_.at(id) = record;
+    byId_.put(id, record);
     if (id >= idSize_) idSize_ = id + 1;
   }
 }

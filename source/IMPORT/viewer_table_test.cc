@@ -156,6 +156,11 @@ TEST(ViewerTableTest, NamesAndTypeIds) {
   table.registerViewer(info);  // same id: replaces the id entry, both stay listed
   EXPECT_EQ(table.count(), 2);
   EXPECT_STREQ(table.getTypeName(210), "Format B");
+  std::strcpy(info.name, "Format C");
+  info.typeId = 40;
+  table.registerViewer(info);
+  EXPECT_STREQ(table.getTypeName(40), "Format C");
+  EXPECT_STREQ(table.getTypeName(210), "Format B");
   EXPECT_STREQ(table.getTypeName(232), "Database Record");
   EXPECT_STREQ(table.getTypeName(237), "Eudora Message");
   EXPECT_STREQ(table.getTypeName(0), "");

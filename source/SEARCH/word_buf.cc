@@ -1,0 +1,128 @@
+#include "SEARCH/word_buf.h"
+
+#include <cstring>
+#include <new>
+
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/message_channel.h"
+
+WordBuf::WordBuf() {
+  pool_ = new char[kInitialPool];
+  poolSize_ = kInitialPool;
+}
+
+WordBuf::~WordBuf() { delete[] pool_; }
+
+void WordBuf::add(const char* text, int32_t length, uint32_t wordNumber, int32_t fieldId) {
+  if (length < 1 || !text) {
+    lx::internalChannel().post("Invalid word length ");
+    debugLogNumber("Invalid word length ", length);
+    return;
+  }
+  if (poolUsed_ + length + 2 >= poolSize_) {
+    const int32_t size = poolUsed_ + length + 4098;
+    char* grown = new char[static_cast<size_t>(size)];
+    std::memcpy(grown, pool_, static_cast<size_t>(poolUsed_));
+    for (uint32_t i = 0; i < count_; ++i) {
+      WordBufEntry& e = entries_.at(static_cast<int32_t>(i));
+      e.text = grown + (e.text - pool_);
+    }
+    delete[] pool_;
+    pool_ = grown;
+    poolSize_ = size;
+  }
+  char* copy = pool_ + poolUsed_;
+  std::memcpy(copy, text, static_cast<size_t>(length));
+  copy[length] = 0;
+  poolUsed_ += length + 1;
+  WordBufEntry e;
+  e.text = copy;
+  e.wordNumber = wordNumber;
+  e.length = length;
+  e.fieldId = fieldId;
+  if (entries_.put(static_cast<int32_t>(count_), e) != 0) return;
+  if (fieldId > 0) fieldWords_ = 1;
+  ++count_;
+}
+
+void WordBuf::clear() {
+  count_ = 0;
+  poolUsed_ = 0;
+  fieldWords_ = 0;
+}
+
+void WordBuf::setFieldId(int32_t i, int32_t id) {
+  if (i < 0 || static_cast<uint32_t>(i) >= count_) return;
+  entries_.at(i).fieldId = id;
+  if (id > 0) fieldWords_ = 1;
+}
+
+void WordBuf::mapInto(WordBuf& out, const Alphabet& alphabet) {
+  out.clear();
+  XString mapped(1024);
+  for (uint32_t i = 0; i < count_; ++i) {
+    const WordBufEntry& e = entries_.at(static_cast<int32_t>(i));
+    const int32_t n = alphabet.mapWord(mapped, e.text);
+    out.add(mapped.text(), n, e.wordNumber, e.fieldId);
+  }
+}
+
+void WordBuf::encodeFields(const WordBuf& words) {
+  clear();
+  XString suffix(16);
+  int32_t lastId = 0;
+  XString word(1024);
+  for (uint32_t i = 0; i < words.count(); ++i) {
+    const WordBufEntry& e = words.getEntry(static_cast<int32_t>(i));
+    if (e.fieldId == 0) {
+      add(e.text, e.length, e.wordNumber, 0);
+      continue;
+    }
+    if (e.fieldId != lastId || suffix.isEmpty()) {
+      suffix.clear();
+      suffix.appendChar(0x04);
+      suffix.appendFormatted("%x", static_cast<uint32_t>(e.fieldId));
+      lastId = e.fieldId;
+    }
+    word.clear();
+    word.appendBytes(e.text, e.length);
+    word.appendString(suffix);
+    add(word.text(), word.length(), e.wordNumber, 0);
+  }
+}
+
+void HyphenWordBuf::makeVariants(const WordBuf& mapped) {
+  clear();
+  XString w(1024);
+  XString joined(1024);
+  for (uint32_t i = 0; i < mapped.count(); ++i) {
+    const WordBufEntry& e = mapped.getEntry(static_cast<int32_t>(i));
+    w.clear();
+    w.appendBytes(e.text, e.length);
+    bool endsInHyphen = false;
+    if (w.length() > 1 &&
+        alphabet_.charClass[static_cast<uint8_t>(w.text()[w.length() - 1])] == lxhAlphabet::kHyphen) {
+      w.truncate(w.length() - 1);
+      endsInHyphen = true;
+    }
+    if (pending_) {
+      const uint32_t n = e.wordNumber;
+      for (uint32_t number : {n - 1, n}) {
+        joined.clear();
+        joined << prefix_.text() << "-" << w.text();
+        add(joined.text(), joined.length(), number, e.fieldId);
+        joined.clear();
+        joined << prefix_.text() << w.text();
+        add(joined.text(), joined.length(), number, e.fieldId);
+      }
+      add(w.text(), w.length(), n, e.fieldId);
+      pending_ = 0;
+    } else {
+      add(w.text(), w.length(), e.wordNumber, e.fieldId);
+    }
+    if (endsInHyphen) {
+      prefix_ = w;
+      pending_ = 1;
+    }
+  }
+}

@@ -1,0 +1,75 @@
+// WordBuf: the numbered words of one text block, kept as zero-terminated
+// copies in one text pool. The importer fills it, the field tracker gives
+// the words their field ids, the word reader maps them through the
+// alphabet, adds hyphenation variants and encodes field words, each step
+// into a further WordBuf.
+#pragma once
+
+#include <cstdint>
+
+#include "IMPORT/alphabet.h"
+#include "OBJECTS/array_v.h"
+#include "OBJECTS/dstring.h"
+#include "OBJECTS/xstring.h"
+
+struct WordBufEntry {
+  char* text = nullptr;      // the word's copy in the pool
+  uint32_t wordNumber = 0;   // position in the document, from 1
+  int32_t length = 0;
+  int32_t fieldId = 0;       // 0: not in a field
+};
+
+class WordBuf {
+ public:
+  static constexpr int32_t kInitialPool = 4096;
+
+  WordBuf();
+  virtual ~WordBuf();
+  WordBuf(const WordBuf&) = delete;
+  WordBuf& operator=(const WordBuf&) = delete;
+
+  // Adds a copy of the word. A length below 1 adds nothing and posts
+  // "Invalid word length ".
+  void add(const char* text, int32_t length, uint32_t wordNumber, int32_t fieldId);
+  void addEntry(const WordBufEntry& entry) { add(entry.text, entry.length, entry.wordNumber, entry.fieldId); }
+  void clear();
+  // Entry i's field id; a positive id sets the field-words flag.
+  void setFieldId(int32_t i, int32_t id);
+  WordBufEntry& getEntry(int32_t i) {
+    if (i >= entries_.capacity()) entries_.reserve(i + 1);
+    return entries_.at(i);
+  }
+  const WordBufEntry& getEntry(int32_t i) const { return entries_.at(i); }
+  uint32_t count() const { return count_; }
+  uint32_t hasFieldWords() const { return fieldWords_; }
+
+  // out = every word mapped through the alphabet (words that map to
+  // nothing are left out with the length message).
+  void mapInto(WordBuf& out, const Alphabet& alphabet);
+  // This = words with field words as word, 0x04 and the id in lower-case hex.
+  void encodeFields(const WordBuf& words);
+
+ private:
+  uint32_t fieldWords_ = 0;             // some entry has a positive field id
+  ArrayV<WordBufEntry> entries_{64, 1};  // in order
+  char* pool_ = nullptr;                // the word texts
+  int32_t poolSize_ = 0;
+  int32_t poolUsed_ = 0;
+  uint32_t count_ = 0;
+  DString scratch_{1024};               // for mapped words
+};
+
+// The words with hyphenation variants: a word ending in a hyphen joins the
+// next word (also across blocks) as "A-B" and "AB" under both numbers.
+class HyphenWordBuf : public WordBuf {
+ public:
+  HyphenWordBuf() = default;
+  void setAlphabet(const Alphabet& alphabet) { alphabet_ = alphabet; }
+  void makeVariants(const WordBuf& mapped);
+  void clearPending() { pending_ = 0; prefix_.clear(); }
+
+ private:
+  uint32_t pending_ = 0;  // a prefix waits for the next word
+  XString prefix_;        // the word before, without its hyphen
+  Alphabet alphabet_;
+};

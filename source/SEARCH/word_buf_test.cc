@@ -1,0 +1,123 @@
+#include "SEARCH/word_buf.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "OBJECTS/message_channel.h"
+
+namespace {
+
+std::vector<std::pair<std::string, uint32_t>> contents(const WordBuf& b) {
+  std::vector<std::pair<std::string, uint32_t>> out;
+  for (uint32_t i = 0; i < b.count(); ++i) {
+    const WordBufEntry& e = b.getEntry(static_cast<int32_t>(i));
+    out.emplace_back(std::string(e.text, static_cast<size_t>(e.length)), e.wordNumber);
+  }
+  return out;
+}
+
+class PostedTexts {
+ public:
+  PostedTexts() {
+    lx::internalChannel().getHandlers(saved_);
+    MessageHandlers h = saved_;
+    h.error = [](void* ctx, const char* text) { static_cast<PostedTexts*>(ctx)->texts.push_back(text); };
+    h.context = this;
+    lx::internalChannel().setHandlers(h);
+  }
+  ~PostedTexts() { lx::internalChannel().setHandlers(saved_); }
+  std::vector<std::string> texts;
+
+ private:
+  MessageHandlers saved_;
+};
+
+}  // namespace
+
+TEST(WordBufTest, EmptyWordIsRefusedWithAMessage) {
+  PostedTexts posted;
+  WordBuf b;
+  b.add("x", 0, 1, 0);
+  EXPECT_EQ(b.count(), 0u);
+  ASSERT_EQ(posted.texts.size(), 1u);
+  EXPECT_EQ(posted.texts[0], "Invalid word length ");
+}
+
+TEST(WordBufTest, PoolGrowsAndEarlierTextsStayReadable) {
+  WordBuf b;
+  std::vector<std::string> added;
+  for (int i = 0; i < 400; ++i) {
+    added.push_back("word" + std::to_string(i) + std::string(20, 'x'));
+    b.add(added.back().c_str(), static_cast<int32_t>(added.back().size()), static_cast<uint32_t>(i + 1), 0);
+  }
+  ASSERT_EQ(b.count(), 400u);
+  for (int i = 0; i < 400; ++i) {
+    EXPECT_EQ(std::string(b.getEntry(i).text), added[static_cast<size_t>(i)]);
+    EXPECT_EQ(b.getEntry(i).wordNumber, static_cast<uint32_t>(i + 1));
+  }
+}
+
+TEST(WordBufTest, FieldIdsSetTheFlagAndClearResetsIt) {
+  WordBuf b;
+  b.add("a", 1, 1, 0);
+  b.add("b", 1, 2, 0);
+  EXPECT_EQ(b.hasFieldWords(), 0u);
+  b.setFieldId(1, 10);
+  EXPECT_EQ(b.hasFieldWords(), 1u);
+  EXPECT_EQ(b.getEntry(1).fieldId, 10);
+  b.clear();
+  EXPECT_EQ(b.hasFieldWords(), 0u);
+  EXPECT_EQ(b.count(), 0u);
+}
+
+TEST(WordBufTest, EncodeFieldsAppendsTheIdInHex) {
+  WordBuf words;
+  words.add("plain", 5, 1, 0);
+  words.add("title", 5, 2, 10);
+  words.add("more", 4, 3, 10);
+  words.add("other", 5, 4, 255);
+  WordBuf encoded;
+  encoded.encodeFields(words);
+  const std::vector<std::pair<std::string, uint32_t>> expected = {
+      {"plain", 1}, {"title\x04" "a", 2}, {"more\x04" "a", 3}, {"other\x04" "ff", 4}};
+  EXPECT_EQ(contents(encoded), expected);
+  EXPECT_EQ(encoded.hasFieldWords(), 0u);
+}
+
+TEST(WordBufTest, MapIntoDropsWordsThatMapToNothing) {
+  Alphabet alphabet;  // lower case
+  WordBuf raw;
+  raw.add("Hello", 5, 1, 0);
+  raw.add("   ", 3, 2, 0);  // blanks only
+  raw.add("World", 5, 3, 7);
+  WordBuf mapped;
+  PostedTexts posted;
+  raw.mapInto(mapped, alphabet);
+  const std::vector<std::pair<std::string, uint32_t>> expected = {{"hello", 1}, {"world", 3}};
+  EXPECT_EQ(contents(mapped), expected);
+  EXPECT_EQ(mapped.getEntry(1).fieldId, 7);
+  EXPECT_EQ(posted.texts.size(), 1u);
+}
+
+TEST(HyphenWordBufTest, HyphenatedWordJoinsTheNextAcrossBlocks) {
+  Alphabet alphabet;
+  HyphenWordBuf variants;
+  variants.setAlphabet(alphabet);
+  WordBuf first;
+  first.add("x", 1, 4, 0);
+  first.add("inter-", 6, 5, 0);
+  variants.makeVariants(first);
+  EXPECT_EQ(contents(variants),
+            (std::vector<std::pair<std::string, uint32_t>>{{"x", 4}, {"inter", 5}}));
+  WordBuf second;
+  second.add("national", 8, 6, 0);
+  second.add("y", 1, 7, 0);
+  variants.makeVariants(second);
+  const std::vector<std::pair<std::string, uint32_t>> expected = {
+      {"inter-national", 5}, {"international", 5}, {"inter-national", 6},
+      {"international", 6},  {"national", 6},      {"y", 7}};
+  EXPECT_EQ(contents(variants), expected);
+}
