@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "API/lxh_job_records.h"
+#include "IMPORT/data_source_list.h"
 #include "IO/vlr_file.h"
+#include "SEARCH/search_results_item.h"
 #include "OBJECTS/case_tables.h"
 #include "OBJECTS/debug_log.h"
 
@@ -258,4 +261,124 @@ int32_t DocInfo::read(vlrFile& file, int32_t n) {
   recordNumber_ = file.currentRecordNumber();
   loadFields(file);
   return 0;
+}
+
+void DocInfo::make(CSearchResultsItem& item, const char* indexPath) const {
+  XString location, shortName;
+  splitDocumentName(location, shortName, FileName, DisplayName);
+  item.setFields(FileName, Title, DisplayName, UserFields.count() > 0 ? UserFields.text() : nullptr, location,
+                 shortName, indexPath);
+  lxhSearchNotificationItem& r = item.record();
+  FileDate date;
+  modDate.toFileDate(&date);
+  r.modified = date;
+  r.size = static_cast<int32_t>(FileSize);
+  r.indexedByBuild = static_cast<int32_t>(IndexedBy);
+  r.typeId = static_cast<int32_t>(FileType);
+  r.wordCount = static_cast<int32_t>(WordCount);
+  r.docId = static_cast<int32_t>(DocId);
+  for (int32_t i = 0; i < map.count(); ++i) item.addWordMapEntry(map.entry(i));
+  item.bindFields();
+}
+
+// ---------------------------------------------------------------------------
+// RetrDocInfo
+
+RetrDocInfo::RetrDocInfo() = default;
+
+RetrDocInfo::~RetrDocInfo() = default;
+
+void RetrDocInfo::clear() {
+  DocInfo::clear();
+  hits.clear();
+  HitPtr = HitCount = Score = FoundBy = 0;
+  FromIndexName.clear();
+  FromIndexPath.clear();
+}
+
+void RetrDocInfo::copy(const RetrDocInfo& other) {
+  if (&other == this) return;
+  DocInfo::copy(other);
+  hits.copy(other.hits);
+  HitPtr = other.HitPtr;
+  HitCount = other.HitCount;
+  Score = other.Score;
+  FoundBy = other.FoundBy;
+  FromIndexName = other.FromIndexName;
+  FromIndexPath = other.FromIndexPath;
+}
+
+void RetrDocInfo::defineFields(vlrFile& file) { defineRows(file, kResultsFileRows); }
+
+int32_t RetrDocInfo::write(vlrFile& file) {
+  if (!file.isOpen()) return -1;
+  bindFields(file);
+  file.clearRecord();
+  storeFields(file);
+  int32_t pos = 0;
+  if (IOBuffer* out = file.beginObject("Hits", hits.estimatedSize(), &pos)) {
+    HitPtr = static_cast<uint32_t>(pos);
+    hits.writeTo(out);
+    file.endObject();
+  }
+  file.setLong(fieldNo_[kHitPtr], static_cast<int32_t>(HitPtr));
+  file.setLong(fieldNo_[kHitCount], static_cast<int32_t>(HitCount));
+  file.setLong(fieldNo_[kScore], static_cast<int32_t>(Score));
+  file.setText(fieldNo_[kFromIndexName], FromIndexName);
+  file.setText(fieldNo_[kFromIndexPath], FromIndexPath);
+  file.appendRecord(file.getRecordCount());
+  return 0;
+}
+
+int32_t RetrDocInfo::read(vlrFile& file, int32_t n) {
+  clear();
+  if (DocInfo::read(file, n) != 0) return -1;
+  if (file.fieldCount() < kResultsFileRows) return 0;
+  HitPtr = static_cast<uint32_t>(file.getLong(fieldNo_[kHitPtr]));
+  HitCount = static_cast<uint32_t>(file.getLong(fieldNo_[kHitCount]));
+  Score = static_cast<uint32_t>(file.getLong(fieldNo_[kScore]));
+  file.getText(fieldNo_[kFromIndexName], FromIndexName);
+  file.getText(fieldNo_[kFromIndexPath], FromIndexPath);
+  if (HitPtr != 0) {
+    XString name;
+    if (IOBuffer* in = file.openObject(static_cast<int32_t>(HitPtr), name)) {
+      hits.readFrom(in);
+      file.restorePosition();
+    }
+  }
+  return 0;
+}
+
+void RetrDocInfo::make(CSearchResultsItem& item, bool withHits) {
+  debugLogNumber("RetrDocInfo::make CSearchResultsItem, mapct = ", map.count());
+  item.clear();
+  DocInfo::make(item, FromIndexPath);
+  lxhSearchNotificationItem& r = item.record();
+  r.hitCount = static_cast<int32_t>(HitCount);
+  r.score = static_cast<int32_t>(Score);
+  r.indexNumber = static_cast<int16_t>(FoundBy);
+  if (withHits) {
+    const int32_t n = static_cast<int32_t>(HitCount);
+    item.setHitCount(n);
+    int32_t i = n - 1;
+    for (int32_t v = hits.getLast(); v != 0 && i >= 0; v = hits.next()) item.setHit(i--, v);
+  }
+  item.bindFields();
+}
+
+void RetrDocInfo::makeRetrievedFile(RetrievedFile& item) {
+  FileDate date;
+  modDate.toFileDate(&date);
+  item.modified = date;
+  item.size = static_cast<int32_t>(FileSize);
+  item.wordCount = static_cast<int32_t>(WordCount);
+  item.hitCount = static_cast<int32_t>(HitCount);
+  item.score = static_cast<int32_t>(Score);
+  int32_t listed = 0;
+  for (int32_t v = hits.getLast(); v != 0 && listed < RetrievedFile::kMaxHits; v = hits.next())
+    item.hits[listed++] = v;
+  item.hitsListed = listed;
+  item.docId = static_cast<int32_t>(DocId);
+  item.indexNumber = static_cast<int32_t>(FoundBy);
+  FileName.copyTo(item.fileName, 256);
 }

@@ -30,12 +30,15 @@
 
 #include <cstdint>
 
+#include "IO/cite_table.h"
 #include "IO/word_map.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/path_name.h"
 #include "OBJECTS/string_list.h"
 #include "OBJECTS/xstring.h"
 
+class CSearchResultsItem;
+struct RetrievedFile;
 class vlrFile;
 
 class DocInfo {
@@ -90,6 +93,11 @@ class DocInfo {
   // The name part of the key (byte 9 on), lower-cased; the folder part stays.
   void setKeyName(const char* name);
 
+  // The document as a result item: names, title, user fields, location and
+  // short name (the display split of the name), indexPath, the numbers and
+  // the word-map entries.
+  void make(CSearchResultsItem& item, const char* indexPath) const;
+
   bool isCancelled() const { return isCancelled_; }
   void setCancelled(bool on) { isCancelled_ = on; }
   int32_t mapSize() const { return map.storedSize(); }
@@ -133,4 +141,37 @@ class DocInfo {
   bool isCancelled_ = false;  // CancelVer set (refined by the index's visibility rule)
   int32_t recordPos_ = 0;     // where the record was last read
   int32_t recordNumber_ = 0;
+};
+
+// A found document: the record type of search-results files. Writes itself
+// as the next record; reads the hit list from its "Hits" object.
+class RetrDocInfo : public DocInfo {
+ public:
+  RetrDocInfo();
+  ~RetrDocInfo() override;
+
+  int32_t write(vlrFile& file) override;
+  int32_t read(vlrFile& file, int32_t n) override;
+  void defineFields(vlrFile& file) override;
+
+  // Also the hits, their counts, the score, FoundBy and both index texts.
+  void clear();
+  void copy(const RetrDocInfo& other);
+
+  // The item cleared and filled as DocInfo::make with FromIndexPath, the
+  // hit count, score and FoundBy; withHits: the HitCount positions in the
+  // hit list's order. Binds the item at the end.
+  void make(CSearchResultsItem& item, bool withHits);
+  // The caller's retrieved-file item: date, size, counts, score, up to 126
+  // hit positions from the list's end (stopping at the first 0), DocId,
+  // FoundBy and the file name (255 characters).
+  void makeRetrievedFile(RetrievedFile& item);
+
+  CiteTable hits;           // word positions of the hits
+  uint32_t HitPtr = 0;      // record-file position of the stored hit list
+  uint32_t HitCount = 0;
+  uint32_t Score = 0;
+  XString FromIndexName;
+  PathName FromIndexPath;
+  uint32_t FoundBy = 0;     // set by the searcher; not stored
 };

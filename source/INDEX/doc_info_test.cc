@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "API/lxh_job_records.h"
 #include "IO/vlr_file.h"
+#include "SEARCH/search_results_item.h"
 #include "support/pinned_zone.h"
 #include "support/temp_dir.h"
 
@@ -296,6 +298,133 @@ TEST(DocInfoTest, CopyAndClear) {
   EXPECT_EQ(b.map.count(), 0);
   EXPECT_EQ(b.UserFields.count(), 0);
   EXPECT_STREQ(b.getKey(), "");
+}
+
+TEST(DocInfoTest, MakeFillsAResultItem) {
+  DocInfo d;
+  d.FileName = "/docs/sub/report.txt";
+  d.Title = "Report";
+  d.modDate = utcDate(2023, 2, 3, 4, 5, 6);
+  d.FileSize = 77;
+  d.FileType = 5;
+  d.WordCount = 12;
+  d.DocId = 4;
+  d.UserFields.add("Author");
+  d.UserFields.add("Lee");
+  WordMapEntry e;
+  e.wordNumber = 9;
+  d.map.addEntry(e);
+  CSearchResultsItem item;
+  d.make(item, "/ix");
+  const lxhSearchNotificationItem& r = item.record();
+  EXPECT_STREQ(r.fileName, "/docs/sub/report.txt");
+  EXPECT_STREQ(r.title, "Report");
+  EXPECT_STREQ(r.location, "/docs/sub");
+  EXPECT_STREQ(r.shortName, "report.txt");
+  EXPECT_STREQ(r.indexPath, "/ix");
+  EXPECT_STREQ(r.userFields, "Author");
+  FileDate date = r.modified;
+  EXPECT_EQ(date.year, 2023);
+  EXPECT_EQ(date.second, 6);
+  EXPECT_EQ(+r.size, 77);
+  EXPECT_EQ(+r.typeId, 5);
+  EXPECT_EQ(+r.wordCount, 12);
+  EXPECT_EQ(+r.docId, 4);
+  EXPECT_EQ(+r.indexedByBuild, 5255);
+  ASSERT_EQ(+r.wordMapCount, 1);
+  EXPECT_EQ(r.wordMap[0].wordNumber, 9u);
+}
+
+// A results file with one found document of three hits.
+TEST(RetrDocInfoTest, ResultsFileRoundTripWithHits) {
+  lxtest::TempDir dir;
+  vlrFile file;
+  ASSERT_EQ(file.openFile(dir.file("SRCH1.SRS").c_str(), 7 | 32, false), 0);
+  RetrDocInfo proto;
+  proto.defineFields(file);
+  ASSERT_EQ(file.fieldCount(), 22);
+  EXPECT_STREQ(file.fieldDescriptor(20).name, "FromIndexPath");
+  EXPECT_STREQ(file.fieldDescriptor(21).name, "Aborted");
+
+  RetrDocInfo in;
+  in.FileName = "/d/a.txt";
+  in.DocId = 3;
+  in.HitCount = 3;
+  in.Score = 88;
+  in.FoundBy = 2;
+  in.FromIndexName = "Main";
+  in.FromIndexPath = "/ix/main";
+  in.hits.append(300);  // largest first
+  in.hits.append(20);
+  in.hits.append(1);
+  ASSERT_EQ(in.write(file), 0);
+  in.FileName = "/d/b.txt";
+  ASSERT_EQ(in.write(file), 0);
+  EXPECT_EQ(file.getRecordCount(), 2);  // appended, whatever DocId says
+
+  RetrDocInfo out;
+  ASSERT_EQ(out.read(file, 0), 0);
+  EXPECT_STREQ(out.FileName, "/d/a.txt");
+  EXPECT_EQ(out.DocId, 3u);
+  EXPECT_EQ(out.HitCount, 3u);
+  EXPECT_EQ(out.Score, 88u);
+  EXPECT_STREQ(out.FromIndexName, "Main");
+  EXPECT_STREQ(out.FromIndexPath, "/ix/main");
+  EXPECT_EQ(out.FoundBy, 0u);  // not stored
+  ASSERT_EQ(out.hits.getCount(), 3);
+  EXPECT_EQ(out.hits.getFirst(), 300);
+
+  out.FoundBy = 2;
+  CSearchResultsItem item;
+  out.make(item, true);
+  EXPECT_EQ(+item.record().hitCount, 3);
+  EXPECT_EQ(+item.record().score, 88);
+  EXPECT_EQ(+item.record().indexNumber, 2);
+  EXPECT_STREQ(item.record().indexPath, "/ix/main");
+  const int32_t* h = item.record().hits;
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h[0], 300);  // the list's order
+  EXPECT_EQ(h[1], 20);
+  EXPECT_EQ(h[2], 1);
+
+  RetrievedFile rf;
+  out.makeRetrievedFile(rf);
+  EXPECT_EQ(+rf.hitsListed, 3);
+  EXPECT_EQ(+rf.hits[0], 1);  // from the list's end
+  EXPECT_EQ(+rf.hits[2], 300);
+  EXPECT_EQ(+rf.docId, 3);
+  EXPECT_EQ(+rf.indexNumber, 2);
+  EXPECT_EQ(+rf.score, 88);
+  EXPECT_STREQ(rf.fileName, "/d/a.txt");
+}
+
+TEST(RetrDocInfoTest, AFileWithFewerFieldsLeavesTheExtrasEmpty) {
+  lxtest::TempDir dir;
+  DocFile doc(dir);
+  DocInfo d;
+  d.FileName = "/x.txt";
+  d.DocId = 0;
+  d.write(doc.file);
+  RetrDocInfo out;
+  out.HitCount = 5;
+  ASSERT_EQ(out.read(doc.file, 0), 0);
+  EXPECT_STREQ(out.FileName, "/x.txt");
+  EXPECT_EQ(out.HitCount, 0u);
+  EXPECT_EQ(out.hits.getCount(), 0);
+  EXPECT_TRUE(out.FromIndexPath.isEmpty());
+}
+
+TEST(RetrDocInfoTest, RetrievedFileKeepsAt126HitsAndCutsTheName) {
+  RetrDocInfo d;
+  for (int32_t v = 400; v >= 1; --v) d.hits.append(v);
+  d.HitCount = 400;
+  d.FileName = std::string(600, 'f').c_str();
+  RetrievedFile rf;
+  d.makeRetrievedFile(rf);
+  EXPECT_EQ(+rf.hitsListed, 126);
+  EXPECT_EQ(+rf.hits[125], 126);
+  EXPECT_EQ(+rf.hitCount, 400);
+  EXPECT_EQ(std::strlen(rf.fileName), 255u);
 }
 
 }  // namespace
