@@ -551,7 +551,7 @@ void TextDB::CKF(const char* dir) {
         XString line("    Rename: ");
         line << versioned.text() << " ==> " << plain.text();
         debugLog(line.text());
-        if (renameFile(versioned.text(), plain.text()) == 0) {
+        if (::renameFile(versioned.text(), plain.text()) == 0) {
           debugLog("  ...OK");
           db->header_.KeyFileVersion = 0;
           db->pendingKeyFileVersion_ = 0;

@@ -24,7 +24,9 @@
 #include "IO/vlr_file.h"
 #include "OBJECTS/xstring.h"
 
+class CSearchResultsItem;
 class DocInfo;
+class PathName;
 struct lxhErrorHandler;
 struct lxhIndexInfo;
 
@@ -79,6 +81,41 @@ class TextDB {
   int reportOpenError(lxhErrorHandler* errorHandler, bool post);
   static TextDB* safeCast(void* handle);
   static int32_t liveCount();
+
+  // Creation (index_maker.cc). Sets the folder (and document root) of an
+  // index that is not open.
+  void setDirectory(const char* dir);
+  // Creates one component file in its initial form: 64 header and options,
+  // 128 document file with record 0, 16 empty key file, 32 reference file
+  // (which takes the write lock, raising Updates). 0 or -1.
+  int createFile(uint32_t type);
+
+  // Documents and folders (text_db_documents.cc). Names are made absolute
+  // or relative against the document root only in an index with relative
+  // paths.
+  // Reads record id; isCancelled follows the header's update number. 0, or
+  // -1 when id is above the document count or the record cannot be read.
+  int32_t getDocInfo(uint32_t id, DocInfo& docInfo, bool makeAbsolute);
+  // Stores docInfo as record id. 0 or -1.
+  int32_t putDocInfo(uint32_t id, DocInfo& docInfo, bool makeRelative);
+  // Finds a document by its file name: 0, or -1 when absent or cancelled.
+  int32_t getDocInfoByName(DocInfo& docInfo, const char* name);
+  // Inserts the document key of docInfo (from PathId and ShortName).
+  int32_t addDocName(DocInfo& docInfo);
+  // The folder id of the name's folder: 0 without a folder; a new id only
+  // with write access, else -1 for a folder not yet known.
+  int32_t getPathId(const char* name);
+  // Renames one document (write access only). Its old name key is retired,
+  // the new name gets its own folder id, and a display name that was the
+  // old name follows. 0 or -1.
+  int32_t renameFile(const char* oldName, const char* newName);
+  void makeRelative(PathName& path) const;
+  void makeAbsolute(PathName& path) const;
+  void fillResultsItem(uint32_t id, CSearchResultsItem& item, bool makeAbsolute);
+  // Sum of FileSize over the documents that are not cancelled.
+  uint32_t getTotalDocSize();
+  // The record the direct exports read into (made on first use).
+  DocInfo& currentDoc();
 
   IndexInfo& info() { return header_; }
   KeyFile& keyFile() { return keyFile_; }
