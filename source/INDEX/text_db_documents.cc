@@ -152,7 +152,10 @@ int32_t TextDB::getDocInfoByName(DocInfo& docInfo, const char* name) {
   docInfo.makeKey();
   if (keyFile_.find(kkDocName, docInfo.getKey()) != 0 || keyFile_.getValue() == KeyFile::kRetired) return -1;
   const uint32_t id = keyFile_.getValue();
+  XString key(DocInfo::kKeySize + 1);
+  key = docInfo.getKey();
   if (getDocInfo(id, docInfo, true) != 0) return -1;
+  docInfo.setKey(key);  // the key it was found under, for a rename
   return docInfo.isCancelled() ? -1 : 0;
 }
 
