@@ -1,0 +1,247 @@
+#include "SEARCH/search_results_file.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "OBJECTS/case_tables.h"
+#include "OBJECTS/date_time.h"
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/le_coding.h"
+#include "OBJECTS/os_util.h"
+#include "OBJECTS/text_utils.h"
+#include "OBJECTS/xstring.h"
+#include <ctime>
+
+void SearchResultsHeader::reset() {
+  std::memset(static_cast<void*>(this), 0, sizeof *this);
+  guard1 = kGuard;
+  guard2 = kGuard;
+}
+
+void SearchResultsHeader::store(uint8_t out[kStoredSize]) const {
+  std::memset(out, 0, kStoredSize);
+  lx::putU32(out + 0, guard1);
+  std::memcpy(out + 4, request, 255);
+  out[260] = static_cast<uint8_t>(reportFlag);
+  out[261] = static_cast<uint8_t>(reservedSmall);
+  lx::putU32(out + 770, static_cast<uint32_t>(lowestScore));
+  lx::putU32(out + 774, static_cast<uint32_t>(hitCount));
+  lx::putU32(out + 778, static_cast<uint32_t>(fileCount));
+  lx::putU32(out + 782, static_cast<uint32_t>(highestScore));
+  lx::putU32(out + 786, static_cast<uint32_t>(searchTime));
+  lx::putU32(out + 790, static_cast<uint32_t>(reportLength));
+  lx::putU32(out + 794, guard2);
+}
+
+void SearchResultsHeader::load(const uint8_t in[kStoredSize]) {
+  reset();
+  guard1 = lx::getU32(in + 0);
+  std::memcpy(request, in + 4, 256);
+  request[255] = '\0';
+  reportFlag = in[260];
+  reservedSmall = static_cast<int8_t>(in[261]);
+  lowestScore = static_cast<int32_t>(lx::getU32(in + 770));
+  hitCount = static_cast<int32_t>(lx::getU32(in + 774));
+  fileCount = static_cast<int32_t>(lx::getU32(in + 778));
+  highestScore = static_cast<int32_t>(lx::getU32(in + 782));
+  searchTime = static_cast<int32_t>(lx::getU32(in + 786));
+  reportLength = static_cast<int32_t>(lx::getU32(in + 790));
+  guard2 = lx::getU32(in + 794);
+}
+
+int32_t SearchResultsFile::create(const char* name) {
+  if (isOpen()) vlrFile::close();
+  clear();
+  header.reset();
+  if (!name || !*name) return -1;
+  removeFile(name);
+  return open(name, 7);
+}
+
+int32_t SearchResultsFile::open(const char* name, uint32_t mode) {
+  if (vlrFile::open(name, mode) != 0) {
+    debugLogString("vlrFile open failed", name);
+    return -1;
+  }
+  openMode_ = mode;
+  if (!(mode & 2) || !(mode & 4)) return readHeader();
+  setTitle(kTitle);
+  header.reset();
+  return 0;
+}
+
+int32_t SearchResultsFile::attach(IOBuffer* buffer) {
+  openMode_ = 1;
+  if (vlrFile::attach(buffer) != 0) return -1;
+  return readHeader();
+}
+
+void SearchResultsFile::close() {
+  if (isOpen() && (openMode_ & 6)) writeHeader();
+  vlrFile::close();
+}
+
+int32_t SearchResultsFile::readHeader() {
+  uint8_t stored[SearchResultsHeader::kStoredSize];
+  getUserData(stored, sizeof stored);
+  header.load(stored);
+  return (std::strcmp(title(), kTitle) == 0 && header.isValid()) ? 0 : -1;
+}
+
+void SearchResultsFile::writeHeader() {
+  uint8_t stored[SearchResultsHeader::kStoredSize];
+  header.store(stored);
+  setUserData(stored, sizeof stored);
+}
+
+void SearchResultsFile::setHeader(const char* request, int32_t hitCount, int32_t fileCount,
+                                  int32_t highestScore, int32_t lowestScore) {
+  std::memset(header.request, 0, sizeof header.request);
+  if (request) std::strncpy(header.request, request, 255);
+  header.hitCount = hitCount;
+  header.fileCount = fileCount;
+  header.highestScore = highestScore;
+  header.lowestScore = lowestScore;
+  header.searchTime = static_cast<int32_t>(std::time(nullptr));
+}
+
+namespace {
+
+int32_t copyText(void* buffer, int32_t size, const char* text) {
+  if (!buffer || size < 1) return -1;
+  copyString(static_cast<char*>(buffer), text ? text : "", size);
+  return 0;
+}
+
+}  // namespace
+
+//  fact  answer
+//   0    the request text into buffer; 0
+//   1    the number of records
+//   3    the file's name into buffer; 0
+//   4    the file's modification date as a DateTime into buffer; 0
+//   5    the file's length in bytes
+//   6    the current position in the file
+//   7    the current record's number
+//   8    "Search Results", or "Search Report" for a report, into buffer; 0
+//  10    the 804-byte header record into buffer (at most size bytes); 0
+//  other -1
+int32_t SearchResultsFile::getInfo(int32_t fact, void* buffer, int32_t size) {
+  switch (fact) {
+    case 0:
+      return copyText(buffer, size, header.request);
+    case 1:
+      return getRecordCount();
+    case 3:
+      return copyText(buffer, size, name().c_str());
+    case 4: {
+      if (!buffer || size < static_cast<int32_t>(sizeof(DateTime))) return -1;
+      DateTime when;
+      struct stat st;
+      if (stat(name().c_str(), &st) == 0) when.setFromTimeT(st.st_mtime);
+      std::memcpy(buffer, static_cast<const void*>(&when), sizeof when);
+      return 0;
+    }
+    case 5: {
+      struct stat st;
+      return stat(name().c_str(), &st) == 0 ? static_cast<int32_t>(st.st_size) : -1;
+    }
+    case 6:
+      return vlrFile::buffer() ? vlrFile::buffer()->position() : -1;
+    case 7:
+      return currentRecordNumber();
+    case 8:
+      return copyText(buffer, size, header.reportFlag ? "Search Report" : "Search Results");
+    case 10: {
+      if (!buffer || size < 1) return -1;
+      int32_t n = size < static_cast<int32_t>(sizeof header) ? size : static_cast<int32_t>(sizeof header);
+      std::memcpy(buffer, static_cast<const void*>(&header), static_cast<size_t>(n));
+      return 0;
+    }
+    default:
+      return -1;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// verifySearchListing
+
+namespace {
+
+void dropTrailingWhite(std::string& line) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' ||
+                           line.back() == '\n'))
+    line.pop_back();
+}
+
+bool containsNoCase(const std::string& text, const std::string& name) {
+  if (name.empty()) return true;
+  return findNoCase(text.c_str(), name.c_str()) != nullptr;
+}
+
+}  // namespace
+
+int32_t verifySearchListing(const char* listingName, const char* expectedName, const int32_t* expectedHits,
+                            XString& error) {
+  error.assign("");
+  std::ifstream in(listingName ? listingName : "", std::ios::binary);
+  if (!in) {
+    error.appendText("Unable to open file ").appendText(listingName);
+    return -1;
+  }
+  std::string name = expectedName ? expectedName : "";
+  bool mustBeAbsent = false;
+  if (!name.empty() && name[0] == '~') {
+    mustBeAbsent = true;
+    name.erase(0, 1);
+  }
+  bool found = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    dropTrailingWhite(line);
+    if (!line.empty() && line[0] == '*') continue;
+    if (line.empty() || !containsNoCase(line, name)) continue;
+    if (found) {
+      error.appendText("Duplicate item: ").appendText(name.c_str()).appendText(" in ").appendText(line.c_str());
+      return -1;
+    }
+    found = true;
+    if (mustBeAbsent) {
+      error.appendText("Item should not be retrieved: ").appendText(name.c_str());
+      return -1;
+    }
+    std::string hitsLine;
+    if (std::getline(in, hitsLine)) {
+      dropTrailingWhite(hitsLine);
+      if (hitsLine.empty() && std::getline(in, hitsLine)) dropTrailingWhite(hitsLine);
+    }
+    const int32_t* expect = expectedHits;
+    size_t i = 0;
+    while (i < hitsLine.size()) {
+      while (i < hitsLine.size() && (hitsLine[i] == '{' || hitsLine[i] == '}' || hitsLine[i] == ' ')) ++i;
+      size_t start = i;
+      while (i < hitsLine.size() && hitsLine[i] != '{' && hitsLine[i] != '}' && hitsLine[i] != ' ') ++i;
+      if (start == i) break;
+      int32_t got = std::atoi(hitsLine.substr(start, i - start).c_str());
+      int32_t want = (expect && *expect) ? *expect : 0;
+      if (got != want) {
+        error.appendText("Hits mismatch: ").appendLong(got).appendText(" != ").appendLong(want);
+        error.appendText(" in ").appendText(line.c_str());
+        return -1;
+      }
+      if (expect && *expect) ++expect;
+    }
+    if (expect && *expect) {
+      error.appendText("Hit not found: ").appendLong(*expect).appendText(" in ").appendText(line.c_str());
+      return -1;
+    }
+  }
+  if (!found && !mustBeAbsent) {
+    error.appendText("Not retrieved: ").appendText(name.c_str());
+    return -1;
+  }
+  return 0;
+}
