@@ -373,15 +373,23 @@ void lxhsDoIndexJob(lxhIndexJob* job, int16_t* result) {
   auto copy = std::make_unique<lxhIndexJob>();
   logStringReport("lxhsDoIndexJob 1");
   const int32_t copied = copyIn(*copy, job, "lxhIndexJob");
-  if (copied < 0 || validateIndexJob(copy.get()) || checkInitialized()) {
+  if (copied < 0 || validateIndexJob(copy.get())) {
     *result = -1;
     return;
   }
   logStringReport("lxhsDoIndexJob 2");
-  setResult(result, gDll->DoIndexJob(*copy));
+  if (checkInitialized()) {
+    *result = -1;
+    return;
+  }
   logStringReport("lxhsDoIndexJob 3");
+  const int32_t rc = gDll->DoIndexJob(*copy);
+  logStringReport("lxhsDoIndexJob 4");
+  setResult(result, rc);
+  logStringReport("lxhsDoIndexJob 5");
   endTrail("lxhsDoIndexJob Done");
   copyBack(job, copy.get(), offsetof(lxhIndexJob, abortState), sizeof copy->abortState, copied);
+  logStringReport("lxhsDoIndexJob 6");
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "API/engine_dirs.h"
 #include "API/user_options.h"
+#include "IMPORT/viewer_table.h"
 #include "INDEX/index_library.h"
 #include "IO/open_mode.h"
 #include "API/api_log.h"
@@ -264,5 +265,5 @@ int LexhoundInstance::setAlphabet(const char* fileName, bool quiet) {
 
 void LexhoundInstance::refreshEngineServices() {
   services_.flags = userOptions().PdfUseTitleAsName ? EngineServices::kPdfUseTitleAsName : 0;
-  if (lx::setupHooks().setEngineServices) lx::setupHooks().setEngineServices(&services_);
+  ViewerTable::instance().setEngineServices(&services_);
 }

@@ -5,8 +5,8 @@
 // to document parsers and the services made on first use.
 //
 // Steps of the set-up that belong to parts of the engine built elsewhere
-// (character map, built-in parsers, file-type patterns, refreshing the
-// parsers' services) run through lx::SetupHooks;
+// (character map, built-in parsers, file-type patterns) run through
+// lx::SetupHooks;
 // each part installs its hook when it is linked in.
 #pragma once
 
@@ -32,7 +32,6 @@ struct SetupHooks {
   void (*registerBuiltInViewers)() = nullptr;
   FileTypeTable::PatternReceiver applyFileTypePatterns = nullptr;  // patterns and rank 50
   void (*releaseSetup)() = nullptr;           // frees the character map
-  void (*setEngineServices)(EngineServices* services) = nullptr;  // to the viewer table
 };
 
 SetupHooks& setupHooks();
