@@ -1,0 +1,224 @@
+#include "INDEX/indexer.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "IMPORT/container_path.h"
+#include "INDEX/doc_info.h"
+#include "INDEX/index_fixer.h"
+#include "INDEX/index_job.h"
+#include "IO/index_info.h"
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/os_util.h"
+#include "OBJECTS/xstring.h"
+
+bool lx::isSafeWorkFileName(const char* name) {
+  if (name == nullptr || name[0] == 0) return false;
+  if (strpbrk(name, "\r\n") != nullptr) return false;
+  const size_t n = strlen(name);
+  return name[0] != ' ' && name[0] != '\t' && name[n - 1] != ' ' && name[n - 1] != '\t';
+}
+
+Indexer::Indexer(CIndexJob& job) : job_(job) {
+  job_.cancelFlag() = 0;
+  job_.checker().answer = 0;
+  job_.checker().timedOut = 0;
+  allowConcurrent_ = job.job().allowConcurrentAccess;
+}
+
+Indexer::~Indexer() {
+  if (cancelOut_ != nullptr) fclose(cancelOut_);
+}
+
+void Indexer::log(const char* text) { debugLogString("Indexer::", text); }
+
+int Indexer::setup() {
+  log("setup...");
+  uint32_t access = TextDB::kRead | TextDB::kWrite;
+  if (allowConcurrent_) access |= TextDB::kShared;
+  if (db_.openAt(job_.job().indexPath, access, ixfFullOpen) != 0) {
+    if (job_.cancelFlag() == 0) db_.reportOpenError(job_.job().errorHandler, false);
+    return -1;
+  }
+  XString name(520);
+  db_.getFileName(ixfFileList, name);
+  fileListPath_.assign(name.text());
+  db_.getFileName(ixfToIndex, name);
+  toIndexPath_.assign(name.text());
+  db_.getFileName(ixfCancel, name);
+  cancelPath_.assign(name.text());
+  cancelOut_ = fopen(cancelPath_.text(), "wb");
+  if (cancelOut_ == nullptr) {
+    job_.reportError(3, "$E Unable to open temporary file.");
+    return -1;
+  }
+  IndexProgress& p = job_.progress();
+  p.reset();
+  p.info.docsRemoved = 0;
+  p.info.wordsInIndex = db_.keyFile().getKeyCount(kkWord);
+  p.info.docsInIndex = static_cast<int32_t>(db_.info().DocCount - db_.info().ObsoleteCount);
+  p.setIndex(db_.info().Name, job_.job().indexPath);
+  log("setup done");
+  return 0;
+}
+
+void Indexer::writeCancelEntry(int32_t id, int32_t subDocCount, const char* key) {
+  if (cancelOut_ == nullptr) return;
+  XString k(key ? key : "");
+  for (int i = 0; i < k.length(); ++i)
+    if (*k.at(i) == '\n' || *k.at(i) == '\r') *k.at(i) = '?';
+  fprintf(cancelOut_, "%d %d %s\n", static_cast<int>(id), static_cast<int>(subDocCount), k.text());
+}
+
+int32_t Indexer::findDocument(const char* fileName) {
+  PathName full(fileName ? fileName : "");
+  XString folder, name;
+  full.split(folder, name);
+  if (folder.length() > 1 && folder.text()[folder.length() - 1] == '/') folder.truncate(folder.length() - 1);
+  KeyFile& keys = db_.keyFile();
+  if (keys.find(kkFolder, folder.text()) != 0) return 0;
+  DocInfo doc;
+  doc.PathId = keys.getValue();
+  doc.ShortName.assign(name.text());
+  doc.makeKey();
+  if (keys.find(kkDocName, doc.getKey()) != 0) return 0;
+  const uint32_t id = keys.getValue();
+  if (id == KeyFile::kRetired || id == 0) return 0;
+  DocInfo stored;
+  if (stored.read(db_.docFile(), static_cast<int32_t>(id)) != 0 || stored.CancelVer != 0) return 0;
+  return static_cast<int32_t>(id);
+}
+
+int Indexer::removeDeletedFiles() {
+  log("removeDeletedFiles...");
+  IndexProgressInfo& info = job_.progress().info;
+  info.step = ixStepCheckingFiles;
+  const int32_t count = static_cast<int32_t>(db_.info().DocCount);
+  info.filesFound = count;
+  info.filesChecked = 0;
+  job_.reportProgress(3004);
+  for (int32_t id = 1; id <= count && job_.cancelFlag() == 0; ++id) {
+    DocInfo doc;
+    if (doc.read(db_.docFile(), id) != 0) continue;
+    if (doc.FileName.isBlank() || doc.FileName.find("://") >= 0) continue;
+    PathName name(doc.FileName);
+    if (name.text()[0] != '/' && db_.docRoot()[0] != 0) name.setResolved(db_.docRoot(), doc.FileName.text());
+    ++info.filesChecked;
+    if (!doc.isAborted && doc.CancelVer == 0 && !isContainerPath(name.text()) &&
+        fileSize(name.text()) < 0 && !isDirectory(name.text())) {
+      doc.makeKey();
+      writeCancelEntry(id, 0, doc.getKey());
+      ++info.docsRemoved;
+      debugLogStrings("RemoveDeleted: removing ", name.text(), "");
+    }
+    if (info.filesChecked % 10 == 0) job_.reportProgress(3004);
+  }
+  job_.reportProgress(3004);
+  return 0;
+}
+
+int Indexer::RemoveListedFiles() {
+  const char* listName = job_.job().toRemoveListName;
+  debugLogString("Indexer::RemoveListedFiles... list=", listName);
+  FILE* in = fopen(listName, "rb");
+  if (in == nullptr) {
+    XString text("Cannot access toRemoveList \"");
+    text.appendText(listName).appendChar('"');
+    debugLog(text.text());
+    debugLogNumber(" Errno = ", errno);
+    return -1;
+  }
+  IndexProgressInfo& info = job_.progress().info;
+  char line[1024];
+  while (job_.cancelFlag() == 0 && fgets(line, sizeof line, in) != nullptr) {
+    XString name(line);
+    name.trimLeft();
+    name.trimRight();
+    if (name.isBlank()) continue;
+    const int32_t id = findDocument(name.text());
+    if (id > 0) {
+      DocInfo doc;
+      doc.read(db_.docFile(), id);
+      doc.makeKey();
+      writeCancelEntry(id, static_cast<int32_t>(doc.SubDocCt), doc.getKey());
+      ++info.docsRemoved;
+      debugLogString("Removing file: ", name.text());
+    } else {
+      debugLogString("Not indexed: ", name.text());
+    }
+    job_.reportProgress(3004);
+  }
+  fclose(in);
+  return 0;
+}
+
+int Indexer::cancelDocs() {
+  log("cancelDocs...");
+  if (cancelOut_ != nullptr) {
+    fclose(cancelOut_);
+    cancelOut_ = nullptr;
+  }
+  FILE* in = fopen(cancelPath_.text(), "rb");
+  if (in == nullptr) return 0;
+  long id = 0, count = 0;
+  char key[1024];
+  while (fscanf(in, "%ld %ld", &id, &count) == 2) {
+    if (fgets(key, sizeof key, in) == nullptr) key[0] = 0;
+    for (long d = id - (count > 0 ? count : 0); d <= id; ++d) {
+      if (d < 1) continue;
+      DocInfo doc;
+      if (doc.read(db_.docFile(), static_cast<int32_t>(d)) != 0 || doc.CancelVer != 0) continue;
+      debugLogString("    Cancelling ", doc.FileName.text());
+      doc.CancelVer = db_.info().Updates;
+      doc.DocId = static_cast<uint32_t>(d);
+      doc.write(db_.docFile());
+      db_.info().ObsoleteCount += 1;  // once per record: a record cancelled twice counts once
+    }
+  }
+  fclose(in);
+  return 0;
+}
+
+void Indexer::closeIndex() {
+  db_.close(ixfAllFiles);
+  TextDB::CKF(job_.job().indexPath);
+  removeFile(cancelPath_.text());
+  removeFile(toIndexPath_.text());
+  removeFile(fileListPath_.text());
+}
+
+int Indexer::addDocs() {
+  if (setup() != 0) {
+    db_.close(ixfAllFiles);
+    return -1;
+  }
+  const lxhIndexJob& j = job_.job();
+  if (j.add) {
+    // Reading documents needs the document import, which this engine does
+    // not have yet: refuse the add rather than report an empty success.
+    job_.reportError(0, "$E Adding documents is not available in this build.");
+    closeIndex();
+    return -1;
+  }
+  if (j.removeDeleted) removeDeletedFiles();
+  if (j.removeListed) RemoveListedFiles();
+  auto record = std::make_unique<IndexUpdateRecord>(db_, allowConcurrent_ ? 0u : 1u);
+  if (job_.cancelFlag() != -2) {
+    cancelDocs();
+    db_.info().Modified = static_cast<uint32_t>(time(nullptr));
+  }
+  db_.close(ixfAllFiles);
+  if (job_.cancelFlag() == -2) {
+    // The record is released only when the header can be written again.
+    XString header(520);
+    db_.getFileName(ixfInfo, header);
+    IndexInfo h;
+    if (h.read(header.text()) == 0 && h.write(header.text()) == 0) record->release();
+  } else {
+    record->release();
+  }
+  record.reset();
+  closeIndex();
+  log("addDocs done");
+  return 0;
+}

@@ -1,0 +1,78 @@
+// Indexer: the add, remove-listed and remove-deleted actions of one index
+// job over the index opened for writing. Work files in the index folder:
+//
+//   FILELIST.TMP  <date> <time> <size> <path>\n          files selected
+//   TOINDEX.TMP   <date> <time> <size>  <folder id><path>\n files to index
+//   CNCL.TMP      <id> <sub-document count> <key>\n       documents to cancel
+//
+// Dates are the engine's "mm/dd/yyyy hh:mm:ss" text form; a path runs to the
+// end of its line. A name holding a line feed, a carriage return or blanks at
+// either end could not be read back as it was written (and could forge
+// lines), so it is never written to a work file: it is reported instead.
+// Old versions are cancelled only at the end of an update, after the new
+// versions are stored; the update record INDEX_X.IX covers the index
+// meanwhile.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "INDEX/text_db.h"
+#include "OBJECTS/path_name.h"
+
+class CIndexJob;
+class DocInfo;
+class IndexUpdateRecord;
+
+namespace lx {
+
+// True when name can be stored as the last field of a work-file line.
+bool isSafeWorkFileName(const char* name);
+
+}  // namespace lx
+
+// One line of CNCL.TMP: the ids from id - subDocCount to id.
+struct CancelEntry {
+  int32_t id = 0;
+  int32_t subDocCount = 0;
+  char key[520] = {};
+};
+
+class Indexer {
+ public:
+  explicit Indexer(CIndexJob& job);
+  ~Indexer();
+  Indexer(const Indexer&) = delete;
+  Indexer& operator=(const Indexer&) = delete;
+
+  // The job's update; 0 or -1.
+  int addDocs();
+  // Opens the index for writing and prepares the work files; 0 or -1.
+  int setup();
+  // Cancels documents whose files no longer exist.
+  int removeDeletedFiles();
+  // Cancels the documents named in the job's remove list; -1 when the list
+  // cannot be read (the update goes on).
+  int RemoveListedFiles();
+  // Marks every document listed in CNCL.TMP obsolete.
+  int cancelDocs();
+  // Appends one entry to CNCL.TMP; a key is written without line breaks.
+  void writeCancelEntry(int32_t id, int32_t subDocCount, const char* key);
+  // The id of the live document stored under a full file name, else 0.
+  int32_t findDocument(const char* fileName);
+
+  TextDB& db() { return db_; }
+
+ private:
+  void log(const char* text);
+  void closeIndex();
+
+  CIndexJob& job_;
+  TextDB db_;
+  PathName fileListPath_;
+  PathName toIndexPath_;
+  PathName cancelPath_;
+  FILE* cancelOut_ = nullptr;   // CNCL.TMP while open for writing
+  int32_t allowConcurrent_ = 0;
+};
