@@ -15,18 +15,16 @@ namespace {
 
 std::atomic<DiskSpaceProbe> gProbe{nullptr};
 
-int realQuery(const char* path, DiskSpace* out) {
+// Calls attempt on path and, while it fails with ENOENT or ENOTDIR, on each
+// parent folder in turn: the target of a copy need not exist yet. 0, or the
+// errno-style code of the last attempt.
+template <typename Attempt>
+int climbToExisting(const char* path, Attempt attempt) {
   std::string p = path && *path ? path : ".";
   for (;;) {
-    struct statvfs vs;
-    if (statvfs(p.c_str(), &vs) == 0) {
-      out->bytesPerBlock = static_cast<uint32_t>(vs.f_frsize ? vs.f_frsize : vs.f_bsize);
-      out->freeBlocks = vs.f_bavail;
-      return 0;
-    }
-    int err = errno;
+    int err = attempt(p);
+    if (err == 0) return 0;
     if (err != ENOENT && err != ENOTDIR) return err;
-    // Climb to the parent folder: the target of a copy need not exist yet.
     while (p.size() > 1 && p.back() == '/') p.pop_back();
     size_t slash = p.rfind('/');
     if (slash == std::string::npos) {
@@ -38,26 +36,24 @@ int realQuery(const char* path, DiskSpace* out) {
   }
 }
 
+int realQuery(const char* path, DiskSpace* out) {
+  return climbToExisting(path, [out](const std::string& p) {
+    struct statvfs vs;
+    if (statvfs(p.c_str(), &vs) != 0) return errno;
+    out->bytesPerBlock = static_cast<uint32_t>(vs.f_frsize ? vs.f_frsize : vs.f_bsize);
+    out->freeBlocks = vs.f_bavail;
+    return 0;
+  });
+}
+
 // The real path of path or of its nearest existing parent.
 int existingRealPath(const char* path, std::string* out) {
-  std::string p = path && *path ? path : ".";
-  for (;;) {
+  return climbToExisting(path, [out](const std::string& p) {
     char buf[PATH_MAX];
-    if (realpath(p.c_str(), buf)) {
-      *out = buf;
-      return 0;
-    }
-    int err = errno;
-    if (err != ENOENT && err != ENOTDIR) return err;
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    size_t slash = p.rfind('/');
-    if (slash == std::string::npos) {
-      if (p == ".") return err;
-      p = ".";
-    } else {
-      p = slash == 0 ? "/" : p.substr(0, slash);
-    }
-  }
+    if (!realpath(p.c_str(), buf)) return errno;
+    *out = buf;
+    return 0;
+  });
 }
 
 }  // namespace

@@ -57,7 +57,12 @@ RegionalFormats loadRegionalFormats() {
   return f;
 }
 
-std::string formatDatePicture(const std::string& p, int year, int month, int day, int weekday) {
+namespace {
+
+// Walks a picture: quoted runs are copied without their quotes ("''" gives one
+// quote), and each run of one letter goes to field (letter, run length, out).
+template <typename Field>
+std::string formatPicture(const std::string& p, Field field) {
   std::string out;
   size_t i = 0;
   while (i < p.size()) {
@@ -72,65 +77,58 @@ std::string formatDatePicture(const std::string& p, int year, int month, int day
       continue;
     }
     size_t n = runLength(p, i);
-    if (c == 'd') {
-      if (n <= 2)
-        number(&out, day, static_cast<int>(n));
-      else if (weekday >= 0 && weekday < 7)
-        out += n == 3 ? std::string(kDayNames[weekday], 3) : kDayNames[weekday];
-    } else if (c == 'M') {
-      if (n <= 2)
-        number(&out, month, static_cast<int>(n));
-      else if (month >= 1 && month <= 12)
-        out += n == 3 ? std::string(kMonthNames[month - 1], 3) : kMonthNames[month - 1];
-    } else if (c == 'y') {
-      if (n == 1)
-        number(&out, year % 100, 1);
-      else if (n == 2)
-        number(&out, year % 100, 2);
-      else
-        number(&out, year, 4);
-    } else {
-      out.append(n, c);
-    }
+    field(c, n, &out);
     i += n;
   }
   return out;
 }
 
+}  // namespace
+
+std::string formatDatePicture(const std::string& p, int year, int month, int day, int weekday) {
+  return formatPicture(p, [&](char c, size_t n, std::string* out) {
+    if (c == 'd') {
+      if (n <= 2)
+        number(out, day, static_cast<int>(n));
+      else if (weekday >= 0 && weekday < 7)
+        *out += n == 3 ? std::string(kDayNames[weekday], 3) : kDayNames[weekday];
+    } else if (c == 'M') {
+      if (n <= 2)
+        number(out, month, static_cast<int>(n));
+      else if (month >= 1 && month <= 12)
+        *out += n == 3 ? std::string(kMonthNames[month - 1], 3) : kMonthNames[month - 1];
+    } else if (c == 'y') {
+      if (n == 1)
+        number(out, year % 100, 1);
+      else if (n == 2)
+        number(out, year % 100, 2);
+      else
+        number(out, year, 4);
+    } else {
+      out->append(n, c);
+    }
+  });
+}
+
 std::string formatTimePicture(const std::string& p, int hour, int minute, int second,
                               const std::string& am, const std::string& pm) {
-  std::string out;
   const std::string& mark = hour < 12 ? am : pm;
   int h12 = hour % 12 == 0 ? 12 : hour % 12;
-  size_t i = 0;
-  while (i < p.size()) {
-    char c = p[i];
-    if (c == '\'') {
-      if (i + 1 < p.size() && p[i + 1] == '\'') {
-        out += '\'';
-        i += 2;
-      } else {
-        i = quoted(p, i, &out);
-      }
-      continue;
-    }
-    size_t n = runLength(p, i);
+  return formatPicture(p, [&](char c, size_t n, std::string* out) {
     int w = n >= 2 ? 2 : 1;
     if (c == 'h')
-      number(&out, h12, w);
+      number(out, h12, w);
     else if (c == 'H')
-      number(&out, hour, w);
+      number(out, hour, w);
     else if (c == 'm')
-      number(&out, minute, w);
+      number(out, minute, w);
     else if (c == 's')
-      number(&out, second, w);
+      number(out, second, w);
     else if (c == 't')
-      out += n == 1 ? mark.substr(0, 1) : mark;
+      *out += n == 1 ? mark.substr(0, 1) : mark;
     else
-      out.append(n, c);
-    i += n;
-  }
-  return out;
+      out->append(n, c);
+  });
 }
 
 }  // namespace lx

@@ -45,6 +45,26 @@ int number(const char* token) {
   return token ? static_cast<int>(std::strtol(token, nullptr, 10)) : 0;
 }
 
+// Reads up to three numbers of text from the digits just before at: split at
+// any of delims, the third at any of lastDelims. Returns how many were read.
+int readThreeNumbers(const char* text, const char* at, const char* delims, const char* lastDelims,
+                     int32_t out[3]) {
+  while (at > text && at[-1] >= '0' && at[-1] <= '9') --at;
+  char buf[81];
+  std::snprintf(buf, sizeof buf, "%s", at);
+  char* save = nullptr;
+  char* token[3];
+  token[0] = strtok_r(buf, delims, &save);
+  token[1] = token[0] ? strtok_r(nullptr, delims, &save) : nullptr;
+  token[2] = token[1] ? strtok_r(nullptr, lastDelims, &save) : nullptr;
+  int n = 0;
+  while (n < 3 && token[n]) {
+    out[n] = number(token[n]);
+    ++n;
+  }
+  return n;
+}
+
 }  // namespace
 
 int DateTime::zoneMinutes() { return readyZone().zone; }
@@ -344,34 +364,22 @@ char* DateTime::format(char* buffer, int size, const char* pattern) {
 void DateTime::parse(const char* text) {
   if (!text) return;
   while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
-  char buf[81];
+  int32_t part[3];
 
   if (const char* colon = std::strchr(text, ':')) {
-    const char* from = colon;
-    while (from > text && from[-1] >= '0' && from[-1] <= '9') --from;
-    std::snprintf(buf, sizeof buf, "%s", from);
-    char* save = nullptr;
-    char* h = strtok_r(buf, ":", &save);
-    char* m = h ? strtok_r(nullptr, ":", &save) : nullptr;
-    char* s = m ? strtok_r(nullptr, ": ", &save) : nullptr;
-    if (h) hour = static_cast<uint8_t>(number(h));
-    if (m) minute = static_cast<uint8_t>(number(m));
-    if (s) second = static_cast<uint8_t>(number(s));
+    int n = readThreeNumbers(text, colon, ":", ": ", part);
+    if (n > 0) hour = static_cast<uint8_t>(part[0]);
+    if (n > 1) minute = static_cast<uint8_t>(part[1]);
+    if (n > 2) second = static_cast<uint8_t>(part[2]);
   }
 
   const char* sep = std::strchr(text, '/');
   if (!sep) sep = std::strchr(text, '-');
   if (!sep) return;
-  const char* from = sep;
-  while (from > text && from[-1] >= '0' && from[-1] <= '9') --from;
-  std::snprintf(buf, sizeof buf, "%s", from);
-  char* save = nullptr;
-  char* mo = strtok_r(buf, "/-", &save);
-  char* d = mo ? strtok_r(nullptr, "/-", &save) : nullptr;
-  char* y = d ? strtok_r(nullptr, "/- ", &save) : nullptr;
-  if (mo) month = static_cast<uint8_t>(number(mo));
-  if (d) day = static_cast<uint8_t>(number(d));
-  if (y) year = static_cast<int16_t>(number(y));
+  int n = readThreeNumbers(text, sep, "/-", "/- ", part);
+  if (n > 0) month = static_cast<uint8_t>(part[0]);
+  if (n > 1) day = static_cast<uint8_t>(part[1]);
+  if (n > 2) year = static_cast<int16_t>(part[2]);
   if (year < 1900) year = static_cast<int16_t>(year + 1900);
   if (year < 1980) year = static_cast<int16_t>(year + 100);
 }

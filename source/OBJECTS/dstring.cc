@@ -184,18 +184,7 @@ DString& DString::trim() {
 }
 
 DString& DString::collapseSpaces() {
-  int out = 0;
-  bool inRun = true;  // leading white space is dropped
-  for (int i = 0; text_[i]; ++i) {
-    if (isWhiteChar(text_[i])) {
-      if (!inRun) text_[out++] = ' ';
-      inRun = true;
-    } else {
-      text_[out++] = text_[i];
-      inRun = false;
-    }
-  }
-  text_[out] = 0;
+  collapseSpacesCopy(text_, text_);  // leading white space is dropped
   recomputeLength();
   return *this;
 }
@@ -224,27 +213,8 @@ DString& DString::replaceChar(char from, char to) {
 }
 
 DString& DString::translateChars(const char* source, const char* target) {
-  if (source == nullptr || *source == 0) return *this;
-  if (target == nullptr || *target == 0) {
-    int out = 0;
-    for (int i = 0; i < length_; ++i) {
-      if (std::strchr(source, text_[i]) == nullptr) text_[out++] = text_[i];
-    }
-    text_[out] = 0;
-    recomputeLength();
-    return *this;
-  }
-  size_t pairs = std::strlen(source);
-  size_t tn = std::strlen(target);
-  if (tn < pairs) pairs = tn;
-  for (int i = 0; i < length_; ++i) {
-    for (size_t k = 0; k < pairs; ++k) {
-      if (text_[i] == source[k]) {
-        text_[i] = target[k];
-        break;
-      }
-    }
-  }
+  int n = translateCharsInPlace(text_, length_, source, target);
+  if (n != length_) recomputeLength();
   return *this;
 }
 

@@ -38,6 +38,32 @@ void siftDown(Slot* items, int32_t count, HeapCompare compare, void* context) {
   items[slot] = value;
 }
 
+// The push and pop of both heaps; Count is the heap's count field.
+template <typename Slot, typename Count>
+void pushItem(Slot* items, Count& count, int32_t capacity, int32_t& empty, Slot value,
+              Slot sentinel, HeapCompare compare, void* context) {
+  if (count >= capacity) {
+    postOverflow();
+    return;
+  }
+  items[++count] = value;
+  empty = 0;
+  siftUp(items, static_cast<int32_t>(count), sentinel, compare, context);
+}
+
+template <typename Slot, typename Count>
+int32_t popItem(Slot* items, Count& count, int32_t& empty, HeapCompare compare, void* context) {
+  if (count == 0) return -1;
+  const int32_t top = items[1];
+  items[1] = items[count];
+  if (--count == 0) {
+    empty = 1;
+    return top;
+  }
+  siftDown(items, static_cast<int32_t>(count), compare, context);
+  return top;
+}
+
 }  // namespace
 
 // ---- LongHeap ----------------------------------------------------------------
@@ -53,26 +79,10 @@ void LongHeap::init(int32_t* buffer, int32_t capacity, HeapCompare compare, void
 }
 
 void LongHeap::push(int32_t value) {
-  if (count_ >= capacity_) {
-    postOverflow();
-    return;
-  }
-  items_[++count_] = value;
-  empty_ = 0;
-  siftUp(items_, count_, kLongSentinel, compare_, context_);
+  pushItem(items_, count_, capacity_, empty_, value, kLongSentinel, compare_, context_);
 }
 
-int32_t LongHeap::pop() {
-  if (count_ == 0) return -1;
-  const int32_t top = items_[1];
-  items_[1] = items_[count_];
-  if (--count_ == 0) {
-    empty_ = 1;
-    return top;
-  }
-  siftDown(items_, count_, compare_, context_);
-  return top;
-}
+int32_t LongHeap::pop() { return popItem(items_, count_, empty_, compare_, context_); }
 
 // ---- IntHeap -----------------------------------------------------------------
 
@@ -127,26 +137,11 @@ void IntHeap::free() {
 }
 
 void IntHeap::push(int32_t value) {
-  if (count_ >= capacity_) {
-    postOverflow();
-    return;
-  }
-  items_[++count_] = static_cast<uint16_t>(value);
-  empty_ = 0;
-  siftUp(items_, count_, kIntSentinel, compare_, context_);
+  pushItem(items_, count_, capacity_, empty_, static_cast<uint16_t>(value), kIntSentinel, compare_,
+           context_);
 }
 
-int32_t IntHeap::pop() {
-  if (count_ == 0) return -1;
-  const int32_t top = items_[1];
-  items_[1] = items_[count_];
-  if (--count_ == 0) {
-    empty_ = 1;
-    return top;
-  }
-  siftDown(items_, count_, compare_, context_);
-  return top;
-}
+int32_t IntHeap::pop() { return popItem(items_, count_, empty_, compare_, context_); }
 
 // ---- heapSort ----------------------------------------------------------------
 

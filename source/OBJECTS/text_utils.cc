@@ -119,6 +119,30 @@ void unquote(char* text) {
   if (n > 0 && text[n - 1] == '"') text[n - 1] = 0;
 }
 
+int translateCharsInPlace(char* text, int length, const char* source, const char* target) {
+  if (source == nullptr || *source == 0) return length;
+  if (target == nullptr || *target == 0) {
+    int out = 0;
+    for (int i = 0; i < length; ++i) {
+      if (std::strchr(source, text[i]) == nullptr) text[out++] = text[i];
+    }
+    text[out] = 0;
+    return out;
+  }
+  size_t pairs = std::strlen(source);
+  size_t tn = std::strlen(target);
+  if (tn < pairs) pairs = tn;
+  for (int i = 0; i < length; ++i) {
+    for (size_t k = 0; k < pairs; ++k) {
+      if (text[i] == source[k]) {
+        text[i] = target[k];
+        break;
+      }
+    }
+  }
+  return length;
+}
+
 void collapseSpacesCopy(char* dest, const char* src) {
   if (dest == nullptr) return;
   char* out = dest;

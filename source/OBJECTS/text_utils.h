@@ -17,7 +17,12 @@ void trimLeft(char* text);       // in place; the rest moves forward
 void unquote(char* text);
 // dest = src without leading white space, every later run of white space one
 // blank. REQUIRES: dest holds strlen(src) + 1 bytes.
-void collapseSpacesCopy(char* dest, const char* src);
+void collapseSpacesCopy(char* dest, const char* src);  // dest may be src
+// In place over the length bytes of text: each char of source becomes the
+// char of target at its place (the shorter list decides how many pairs); with
+// no target the chars of source are dropped. Returns the new length; text is
+// terminated then.
+int translateCharsInPlace(char* text, int length, const char* source, const char* target);
 // At most size - 1 chars and a terminator; null src gives "" (size > 0);
 // null dest or size < 1 does nothing.
 void copyString(char* dest, const char* src, int size);

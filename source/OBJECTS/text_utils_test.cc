@@ -40,6 +40,34 @@ TEST(TextUtils, TrimUnquoteCollapse) {
   char dest[32];
   collapseSpacesCopy(dest, " \t a  \n b\t");
   EXPECT_STREQ(dest, "a b ");
+  char same[] = "  x \t y  ";
+  collapseSpacesCopy(same, same);  // in place
+  EXPECT_STREQ(same, "x y ");
+}
+
+TEST(TextUtils, TranslateCharsInPlace) {
+  struct Case {
+    const char* text;
+    const char* source;
+    const char* target;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a-b_c", "-_", "  ", "a b c"},
+      {"abcabc", "abc", "x", "xbcxbc"},  // only as many pairs as the shorter list
+      {"a,b;c", ",;", nullptr, "abc"},    // no target: the chars are dropped
+      {"a,b;c", ",;", "", "abc"},
+      {"same", "", "x", "same"},
+      {"same", nullptr, "x", "same"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    char buf[16];
+    std::strcpy(buf, c.text);
+    int n = translateCharsInPlace(buf, static_cast<int>(std::strlen(buf)), c.source, c.target);
+    EXPECT_STREQ(buf, c.expected);
+    EXPECT_EQ(n, static_cast<int>(std::strlen(c.expected)));
+  }
 }
 
 TEST(TextUtils, CopyString) {

@@ -310,27 +310,8 @@ XString& XString::collapseSpaces() {
 }
 
 XString& XString::translateChars(const char* source, const char* target) {
-  if (source == nullptr || *source == 0) return *this;
-  if (target == nullptr || *target == 0) {
-    int out = 0;
-    for (int i = 0; i < length_; ++i) {
-      if (std::strchr(source, text_[i]) == nullptr) text_[out++] = text_[i];
-    }
-    text_[out] = 0;
-    recomputeLength();
-    return *this;
-  }
-  size_t pairs = std::strlen(source);
-  size_t tn = std::strlen(target);
-  if (tn < pairs) pairs = tn;
-  for (int i = 0; i < length_; ++i) {
-    for (size_t k = 0; k < pairs; ++k) {
-      if (text_[i] == source[k]) {
-        text_[i] = target[k];
-        break;
-      }
-    }
-  }
+  int n = translateCharsInPlace(text_, length_, source, target);
+  if (n != length_) recomputeLength();
   return *this;
 }
 
