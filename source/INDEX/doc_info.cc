@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "API/lxh_job_records.h"
+#include "IMPORT/container_path.h"
 #include "IMPORT/data_source_list.h"
+#include "IMPORT/import_base.h"
 #include "IO/vlr_file.h"
 #include "SEARCH/search_results_item.h"
 #include "OBJECTS/case_tables.h"
@@ -96,6 +98,26 @@ void DocInfo::copy(const DocInfo& other) {
   std::memcpy(key_, other.key_, sizeof key_);
   recordPos_ = other.recordPos_;
   recordNumber_ = other.recordNumber_;
+}
+
+void DocInfo::setFileInfo(const ImportFileInfo& description, ImportBase* importer) {
+  const FileInfo& info = description.fileInfo;
+  FileName = info.name;
+  if (isContainerPath(info.name)) {
+    ContainerPath(info.name).getItemName(ShortName);
+    DisplayName = ShortName;
+    isExtracted = true;
+  } else {
+    PathName(info.name).getFileName(ShortName);
+    DisplayName = ShortName;
+    isExtracted = false;
+  }
+  XString display(info.displayName);
+  if (!display.isBlank()) DisplayName = info.displayName;
+  modDate.setFromFileDate(info.modified);
+  createdDate.setFromFileDate(info.created);
+  FileSize = info.size;
+  FileType = importer ? importer->getTypeId() : 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -38,6 +38,8 @@
 #include "OBJECTS/xstring.h"
 
 class CSearchResultsItem;
+class ImportBase;
+struct ImportFileInfo;
 struct RetrievedFile;
 class vlrFile;
 
@@ -92,6 +94,11 @@ class DocInfo {
   void setKey(const char* keyText);
   // The name part of the key (byte 9 on), lower-cased; the folder part stays.
   void setKeyName(const char* name);
+
+  // Names, dates, size and type from the description of the input file and
+  // the importer that read it (null: type 0). A container item path gives
+  // the innermost item's name as short and display name.
+  void setFileInfo(const ImportFileInfo& description, ImportBase* importer);
 
   // The document as a result item: names, title, user fields, location and
   // short name (the display split of the name), indexPath, the numbers and

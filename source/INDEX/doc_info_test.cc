@@ -6,6 +6,7 @@
 #include <string>
 
 #include "API/lxh_job_records.h"
+#include "IMPORT/import_base.h"
 #include "IO/vlr_file.h"
 #include "SEARCH/search_results_item.h"
 #include "support/pinned_zone.h"
@@ -425,6 +426,39 @@ TEST(RetrDocInfoTest, RetrievedFileKeepsAt126HitsAndCutsTheName) {
   EXPECT_EQ(+rf.hits[125], 126);
   EXPECT_EQ(+rf.hitCount, 400);
   EXPECT_EQ(std::strlen(rf.fileName), 255u);
+}
+
+TEST(DocInfoTest, SetFileInfoFromThePlainFileOrTheContainerItem) {
+  struct Case {
+    const char* name;
+    const char* displayName;
+    const char* shortName;
+    const char* expectedDisplay;
+    bool extracted;
+  } cases[] = {
+      {"/docs/report.txt", "", "report.txt", "report.txt", false},
+      {"/docs/report.txt", "Monthly report", "report.txt", "Monthly report", false},
+      {"/mail/box.zip>1f|docs/r.doc", "", "docs/r.doc", "docs/r.doc", true},
+  };
+  for (const Case& c : cases) {
+    ImportFileInfo description;
+    std::strcpy(description.fileInfo.name, c.name);
+    std::strcpy(description.fileInfo.displayName, c.displayName);
+    description.fileInfo.size = 1234;
+    description.fileInfo.modified.year = 2021;
+    description.fileInfo.modified.month = 5;
+    description.fileInfo.modified.day = 6;
+    DocInfo d;
+    d.setFileInfo(description, nullptr);
+    EXPECT_STREQ(d.FileName, c.name);
+    EXPECT_STREQ(d.ShortName, c.shortName) << c.name;
+    EXPECT_STREQ(d.DisplayName, c.expectedDisplay) << c.name;
+    EXPECT_EQ(d.isExtracted, c.extracted) << c.name;
+    EXPECT_EQ(d.FileSize, 1234u);
+    EXPECT_EQ(d.FileType, 0u);
+    EXPECT_EQ(d.modDate.year, 2021);
+    EXPECT_EQ(d.modDate.day, 6);
+  }
 }
 
 }  // namespace

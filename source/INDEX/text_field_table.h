@@ -24,6 +24,7 @@
 #include "OBJECTS/string_list.h"
 
 class FieldNameTable;
+class WordBuf;
 
 struct TextFieldRow;
 // Finds marker in text[0..length) from offset start: its offset, or -1.
@@ -118,6 +119,12 @@ class FieldTracker {
   void beginField(const char* name, int32_t offset);
   // The current hit, when there is one, ends at offset.
   void endField(int32_t offset);
+
+  // After the block's words are in words: word i, which starts at
+  // wordOffsets[i] of text[0..length), gets the id of the field whose span
+  // holds it, and stored fields collect their text. An open field ends one
+  // character before the next field's start, or at the block's end.
+  void applyToWords(const char* text, int32_t length, const int32_t* wordOffsets, WordBuf& words);
 
   int32_t hitCount() const { return hits_.getCount(); }
   const FieldHit& hit(int32_t i) const { return hits_[i]; }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "INDEX/field_name_table.h"
+#include "OBJECTS/string_list.h"
+#include "SEARCH/word_buf.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -222,6 +224,36 @@ TEST(FieldTrackerTest, StoredRowsAndCallerPatternsMarkNamesStored) {
   EXPECT_TRUE(names.isStored(static_cast<uint32_t>(names.getId("Kept"))));
   EXPECT_FALSE(names.isStored(static_cast<uint32_t>(names.getId("Plain"))));
   EXPECT_TRUE(names.isStored(static_cast<uint32_t>(names.getId("Author"))));
+}
+
+TEST(FieldTrackerTest, ApplyToWordsGivesFieldIdsAndCollectsStoredText) {
+  FieldNameTable names;
+  TextFieldTable t;
+  t.add(makeRow("Subject", "Subject:", "\n", 8));
+  t.add(makeRow("Note", "[", "$$$"));
+  FieldTracker tracker(names, t, nullptr);
+  const char* text = "Hi Subject: big news\nbody [tail end";
+  const int32_t length = static_cast<int32_t>(std::strlen(text));
+  // The words and where they start.
+  const char* words[] = {"Hi", "Subject", "big", "news", "body", "tail", "end"};
+  const int32_t offsets[] = {0, 3, 12, 16, 21, 27, 32};
+  WordBuf buf;
+  for (uint32_t i = 0; i < 7; ++i)
+    buf.add(words[i], static_cast<int32_t>(std::strlen(words[i])), i + 1, 0);
+  tracker.newBlock(1);
+  tracker.scanBlock(text, length);
+  tracker.applyToWords(text, length, offsets, buf);
+  const int32_t subject = names.getId("Subject");
+  const int32_t note = names.getId("Note");
+  const int32_t expected[] = {0, subject, subject, subject, 0, note, note};
+  for (int32_t i = 0; i < 7; ++i) EXPECT_EQ(buf.getEntry(i).fieldId, expected[i]) << words[i];
+  EXPECT_NE(buf.hasFieldWords(), 0u);
+
+  StringList stored;
+  names.getStoredValues(stored);
+  ASSERT_EQ(stored.count(), 2);
+  EXPECT_STREQ(stored.at(0), "Subject");
+  EXPECT_STREQ(stored.at(1), "Subject: big news");
 }
 
 }  // namespace
