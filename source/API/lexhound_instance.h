@@ -19,6 +19,7 @@
 #include "API/lxh_job_records.h"
 #include "API/settings_file.h"
 #include "IMPORT/alphabet.h"
+#include "IMPORT/data_source_list.h"
 #include "IO/lock_file.h"
 #include "OBJECTS/path_name.h"
 #include "INDEX/text_field_table.h"
@@ -128,6 +129,8 @@ class LexhoundInstance {
   void refreshEngineServices();
 
   EngineServices& services() { return services_; }
+  // The data-source providers registered by external modules.
+  DataSourceList& getDataSourceList() { return dataSources_; }
   void setScriptOutput(lxhScriptOutputFn fn, void* data) {
     scriptOutputFn_ = fn;
     scriptOutputData_ = data;
@@ -140,6 +143,7 @@ class LexhoundInstance {
   lx::OnceOnly<TextFieldTable> fieldTable_;
   lxhAlphabet alphabet_;
   EngineServices services_;
+  DataSourceList dataSources_;
   std::unique_ptr<StemmingRules> stemmingRules_;
   std::mutex stemmingLock_;  // re-reading replaces the rules
   lxhScriptOutputFn scriptOutputFn_ = nullptr;

@@ -109,3 +109,55 @@ const char* lxhErrorHandler::getArg2(int32_t i) const {
   int32_t k = entryIndex(i);
   return k < 0 ? "" : args2[k];
 }
+
+bool lxhErrorHandler::grow(int32_t maxMessageCount, int32_t textBytes) {
+  if (maxMessageCount < maxMessages) maxMessageCount = maxMessages;
+  if (textBytes < textBufferSize) textBytes = textBufferSize;
+  if (maxMessageCount == maxMessages && textBytes == textBufferSize) return true;
+  auto* newCodes = new (std::nothrow) int32_t[maxMessageCount > 0 ? maxMessageCount : 1];
+  auto* newText = new (std::nothrow) char[textBytes > 0 ? textBytes : 1];
+  auto* newMessages = new (std::nothrow) char*[maxMessageCount > 0 ? maxMessageCount : 1];
+  auto* newArgs1 = new (std::nothrow) char*[maxMessageCount > 0 ? maxMessageCount : 1];
+  auto* newArgs2 = new (std::nothrow) char*[maxMessageCount > 0 ? maxMessageCount : 1];
+  if (!newCodes || !newText || !newMessages || !newArgs1 || !newArgs2) {
+    delete[] newCodes;
+    delete[] newText;
+    delete[] newMessages;
+    delete[] newArgs1;
+    delete[] newArgs2;
+    return false;
+  }
+  if (bytesUsed > 0) std::memcpy(newText, textBuffer, static_cast<size_t>(bytesUsed));
+  // Texts move with the buffer; the shared empty text stays where it is.
+  auto moved = [&](char* p) {
+    return p >= textBuffer && p < textBuffer + textBufferSize ? newText + (p - textBuffer) : p;
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    newCodes[i] = codes[i];
+    newMessages[i] = moved(messages[i]);
+    newArgs1[i] = moved(args1[i]);
+    newArgs2[i] = moved(args2[i]);
+  }
+  delete[] codes;
+  delete[] textBuffer;
+  delete[] messages;
+  delete[] args1;
+  delete[] args2;
+  codes = newCodes;
+  textBuffer = newText;
+  messages = newMessages;
+  args1 = newArgs1;
+  args2 = newArgs2;
+  maxMessages = maxMessageCount;
+  textBufferSize = textBytes;
+  return true;
+}
+
+void lxhErrorHandler::copy(const lxhErrorHandler& other) {
+  if (&other == this) return;
+  grow(other.maxMessages, other.textBufferSize);
+  for (int32_t i = 0; i < other.count; ++i)
+    addMessage(other.getCode(i), other.getMessage(i), other.getArg1(i), other.getArg2(i));
+  pNotifyFn = other.pNotifyFn;
+  overflow = other.overflow;
+}

@@ -58,6 +58,10 @@ struct lxhErrorHandler {
                             const char* arg1, const char* arg2);
   // Count, bytes used and overflow 0; the areas stay.
   void clear();
+  // Grows this handler's areas to the other's sizes where they are smaller
+  // (the messages held are kept), adds each of the other's messages, then
+  // takes its notify callback and overflow flag.
+  void copy(const lxhErrorHandler& other);
 
   // Entry i, or the last one for i = -1; outside the count "" or 0.
   const char* getMessage(int32_t i) const;
@@ -70,6 +74,9 @@ struct lxhErrorHandler {
   // Copies prefix + text into the buffer, clipped to the room left; a text
   // with no room at all gets a shared empty text.
   char* storeText(const char* prefix, const char* text);
+  // New areas of at least these sizes holding the messages kept so far;
+  // false (nothing changed) when memory is short.
+  bool grow(int32_t maxMessageCount, int32_t textBytes);
 };
 #pragma pack(pop)
 

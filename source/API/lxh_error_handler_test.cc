@@ -141,3 +141,30 @@ TEST(LxhErrorHandler, ZeroSizedHandlerRecordsNothing) {
   EXPECT_EQ(h.count, 0);
   EXPECT_EQ(h.overflow, 1);
 }
+
+namespace {
+int32_t notifyAnswer(lxhErrorHandler*) { return 5; }
+}  // namespace
+
+TEST(LxhErrorHandler, CopyGrowsKeepsItsOwnAndTakesTheOthers) {
+  lxhErrorHandler small(1, 16);
+  small.addMessage(3, "own", "a", nullptr);
+  lxhErrorHandler big(4, 256);
+  big.addMessage(7, "first", "x", "y");
+  big.addMessage(8, "$I second", nullptr, nullptr);
+  big.pNotifyFn = notifyAnswer;
+  small.copy(big);
+  EXPECT_EQ(small.maxMessages, 4);
+  EXPECT_EQ(small.textBufferSize, 256);
+  ASSERT_EQ(small.count, 3);
+  EXPECT_STREQ(small.getMessage(0), "$E 0003 own");  // kept across the growth
+  EXPECT_STREQ(small.getArg1(0), "a");
+  EXPECT_STREQ(small.getMessage(1), "$E 0007 first");  // not prefixed twice
+  EXPECT_STREQ(small.getArg2(1), "y");
+  EXPECT_EQ(small.getCode(2), 8);
+  EXPECT_STREQ(small.getMessage(-1), "$I second");
+  const lxhErrorNotifyFn taken = small.pNotifyFn;  // copied out of the packed record
+  EXPECT_EQ(taken, notifyAnswer);
+  EXPECT_EQ(small.overflow, 0);
+  EXPECT_EQ(small.addMessage(9, "more", nullptr, nullptr), 5);
+}
