@@ -1,6 +1,7 @@
 // The C exports and the dllInterface object behind them.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -550,6 +551,34 @@ void lxhsConvertFile2(lxhFileConvertJob* job, int16_t* result) {
     return;
   }
   if (checkInitialized()) return;
+  if (debugLogIsActive()) {
+    const OutputSpec& o = *job->output;
+    auto text = [](const char* t) { return t && !isBadString(t) ? t : ""; };
+    DString d(2048);
+    if (job->inputSource)
+      d << "Input:          lxhInputSource\n";
+    else
+      d << "InputFile:      " << text(job->inputFile) << "\n";
+    char number[32];
+    d << "OutputFile:       " << text(o.outputFile) << "\n";
+    std::snprintf(number, sizeof number, "%p", static_cast<void*>(o.outputBuffer));
+    d << "OutputBuf:        " << number << "\n";
+    d << "OutputBufLen:     " << o.outputBufferLen << "\n";
+    std::snprintf(number, sizeof number, "%p", reinterpret_cast<void*>(o.pOutputFn));
+    d << "pOutputFn:        " << number << "\n";
+    d << "Header:           " << text(o.header) << "\n";
+    d << "Footer:           " << text(o.footer) << "\n";
+    d << "BeforeHit:        " << text(o.beforeHit) << "\n";
+    d << "AfterHit:         " << text(o.afterHit) << "\n";
+    d << "HitCount:         " << job->hitCount << "\n";
+    d << "AlphabetLocation: " << text(job->alphabetLocation);
+    debugLog(d.text());
+    DString hits(1024);
+    hits << "Hits:           {";
+    for (int32_t i = 0; job->hits && i < job->hitCount; ++i) hits << job->hits[i] << " ";
+    hits << "}";
+    debugLog(hits.text());
+  }
   notBuilt(isBadWritePtr(job->errorHandler, 4) ? nullptr : job->errorHandler, "File conversion");
   endTrail("lxhsConvertFile... Done");
 }

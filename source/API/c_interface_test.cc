@@ -531,3 +531,40 @@ TEST_F(Engine, SetUpLoadsTheMacroTableAndMakesTheFieldTableOnce) {
   EXPECT_EQ(MacroTable::current(), nullptr);
   EXPECT_EQ(LexhoundInstance::current(), nullptr);
 }
+
+TEST_F(Engine, ConversionChecksItsPointersAndLogsTheJob) {
+  lxhInitInfo info;
+  fill(info);
+  ASSERT_EQ(init(info), 0);
+  lxhFileConvertJob job;
+  job.inputFile = "in.txt";
+  int16_t r = 0;
+  lxhsConvertFile2(&job, &r);
+  EXPECT_EQ(r, -1);
+  EXPECT_STREQ(engineErrorText().text(), "Parameter Validation Error: Bad Object Pointer output");
+  OutputSpec output;
+  output.outputFile = "out.htm";
+  job.output = &output;
+  Pages pages;
+  mprotect(pages.readOnly(), pages.size, PROT_NONE);
+  job.hits = reinterpret_cast<const int32_t*>(pages.readOnly());
+  job.hitCount = 2;
+  engineErrorText().clear();
+  lxhsConvertFile2(&job, &r);
+  EXPECT_STREQ(engineErrorText().text(), "Parameter Validation Error: Bad Object Pointer hits");
+  const int32_t hits[2] = {4, 9};
+  job.hits = hits;
+  lxhsConvertFile2(&job, &r);
+  EXPECT_EQ(r, -1);  // conversion is not part of this build
+  // The older record, copied by its size, takes the same road.
+  lxhOldFileConvertJob old;
+  old.inputFile = "old.txt";
+  old.outputFile = "old.htm";
+  lxhsConvertFile(&old, &r);
+  EXPECT_EQ(r, -1);
+  std::string text = log();
+  EXPECT_NE(text.find("InputFile:      in.txt\nOutputFile:       out.htm\n"), std::string::npos);
+  EXPECT_NE(text.find("Hits:           {4 9 }"), std::string::npos);
+  EXPECT_NE(text.find("InputFile:      old.txt\nOutputFile:       old.htm\n"), std::string::npos);
+  EXPECT_NE(text.find("lxhsConvertFile... Done"), std::string::npos);
+}
