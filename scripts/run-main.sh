@@ -11,4 +11,15 @@ if [ ! -x "$build/lxhscript" ]; then
   echo "Indexing and searching from the command line arrive with the lxhscript program; it is not built yet."
   exit 0
 fi
-exec "$build/lxhscript" "$@"
+if [ $# -gt 0 ]; then
+  exec "$build/lxhscript" "$@"
+fi
+# No arguments: the shipped sample. Its index, log and private folder go
+# into the build folder, so nothing outside it is touched.
+sample=$(cd "$build" && pwd)/sample
+rm -rf "$sample"
+mkdir -p "$sample"
+cp tools/lxhscript/sample/sample.lxs "$sample/"
+export LXH_SAMPLE_DOCS="$PWD/tools/lxhscript/sample/docs"
+export LXH_SAMPLE_INDEX="$sample/index"
+exec "$build/lxhscript" --private "$sample/private" "$sample/sample.lxs"

@@ -11,6 +11,7 @@
 #include "API/job_copy.h"
 #include "API/job_dumps.h"
 #include "API/lxh_api.h"
+#include "API/script_runner.h"
 #include "API/user_options.h"
 #include "API/validation.h"
 #include "INDEX/index_library.h"
@@ -296,10 +297,14 @@ int32_t dllInterface::DoGetFileText(const char* documentName, const char* output
   return -1;
 }
 
+// -1 also when the script ran but one of its statements failed, so that a
+// caller learns the script's outcome.
 int32_t dllInterface::RunScript(const char* scriptName) {
   if (isBlank(scriptName)) return -1;
-  notBuilt(nullptr, "The script runner");
-  return -1;
+  auto script = std::make_unique<Script>();
+  if (instance_) script->setOutput(instance_->scriptOutputFn(), instance_->scriptOutputData());
+  if (script->open(scriptName) != 0) return -1;
+  return script->execute();
 }
 
 void* dllInterface::CreateSearcher() {

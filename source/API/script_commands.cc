@@ -1,0 +1,587 @@
+#include "API/script_commands.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "API/engine_dirs.h"
+#include "API/lxh_api.h"
+#include "API/script_runner.h"
+#include "API/user_options.h"
+#include "INDEX/index_library.h"
+#include "INDEX/text_db.h"
+#include "IO/index_info.h"
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/message_channel.h"
+#include "OBJECTS/os_util.h"
+#include "OBJECTS/shell_command.h"
+#include "OBJECTS/system_info.h"
+#include "OBJECTS/text_utils.h"
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+
+bool startsWithWordNoCase(const std::string& text, const char* word) {
+  const size_t n = std::strlen(word);
+  if (text.size() < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != word[i]) return false;
+  }
+  return text.size() == n || isSpace(text[n]);
+}
+
+// The value of a setting: the text after the first two tokens, trimmed,
+// with one pair of enclosing double quotes and then every double quote
+// removed.
+std::string settingValue(const ScriptStatement& st) {
+  XString v(ScriptStatement::kTextCapacity);
+  v.assign(st.rest(2));
+  v.trimAndUnquote();
+  std::string out;
+  for (const char* p = v.text(); *p; ++p)
+    if (*p != '"') out += *p;
+  return out;
+}
+
+std::vector<std::string> tokensFrom(const ScriptStatement& st, int32_t first) {
+  std::vector<std::string> out;
+  for (int32_t i = first; i < st.count(); ++i) out.emplace_back(st.token(i));
+  return out;
+}
+
+bool isOn(const ScriptStatement& st) { return st.id(2) == kKwYes; }
+
+bool sameFile(const char* a, const char* b) {
+  if (std::strcmp(a, b) == 0) return true;
+  struct stat sa, sb;
+  return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The filters joined by blanks; one that holds a separator is quoted, so
+// that it reads back as one filter.
+std::string joined(const std::vector<std::string>& list) {
+  std::string out;
+  for (const std::string& s : list) {
+    if (!out.empty()) out += ' ';
+    const bool quote = s.find_first_of(" ,;\t") != std::string::npos;
+    if (quote) out += '"';
+    out += s;
+    if (quote) out += '"';
+  }
+  return out;
+}
+
+void notAvailable(Script& script, const char* what) {
+  script.logf("*** %s is not available in this engine build", what);
+}
+
+// The index error of a command that needs an index path.
+void postIndexError(const ScriptSettings& settings) {
+  if (!settings.indexName.isBlank())
+    lx::userChannel().postNumbered(284, settings.indexName.text());
+  else
+    lx::userChannel().postNumbered(157);
+}
+
+void prepareIndexJob(Script& script) {
+  ScriptSettings& settings = script.settings();
+  ScriptIndexJob& ij = script.indexJob();
+  lxhIndexJob& job = ij.job;
+  IndexLibrary& library = lx::indexLibrary();
+
+  copyString(job.indexName, settings.indexName.text(), sizeof job.indexName);
+  PathName path = settings.indexPath;
+  if (path.isBlank() && !settings.indexName.isBlank()) {
+    if (const char* p = library.getPathByName(settings.indexName.text())) path = p;
+  }
+  copyString(job.indexPath, path.text(), sizeof job.indexPath);
+  job.allowConcurrentAccess = 1;
+  ij.filterFile.clear();
+  job.toAdd.dirListName[0] = 0;
+  if (!path.isBlank()) {
+    XString name(600);
+    TextDB::makeFileName(path.text(), ixfFilters, name);
+    ij.filterFile = name.text();
+    name.clear();
+    TextDB::makeFileName(path.text(), ixfFolderSpec, name);
+    copyString(job.toAdd.dirListName, name.text(), sizeof job.toAdd.dirListName);
+    std::ifstream in(ij.filterFile.text(), std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      XString l(static_cast<int>(line.size()) + 2);
+      l.assign(line.c_str());
+      l.trimRight().trimLeft();
+      if (l.isEmpty()) continue;
+      const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(l.text()[0])));
+      if (kind == 'I') ij.include = splitFilterText(l.text() + 1);
+      else if (kind == 'E') ij.exclude = splitFilterText(l.text() + 1);
+    }
+    if (isBlank(job.indexName)) {
+      if (const char* n = library.getNameByPath(path.text())) copyString(job.indexName, n, sizeof job.indexName);
+    }
+  }
+  ij.includeSet.assign(ij.include);
+  ij.excludeSet.assign(ij.exclude);
+  job.toAdd.includeFilters = ij.includeSet.data();
+  job.toAdd.excludeFilters = ij.excludeSet.data();
+  ij.info = lxhIndexInfo();
+  ij.infoFailed = true;
+  if (!path.isBlank()) {
+    int16_t result = -1;
+    lxhsGetIndexInfo(job.indexPath, &ij.info, &result);
+    ij.infoFailed = result != 0;
+  }
+}
+
+int runIndexJob(Script& script, const char* words) {
+  ScriptIndexJob& ij = script.indexJob();
+  lxhIndexJob& job = ij.job;
+  XString line(128);
+  line.appendText("Begin ").appendText(words);
+  script.logTimed(line.text());
+  job.errorHandler = &ij.errors;
+  job.abortState = 0;
+  int16_t result = -1;
+  lxhsDoIndexJob(&job, &result);
+  script.logJobErrors(&ij.errors);
+  line.clear();
+  line.appendText("Done ").appendText(words);
+  script.logTimed(line.text());
+  job.create = job.add = job.compress = job.removeListed = job.removeDeleted = 0;
+  if (job.abortState != 0) {
+    script.log("Script aborted by user request");
+    script.setAborted();
+  }
+  return result == 0 ? 0 : -1;
+}
+
+int createCommand(Script& script) {
+  prepareIndexJob(script);
+  lxhIndexJob& job = script.indexJob().job;
+  const ScriptStatement& st = script.statement();
+  if (isBlank(job.indexPath)) {
+    postIndexError(script.settings());
+    return -1;
+  }
+  job.caseSensitive = st.holds(kKwCase) ? 1 : 0;
+  job.accentSensitive = st.holds(kKwAccent) ? 1 : 0;
+  job.relativePaths = userOptions().relativePaths ? 1 : 0;
+  job.addToLibrary = 1;
+  script.logf("Creating index:    %s", job.indexName);
+  script.logf("                   %s", job.indexPath);
+  job.create = 1;
+  return runIndexJob(script, "creating index");
+}
+
+int addCommand(Script& script) {
+  prepareIndexJob(script);
+  ScriptIndexJob& ij = script.indexJob();
+  lxhIndexJob& job = ij.job;
+  ScriptSettings& settings = script.settings();
+  if (isBlank(job.indexPath)) {
+    postIndexError(settings);
+    return -1;
+  }
+  script.log("Adding documents to index");
+  script.logf("  Index:           %s\r\n                   %s\r\n", job.indexName, job.indexPath);
+  // A script that names no folders or filters adds with the ones the index
+  // kept from the last ADD.
+  if (!settings.docPaths.empty()) {
+    std::FILE* f = std::fopen(job.toAdd.dirListName, "wb");
+    if (!f) {
+      lx::userChannel().postNumbered(1, job.indexPath);
+      return -1;
+    }
+    for (const std::string& folder : settings.docPaths) {
+      std::fputs(folder.c_str(), f);
+      std::fputs("\r\n", f);
+    }
+    std::fclose(f);
+  }
+  if (!settings.include.empty() || !settings.exclude.empty()) {
+    ij.include = settings.include;
+    ij.exclude = settings.exclude;
+  }
+  ij.includeSet.assign(ij.include);
+  ij.excludeSet.assign(ij.exclude);
+  job.toAdd.includeFilters = ij.includeSet.data();
+  job.toAdd.excludeFilters = ij.excludeSet.data();
+  if (std::FILE* f = std::fopen(ij.filterFile.text(), "wb")) {
+    std::fprintf(f, "I %s\r\nE %s\r\n", joined(ij.include).c_str(), joined(ij.exclude).c_str());
+    std::fclose(f);
+  } else {
+    lx::userChannel().postNumbered(1, job.indexPath);
+    return -1;
+  }
+  job.add = 1;
+  return runIndexJob(script, "adding documents");
+}
+
+int removeListedCommand(Script& script) {
+  prepareIndexJob(script);
+  lxhIndexJob& job = script.indexJob().job;
+  const ScriptStatement& st = script.statement();
+  if (isBlank(job.indexPath)) {
+    postIndexError(script.settings());
+    return -1;
+  }
+  copyString(job.toRemoveListName, st.token(1), sizeof job.toRemoveListName);
+  script.logf("Remove listed:     %s", job.indexName);
+  script.logf("                   %s", job.indexPath);
+  script.logf("  Files to remove: %s", job.toRemoveListName);
+  job.removeListed = 1;
+  return runIndexJob(script, "removing listed files");
+}
+
+int removeDeletedCommand(Script& script) {
+  prepareIndexJob(script);
+  lxhIndexJob& job = script.indexJob().job;
+  if (isBlank(job.indexPath)) {
+    postIndexError(script.settings());
+    return -1;
+  }
+  script.logf("Removing deleted files in: %s", job.indexName);
+  script.logf("                           %s", job.indexPath);
+  job.removeDeleted = 1;
+  return runIndexJob(script, "removing deleted files");
+}
+
+int searchCommand(Script& script) {
+  lxhSearchJob& job = script.searchJob();
+  const ScriptStatement& st = script.statement();
+  ScriptSettings& settings = script.settings();
+  script.logf("Searching for: %s", job.request2 ? job.request2 : job.request);
+  script.logTimed("Begin search");
+  const UserOptions& options = userOptions();
+  job.fuzziness = options.searchOptions.fuzziness;
+  int16_t flags = 0;
+  if (options.searchOptions.fuzzySearching) flags |= lxhSearchJob::lxhSearchFuzzy;
+  if (options.searchOptions.phonicSearching) flags |= lxhSearchJob::lxhSearchPhonic;
+  if (options.searchOptions.autoStemming) flags |= lxhSearchJob::lxhSearchStemming;
+  if (options.searchOptions.synonymSearching) flags |= lxhSearchJob::lxhSearchSynonyms;
+  if (options.searchOptions.userSynonyms) flags |= lxhSearchJob::lxhSearchUserSynonyms;
+  if (options.searchOptions.wordNetSynonyms) flags |= lxhSearchJob::lxhSearchWordNetSynonyms;
+  if (options.searchOptions.wordNetRelated) flags |= lxhSearchJob::lxhSearchWordNetRelated;
+  job.searchFlags = flags;
+  const ScriptRedirection out = findRedirection(st, script.logPath());
+  copyString(job.output.listingName, out.target.text(), sizeof job.output.listingName);
+  int32_t listing = 0;
+  if (out.append) listing |= 0x800;
+  if (st.holds(kKwHeader)) listing |= 0x400;
+  if (st.holds(kKwHits)) listing |= 2;
+  if (st.holds(kKwDetail)) listing |= 32;
+  if (st.holds(kKwCount)) listing |= 1;
+  job.output.listingFlags = listing;
+  job.action.searchIndexes = 1;
+  job.action.searchFiles = 0;
+  job.indexesToSearch = settings.indexes.data();
+  lxhErrorHandler errors(64, 8192);
+  job.errorHandler = &errors;
+  job.abortState = 0;
+  job.fileCount = job.hitCount = 0;
+  int16_t result = -1;
+  lxhsDoSearchJob(&job, &result);
+  job.errorHandler = nullptr;
+  script.logJobErrors(&errors);
+  script.logf("Retrieved: %d hits in %d files", static_cast<int>(job.hitCount), static_cast<int>(job.fileCount));
+  script.logTimed("Done search");
+  if (job.abortState != 0) {
+    script.log("Script aborted by user request");
+    script.setAborted();
+  }
+  return result == 0 ? 0 : -1;
+}
+
+int listCommand(Script& script) {
+  const ScriptStatement& st = script.statement();
+  switch (st.id(1)) {
+    case kKwInfo:
+    case kKwFiles:
+    case kKwWord:
+      script.logf("*** LIST %s: the index dumper is not available in this engine build", st.token(1));
+      return -1;
+    case kKwText:
+      script.log("*** LIST TEXT: document import is not available in this engine build");
+      return -1;
+    case kKwMem: {
+      // Empties only a file that the statement names; never the log.
+      const ScriptRedirection out = findRedirection(st, script.logPath());
+      if (out.toLog) return 0;
+      removeFile(out.target.text());
+      std::FILE* f = std::fopen(out.target.text(), "wb");
+      if (!f) {
+        lx::userChannel().postNumbered(9, out.target.text());
+        return -1;
+      }
+      std::fclose(f);
+      return 0;
+    }
+    case kKwEnv: {
+      std::istringstream lines(lx::systemDescriptionText());
+      std::string line;
+      while (std::getline(lines, line)) script.log(line.c_str());
+      return 0;
+    }
+    default:
+      script.log("Unknown LIST command");
+      return 0;
+  }
+}
+
+int testCommand(Script& script) {
+  const ScriptStatement& st = script.statement();
+  switch (st.id(1)) {
+    case kKwMem:
+      memCheck(__FILE__, __LINE__, "Script");
+      script.logf("]]]  Test PASSED: %s", st.text());
+      return 0;
+    case kKwVerify:
+    case kKwReport:
+    case kKwResults:
+      script.logf("*** TEST %s is not available in this engine build", st.token(1));
+      return -1;
+    default:
+      script.logf("]]]  Test >>> FAILED <<<: %s", st.text());
+      script.log("*** Unknown test type ***");
+      return -1;
+  }
+}
+
+// True when a value filled into the command from the environment holds
+// what the command runner reads as syntax: a redirection, or a blank that
+// would split one word into several (echo takes its text whole).
+bool filledValuesAreSafe(const char* raw, bool isEcho) {
+  for (const char* p = raw; *p; ++p) {
+    if (!isEnvironmentReference(p)) continue;
+    const char* end = std::strchr(p + 1, '%');
+    std::string name(p + 1, static_cast<size_t>(end - p - 1));
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (const char* value = std::getenv(name.c_str())) {
+      XString v(value);
+      v.trimRight().trimLeft();
+      for (const char* q = v.text(); *q; ++q) {
+        if (*q == '>' || *q == '<' || *q == '|' || *q == '\n' || *q == '\r') return false;
+        if (!isEcho && isSpace(*q)) return false;
+      }
+      p = end;
+    }
+  }
+  return true;
+}
+
+int systemCommand(Script& script) {
+  const ScriptStatement& st = script.statement();
+  if (const char* refusal = script.systemRefusal()) {
+    script.logf("*** SYSTEM refused: %s", refusal);
+    return -1;
+  }
+  std::string command = st.rest(1);
+  while (!command.empty() && isSpace(command.back())) command.pop_back();
+  if (!filledValuesAreSafe(st.rawText(), startsWithWordNoCase(command, "ECHO"))) {
+    script.log("*** SYSTEM refused: an environment value filled into the command holds command syntax");
+    return -1;
+  }
+  if (startsWithWordNoCase(command, "SET")) {
+    const char* kept = lx::takeEnvironmentText(command.c_str());
+    if (!kept) {
+      script.log("No more memory for environment variables.");
+      command.clear();
+    }
+  }
+  script.logf("Executing command: \"%s\"", command.c_str());
+  errno = 0;
+  if (const char* error = runShellCommand(command.c_str())) {
+    script.logf("Execution error: %s (%d)\n", error, errno);
+    return -1;
+  }
+  return 0;
+}
+
+int windowCommand(Script& script) {
+  switch (script.statement().id(1)) {
+    case kKwMax: maximizeMainWindow(); break;
+    case kKwMin: minimizeMainWindow(); break;
+    case kKwHide: hideMainWindow(); break;
+    default: showMainWindow(); break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void ScriptStringSet::assign(const std::vector<std::string>& texts) {
+  bytes_.clear();
+  for (const std::string& t : texts) {
+    bytes_ += t;
+    bytes_ += '\0';
+  }
+  bytes_ += '\0';
+  bytes_ += '\0';
+}
+
+ScriptIndexJob::ScriptIndexJob() = default;
+
+std::vector<std::string> splitFilterText(const char* text) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool quoted = false, any = false;
+  for (const char* p = text ? text : ""; *p; ++p) {
+    const char c = *p;
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+      continue;
+    }
+    if (!quoted && (c == ' ' || c == ',' || c == ';' || c == '\r' || c == '\n' || c == '\t')) {
+      if (any) out.push_back(cur);
+      cur.clear();
+      any = false;
+      continue;
+    }
+    cur += c;
+    any = true;
+  }
+  if (any) out.push_back(cur);
+  return out;
+}
+
+ScriptRedirection findRedirection(const ScriptStatement& st, const char* logPath) {
+  ScriptRedirection r;
+  r.target = logPath;
+  for (int32_t i = 0; i < st.count(); ++i) {
+    const char* t = st.token(i);
+    if (t[0] != '>') continue;
+    const bool append = t[1] == '>';
+    const char* name = t + (append ? 2 : 1);
+    if (*name == 0) {
+      if (i + 1 >= st.count()) break;
+      name = st.token(i + 1);
+    }
+    PrivateDirPath path(name);
+    if (sameFile(path.text(), logPath)) break;
+    r.target = path;
+    r.append = append;
+    r.toLog = false;
+    break;
+  }
+  return r;
+}
+
+int16_t scriptSortType(const ScriptStatement& st) {
+  int16_t type = 0;
+  if (st.holds(kKwDate)) type = 8;
+  else if (st.holds(kKwName)) type = 4;
+  else if (st.holds(kKwHits)) type = 16;
+  if ((st.holds(kKwName) || st.holds(kKwAscending)) && !st.holds(kKwDescending)) type |= 2;
+  return type;
+}
+
+// ---------------------------------------------------------------------------
+// Settings and commands of Script
+
+int Script::doSetting() {
+  const ScriptStatement& st = statement();
+  ScriptSettings& s = settings();
+  lxhSearchJob& job = searchJob();
+  switch (st.id(1)) {
+    case kKwIndexName:
+      s.indexName.assign(settingValue(st).c_str());
+      return 0;
+    case kKwIndexPath:
+      s.indexPath = settingValue(st).c_str();
+      if (!s.indexPath.isBlank()) s.indexPath.makeFullPath();
+      return 0;
+    case kKwDocPath:
+      s.docPaths = tokensFrom(st, 2);
+      return 0;
+    case kKwFilter:
+      s.include = tokensFrom(st, 2);
+      return 0;
+    case kKwExclude:
+      s.exclude = tokensFrom(st, 2);
+      return 0;
+    case kKwLib: {
+      const std::string name = settingValue(st);
+      IndexLibrary& library = lx::indexLibrary();
+      if (library.read(name.c_str(), false) != 0 && library.create(name.c_str(), true) != 0)
+        lx::userChannel().postNumbered(153, name.c_str());
+      return 0;
+    }
+    case kKwRequest: {
+      XString v(ScriptStatement::kTextCapacity);
+      v.assign(st.rest(2));
+      v.trimAndUnquote();
+      s.request = v.text();
+      copyString(job.request, v.text(), sizeof job.request);
+      job.request2 = s.request.size() < sizeof job.request ? nullptr : s.request.c_str();
+      return 0;
+    }
+    case kKwResults: {
+      PrivateDirPath path(settingValue(st).c_str());
+      copyString(job.output.resultsName, path.text(), sizeof job.output.resultsName);
+      return 0;
+    }
+    case kKwListing: {
+      PrivateDirPath path(settingValue(st).c_str());
+      copyString(job.output.listingName, path.text(), sizeof job.output.listingName);
+      return 0;
+    }
+    case kKwDetail: s.detail = isOn(st); return 0;
+    case kKwHeader: s.header = isOn(st); return 0;
+    case kKwAppend: s.append = isOn(st); return 0;
+    case kKwTime: s.time = isOn(st); return 0;
+    case kKwSort:
+      job.sortType = scriptSortType(st);
+      return 0;
+    case kKwIndexes: {
+      std::vector<std::string> paths;
+      IndexLibrary& library = lx::indexLibrary();
+      for (int32_t i = 2; i < st.count(); ++i) {
+        const char* found = library.getPathByName(st.token(i));
+        paths.emplace_back(found ? found : st.token(i));
+      }
+      s.indexes.assign(paths);
+      job.indexesToSearch = s.indexes.data();
+      job.action.searchIndexes = 1;
+      return 0;
+    }
+    default:
+      return -1;
+  }
+}
+
+int Script::doCommand() {
+  const ScriptStatement& st = statement();
+  switch (st.id(0)) {
+    case kKwCreate: return createCommand(*this);
+    case kKwAdd: return addCommand(*this);
+    case kKwRemoveListed: return removeListedCommand(*this);
+    case kKwRemoveDeleted: return removeDeletedCommand(*this);
+    case kKwSearch: return searchCommand(*this);
+    case kKwList: return listCommand(*this);
+    case kKwTest: return testCommand(*this);
+    case kKwOption:
+      userOptions().applyText(st.rest(1));
+      return 0;
+    case kKwSystem: return systemCommand(*this);
+    case kKwWindow: return windowCommand(*this);
+    case kKwCompress:
+    case kKwVerify:
+    case kKwReport:
+    case kKwSelfTest:
+    case kKwUnindexedSearch:
+      notAvailable(*this, st.token(0));
+      return -1;
+    default:
+      logf("*** Unknown command: %s", st.token(0));
+      return -1;
+  }
+}

@@ -1,0 +1,260 @@
+#include "API/script_commands.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "API/engine_dirs.h"
+#include "API/script_runner.h"
+#include "API/user_options.h"
+#include "support/captured_messages.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+class ScriptCommands : public ::testing::Test {
+ protected:
+  ScriptCommands() { lx::setPrivateDirectory(priv_.path().c_str()); }
+  ~ScriptCommands() override { lx::setPrivateDirectory(""); }
+
+  // Opens and runs a script; the Script stays for inspection.
+  int run(const std::string& body, const std::string& name = "job.lxs") {
+    path_ = dir_.write(name, "LEXHOUND SCRIPT\n" + body);
+    script_ = std::make_unique<Script>();
+    int rc = script_->open(path_.c_str());
+    if (rc == 0) rc = script_->execute();
+    log_ = lxtest::readFile(script_->logPath());
+    return rc;
+  }
+  bool logHas(const std::string& fragment) const { return log_.find(fragment) != std::string::npos; }
+  ScriptStatement& statementOf(const char* text) {
+    statement_.tokenize(text);
+    return statement_;
+  }
+
+  lxtest::TempDir dir_, priv_;
+  lxtest::CapturedMessages captured_;
+  std::unique_ptr<Script> script_;
+  std::string path_, log_;
+  ScriptStatement statement_{nullptr};
+};
+
+TEST_F(ScriptCommands, SortWordsGiveTheSortType) {
+  const struct {
+    const char* statement;
+    int16_t type;
+  } cases[] = {
+      {"SET SORT NAME DESCENDING", 4}, {"SET SORT HITS DATE", 8}, {"SET SORT DATE NAME", 10},
+      {"SET SORT ASCENDING", 2},       {"SET SORT NAME", 6},      {"SET SORT HITS", 16},
+      {"SET SORT", 0},                 {"SET SORT date ascending", 10},
+  };
+  for (const auto& c : cases) EXPECT_EQ(scriptSortType(statementOf(c.statement)), c.type) << c.statement;
+  ASSERT_EQ(run("SET SORT DATE NAME\n"), 0);
+  EXPECT_EQ(script_->searchJob().sortType, 10);
+}
+
+TEST_F(ScriptCommands, SettingsFillTheScriptAndItsSearchJob) {
+  ASSERT_EQ(run("SET INDEXNAME \"My \"Index\"\"\n"
+                "SET INDEXPATH idx\n"
+                "SET DOCPATH /a \"/b c\"\n"
+                "SET FILTERS *.txt *.doc\n"
+                "SET EXCLUDE *.bak\n"
+                "SET REQUEST \"apple and \"pear pie\"\"\n"
+                "SET RESULTS r.srs\n"
+                "SET LISTING /abs/list.txt\n"
+                "SET HEADER OFF\nSET DETAIL yes\nSET APPEND on\nSET TIME no\n"
+                "SET INDEXES /some/index\n"),
+            0)
+      << log_;
+  const ScriptSettings& s = script_->settings();
+  EXPECT_STREQ(s.indexName.text(), "My Index");
+  EXPECT_EQ(s.indexPath.text()[0], '/');  // made a full path
+  EXPECT_NE(std::string(s.indexPath.text()).find("/idx"), std::string::npos);
+  EXPECT_EQ(s.docPaths, (std::vector<std::string>{"/a", "/b c"}));
+  EXPECT_EQ(s.include, (std::vector<std::string>{"*.txt", "*.doc"}));
+  EXPECT_EQ(s.exclude, (std::vector<std::string>{"*.bak"}));
+  EXPECT_EQ(s.header, 0);
+  EXPECT_EQ(s.detail, 1);
+  EXPECT_EQ(s.append, 1);
+  EXPECT_EQ(s.time, 0);
+  const lxhSearchJob& job = script_->searchJob();
+  EXPECT_STREQ(job.request, "apple and \"pear pie\"");  // inner quotes kept
+  const char* request2 = job.request2;
+  EXPECT_EQ(request2, nullptr);
+  EXPECT_EQ(std::string(job.output.resultsName), priv_.file("r.srs"));
+  EXPECT_STREQ(job.output.listingName, "/abs/list.txt");
+  EXPECT_EQ(job.action.searchIndexes, 1);
+  const char* indexes = job.indexesToSearch;
+  ASSERT_NE(indexes, nullptr);
+  EXPECT_STREQ(indexes, "/some/index");
+  EXPECT_EQ(indexes[std::strlen("/some/index") + 1], 0);
+}
+
+TEST_F(ScriptCommands, LongRequestGoesWhole) {
+  const std::string request(600, 'w');
+  ASSERT_EQ(run("SET REQUEST " + request + "\n"), 0);
+  const char* request2 = script_->searchJob().request2;
+  ASSERT_NE(request2, nullptr);
+  EXPECT_EQ(std::string(request2), request);
+}
+
+TEST_F(ScriptCommands, RedirectionReplacesAppendsOrFallsBackToTheLog) {
+  const std::string log = dir_.file("job.log");
+  const struct {
+    const char* statement;
+    std::string target;
+    bool append, toLog;
+  } cases[] = {
+      {"LIST FILES > out.txt", priv_.file("out.txt"), false, false},
+      {"LIST FILES >> out.txt", priv_.file("out.txt"), true, false},
+      {"LIST FILES >out.txt", priv_.file("out.txt"), false, false},
+      {"LIST FILES >>/abs/o.txt", "/abs/o.txt", true, false},
+      {"LIST FILES", log, true, true},
+      {"LIST FILES >", log, true, true},
+  };
+  for (const auto& c : cases) {
+    const ScriptRedirection r = findRedirection(statementOf(c.statement), log.c_str());
+    EXPECT_EQ(std::string(r.target.text()), c.target) << c.statement;
+    EXPECT_EQ(r.append, c.append) << c.statement;
+    EXPECT_EQ(r.toLog, c.toLog) << c.statement;
+  }
+  const std::string toLog = "LIST FILES > " + log;
+  const ScriptRedirection r = findRedirection(statementOf(toLog.c_str()), log.c_str());
+  EXPECT_TRUE(r.toLog);
+  EXPECT_TRUE(r.append);
+}
+
+TEST_F(ScriptCommands, ListMemEmptiesOnlyTheNamedFile) {
+  priv_.write("mem.txt", "old contents");
+  ASSERT_EQ(run("LIST MEM > mem.txt\nLIST MEM\nLIST MEM > " + dir_.file("job.log") + "\n"), 0);
+  EXPECT_EQ(lxtest::readFile(priv_.file("mem.txt")), "");
+  struct stat st;
+  EXPECT_EQ(::stat(priv_.file("mem.txt").c_str(), &st), 0);
+  // The log was not emptied by the statements that name no other file.
+  EXPECT_TRUE(logHas(">> LIST MEM > mem.txt \r\n>> LIST MEM \r\n>> LIST MEM > "));
+  EXPECT_TRUE(logHas("Executing script file"));
+}
+
+TEST_F(ScriptCommands, ListChoicesAndUnknownWords) {
+  EXPECT_EQ(run("LIST XYZ\nLIST ENV\n"), 0);
+  EXPECT_TRUE(logHas(">> LIST XYZ \r\nUnknown LIST command\r\n"));
+  EXPECT_TRUE(logHas("Win32 Memory Information"));
+  EXPECT_EQ(run("LIST FILES\n"), -1);
+  EXPECT_TRUE(logHas("*** LIST FILES: the index dumper is not available in this engine build"));
+}
+
+TEST_F(ScriptCommands, CommandsNotInThisBuildNameThemselves) {
+  for (const char* command : {"COMPRESS", "VERIFY", "REPORT r.srs rep.txt", "SELFTEST", "UNINDEXEDSEARCH"}) {
+    EXPECT_EQ(run(std::string(command) + "\n"), -1) << command;
+    const std::string word = std::string(command).substr(0, std::string(command).find(' '));
+    EXPECT_TRUE(logHas("*** " + word + " is not available in this engine build\r\n*** Error executing command ***"))
+        << command;
+  }
+  EXPECT_EQ(run("INDEXNAME x\n"), -1);  // a keyword that is no command
+  EXPECT_TRUE(logHas("*** Unknown command: INDEXNAME"));
+}
+
+TEST_F(ScriptCommands, TestMemPassesAndUnknownTestsFail) {
+  EXPECT_EQ(run("TEST MEM\n"), 0);
+  EXPECT_TRUE(logHas("]]]  Test PASSED: TEST MEM \r\n"));
+  EXPECT_EQ(run("TEST BOGUS\n"), -1);
+  EXPECT_TRUE(logHas("]]]  Test >>> FAILED <<<: TEST BOGUS \r\n*** Unknown test type ***"));
+}
+
+TEST_F(ScriptCommands, IndexCommandsWithoutAnIndexPostTheIndexError) {
+  EXPECT_EQ(run("SET INDEXNAME NotInLibrary\nADD\n"), -1);
+  EXPECT_TRUE(logHas("Index \"NotInLibrary\" not found."));
+  EXPECT_EQ(run("REMOVEDELETED\n"), -1);
+  EXPECT_TRUE(logHas("No index selected."));
+}
+
+TEST_F(ScriptCommands, AddKeepsFoldersAndFiltersForTheNextScript) {
+  const std::string index = dir_.file("index");
+  ASSERT_EQ(::mkdir(index.c_str(), 0700), 0);
+  // The index job itself needs an initialised engine; the files come first.
+  run("SET INDEXPATH " + index + "\nSET DOCPATH /docs/a /docs/b\nSET FILTER *.txt \"*.my doc\"\n"
+      "SET EXCLUDE *.bak\nADD\n");
+  EXPECT_TRUE(logHas("Adding documents to index\r\n  Index:           \r\n                   " + index));
+  EXPECT_EQ(lxtest::readFile(index + "/INDEX_L.IX"), "/docs/a\r\n/docs/b\r\n");
+  EXPECT_EQ(lxtest::readFile(index + "/INDEX_S.IX"), "I *.txt \"*.my doc\"\r\nE *.bak\r\n");
+
+  run("SET INDEXPATH " + index + "\nADD\n");
+  EXPECT_EQ(lxtest::readFile(index + "/INDEX_L.IX"), "/docs/a\r\n/docs/b\r\n");
+  EXPECT_EQ(lxtest::readFile(index + "/INDEX_S.IX"), "I *.txt \"*.my doc\"\r\nE *.bak\r\n");
+  const ScriptIndexJob& ij = script_->indexJob();
+  EXPECT_EQ(ij.include, (std::vector<std::string>{"*.txt", "*.my doc"}));
+  EXPECT_EQ(ij.exclude, (std::vector<std::string>{"*.bak"}));
+  const char* include = ij.job.toAdd.includeFilters;
+  ASSERT_NE(include, nullptr);
+  EXPECT_STREQ(include, "*.txt");
+  EXPECT_STREQ(include + 6, "*.my doc");
+  EXPECT_EQ(std::string(ij.job.toAdd.dirListName), index + "/INDEX_L.IX");
+  EXPECT_EQ(ij.job.allowConcurrentAccess, 1);
+  EXPECT_EQ(ij.job.add, 0);  // cleared after the run
+}
+
+TEST(ScriptFilterText, SplitsAtBlanksCommasAndSemicolonsWithQuotedGroups) {
+  EXPECT_EQ(splitFilterText(" *.txt,*.doc; \"a b.*\"\t*.x  "),
+            (std::vector<std::string>{"*.txt", "*.doc", "a b.*", "*.x"}));
+  EXPECT_TRUE(splitFilterText("   ").empty());
+  EXPECT_TRUE(splitFilterText(nullptr).empty());
+}
+
+TEST_F(ScriptCommands, OptionAppliesOptionLines) {
+  UserOptions& options = userOptions();
+  const int16_t before = options.tabSize;
+  ASSERT_EQ(run("OPTION TabSize = 7\n"), 0) << log_;
+  EXPECT_EQ(options.tabSize, 7);
+  options.tabSize = before;
+}
+
+TEST_F(ScriptCommands, SystemRunsTheEngineCommandsAndReportsErrors) {
+  const std::string out = dir_.file("echo.txt");
+  EXPECT_EQ(run("SYSTEM echo hello there > " + out + "\nSYSTEM set LXTEST_SYS=value1\n"), 0) << log_;
+  EXPECT_EQ(lxtest::readFile(out), "hello there \n");
+  EXPECT_TRUE(logHas("Executing command: \"echo hello there > " + out + "\""));
+  ASSERT_NE(std::getenv("LXTEST_SYS"), nullptr);
+  EXPECT_STREQ(std::getenv("LXTEST_SYS"), "VALUE1");
+  unsetenv("LXTEST_SYS");
+  EXPECT_EQ(run("SYSTEM frobnicate now\n"), -1);
+  EXPECT_TRUE(logHas("Execution error: Unknown command ("));
+}
+
+TEST_F(ScriptCommands, SystemFilledValuesAreNotReadAsCommandSyntax) {
+  const std::string victim = dir_.write("victim.txt", "keep");
+  const std::string redirect = "x > " + victim;
+  lxtest::ScopedEnv value("LXTEST_VALUE", redirect.c_str());
+  lxtest::ScopedEnv spaced("LXTEST_SPACED", "a b");
+  EXPECT_EQ(run("SYSTEM echo %LXTEST_VALUE%\n"), -1);
+  EXPECT_EQ(lxtest::readFile(victim), "keep");
+  EXPECT_TRUE(logHas("*** SYSTEM refused: an environment value filled into the command holds command syntax"));
+  EXPECT_EQ(run("SYSTEM del %LXTEST_SPACED%\n"), -1);  // would delete "a", not "a b"
+  const std::string out = dir_.file("spaced.txt");
+  EXPECT_EQ(run("SYSTEM echo %LXTEST_SPACED% > " + out + "\n"), 0) << log_;
+  EXPECT_EQ(lxtest::readFile(out), "a b \n");  // echo keeps the text before ">"
+}
+
+TEST_F(ScriptCommands, SystemIsRefusedWhenSwitchedOffOrFromAFileOthersMayWrite) {
+  const std::string out = dir_.file("o.txt");
+  {
+    lxtest::ScopedEnv off("LXH_NO_SYSTEM", "1");
+    EXPECT_EQ(run("SYSTEM echo x > " + out + "\n"), -1);
+    EXPECT_TRUE(logHas("*** SYSTEM refused: SYSTEM commands are switched off (LXH_NO_SYSTEM)"));
+  }
+  const std::string shared = dir_.write("shared.lxs", "LEXHOUND SCRIPT\nSYSTEM echo x > " + out + "\n");
+  ASSERT_EQ(::chmod(shared.c_str(), 0666), 0);
+  auto script = std::make_unique<Script>();
+  ASSERT_EQ(script->open(shared.c_str()), 0);
+  EXPECT_EQ(script->execute(), -1);
+  const std::string log = lxtest::readFile(script->logPath());
+  EXPECT_NE(log.find("SYSTEM commands run only from a script file that you own"), std::string::npos) << log;
+  struct stat st;
+  EXPECT_NE(::stat(out.c_str(), &st), 0);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// The lxhscript program as a user runs it: its exit code and what it prints.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out;  // standard output and error
+};
+
+ProgramRun runProgram(const std::string& arguments) {
+  ProgramRun run;
+  const std::string command = std::string(LXHSCRIPT_PROGRAM) + " " + arguments + " 2>&1";
+  std::FILE* p = popen(command.c_str(), "r");
+  if (!p) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) run.out.append(buffer, n);
+  const int status = pclose(p);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class LxhscriptProgram : public ::testing::Test {
+ protected:
+  ProgramRun runScript(const std::string& text) {
+    const std::string script = dir_.write("job.lxs", text);
+    return runProgram("--private " + dir_.file("private") + " " + script);
+  }
+  lxtest::TempDir dir_;
+};
+
+TEST_F(LxhscriptProgram, HelpShowsUsageAndAnExample) {
+  const ProgramRun run = runProgram("--help");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("Usage: lxhscript"), std::string::npos);
+  EXPECT_NE(run.out.find("LEXHOUND SCRIPT"), std::string::npos);
+  EXPECT_NE(run.out.find("SEARCH"), std::string::npos);
+}
+
+TEST_F(LxhscriptProgram, WrongCommandLinesExitWithTwo) {
+  EXPECT_EQ(runProgram("").exitCode, 2);
+  EXPECT_EQ(runProgram("--bogus x").exitCode, 2);
+  EXPECT_EQ(runProgram("a.lxs b.lxs").exitCode, 2);
+}
+
+TEST_F(LxhscriptProgram, SucceedingScriptExitsZeroAndPrintsItsLog) {
+  const ProgramRun run = runScript("lexhound script\nSET INDEXNAME Notes\n* a comment\nLIST ENV\n");
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_NE(run.out.find("Executing script file " + dir_.file("job.lxs")), std::string::npos);
+  EXPECT_NE(run.out.find(">> SET INDEXNAME Notes"), std::string::npos);
+  EXPECT_NE(run.out.find("Memory Information"), std::string::npos);
+  EXPECT_NE(run.out.find("Execution ended at: "), std::string::npos);
+  EXPECT_EQ(run.out.find('\r'), std::string::npos);
+  // The log stays beside the script.
+  EXPECT_NE(lxtest::readFile(dir_.file("job.log")).find(">> SET INDEXNAME Notes \r\n"), std::string::npos);
+}
+
+TEST_F(LxhscriptProgram, FailingStatementExitsOneAfterTheRest) {
+  const ProgramRun run = runScript("LEXHOUND SCRIPT\nSET NOSUCHSETTING 1\nSET INDEXNAME After\n");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.out.find("*** Unrecognized option: \"SET NOSUCHSETTING 1 \""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(">> SET INDEXNAME After"), std::string::npos);
+}
+
+TEST_F(LxhscriptProgram, ScriptsThatCannotRunExitOne) {
+  ProgramRun run = runScript("SET INDEXNAME x\n");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.out.find("is not a script file."), std::string::npos) << run.out;
+  run = runProgram("--private " + dir_.file("private") + " " + dir_.file("missing.lxs"));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.out.find("not found."), std::string::npos) << run.out;
+}
+
+TEST_F(LxhscriptProgram, ShippedSampleIsAScript) {
+  const std::string sample = lxtest::readFile(std::string(LXHSCRIPT_SAMPLE_DIR) + "/sample.lxs");
+  ASSERT_EQ(sample.rfind("LEXHOUND SCRIPT", 0), 0u);
+  for (const char* doc : {"harbour.txt", "lighthouse.txt", "market.txt"})
+    EXPECT_FALSE(lxtest::readFile(std::string(LXHSCRIPT_SAMPLE_DIR) + "/docs/" + doc).empty()) << doc;
+}
+
+}  // namespace
