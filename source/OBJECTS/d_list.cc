@@ -22,6 +22,16 @@ DListBlock* DList::makeBlock() {
   return block;
 }
 
+DListBlock* DList::addOwnBlock() {
+  DListBlock* block = makeBlock();
+  if (!block) return nullptr;
+  if (addBlock(block, true) != 0) {
+    freeBlock(block);
+    return nullptr;
+  }
+  return block;
+}
+
 void DList::freeBlock(DListBlock* block) {
   --blockTotal;
   delete block;
@@ -32,8 +42,7 @@ DList::DList() {
   head.next = &head;
   startNode = &head;
   cursorNode = &head;
-  DListBlock* block = makeBlock();
-  if (block && addBlock(block, true) != 0) freeBlock(block);
+  addOwnBlock();
   cursorNode = head.next;
   cursorBlock = cursorNode->block;
   cursorIndex = 0;
@@ -58,24 +67,13 @@ int DList::addBlock(DListBlock* block, bool owned) {
 
 int DList::append(int32_t value) {
   if (!cursorBlock) {
-    if (head.prev == &head) {
-      DListBlock* block = makeBlock();
-      if (!block) return -1;
-      if (addBlock(block, true) != 0) {
-        freeBlock(block);
-        return -1;
-      }
-    }
+    if (head.prev == &head && !addOwnBlock()) return -1;
     cursorNode = head.prev;
     cursorBlock = cursorNode->block;
   }
   if (cursorBlock->count >= DListBlock::kValues) {
-    DListBlock* block = makeBlock();
+    DListBlock* block = addOwnBlock();
     if (!block) return -1;
-    if (addBlock(block, true) != 0) {
-      freeBlock(block);
-      return -1;
-    }
     cursorNode = head.prev;
     cursorBlock = block;
   }
@@ -160,14 +158,7 @@ void DList::removeCurrent() {
 
 int DList::clear() {
   valueCount = 0;
-  if (head.next == &head) {
-    DListBlock* block = makeBlock();
-    if (!block) return -1;
-    if (addBlock(block, true) != 0) {
-      freeBlock(block);
-      return -1;
-    }
-  }
+  if (head.next == &head && !addOwnBlock()) return -1;
   while (head.prev != head.next) removeNode(head.prev);
   cursorNode = head.next;
   cursorBlock = cursorNode->block;

@@ -91,5 +91,6 @@ class DList {
 
  private:
   DListBlock* makeBlock();           // counted, count 0
+  DListBlock* addOwnBlock();         // made and added last, owned; null when short
   void freeBlock(DListBlock* block); // uncounted and freed
 };

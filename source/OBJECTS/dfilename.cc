@@ -65,14 +65,11 @@ DFilename& DFilename::setExtension(const char* ext) {
   if (length_ == 0) return *this;
   if (ext == nullptr) ext = "";
   if (*ext == '.') ++ext;
-  for (int i = length_ - 1; i >= 0 && !isSeparator(text_[i]); --i) {
-    if (text_[i] == '.') {
-      truncate(i + 1);
-      appendText(ext);
-      return *this;
-    }
-  }
-  appendChar('.');
+  int dot = extensionDot(text_, length_, true);
+  if (dot >= 0)
+    truncate(dot + 1);
+  else
+    appendChar('.');
   appendText(ext);
   return *this;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "OBJECTS/dfilename.h"
+#include "OBJECTS/text_utils.h"
 
 PathName::PathName() : XString(kCapacity) {}
 
@@ -60,27 +61,19 @@ void PathName::getExtension(XString& out) const {
     out.clear();
     return;
   }
-  for (int i = length_ - 1; i >= 0; --i) {
-    if (text_[i] == '/') return;
-    if (text_[i] == '.') {
-      out.assign(text_ + i + 1);
-      return;
-    }
-  }
+  int dot = extensionDot(text_, length_, false);
+  if (dot >= 0) out.assign(text_ + dot + 1);  // else out is left as it was
 }
 
 PathName& PathName::setExtension(const char* ext) {
   if (length_ == 0) return *this;
   if (ext == nullptr) ext = "";
   if (*ext == '.') ++ext;
-  for (int i = length_ - 1; i >= 0 && text_[i] != '/'; --i) {
-    if (text_[i] == '.') {
-      truncate(i + 1);
-      appendText(ext);
-      return *this;
-    }
-  }
-  appendChar('.');
+  int dot = extensionDot(text_, length_, false);
+  if (dot >= 0)
+    truncate(dot + 1);
+  else
+    appendChar('.');
   appendText(ext);
   return *this;
 }

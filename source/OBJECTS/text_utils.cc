@@ -143,6 +143,14 @@ int translateCharsInPlace(char* text, int length, const char* source, const char
   return length;
 }
 
+int extensionDot(const char* text, int length, bool backslashSeparates) {
+  for (int i = length - 1; i >= 0; --i) {
+    if (text[i] == '/' || (backslashSeparates && text[i] == '\\')) return -1;
+    if (text[i] == '.') return i;
+  }
+  return -1;
+}
+
 void collapseSpacesCopy(char* dest, const char* src) {
   if (dest == nullptr) return;
   char* out = dest;

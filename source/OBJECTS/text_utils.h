@@ -23,6 +23,10 @@ void collapseSpacesCopy(char* dest, const char* src);  // dest may be src
 // no target the chars of source are dropped. Returns the new length; text is
 // terminated then.
 int translateCharsInPlace(char* text, int length, const char* source, const char* target);
+// Index of the last '.' in the last component of a path of length chars
+// (after its last '/', and its last '\\' too when backslashSeparates); -1
+// when that component has none.
+int extensionDot(const char* text, int length, bool backslashSeparates);
 // At most size - 1 chars and a terminator; null src gives "" (size > 0);
 // null dest or size < 1 does nothing.
 void copyString(char* dest, const char* src, int size);

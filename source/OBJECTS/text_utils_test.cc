@@ -70,6 +70,23 @@ TEST(TextUtils, TranslateCharsInPlace) {
   }
 }
 
+TEST(TextUtils, ExtensionDotIsInTheLastComponent) {
+  struct Case {
+    const char* path;
+    bool backslash;
+    int expected;
+  };
+  const Case cases[] = {
+      {"/a/b.doc", false, 4},  {"/a.d/b", false, -1},   {"a.b.c", false, 3},
+      {"x.d\\b", false, 1},  {"x.d\\b", true, -1},   {"", false, -1},
+      {"/a/.rc", false, 3},    {"name.", true, 4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(extensionDot(c.path, static_cast<int>(std::strlen(c.path)), c.backslash), c.expected)
+        << c.path << " " << c.backslash;
+  }
+}
+
 TEST(TextUtils, CopyString) {
   char dest[8];
   std::memset(dest, '#', sizeof dest);
