@@ -14,6 +14,7 @@
 #include "API/script_runner.h"
 #include "API/user_options.h"
 #include "API/validation.h"
+#include "INDEX/index_job.h"
 #include "INDEX/index_library.h"
 #include "INDEX/text_db.h"
 #include "IO/io_file.h"
@@ -210,9 +211,14 @@ int32_t dllInterface::DoShutDown() {
 
 int32_t dllInterface::DoIndexJob(lxhIndexJob& job) {
   debugLog("DoIndexJob 1");
-  notBuilt(job.errorHandler, "Indexing");
+  int32_t result;
+  {
+    CIndexJob indexJob(job);
+    result = indexJob.execute();
+    job.abortState = indexJob.cancelFlag();  // handed back to the caller
+  }
   debugLog("DoIndexJob 2");
-  return -1;
+  return result;
 }
 
 int32_t dllInterface::DoSearchJob(lxhSearchJob& job) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -107,6 +108,27 @@ TEST_F(Engine, JobsBeforeInitAnswerMinusOne) {
   EXPECT_NE(text.find("lxhsGetOptions...\n"), std::string::npos);
   EXPECT_NE(text.find("DLL Not Initialized"), std::string::npos);
   EXPECT_EQ(text.find("lxhsGetOptions Done"), std::string::npos);
+}
+
+TEST_F(Engine, IndexJobCreatesAnIndexAndHandsBackItsCancelFlag) {
+  lxhInitInfo info;
+  fill(info);
+  ASSERT_EQ(init(info), 0);
+  lxtest::TempDir ix;
+  lxhIndexJob job;
+  std::snprintf(job.indexName, sizeof job.indexName, "%s", "C Door Index");
+  std::snprintf(job.indexPath, sizeof job.indexPath, "%s", ix.file("made").c_str());
+  job.create = 1;
+  job.addToLibrary = 0;
+  job.removeDeleted = 1;
+  job.pReportCallBack = [](void*, ReportMessage* m) -> int32_t { return m->code == 1001 ? -1 : 0; };
+  int16_t r = 5;
+  lxhsDoIndexJob(&job, &r);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(job.abortState, -1);
+  std::FILE* history = std::fopen(ix.file("made/History.ix").c_str(), "rb");
+  ASSERT_NE(history, nullptr);
+  std::fclose(history);
 }
 
 TEST_F(Engine, TwoInitsAndOneShutdownLeaveTheEngineUp) {

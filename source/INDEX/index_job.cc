@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "API/job_dumps.h"
+#include "INDEX/index_library.h"
+#include "INDEX/index_maker.h"
+#include "INDEX/indexer.h"
 #include "INDEX/text_db.h"
+#include "OBJECTS/state_stack.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/message_texts.h"
@@ -315,4 +320,85 @@ int isIndexFull(CIndexJob& job, TextDB& db) {
   job.indexFull = 1;
   debugLogNumber("new cancelFlag = ", job.cancelFlag());
   return 1;
+}
+
+int CIndexJob::doAdd() {
+  debugLog("CIndexJob::doAdd...");
+  Indexer indexer(*this);
+  const int result = indexer.addDocs();
+  debugLog("CIndexJob::doAdd... Done");
+  return result;
+}
+
+int CIndexJob::execute() {
+  DString dump(2048);
+  dumpIndexJob(dump, job_);
+  if (dump.length() > 2000) dump.setLength(2000);
+  debugLog(dump.text());
+
+  PathName path(job_.indexPath);
+  if (path.isBlank() && !job_.create) {
+    const char* found = lx::indexLibrary().getPathByName(job_.indexName);
+    if (found == nullptr) return -1;
+    std::snprintf(job_.indexPath, sizeof job_.indexPath, "%s", found);
+  } else if (!path.isBlank()) {
+    path.makeFullPath();
+    std::snprintf(job_.indexPath, sizeof job_.indexPath, "%s", path.text());
+  }
+
+  progress_.setIndex(job_.indexName, job_.indexPath);
+  progress_.info.step = ixStepBegin;
+  reportProgress(3001);
+  openIndexLog(job_.indexPath);
+
+  int result = 0;
+  if (job_.create) {
+    debugLogString("Creating index ", job_.indexPath);
+    progress_.info.step = ixStepCreatingIndex;
+    IndexMaker maker(job_.errorHandler);
+    maker.name.assign(job_.indexName);
+    maker.path.assign(job_.indexPath);
+    maker.fileSpec.copy(job_.toAdd);
+    maker.caseSensitive = job_.caseSensitive ? 1 : 0;
+    maker.accentSensitive = job_.accentSensitive ? 1 : 0;
+    maker.relativePaths = job_.relativePaths ? 1 : 0;
+    maker.addToLibrary = job_.addToLibrary ? 1 : 0;
+    result = maker.make() == 0 ? 0 : -1;
+    if (result == 0) reportProgress(3003);
+    debugLogString(result == 0 ? "Index successfully created in " : "Index NOT created in ", job_.indexPath);
+    if (const char* found = lx::indexLibrary().getPathByName(job_.indexName))
+      std::snprintf(job_.indexPath, sizeof job_.indexPath, "%s", found);
+  }
+  appendHistory(dump.text(), job_.indexPath);
+
+  if (result != -1 && cancelFlag() == 0 && (job_.add || job_.removeDeleted || job_.removeListed)) {
+    progress_.info.step = ixStepCheckingFiles;
+    result = doAdd();
+  }
+  progress_.info.step = ixStepCompressing;
+  if (result != -1 && cancelFlag() == 0 && job_.compress) {
+    reportError(0, "$E Index compression is not available in this build.");
+    result = -1;
+  }
+  openIndexLog(nullptr);
+
+  std::string summary;
+  if (cancelFlag() == -2) summary = "Index job aborted (immediate)";
+  else if (cancelFlag() == -1) summary = "Index job aborted (save)";
+  else summary = "Indexing completed. ";
+  summary += "\n";
+  auto line = [&summary](const char* label, int32_t n, bool show) {
+    if (show) summary += std::string(label) + std::to_string(n) + "\n";
+  };
+  const IndexProgressInfo& info = progress_.info;
+  line("   Docs indexed:       ", info.docsIndexed, info.docsIndexed > 0);
+  line("   Docs removed:       ", info.docsRemoved, info.docsRemoved > 0);
+  line("   Inaccessible files: ", info.inaccessibleFiles, info.inaccessibleFiles != 0);
+  line("   Binary files:       ", info.binaryFiles, info.binaryFiles != 0);
+  line("   Encrypted files:    ", info.encryptedFiles, info.encryptedFiles != 0);
+  appendHistory(summary.c_str(), job_.indexPath);
+
+  progress_.info.step = ixStepDone;
+  if (result != -1 && (job_.add || job_.compress)) reportProgress(3002);
+  return result;
 }

@@ -70,6 +70,12 @@ class CIndexJob {
   CIndexJob(const CIndexJob&) = delete;
   CIndexJob& operator=(const CIndexJob&) = delete;
 
+  // Runs the job: create, update (add and removals), compress, in that
+  // order. 0 or -1; the cancel flag tells whether it was stopped.
+  int execute();
+  // The update step (add, remove listed, remove deleted).
+  int doAdd();
+
   // Sends one status message with the progress record, then polls 1001
   // (not after 1003). Nothing without a report callback.
   void reportProgress(int32_t code);

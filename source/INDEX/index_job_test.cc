@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -127,6 +129,65 @@ TEST(IndexJobTest, IndexLogAndHistory) {
   ASSERT_NE(first, std::string::npos);
   EXPECT_LT(restored, first);  // newest first
   EXPECT_NE(history.find(" ***** (5255)\r\n"), std::string::npos);
+}
+
+TEST(IndexJobTest, UnknownIndexNameFailsBeforeAnyMessageButTheLast) {
+  Recorder r;
+  lxhIndexJob record;
+  record.pReportCallBack = &Recorder::callback;
+  record.pReportData = &r;
+  snprintf(record.indexName, sizeof record.indexName, "%s", "No Such Index 7Q");
+  record.removeDeleted = 1;
+  {
+    CIndexJob job(record);
+    EXPECT_EQ(job.execute(), -1);
+  }
+  EXPECT_EQ(r.codes, std::vector<int32_t>{1003});
+}
+
+TEST(IndexJobTest, CreateAndUpdateWithHistory) {
+  lxtest::TempDir dir;
+  struct Case { int32_t answer; const char* summary; bool updated; };
+  const Case cases[] = {{0, "Indexing completed. ", true},
+                        {-1, "Index job aborted (save)", false},
+                        {5, "Indexing completed. ", false}};  // an invalid answer stops like -1
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string path = dir.file("ix" + std::to_string(n++));
+    Recorder r;
+    r.answers = {0, c.answer};  // after 3001 and after 3003
+    lxhIndexJob record;
+    record.pReportCallBack = &Recorder::callback;
+    record.pReportData = &r;
+    snprintf(record.indexName, sizeof record.indexName, "Job Index %d", n);
+    snprintf(record.indexPath, sizeof record.indexPath, "%s", path.c_str());
+    record.create = 1;
+    record.addToLibrary = 0;
+    record.removeDeleted = 1;
+    int result;
+    {
+      CIndexJob job(record);
+      result = job.execute();
+      EXPECT_EQ(job.cancelFlag(), c.answer) << c.answer;
+    }
+    EXPECT_EQ(result, 0) << c.answer;
+    ASSERT_GE(r.codes.size(), 5u);
+    EXPECT_EQ(r.codes[0], 3001);
+    EXPECT_EQ(r.codes[1], 1001);
+    EXPECT_EQ(r.codes[2], 3003);
+    EXPECT_EQ(r.codes.back(), 1003);
+    const bool sawCheck = std::find(r.codes.begin(), r.codes.end(), 3004) != r.codes.end();
+    EXPECT_EQ(sawCheck, c.updated) << c.answer;
+    for (size_t i = 0; i + 1 < r.codes.size(); ++i) {
+      if (r.codes[i] != 1001 && c.answer == 0) {
+        EXPECT_EQ(r.codes[i + 1], 1001) << i;
+      }
+    }
+    const std::string history = readFile(path + "/History.ix");
+    const size_t summary = history.find(c.summary);
+    EXPECT_NE(summary, std::string::npos) << history;
+    EXPECT_LT(summary, history.find("Job Index"));  // newest entry first
+  }
 }
 
 }  // namespace

@@ -71,22 +71,9 @@ void Indexer::writeCancelEntry(int32_t id, int32_t subDocCount, const char* key)
 }
 
 int32_t Indexer::findDocument(const char* fileName) {
-  PathName full(fileName ? fileName : "");
-  XString folder, name;
-  full.split(folder, name);
-  if (folder.length() > 1 && folder.text()[folder.length() - 1] == '/') folder.truncate(folder.length() - 1);
-  KeyFile& keys = db_.keyFile();
-  if (keys.find(kkFolder, folder.text()) != 0) return 0;
   DocInfo doc;
-  doc.PathId = keys.getValue();
-  doc.ShortName.assign(name.text());
-  doc.makeKey();
-  if (keys.find(kkDocName, doc.getKey()) != 0) return 0;
-  const uint32_t id = keys.getValue();
-  if (id == KeyFile::kRetired || id == 0) return 0;
-  DocInfo stored;
-  if (stored.read(db_.docFile(), static_cast<int32_t>(id)) != 0 || stored.CancelVer != 0) return 0;
-  return static_cast<int32_t>(id);
+  if (db_.getDocInfoByName(doc, fileName) != 0) return 0;
+  return static_cast<int32_t>(doc.DocId);
 }
 
 int Indexer::removeDeletedFiles() {
@@ -99,10 +86,9 @@ int Indexer::removeDeletedFiles() {
   job_.reportProgress(3004);
   for (int32_t id = 1; id <= count && job_.cancelFlag() == 0; ++id) {
     DocInfo doc;
-    if (doc.read(db_.docFile(), id) != 0) continue;
+    if (db_.getDocInfo(static_cast<uint32_t>(id), doc, true) != 0) continue;
     if (doc.FileName.isBlank() || doc.FileName.find("://") >= 0) continue;
     PathName name(doc.FileName);
-    if (name.text()[0] != '/' && db_.docRoot()[0] != 0) name.setResolved(db_.docRoot(), doc.FileName.text());
     ++info.filesChecked;
     if (!doc.isAborted && doc.CancelVer == 0 && !isContainerPath(name.text()) &&
         fileSize(name.text()) < 0 && !isDirectory(name.text())) {
