@@ -2,13 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "API/dll_interface.h"
 #include "API/engine_dirs.h"
+#include "API/lxh_api.h"
 #include "API/script_runner.h"
 #include "API/user_options.h"
 #include "support/captured_messages.h"
@@ -255,6 +258,103 @@ TEST_F(ScriptCommands, SystemIsRefusedWhenSwitchedOffOrFromAFileOthersMayWrite) 
   EXPECT_NE(log.find("SYSTEM commands run only from a script file that you own"), std::string::npos) << log;
   struct stat st;
   EXPECT_NE(::stat(out.c_str(), &st), 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The main job through lxhsRunScript: index three files, search them, and
+// search again from a later script that names only the index.
+
+namespace {
+
+class ScriptJobs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lxhInitInfo info;
+    std::strcpy(info.WorkDir, work_.path().c_str());
+    std::strcpy(info.HomeDir, home_.path().c_str());
+    int16_t r = -1;
+    lxhsDoInit(&info, &r);
+    ASSERT_EQ(r, 0);
+    docs_.write("apple.txt", "An apple and a pear lie on the table.\n");
+    docs_.write("orchard.txt", "The orchard grows apple trees beside the river.\n");
+    docs_.write("river.txt", "Boats go down the river at dawn.\n");
+    index_ = dir_.file("index");
+  }
+  void TearDown() override {
+    int16_t r = 0;
+    while (dllInterface::current()) lxhsDoShutDown(&r);
+    lx::setHomeDirectory(nullptr);
+    lx::setPrivateDirectory(nullptr);
+  }
+  // lxhsRunScript's answer; the log is kept.
+  int16_t runScript(const std::string& body, const std::string& name, bool header = true) {
+    const std::string path = dir_.write(name + ".lxs", (header ? "LEXHOUND SCRIPT\n" : "") + body);
+    int16_t r = 7;
+    lxhsRunScript(path.c_str(), &r);
+    log_ = lxtest::readFile(dir_.file(name + ".log"));
+    return r;
+  }
+  bool indexingMissing() const { return log_.find("Indexing is not available in this engine build") != std::string::npos; }
+  bool searchingMissing() const { return log_.find("Searching is not available in this engine build") != std::string::npos; }
+  // The figures of every "Retrieved:" line of the log.
+  std::vector<std::pair<int, int>> retrieved() const {
+    std::vector<std::pair<int, int>> out;
+    for (size_t at = log_.find("Retrieved: "); at != std::string::npos; at = log_.find("Retrieved: ", at + 1)) {
+      int hits = -1, files = -1;
+      if (std::sscanf(log_.c_str() + at, "Retrieved: %d hits in %d files", &hits, &files) == 2)
+        out.emplace_back(hits, files);
+    }
+    return out;
+  }
+
+  lxtest::TempDir work_, home_, dir_, docs_;
+  lxtest::CapturedMessages captured_;
+  std::string index_, log_;
+};
+
+TEST_F(ScriptJobs, CreateAddAndSearchReportTheirHits) {
+  const int16_t r = runScript("SET INDEXNAME Fruit\nSET INDEXPATH " + index_ + "\nSET DOCPATH " + docs_.path() +
+                                  "\nSET FILTER *.txt\nCREATE\nADD\nSET INDEXES " + index_ +
+                                  "\nSET REQUEST apple\nSEARCH > hits.txt\nSEARCH >> hits.txt\n",
+                              "first");
+  EXPECT_NE(log_.find("Creating index:    Fruit\r\n                   " + index_), std::string::npos) << log_;
+  EXPECT_NE(log_.find("Adding documents to index"), std::string::npos);
+  if (indexingMissing()) GTEST_SKIP() << "the index job is not in this engine build yet";
+  EXPECT_EQ(r, 0) << log_;
+  if (searchingMissing()) GTEST_SKIP() << "the search job is not in this engine build yet";
+  const auto figures = retrieved();
+  ASSERT_EQ(figures.size(), 2u) << log_;
+  EXPECT_EQ(figures[0].second, 2);   // apple.txt and orchard.txt
+  EXPECT_GE(figures[0].first, 2);
+  EXPECT_EQ(figures[1], figures[0]);
+  // ">" replaced the listing, ">>" added the same listing again.
+  const std::string listing = lxtest::readFile(work_.file("hits.txt"));
+  const size_t first = listing.find("orchard.txt");
+  ASSERT_NE(first, std::string::npos) << listing;
+  EXPECT_NE(listing.find("orchard.txt", first + 1), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("river.txt"), std::string::npos);
+
+  // A later script names only the index: ADD uses the folders and filters
+  // kept with it, and a new file is found.
+  docs_.write("late.txt", "A late apple from the market.\n");
+  docs_.write("late.bak", "apple apple apple\n");
+  EXPECT_EQ(runScript("SET INDEXPATH " + index_ + "\nADD\nSET INDEXES " + index_ + "\nSET REQUEST apple\nSEARCH\n",
+                      "later"),
+            0)
+      << log_;
+  const auto later = retrieved();
+  ASSERT_EQ(later.size(), 1u) << log_;
+  EXPECT_EQ(later[0].second, 3);  // late.bak is not in the filter
+}
+
+TEST_F(ScriptJobs, FailingStatementMakesTheScriptAnswerMinusOne) {
+  EXPECT_EQ(runScript("SET INDEXNAME ok\n", "good"), 0);
+  EXPECT_EQ(runScript("SET INDEXNAME ok\nSET NOSUCH x\nSET INDEXNAME later\n", "bad"), -1);
+  EXPECT_NE(log_.find(">> SET INDEXNAME later"), std::string::npos);
+  EXPECT_EQ(runScript("not a script\n", "foreign", false), -1);
+  EXPECT_NE(log_.find("is not a script file."), std::string::npos);
 }
 
 }  // namespace
