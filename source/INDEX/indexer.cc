@@ -2,6 +2,10 @@
 
 #include <cstring>
 #include <ctime>
+#include <fstream>
+
+#include "OBJECTS/file_spec.h"
+#include "OBJECTS/text_utils.h"
 
 #include "IMPORT/container_path.h"
 #include "INDEX/doc_info.h"
@@ -74,6 +78,112 @@ int32_t Indexer::findDocument(const char* fileName) {
   DocInfo doc;
   if (db_.getDocInfoByName(doc, fileName) != 0) return 0;
   return static_cast<int32_t>(doc.DocId);
+}
+
+void Indexer::listingProgress(void* self, int32_t* count) {
+  auto* indexer = static_cast<Indexer*>(self);
+  if (count == nullptr || *count % 100 != 0) return;
+  indexer->job_.progress().info.filesFound = *count;
+  indexer->job_.reportProgress(3004);
+}
+
+int32_t Indexer::listFilesSelected() {
+  job_.progress().info.step = ixStepCheckingFiles;
+  job_.reportProgress(3004);
+  std::ofstream out(fileListPath_.text(), std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!out) {
+    log("listFilesSelected -- unable to open temp file");
+    job_.reportError(3, "$E Unable to open temporary file.");
+    return -1;
+  }
+  FileSpec spec(&job_.checker(), job_.job().toAdd);
+  if (spec.hasNoIncludeFilter()) spec.setIncludeFilters("*");
+  spec.setProgressCallback(&Indexer::listingProgress, this);
+  int32_t files = 0, bytes = 0;
+  spec.listFiles(out, true, true, files, bytes);
+  return files;
+}
+
+namespace {
+
+// The index's own files are never indexed.
+bool isIndexFile(const char* path) {
+  PathName p(path);
+  XString name;
+  p.getFileName(name);
+  name.toLower();
+  return name.matches("ixk*.ix") || name.matches("index_?.ix") || name.matches("index_??.ix") ||
+         name.compare("merge.tmp") == 0;
+}
+
+// "MM/DD/YYYY HH:MM:SS size path": false when the size cannot be read.
+bool parseListLine(const char* line, DateTime& date, uint32_t& size, XString& path) {
+  XString text(line);
+  text.trimRight();
+  if (text.length() < 21) return false;
+  XString stamp;
+  text.substring(stamp, 0, 19);
+  date.clear();
+  date.parse(stamp.text());
+  const char* p = text.text() + 19;
+  while (*p == ' ') ++p;
+  if (*p < '0' || *p > '9') return false;
+  char* end = nullptr;
+  size = static_cast<uint32_t>(strtoul(p, &end, 10));
+  path.assign(end);
+  path.trimLeft();
+  return !path.isEmpty();
+}
+
+}  // namespace
+
+int32_t Indexer::checkFilesSelected() {
+  IndexProgressInfo& info = job_.progress().info;
+  FILE* in = fopen(fileListPath_.text(), "rb");
+  FILE* out = fopen(toIndexPath_.text(), "wb");
+  if (in == nullptr || out == nullptr) {
+    if (in) fclose(in);
+    if (out) fclose(out);
+    job_.reportError(3, "$E Unable to open temporary file.");
+    return -1;
+  }
+  const bool alwaysAdd = (job_.job().flags & lxhIndexJob::lxhAlwaysAdd) != 0;
+  char line[2048];
+  int32_t toIndex = 0;
+  while (job_.cancelFlag() == 0 && fgets(line, sizeof line, in) != nullptr) {
+    DateTime date;
+    uint32_t size = 0;
+    XString path(1024);
+    if (!parseListLine(line, date, size, path)) break;
+    ++info.filesChecked;
+    if (!isIndexFile(path.text()) && lx::isSafeWorkFileName(path.text())) {
+      DocInfo old;
+      const bool indexed = db_.getDocInfoByName(old, path.text()) == 0;
+      const bool same = indexed && old.FileSize == size && old.modDate.equals(date);
+      if (!same || alwaysAdd) {
+        if (indexed) {
+          old.makeKey();
+          writeCancelEntry(static_cast<int32_t>(old.DocId), static_cast<int32_t>(old.SubDocCt), old.getKey());
+          debugLogStrings(path.text(), " will be reindexed because ",
+                          alwaysAdd && same ? "fAlwaysAdd=true " : (old.FileSize != size ? "Size changed" : "Date changed"));
+        } else {
+          debugLogStrings(path.text(), " will be added to index (new file)", "");
+        }
+        const int32_t folderId = indexed ? static_cast<int32_t>(old.PathId) : 0;
+        XString stamp;
+        appendDateTime(stamp, date);
+        fprintf(out, "%s %u  %d%s\n", stamp.text(), size, static_cast<int>(folderId), path.text());
+        job_.progress().addFileToIndex(static_cast<double>(size));
+        ++toIndex;
+      }
+    }
+    if (info.filesChecked % 100 == 0) job_.reportProgress(3004);
+  }
+  fclose(in);
+  fclose(out);
+  job_.reportProgress(3004);
+  debugLogNumber("Files to be indexed: ", info.filesToIndex);
+  return toIndex;
 }
 
 int Indexer::removeDeletedFiles() {

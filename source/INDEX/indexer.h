@@ -50,6 +50,12 @@ class Indexer {
   int addDocs();
   // Opens the index for writing and prepares the work files; 0 or -1.
   int setup();
+  // Lists the job's selected files into FILELIST.TMP; the count, or -1.
+  int32_t listFilesSelected();
+  // Sorts FILELIST.TMP into TOINDEX.TMP: new and changed files (the old
+  // version of a changed file goes to CNCL.TMP); unchanged files and the
+  // index's own files are skipped. The number of files to index.
+  int32_t checkFilesSelected();
   // Cancels documents whose files no longer exist.
   int removeDeletedFiles();
   // Cancels the documents named in the job's remove list; -1 when the list
@@ -66,6 +72,7 @@ class Indexer {
 
  private:
   void log(const char* text);
+  static void listingProgress(void* self, int32_t* count);
   void closeIndex();
 
   CIndexJob& job_;

@@ -12,6 +12,7 @@
 #include "IO/index_info.h"
 #include "IO/key_file.h"
 #include "IO/vlr_file.h"
+#include "OBJECTS/dir_iterator.h"
 #include "OBJECTS/os_util.h"
 #include "tests/support/temp_dir.h"
 
@@ -67,6 +68,7 @@ class IndexerUpdateTest : public ::testing::Test {
       doc.PathId = 1;
       doc.FileName.assign((docs + "/" + name).c_str());
       doc.ShortName.assign(name.c_str());
+      fileSizeAndDate((docs + "/" + name).c_str(), &doc.FileSize, &doc.modDate);
       doc.makeKey();
       ASSERT_EQ(doc.write(d), 0);
       k.add(kkDocName, doc.getKey(), static_cast<uint32_t>(id));
@@ -146,6 +148,43 @@ TEST_F(IndexerUpdateTest, AnIndexThatCannotBeOpenedFailsTheUpdate) {
   Indexer indexer(job);
   EXPECT_EQ(indexer.addDocs(), -1);
   EXPECT_GE(errors.count, 1);
+}
+
+TEST_F(IndexerUpdateTest, ListingSelectsNewAndChangedFiles) {
+  writeFileAt(docs + "/f3.txt", "longer text now");   // changed
+  writeFileAt(docs + "/f4.txt", "new");               // new
+  writeFileAt(docs + "/INDEX_K.IX", "an index file"); // never indexed
+  writeFileAt(docs + "/ixk12.ix", "an index file");
+  writeFileAt(docs + "/bad\n0 0 passwd", "x");  // a line break in the name
+  lxhIndexJob record;
+  snprintf(record.indexPath, sizeof record.indexPath, "%s", index.c_str());
+  snprintf(record.toAdd.dir, sizeof record.toAdd.dir, "%s", docs.c_str());
+  record.add = 1;
+  {
+  CIndexJob job(record);
+  Indexer indexer(job);
+  ASSERT_EQ(indexer.setup(), 0);
+  EXPECT_EQ(indexer.listFilesSelected(), 7);  // found: the bad name too, but it gets no line
+  EXPECT_EQ(readFile(index + "/FILELIST.TMP").find("passwd"), std::string::npos);
+  EXPECT_EQ(indexer.checkFilesSelected(), 2);
+  const std::string toIndex = readFile(index + "/TOINDEX.TMP");
+  EXPECT_NE(toIndex.find(" 15  1" + docs + "/f3.txt\n"), std::string::npos) << toIndex;
+  EXPECT_NE(toIndex.find(" 3  0" + docs + "/f4.txt\n"), std::string::npos) << toIndex;
+  EXPECT_EQ(toIndex.find("f1.txt"), std::string::npos);
+  EXPECT_EQ(toIndex.find(".IX"), std::string::npos);
+  EXPECT_EQ(toIndex.find(".ix"), std::string::npos);
+  EXPECT_EQ(job.progress().info.filesToIndex, 2);
+  EXPECT_EQ(job.progress().info.bytesToIndex, 0);  // under 1 KB
+  indexer.cancelDocs();  // the old version of the changed file
+  EXPECT_EQ(readFile(index + "/CNCL.TMP").rfind("3 0 ", 0), 0u);
+  }
+
+  record.flags = lxhIndexJob::lxhAlwaysAdd;  // unchanged files too
+  CIndexJob always(record);
+  Indexer again(always);
+  ASSERT_EQ(again.setup(), 0);
+  again.listFilesSelected();
+  EXPECT_EQ(again.checkFilesSelected(), 4);
 }
 
 }  // namespace

@@ -151,6 +151,15 @@ void addToCounter(int32_t& counter, uint32_t n) {
 
 void writeFileListLine(std::ostream& out, int flags, const DateTime& date, uint32_t size,
                        const char* name) {
+  // A name with a line break or blanks at an end would not read back as
+  // written (and could forge list lines): it is left out and logged.
+  const size_t n = name ? std::strlen(name) : 0;
+  if (n == 0 || std::strpbrk(name, "\r\n") != nullptr || name[0] == ' ' || name[n - 1] == ' ' ||
+      name[0] == '\t' || name[n - 1] == '\t') {
+    debugLog("File name not listed (line break or blank at an end): ");
+    if (n != 0) debugLog(name);
+    return;
+  }
   XString line(1024);
   if (flags & DirSearch::kWithDates) {
     appendDateTime(line, date);
