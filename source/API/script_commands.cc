@@ -22,6 +22,7 @@
 #include "OBJECTS/shell_command.h"
 #include "OBJECTS/system_info.h"
 #include "OBJECTS/text_utils.h"
+#include "SEARCH/search_results_file.h"
 
 namespace {
 
@@ -343,9 +344,24 @@ int testCommand(Script& script) {
       memCheck(__FILE__, __LINE__, "Script");
       script.logf("]]]  Test PASSED: %s", st.text());
       return 0;
+    case kKwResults: {
+      // TEST RESULTS listing name hits...: the listing shows the document
+      // with exactly those hits ("~name": not listed at all).
+      std::vector<int32_t> hits;
+      for (int32_t i = 4; i < st.count(); ++i) hits.push_back(static_cast<int32_t>(std::strtol(st.token(i), nullptr, 10)));
+      hits.push_back(0);
+      PrivateDirPath listing(st.token(2));
+      XString why(1024);
+      if (st.count() < 4 || verifySearchListing(listing.text(), st.token(3), hits.data(), why) != 0) {
+        script.logf("]]]  Test >>> FAILED <<<: %s", st.text());
+        script.logf("]]]       %s", st.count() < 4 ? "TEST RESULTS needs a listing file and a document name" : why.text());
+        return -1;
+      }
+      script.logf("]]]  Test PASSED: %s", st.text());
+      return 0;
+    }
     case kKwVerify:
     case kKwReport:
-    case kKwResults:
       script.logf("*** TEST %s is not available in this engine build", st.token(1));
       return -1;
     default:

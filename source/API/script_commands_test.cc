@@ -169,6 +169,21 @@ TEST_F(ScriptCommands, TestMemPassesAndUnknownTestsFail) {
   EXPECT_TRUE(logHas("]]]  Test >>> FAILED <<<: TEST BOGUS \r\n*** Unknown test type ***"));
 }
 
+TEST_F(ScriptCommands, TestResultsChecksAListingForADocumentAndItsHits) {
+  priv_.write("list.txt",
+              "* Lexhound Search Listing\r\n"
+              "    2 /docs/Alpha.txt\r\n"
+              "     {12 40 }\r\n");
+  EXPECT_EQ(run("TEST RESULTS list.txt alpha.txt 12 40\nTEST RESULTS list.txt ~beta.txt\n"), 0) << log_;
+  EXPECT_TRUE(logHas("]]]  Test PASSED: TEST RESULTS list.txt alpha.txt 12 40 \r\n"));
+  EXPECT_TRUE(logHas("]]]  Test PASSED: TEST RESULTS list.txt ~beta.txt \r\n"));
+  EXPECT_EQ(run("TEST RESULTS list.txt alpha.txt 12 41\n"), -1);
+  EXPECT_TRUE(logHas("]]]  Test >>> FAILED <<<: TEST RESULTS list.txt alpha.txt 12 41 \r\n"
+                     "]]]       Hits mismatch: 40 != 41 in     2 /docs/Alpha.txt\r\n"))
+      << log_;
+  EXPECT_EQ(run("TEST RESULTS list.txt\n"), -1);
+}
+
 TEST_F(ScriptCommands, IndexCommandsWithoutAnIndexPostTheIndexError) {
   EXPECT_EQ(run("SET INDEXNAME NotInLibrary\nADD\n"), -1);
   EXPECT_TRUE(logHas("Index \"NotInLibrary\" not found."));
