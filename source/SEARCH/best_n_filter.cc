@@ -1,5 +1,18 @@
 #include "SEARCH/best_n_filter.h"
 
+#include "API/engine_dirs.h"
+#include "API/lxh_job_records.h"
+#include "INDEX/doc_info.h"
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/os_util.h"
+#include "SEARCH/search_results.h"
+#include "SEARCH/search_results_file.h"
+#include "SEARCH/search_results_item.h"
+
+int BestNFilter::add(RetrDocInfo& doc) {
+  return addScored(static_cast<int32_t>(doc.Score), [&] { return storeFileInfo(doc); });
+}
+
 BestNFilter::BestNFilter(int32_t n)
     : heap_(static_cast<size_t>(n + 6), Pair{-1, -1}), capacity_(n + 2), n_(n), threshold_(-2147483647) {}
 
@@ -50,4 +63,92 @@ BestNFilter::Pair BestNFilter::popLowest() {
 void BestNFilter::takeBest(std::vector<int32_t>& ids) {
   ids.assign(static_cast<size_t>(count_), 0);
   for (size_t end = ids.size(); end > 0; --end) ids[end - 1] = popLowest().id;
+}
+
+// ---------------------------------------------------------------------------
+
+DiskBestNFilter::DiskBestNFilter(int32_t n, SearchResultsFile* destination)
+    : BestNFilter(n), destination_(destination), work_(std::make_unique<SearchResultsFile>()) {
+  PrivateDirPath path("~LXRFL.TMP");
+  path.makeUnique();
+  workName_ = path.text();
+  ready_ = destination_ && work_->create(workName_.c_str()) == 0;
+  if (!ready_) work_.reset();
+}
+
+DiskBestNFilter::~DiskBestNFilter() {
+  if (!work_) return;
+  work_->close();
+  removeFile(workName_.c_str());
+}
+
+int32_t DiskBestNFilter::storeFileInfo(RetrDocInfo& doc) {
+  if (!work_) return -1;
+  doc.write(*work_);
+  return work_->recordPtr();
+}
+
+void DiskBestNFilter::emitBest() {
+  std::vector<int32_t> ids;
+  takeBest(ids);
+  if (!work_ || !destination_) return;
+  for (int32_t pos : ids) {
+    work_->getRecordByPtr(pos);
+    if (work_->item.read(*work_, -1) == 0) work_->item.write(*destination_);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+MemBestNFilter::MemBestNFilter(lxhRetrievedFileTable* table)
+    : BestNFilter(table && table->maxCount > 0 ? table->maxCount : 1), table_(table) {
+  for (int32_t i = 0; i < keepCount(); ++i) free_.push_back(i);
+  ready_ = table_ && table_->fileTable && table_->sortOrder && table_->maxCount > 0;
+}
+
+int32_t MemBestNFilter::storeFileInfo(RetrDocInfo& doc) {
+  if (!ready_ || free_.empty()) return -1;
+  int32_t slot = free_.back();
+  free_.pop_back();
+  doc.makeRetrievedFile(table_->fileTable[slot]);
+  return slot;
+}
+
+void MemBestNFilter::emitBest() {
+  std::vector<int32_t> ids;
+  takeBest(ids);
+  if (!ready_) return;
+  table_->count = static_cast<int32_t>(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) table_->sortOrder[i] = ids[i];
+}
+
+// ---------------------------------------------------------------------------
+
+CResultsBestNFilter::CResultsBestNFilter(CSearchResults* set, lxhSearchJob* job)
+    : BestNFilter(set && set->capacity > 0 ? set->capacity : 1), set_(set), job_(job) {
+  for (int32_t i = keepCount() - 1; i >= 0; --i) free_.push_back(i);
+  ready_ = set_ != nullptr;
+}
+
+int32_t CResultsBestNFilter::storeFileInfo(RetrDocInfo& doc) {
+  if (!set_ || free_.empty()) return -1;
+  int32_t n = free_.back();
+  free_.pop_back();
+  CSearchResultsItem item;
+  doc.make(item, true);
+  debugLogNumber("CResultsBestNFilter::storeFileInfo, mapct =", item.record().wordMapCount);
+  set_->setItem(n, item.record());
+  return n;
+}
+
+void CResultsBestNFilter::emitBest() {
+  std::vector<int32_t> ids;
+  takeBest(ids);
+  if (!set_) return;
+  set_->setOrder(ids.data(), static_cast<int32_t>(ids.size()));
+  if (job_) {
+    set_->request.assign(job_->request2 ? job_->request2 : job_->request);
+    set_->fileCount = job_->fileCount;
+    set_->hitCount = job_->hitCount;
+  }
 }

@@ -11,9 +11,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
+class CSearchResults;
 class RetrDocInfo;
+class SearchResultsFile;
+struct lxhRetrievedFileTable;
+struct lxhSearchJob;
 
 class BestNFilter {
  public:
@@ -24,11 +30,15 @@ class BestNFilter {
   BestNFilter& operator=(const BestNFilter&) = delete;
 
   // Stores the document in the destination and returns its id there.
-  virtual int32_t storeFileInfo(const RetrDocInfo& doc) = 0;
+  virtual int32_t storeFileInfo(RetrDocInfo& doc) = 0;
   // Writes the kept documents to the destination, best first.
   virtual void emitBest() = 0;
   // Gives back the storage of a document pushed out of the kept set.
   virtual void keepId(int32_t id) = 0;
+
+  // The filter's entry point: keeps the document when it is among the best
+  // N so far. 1 kept, 0 dropped.
+  int add(RetrDocInfo& doc);
 
   // The heap step for a document of this score: store is called (and its id
   // kept) only when the document is kept. 1 kept, 0 dropped.
@@ -60,4 +70,51 @@ class BestNFilter {
   int32_t capacity_;        // n + 2
   int32_t n_;               // documents to keep
   int32_t threshold_;       // scores below it are dropped at once
+};
+
+// Keeps the best N in a temporary results file beside the private folder's
+// work files and appends them, best first, to the writer's results file.
+// Without its temporary file the filter is not ready and keeps nothing.
+class DiskBestNFilter : public BestNFilter {
+ public:
+  DiskBestNFilter(int32_t n, SearchResultsFile* destination);
+  ~DiskBestNFilter() override;  // closes and deletes the temporary file
+
+  int32_t storeFileInfo(RetrDocInfo& doc) override;  // the record's file position
+  void emitBest() override;
+  void keepId(int32_t) override {}
+
+ private:
+  SearchResultsFile* destination_;            // not owned
+  std::unique_ptr<SearchResultsFile> work_;   // the temporary file
+  std::string workName_;                      // its name
+};
+
+// Keeps the best N in a caller's table of retrieved files.
+class MemBestNFilter : public BestNFilter {
+ public:
+  explicit MemBestNFilter(lxhRetrievedFileTable* table);
+
+  int32_t storeFileInfo(RetrDocInfo& doc) override;  // a slot of the table
+  void emitBest() override;                           // count and sort order
+  void keepId(int32_t id) override { free_.push_back(id); }
+
+ private:
+  lxhRetrievedFileTable* table_;  // not owned
+  std::vector<int32_t> free_;     // free slots, taken from the end
+};
+
+// Keeps the best N in a result set (its capacity).
+class CResultsBestNFilter : public BestNFilter {
+ public:
+  CResultsBestNFilter(CSearchResults* set, lxhSearchJob* job);
+
+  int32_t storeFileInfo(RetrDocInfo& doc) override;  // an item number
+  void emitBest() override;                           // order, request and counts
+  void keepId(int32_t id) override { free_.push_back(id); }
+
+ private:
+  CSearchResults* set_;           // not owned
+  lxhSearchJob* job_;             // not owned
+  std::vector<int32_t> free_;     // free item numbers, taken from the end
 };

@@ -12,7 +12,7 @@ namespace {
 class CountingFilter : public BestNFilter {
  public:
   using BestNFilter::BestNFilter;
-  int32_t storeFileInfo(const RetrDocInfo&) override { return next++; }
+  int32_t storeFileInfo(RetrDocInfo&) override { return next++; }
   void emitBest() override { takeBest(best); }
   void keepId(int32_t id) override { givenBack.push_back(id); }
 

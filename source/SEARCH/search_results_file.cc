@@ -2,11 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 
+#include "IMPORT/container_path.h"
+#include "IO/vlr_sorter.h"
 #include "OBJECTS/case_tables.h"
+#include "OBJECTS/message_channel.h"
+#include "OBJECTS/path_name.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/le_coding.h"
@@ -68,6 +73,7 @@ int32_t SearchResultsFile::open(const char* name, uint32_t mode) {
   }
   openMode_ = mode;
   if (!(mode & 2) || !(mode & 4)) return readHeader();
+  item.defineFields(*this);
   setTitle(kTitle);
   header.reset();
   return 0;
@@ -128,6 +134,7 @@ int32_t copyText(void* buffer, int32_t size, const char* text) {
 //   7    the current record's number
 //   8    "Search Results", or "Search Report" for a report, into buffer; 0
 //  10    the 804-byte header record into buffer (at most size bytes); 0
+//  11    record number `size` into the RetrDocInfo given as buffer; 0
 //  other -1
 int32_t SearchResultsFile::getInfo(int32_t fact, void* buffer, int32_t size) {
   switch (fact) {
@@ -155,6 +162,9 @@ int32_t SearchResultsFile::getInfo(int32_t fact, void* buffer, int32_t size) {
       return currentRecordNumber();
     case 8:
       return copyText(buffer, size, header.reportFlag ? "Search Report" : "Search Results");
+    case 11:
+      if (!buffer) return -1;
+      return static_cast<RetrDocInfo*>(buffer)->read(*this, size) == 0 ? 0 : -1;
     case 10: {
       if (!buffer || size < 1) return -1;
       int32_t n = size < static_cast<int32_t>(sizeof header) ? size : static_cast<int32_t>(sizeof header);
@@ -164,6 +174,125 @@ int32_t SearchResultsFile::getInfo(int32_t fact, void* buffer, int32_t size) {
     default:
       return -1;
   }
+}
+
+int32_t SearchResultsFile::readFirstItem() {
+  if (!isOpen() || getRecordCount() < 1) return -1;
+  return item.read(*this, 0);
+}
+
+int32_t SearchResultsFile::readNextItem() {
+  int32_t n = currentRecordNumber() + 1;
+  if (!isOpen() || n < 0 || n >= getRecordCount()) return -1;
+  return item.read(*this, n);
+}
+
+namespace lx {
+
+// A document's name as listed: the display form of a container item path.
+std::string listedName(const char* fileName) {
+  if (!fileName) return "";
+  if (!isContainerPath(fileName)) return fileName;
+  ContainerPath path(fileName);
+  XString shown(2048);
+  path.getDisplayName(shown);
+  return shown.text();
+}
+
+std::string localDateTimeText(const DateTime& when) {
+  char date[DateTime::kTextSize], time[DateTime::kTextSize];
+  return std::string(when.dateText(date)) + " " + when.timeText(time);
+}
+
+std::FILE* openListing(const char* name, int32_t flags) {
+  if (!name || !*name) return nullptr;
+  return std::fopen(name, (flags & 0x800) ? "ab" : "wb");
+}
+
+void writeListingLine(std::FILE* out, const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), out);
+  std::fwrite("\r\n", 1, 2, out);
+}
+
+}  // namespace lx
+
+int32_t SearchResultsFile::writeListing(const char* listingName, int32_t flags) {
+  std::FILE* out = lx::openListing(listingName, flags);
+  if (!out) return lx::userChannel().postNumbered(143, listingName ? listingName : "");
+  debugLogString("Listing search results:", listingName);
+  if (flags & 0x400) {
+    DateTime when;
+    when.setFromTimeT(header.searchTime);
+    lx::writeListingLine(out, "* Lexhound Search Listing");
+    lx::writeListingLine(out, std::string("* Search Request:   \"") + header.request + "\"");
+    lx::writeListingLine(out, "* Search Performed: " + lx::localDateTimeText(when));
+    lx::writeListingLine(out, "* Retrieved " + std::to_string(header.fileCount) + " documents containing " +
+                                  std::to_string(header.hitCount) + " hits");
+  }
+  for (int32_t r = readFirstItem(); r == 0; r = readNextItem()) {
+    std::string line;
+    if (flags & (32 | 1)) {
+      char count[24];
+      std::snprintf(count, sizeof count, "%5d ", static_cast<int32_t>(item.HitCount));
+      line += count;
+    }
+    line += lx::listedName(item.FileName.text());
+    lx::writeListingLine(out, line);
+    debugLog(line.c_str());
+    if (flags & (2 | 32)) {
+      std::string hitsLine = "     {";
+      for (int32_t h = item.hits.getFirst(); h; h = item.hits.nextForward()) hitsLine += std::to_string(h) + " ";
+      hitsLine += "}";
+      lx::writeListingLine(out, hitsLine);
+      debugLog(hitsLine.c_str());
+    }
+  }
+  std::fclose(out);
+  return 0;
+}
+
+int32_t SearchResultsFile::sort(int32_t sortKey, int32_t direction) {
+  if (!isOpen()) return -1;
+  const char* field = sortKey == 8 ? "ModDate" : (sortKey == 16 ? "Score" : "ShortName");
+  vlrSorter sorter(this);
+  sorter.addKey(field, (direction & 2) != 0);
+  if (std::strcmp(field, "ShortName") != 0) sorter.addKey("ShortName", true);
+  if (sorter.sort() != 0) return -1;
+  const int32_t expected = getRecordCount();
+
+  // The sorted copy is made beside this file, so that the rename below
+  // stays within one file system.
+  const std::string original = name();
+  PathName work(original.c_str());
+  work.removeLastComponent();
+  if (work.length() == 0) work.assign(".");
+  work.appendComponent("~LXSRT.TMP");
+  work.makeUnique();
+  SearchResultsFile sorted;
+  if (sorted.create(work.text()) != 0) return -1;
+  sorted.header = header;
+  for (int32_t i = 0; i < sorter.resultCount(); ++i) {
+    getRecordByPtr(static_cast<int32_t>(sorter.results()[i]));
+    if (item.read(*this, -1) != 0) continue;
+    debugLogString("Adding to sorter:", item.FileName.text());
+    item.write(sorted);
+  }
+  const int32_t copied = sorted.getRecordCount();
+  sorted.close();
+  debugLogNumber("Copied records to temp: count =", copied);
+
+  const uint32_t mode = openMode_;
+  close();
+  if (copied != expected || renameFile(work.text(), original.c_str()) != 0) {
+    removeFile(work.text());
+    open(original.c_str(), mode & ~6u);
+    return -1;
+  }
+  if (open(original.c_str(), mode & ~6u) != 0) {
+    lx::userChannel().postWithText("Error sorting results -- unable to open %s", original.c_str());
+    return -1;
+  }
+  return 0;
 }
 
 // ---------------------------------------------------------------------------

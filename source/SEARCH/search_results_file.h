@@ -19,7 +19,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
+#include "INDEX/doc_info.h"
 #include "IO/vlr_file.h"
 
 #pragma pack(push, 1)
@@ -74,16 +77,43 @@ class SearchResultsFile : public vlrFile {
   void setHeader(const char* request, int32_t hitCount, int32_t fileCount, int32_t highestScore,
                  int32_t lowestScore);
 
+  // Make record 0, or the record after the current one, the current item.
+  // -1 when there is none.
+  int32_t readFirstItem();
+  int32_t readNextItem();
+
+  // Writes the plain-text listing (flags: 0x800 append, 0x400 header
+  // lines, 1 or 32 hit counts, 2 or 32 hit lines). 0, or the result of the
+  // posted message 143 when the listing cannot be opened.
+  int32_t writeListing(const char* listingName, int32_t listingFlags);
+  // Sorts the records by "ModDate" (key 8), "Score" (16) or "ShortName",
+  // ascending when bit 1 of direction is set, then by "ShortName"
+  // ascending. The sorted records go to a new file beside this one, which
+  // then replaces it in one rename: a failed sort leaves the file as it was.
+  // The file is open for reading afterwards. 0 or -1.
+  int32_t sort(int32_t sortKey, int32_t direction);
+
   // One fact of the file (see the table in the .cc). Texts are cut to
   // size - 1 characters, records to size bytes; never more than size bytes
   // are written to buffer. Unknown facts answer -1.
   int32_t getInfo(int32_t fact, void* buffer, int32_t size);
 
   SearchResultsHeader header;  // the header in memory
+  RetrDocInfo item;            // the current document
 
  private:
   uint32_t openMode_ = 0;  // mode of the last open
 };
+
+namespace lx {
+// Listing helpers shared with the results writer: a document's listed name
+// (the display form of a container item path), a local date and time, the
+// listing opened for appending (flag 0x800) or anew, one CR LF line.
+std::string listedName(const char* fileName);
+std::string localDateTimeText(const DateTime& when);
+std::FILE* openListing(const char* name, int32_t flags);
+void writeListingLine(std::FILE* out, const std::string& line);
+}  // namespace lx
 
 // Checks a listing file for one document (script tests): an expected name
 // beginning with "~" must not be listed; otherwise it must be listed once

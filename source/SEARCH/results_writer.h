@@ -1,0 +1,52 @@
+// ResultsWriter: takes every document a search finds and sends it to the
+// destination the job chose: a results file, the caller's table of
+// retrieved files, or an in-memory result set; with a limit, through a
+// best-N filter. finish completes the destination: header, counts,
+// request, order, the requested sort and the listing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class BestNFilter;
+class CSearchResults;
+class RetrDocInfo;
+class SearchResultsFile;
+struct lxhSearchJob;
+
+class ResultsWriter {
+ public:
+  // REQUIRES: job outlives the writer. May write the results-file name
+  // used back into the job.
+  explicit ResultsWriter(lxhSearchJob* job);
+  ~ResultsWriter();  // closes the results file
+  ResultsWriter(const ResultsWriter&) = delete;
+  ResultsWriter& operator=(const ResultsWriter&) = delete;
+
+  void add(RetrDocInfo& doc);
+  void finish();
+
+  bool isActive() const { return active_ != 0; }
+  int32_t storedCount() const { return stored_; }
+  int32_t hitTotal() const { return hits_; }
+  int32_t highestScore() const { return highest_; }
+  int32_t lowestScore() const { return lowest_; }
+  bool isUnsorted() const { return unsorted_ != 0; }
+  SearchResultsFile* resultsFile() const { return file_.get(); }
+  CSearchResults* resultSet() const { return set_; }
+  BestNFilter* filter() const { return filter_.get(); }
+
+ private:
+  void writeBufferListing();
+
+  int32_t active_ = 0;                       // there is a destination
+  int32_t unsorted_ = 0;                     // no sort was asked for
+  int32_t highest_ = 0;                      // highest score written
+  int32_t lowest_ = 2147483647;              // lowest score written
+  lxhSearchJob* job_;                        // not owned
+  std::unique_ptr<SearchResultsFile> file_;  // results file, or null
+  CSearchResults* set_ = nullptr;            // the job's live result set, or null
+  std::unique_ptr<BestNFilter> filter_;      // best-N filter, or null
+  int32_t stored_ = 0;                       // documents handed to the writer
+  int32_t hits_ = 0;                         // their hits
+};
