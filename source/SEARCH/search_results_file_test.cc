@@ -12,7 +12,10 @@
 
 namespace {
 
-constexpr int kUserArea = 54;  // header offset of the user area in a file without fields
+// The user area follows the record file's field descriptors.
+int userAreaOffset(const std::string& raw) {
+  return 54 + 32 * lx::getU16(reinterpret_cast<const uint8_t*>(raw.data()) + 52);
+}
 
 TEST(SearchResultsFile, HeaderRoundTripAndStoredBytes) {
   lxtest::TempDir dir;
@@ -28,6 +31,8 @@ TEST(SearchResultsFile, HeaderRoundTripAndStoredBytes) {
     f.close();
   }
   std::string raw = lxtest::readFile(name);
+  const int kUserArea = userAreaOffset(raw);
+  EXPECT_GT(kUserArea, 54);  // the document fields are defined
   ASSERT_GE(raw.size(), static_cast<size_t>(kUserArea + 798));
   auto at = [&](int off) { return lx::getU32(reinterpret_cast<const uint8_t*>(raw.data()) + kUserArea + off); };
   EXPECT_EQ(at(0), 0xDDEE031Eu);
