@@ -65,6 +65,17 @@ int readThreeNumbers(const char* text, const char* at, const char* delims, const
   return n;
 }
 
+// The calendar fields of a system time, zone fields untouched.
+void takeCalendar(DateTime& dt, const lx::SystemTime& st) {
+  dt.year = static_cast<int16_t>(st.year);
+  dt.month = static_cast<uint8_t>(st.month);
+  dt.day = static_cast<uint8_t>(st.day);
+  dt.weekday = static_cast<uint8_t>(st.dayOfWeek);
+  dt.hour = static_cast<uint8_t>(st.hour);
+  dt.minute = static_cast<uint8_t>(st.minute);
+  dt.second = static_cast<uint8_t>(st.second);
+}
+
 }  // namespace
 
 int DateTime::zoneMinutes() { return readyZone().zone; }
@@ -101,13 +112,7 @@ void DateTime::setFromTimeT(int64_t t) {
 
 void DateTime::setFromSystemTime(const lx::SystemTime& st) {
   clear();
-  year = static_cast<int16_t>(st.year);
-  month = static_cast<uint8_t>(st.month);
-  day = static_cast<uint8_t>(st.day);
-  weekday = static_cast<uint8_t>(st.dayOfWeek);
-  hour = static_cast<uint8_t>(st.hour);
-  minute = static_cast<uint8_t>(st.minute);
-  second = static_cast<uint8_t>(st.second);
+  takeCalendar(*this, st);
   zone = 0;
   daylight = 0;
 }
@@ -256,13 +261,7 @@ void DateTime::convertZone(int newZone, int newDaylight) {
   const int64_t ticks = minutes * 60 * static_cast<int64_t>(lx::kFileTimeTicksPerSecond);
   if (ticks < 0 && static_cast<uint64_t>(-ticks) > ft) return;
   if (!lx::fileTimeToSystemTime(ft + static_cast<uint64_t>(ticks), &st)) return;
-  year = static_cast<int16_t>(st.year);
-  month = static_cast<uint8_t>(st.month);
-  day = static_cast<uint8_t>(st.day);
-  weekday = static_cast<uint8_t>(st.dayOfWeek);
-  hour = static_cast<uint8_t>(st.hour);
-  minute = static_cast<uint8_t>(st.minute);
-  second = static_cast<uint8_t>(st.second);
+  takeCalendar(*this, st);
 }
 
 void DateTime::convertZoneBySeconds(int newZone, int newDaylight) {
