@@ -64,6 +64,7 @@ int MergeFile::openFileBuffer(const char* name, int32_t sizeLimit) {
 void MergeFile::resetTracks() {
   trackCount_ = 0;
   trackLimitReached_ = 0;
+  failed_ = 0;
   wordsToMerge_ = 0;
   wordOpen_ = 0;
   pendingId_ = 0;
@@ -107,7 +108,7 @@ void MergeFile::addDoc(int32_t id) {
 
 void MergeFile::writePendingDoc() {
   if (pendingId_ == 0) return;
-  refWriter_.putId(pendingId_);
+  if (refWriter_.putId(pendingId_) != 0) failed_ = 1;
   refWriter_.writeList(cites_);
   cites_.clear();
   pendingId_ = 0;
@@ -237,6 +238,11 @@ void Merge::reportDamage(int32_t track, int32_t position) {
 int Merge::merge() {
   debugLog("Merge...");
   if (!out_ || refFile_ == nullptr || keyFile_ == nullptr) return -1;
+  if (failed_) {
+    debugLog("Merge: a track is damaged, nothing merged");
+    reset();
+    return -1;
+  }
   static const uint8_t zeros[1024] = {};
   out_->write(zeros, 8);
   out_->write(kFileEndText, 27);

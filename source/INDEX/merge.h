@@ -70,6 +70,9 @@ class MergeFile {
   // Bytes the writer may still write before the size limit.
   int32_t spaceLeft() const { return sizeLimit_ - (out_ ? out_->position() : 0); }
   int32_t wordsToMerge() const { return wordsToMerge_; }
+  // A track could not be written as asked (document ids out of order, or a
+  // write failed): its words cannot be merged.
+  bool failed() const { return failed_ != 0; }
   TrackWriter* writer() { return out_.get(); }
   const char* fileName() const { return name_.text(); }
 
@@ -95,6 +98,7 @@ class MergeFile {
   RefWriter refWriter_;               // on the track writer
   CiteTable cites_;                   // positions of the pending document
   int32_t wordsToMerge_ = 0;          // words written since the last merge
+  int32_t failed_ = 0;                // see failed()
 };
 
 class Merge : public MergeFile {

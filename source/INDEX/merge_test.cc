@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "INDEX/index_job.h"
 #include "INDEX/word_sorter.h"
 #include "IO/open_mode.h"
 #include "IO/key_search.h"
@@ -237,6 +238,41 @@ TEST_F(MergeTest, OneWordOverThreeTracksAndItsChain) {
   EXPECT_EQ(refData2[star], '*');
   EXPECT_EQ(refData2.substr(star - 4, 4), u32(w.position));
   (void)track1;
+}
+
+TEST_F(MergeTest, IdsOutOfOrderFailTheTrackInsteadOfEndingTheProcess) {
+  merge.beginTrack();
+  merge.beginWord("w", 1);
+  merge.addDoc(1);
+  merge.addCite(1);
+  merge.addDoc(5);  // must be below the id before it
+  merge.addCite(1);
+  merge.endTrack();
+  EXPECT_TRUE(merge.failed());
+  EXPECT_EQ(merge.merge(), -1);
+  EXPECT_EQ(keys.getKeyCount(kkWord), 0);
+  EXPECT_FALSE(merge.failed());  // the merge file starts again
+}
+
+TEST_F(MergeTest, AnImmediateStopDuringTheMergeStillMergesEveryWord) {
+  lxhIndexJob record;
+  record.pReportCallBack = [](void*, ReportMessage* m) -> int32_t { return m->code == 1001 ? -2 : 0; };
+  CIndexJob job(record);
+  Merge stopped(&keys, &refs, &job);
+  ASSERT_EQ(stopped.openFileBuffer(dir.file("M2.IX").c_str(), 0), 0);
+  buffer.rewind();
+  ASSERT_EQ(sorter.init(&buffer), 0);
+  char word[16];
+  for (int i = 0; i < 1200; ++i) {  // past the progress report every 501 words
+    const int n = snprintf(word, sizeof word, "k%d", i);
+    sorter.add(word, n, 1, 1);
+    if (sorter.isFull()) sorter.writeTrack(&stopped);
+  }
+  sorter.writeTrack(&stopped);
+  EXPECT_GT(stopped.trackCount(), 1);
+  EXPECT_EQ(stopped.merge(), 0);
+  EXPECT_EQ(job.cancelFlag(), -2);
+  EXPECT_EQ(keys.getKeyCount(kkWord), 1200);  // stored documents keep their words
 }
 
 TEST_F(MergeTest, NoTracksChangesNothing) {

@@ -183,6 +183,10 @@ void XWordSorter::writeTrack() {
     job_->reportProgress(4003);
   }
   sorter_.writeTrack(merge_.get());
+  if (merge_->failed()) {
+    good_ = 0;
+    if (job_ != nullptr) job_->reportError(0, "$E Error writing merge track -- indexing stopped.");
+  }
   if (job_ != nullptr) {
     job_->reportProgress(4004);
     job_->progress().info.step = savedStep;
@@ -198,6 +202,7 @@ void XWordSorter::writeTrack() {
 int XWordSorter::flush() {
   if (!good_) return -1;
   writeTrack();
+  if (!good_) return -1;
   sorter_.suspend();
   if (job_ != nullptr) job_->progress().beginStoring();
   const int result = merge_->merge();

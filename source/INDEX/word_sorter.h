@@ -75,6 +75,7 @@ class XWordSorter {
 
   // One occurrence; writes a track when the buffer is full.
   void add(const char* text, int32_t length, int32_t docId, int32_t position) {
+    if (sorter_.isFull()) writeTrack();  // a full tree would refuse the word
     sorter_.add(text, length, docId, position);
     if (sorter_.isFull()) writeTrack();
   }
