@@ -22,7 +22,7 @@ class Alphabet;
 class CiteTable;
 class FieldTracker;
 class TextLine;
-class TextMetrics;
+struct TextMetrics;
 class ViewerRecord;
 class WordBuf;
 class WordMap;

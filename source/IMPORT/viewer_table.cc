@@ -8,6 +8,7 @@
 #include "API/text_block.h"
 #include "API/viewer_records.h"
 #include "IMPORT/alphabet.h"
+#include "IMPORT/container.h"
 #include "IMPORT/import_base.h"
 #include "IMPORT/input_from_isource.h"
 #include "IMPORT/input_source_ex.h"
@@ -170,9 +171,18 @@ ImportBase* ViewerRecord::build(lxhInputSourceReader* reader, lxhErrorHandler* e
   return importer;
 }
 
-ImportBase* ViewerRecord::buildOverViewer(lxhInputSourceReader*, MakeViewerParams*,
-                                          ImportFileInfo&) const {
-  return nullptr;
+ImportBase* ViewerRecord::buildOverViewer(lxhInputSourceReader* reader, MakeViewerParams* params,
+                                          ImportFileInfo& made) const {
+  // A text-stream viewer's output is read by the viewer-output importers,
+  // which are not part of the engine yet: such records build nothing.
+  if (!(info_.flags & ViewerInfo::kContainer)) return nullptr;
+  void* handle = makeViewerHandle(params);
+  if (!handle) return nullptr;
+  auto* importer = new ImportFromContainer(this, handle);
+  reader->getFileInfo(made.fileInfo);
+  made.fileInfo.typeId = info_.typeId;
+  copyString(made.fileInfo.typeName, info_.name, sizeof made.fileInfo.typeName);
+  return importer;
 }
 
 ViewerTable::ViewerTable() = default;

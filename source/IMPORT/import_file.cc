@@ -1,0 +1,370 @@
+#include "IMPORT/import_file.h"
+
+#include <cstring>
+
+#include "API/lexhound_instance.h"
+#include "IMPORT/container.h"
+#include "IMPORT/data_source_list.h"
+#include "IMPORT/input_source_ex.h"
+#include "IMPORT/text_format.h"
+#include "IMPORT/viewer_table.h"
+#include "INDEX/abort_checker.h"
+#include "INDEX/text_db.h"
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/dstring.h"
+#include "OBJECTS/os_util.h"
+#include "OBJECTS/path_name.h"
+#include "OBJECTS/state_stack.h"
+#include "OBJECTS/text_utils.h"
+
+namespace {
+
+const Alphabet& fallbackAlphabet() {
+  static const Alphabet a;
+  return a;
+}
+
+// Pops the state text pushed for an open on every way out.
+class StateGuard {
+ public:
+  StateGuard(XString& text, const char* label, const char* name) {
+    text = label;
+    text << (name ? name : "");
+    theStateStack().push(text.text());
+  }
+  ~StateGuard() { theStateStack().pop(); }
+  StateGuard(const StateGuard&) = delete;
+  StateGuard& operator=(const StateGuard&) = delete;
+};
+
+bool isPlainFile(const char* name) {
+  PathName p(name);
+  return p.exists() && !isDirectory(name);
+}
+
+}  // namespace
+
+// ---- ImportFile
+
+ImportFile::ImportFile(const Alphabet* alphabet) : name_(1024), error_(512), stateText_(1100) {
+  alphabet_.assign(alphabet ? *alphabet : fallbackAlphabet());
+}
+
+ImportFile::~ImportFile() { ImportFile::close(); }
+
+void ImportFile::close() {
+  // A failed open can leave an input behind: it goes too.
+  if (file_.isOpen()) file_.close();
+  delete importer_;
+  importer_ = nullptr;
+  delete input_;
+  input_ = nullptr;
+  flags_ &= ~(kOpen | kAtEnd);
+}
+
+int ImportFile::open(const char* name) {
+  close();
+  error_.clear();
+  if (!name) name = "";
+  StateGuard state(stateText_, "ImportFile::open ", name);
+  InputSourceEx* input = nullptr;
+  LexhoundInstance* engine = LexhoundInstance::current();
+  if (std::strstr(name, "://") && engine && engine->getDataSourceList().findProvider(name) >= 0) {
+    input = engine->getDataSourceList().openDocument(name);
+    if (!input) {
+      error_ = "Unable to access data source";
+      return -1;
+    }
+  } else if (isContainerPath(name) && !isPlainFile(name)) {
+    // A file whose own name holds '>' still opens as a file.
+    ContainerExtractor extractor(&alphabet_);
+    extractor.setErrorHandler(&errors_);
+    input = extractor.extract(name);
+    if (!input) {
+      error_ = "Unable to extract file";
+      return -1;
+    }
+  } else {
+    input = new InputSourceEx;
+    if (input->open(name) != 0) {
+      error_ = input->errorText();
+      DString report(1024);
+      accessReport(report, name);
+      XString line(2048);
+      line << "Unable to access " << name << " " << error_.text() << " " << report.text();
+      debugLog(line.text());
+      delete input;
+      return -1;
+    }
+  }
+  input_ = input;
+  name_ = name;
+  reader_.setSource(*input_->record());
+  return open2(input_->containerItemMark());
+}
+
+int ImportFile::openInputSource(lxhInputSource* source) {
+  close();
+  error_.clear();
+  if (!source) return -1;
+  name_ = source->name ? source->name : "";
+  reader_.setSource(*source);
+  return open2(0);
+}
+
+int ImportFile::openSource(InputSourceEx* input) {
+  close();
+  error_.clear();
+  if (!input) return -1;
+  input_ = input;
+  name_ = input->record()->name ? input->record()->name : "";
+  reader_.setSource(*input->record());
+  return open2(input->containerItemMark());
+}
+
+int ImportFile::open2(uint8_t mark) {
+  StateGuard state(stateText_, "ImportFile::open2 ", name_.text());
+  lxhInputSource source;
+  source.copy(reader_.getSource());
+  ImportBase* made = ViewerTable::instance().makeImport(&source, &errors_, &alphabet_);
+  delete importer_;
+  importer_ = made;
+  if (!importer_) {
+    error_ = "Unable to create viewer";
+    return -1;
+  }
+  flags_ |= kOpen;
+  flags_ &= ~kAtEnd;
+  info_.copy(importer_->importInfo());
+  info_.hasHits = (flags_ & kHits) ? 1 : 0;
+  info_.isContainerItem = mark;
+  if (mark) {
+    ContainerPath path(name_);
+    XString display(1024);
+    path.getDisplayName(display);
+    copyString(info_.fileInfo.displayName, display.text(), sizeof info_.fileInfo.displayName);
+  }
+  typeId_ = info_.fileInfo.typeId;
+  return 0;
+}
+
+void ImportFile::rewind() {
+  flags_ &= ~kAtEnd;
+  if (importer_) importer_->rewind();
+}
+
+int ImportFile::readBlock(TextLine* line) {
+  if (flags_ & kAtEnd) return -1;
+  if (!importer_) return -1;
+  const int r = importer_->readNextBlock();
+  if (flags_ & kHits) importer_->markHits(&hits_);
+  if (r != -1) {
+    importer_->getBlock(line);
+    return r;
+  }
+  flags_ |= kAtEnd;
+  if (line) {
+    line->clear();
+    line->lineType = TextLine::kTextEnd;
+  }
+  return -1;
+}
+
+int ImportFile::getBookmark(WordMapEntry* entry) { return importer_ ? importer_->getBookmark(entry) : -1; }
+
+int ImportFile::gotoBookmark(WordMapEntry* entry) {
+  flags_ &= ~kAtEnd;
+  if (!importer_) return -1;
+  importer_->gotoBookmark(entry);
+  return 0;
+}
+
+void ImportFile::setHits(CiteTable* hits) {
+  if (!hits) return;
+  hits_.copy(*hits);
+  flags_ |= kHits;
+  info_.hasHits = 1;
+}
+
+void ImportFile::setAlphabet(const char* name) {
+  if (isBlank(name)) return;
+  debugLogString("ImportFile::setAlphabet ", name);
+  XString path(1024);
+  TextDB::makeFileName(name, ixfAlphabet, path);
+  if (path.compareNoCase(alphabet_.fileName().text()) == 0) {
+    debugLog("   Already read, skipping read.");
+    return;
+  }
+  Alphabet read;
+  bool ok = false;
+  if (read.readFile(path.text()) == 0) {
+    debugLog("   alphabet read OK");
+    ok = true;
+  } else if (read.readFile(name) == 0) {
+    debugLogString("   alphabet file read from ", name);
+    ok = true;
+  }
+  if (ok) applyAlphabet(&read);
+}
+
+void ImportFile::applyAlphabet(const Alphabet* alphabet) {
+  if (!alphabet) return;
+  alphabet_.assign(*alphabet);
+  if (importer_) importer_->setAlphabet(&alphabet_);
+}
+
+int32_t ImportFile::getWords(WordBuf* words, FieldTracker* fields) {
+  return importer_ ? importer_->getWords(words, fields) : -1;
+}
+
+int32_t ImportFile::query(int32_t code, int32_t a, int32_t b) {
+  return importer_ ? importer_->query(code, a, b) : -1;
+}
+
+void ImportFile::setTextMetrics(TextMetrics* metrics) {
+  if (importer_) importer_->setTextMetrics(metrics);
+}
+
+int ImportFile::isBinaryType() const {
+  return info_.viewer && (info_.viewer->info().flags & ViewerInfo::kBinary) ? 1 : 0;
+}
+
+void ImportFile::getTitle(XString* out) {
+  if (!out) return;
+  if (!isBlank(info_.fileInfo.title)) {
+    *out = info_.fileInfo.title;
+    return;
+  }
+  out->clear();
+  if (importer_) importer_->getTitle(out);
+}
+
+// ---- ContainerExtractor
+
+ContainerExtractor::ContainerExtractor(const Alphabet* alphabet)
+    : outer_(new InputSourceEx), errorsInUse_(&errors_) {
+  alphabet_.assign(alphabet ? *alphabet : fallbackAlphabet());
+}
+
+ContainerExtractor::~ContainerExtractor() {
+  delete importer_;
+  delete extracted_;
+  delete outer_;
+}
+
+ExtractedFile* ContainerExtractor::extract(const char* path) {
+  debugLogString("Extracting: ", path);
+  ContainerPath parsed(path);
+  XString file(1024);
+  parsed.getContainerFile(file);
+  if (outer_->open(file.text()) != 0) {
+    debugLogString("Unable to open ", file.text());
+    debugLogString("   reason = ", outer_->errorText().text());
+  } else if (parsed.getPartCount() > 0) {
+    if (ExtractedFile* result = ExtractFromContainer(outer_, parsed, 0)) {
+      debugLogString("Extracted ok: ", path);
+      return result;
+    }
+  }
+  debugLogString("Extraction failed: ", path);
+  return nullptr;
+}
+
+ExtractedFile* ContainerExtractor::ExtractFromContainer(InputSourceEx* source, const ContainerPath& path,
+                                                       int level) {
+  debugLogString("ExtractFromContainer... ", path.text());
+  delete importer_;
+  importer_ = ViewerTable::instance().makeImport(source->record(), errorsInUse_, &alphabet_);
+  if (!importer_) {
+    debugLog("ExtractFromContainer: could not make ImportFromContainer");
+    return nullptr;
+  }
+  debugLog("ImportBase created");
+  ImportFromContainer* container = ImportFromContainer::safeCast(importer_);
+  if (!container) {
+    debugLog("SafeCast to ImportFromContainer failed");
+    return nullptr;
+  }
+  uint32_t index = 0;
+  XString name(1024);
+  path.getPart(level, index, name);
+  ContainerViewer* viewer = container->getContainerViewer();
+  item_.clear();
+  bool found = viewer->getInfoByIndex(index, &item_) == 0 && name.compareNoCase(item_.itemName) == 0;
+  if (!found) {
+    item_.clear();
+    found = viewer->getInfoByName(name.text(), &item_) == 0;
+  }
+  if (!found) {
+    debugLog("ExtractFromContainer: could not getInfoByName or getInfoByIndex");
+    return nullptr;
+  }
+  ExtractedFile* got = viewer->extractItem(&item_);
+  if (!got) {
+    debugLog("ExtractFromContainer: could not extract to temp file");
+    return nullptr;
+  }
+  delete extracted_;
+  extracted_ = got;
+  if (level == path.getPartCount() - 1) {
+    extracted_ = nullptr;  // the caller owns the last level
+    return got;
+  }
+  ContainerExtractor inner(&alphabet_);
+  inner.setErrorHandler(errorsInUse_);
+  return inner.ExtractFromContainer(got, path, level + 1);
+}
+
+// ---- CI
+
+CI::CI(ImportFile* file, const char* path, const Alphabet* alphabet) : path_(path), file_(file) {
+  alphabet_.assign(alphabet ? *alphabet : fallbackAlphabet());
+  if (!file) return;
+  if (ImportFromContainer* c = ImportFromContainer::safeCast(file->importer())) {
+    viewer_ = c->getContainerViewer();
+    isContainer_ = viewer_ != nullptr;
+    count_ = viewer_ ? viewer_->getCount() : 0;
+  }
+}
+
+CI::~CI() {
+  if (ownsFile_) delete file_;
+}
+
+int32_t CI::forEach(Callback callback, void* data, int recurse, AbortChecker* abort) {
+  debugLogString("CI::forEach -- ", path_.text());
+  if (!viewer_) return -1;
+  int32_t r = viewer_->getFirst(&item_);
+  if (r == -1) return -1;
+  for (; r != -1; r = viewer_->getNext(&item_)) {
+    if (abort && abort->answer) return r;
+    debugLogString("CI::forEach: extracting... #", item_.itemName);
+    ContainerPath itemPath(path_);
+    itemPath.appendItem(item_.index, item_.itemName);
+    copyString(item_.info.name, itemPath.text(), sizeof item_.info.name);
+    if (item_.info.itemFlags & FileInfo::kItemEncrypted) {
+      if (callback) callback(data, nullptr, &item_);
+    } else if (!(item_.info.itemFlags & FileInfo::kItemEmpty)) {
+      if (ExtractedFile* extracted = viewer_->extractItem(&item_)) {
+        debugLogString("CI::forEach: processing extracted item ", item_.itemName);
+        auto* opened = new ImportFile(&alphabet_);
+        if (opened->openSource(extracted) == 0) {
+          item_.info.typeId = opened->getTypeId();
+          copyString(item_.info.typeName, opened->getTypeName(), sizeof item_.info.typeName);
+          if (recurse && ImportFromContainer::safeCast(opened->importer())) {
+            CI nested(opened, itemPath.text(), &alphabet_);
+            nested.forEach(callback, data, 1, abort);
+          } else if (callback) {
+            callback(data, opened, &item_);
+          }
+        }
+        delete opened;
+      }
+    }
+    if (abort) {
+      abort->callCount = abort->pollInterval;
+      abort->checkAbort();
+    }
+  }
+  return r;
+}

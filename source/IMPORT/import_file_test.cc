@@ -1,0 +1,401 @@
+#include "IMPORT/import_file.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "API/engine_dirs.h"
+#include "API/viewer_records.h"
+#include "IMPORT/container.h"
+#include "IMPORT/input_from_isource.h"
+#include "IMPORT/plain_text_import.h"
+#include "IMPORT/text_format.h"
+#include "IMPORT/viewer_table.h"
+#include "IMPORT/word_reader.h"
+#include "INDEX/abort_checker.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A test container: "CONT", then per item its name, flags, declared size
+// and actual size, one per line, followed by the content bytes.
+struct TestItem {
+  std::string name;
+  uint32_t flags = 0;
+  std::string content;
+  int64_t declared = -1;  // -1: the content's size
+};
+
+std::string box(const std::vector<TestItem>& items) {
+  std::string out = "CONT";
+  for (const TestItem& i : items) {
+    const size_t declared = i.declared < 0 ? i.content.size() : static_cast<size_t>(i.declared);
+    out += i.name + "\n" + std::to_string(i.flags) + "\n" + std::to_string(declared) + "\n" +
+           std::to_string(i.content.size()) + "\n" + i.content;
+  }
+  return out;
+}
+
+struct Box {
+  std::string name;
+  std::vector<TestItem> items;
+  size_t cursor = 0;
+};
+
+void fill(const Box& b, size_t i, ContainerItemInfo* info) {
+  info->clear();
+  const TestItem& it = b.items[i];
+  std::snprintf(info->itemName, sizeof info->itemName, "%s", it.name.c_str());
+  info->index = static_cast<uint32_t>(i);
+  info->info.size = static_cast<uint32_t>(it.declared < 0 ? it.content.size() : static_cast<size_t>(it.declared));
+  info->info.itemFlags = it.flags;
+}
+
+void* makeBox(lxhInputSource* source) {
+  std::string bytes(source->size, '\0');
+  source->seek(source->data, 0);
+  if (source->size) source->read(source->data, bytes.data(), static_cast<int32_t>(source->size));
+  auto* b = new Box;
+  b->name = source->name ? source->name : "";
+  size_t p = 4;
+  auto line = [&](std::string& out) {
+    const size_t e = bytes.find('\n', p);
+    out = bytes.substr(p, e - p);
+    p = e + 1;
+  };
+  while (p < bytes.size()) {
+    TestItem it;
+    std::string f, d, a;
+    line(it.name);
+    line(f);
+    line(d);
+    line(a);
+    it.flags = static_cast<uint32_t>(std::stoul(f));
+    it.declared = std::stoll(d);
+    it.content = bytes.substr(p, std::stoul(a));
+    p += it.content.size();
+    b->items.push_back(it);
+  }
+  return b;
+}
+void destroyBox(void* h) { delete static_cast<Box*>(h); }
+void boxInfo(void* h, FileInfo* info) {
+  std::snprintf(info->name, sizeof info->name, "%s", static_cast<Box*>(h)->name.c_str());
+}
+int32_t boxCount(void* h) { return static_cast<int32_t>(static_cast<Box*>(h)->items.size()); }
+int32_t boxFirst(void* h, ContainerItemInfo* info) {
+  Box* b = static_cast<Box*>(h);
+  b->cursor = 0;
+  if (b->items.empty()) return -1;
+  fill(*b, 0, info);
+  return 0;
+}
+int32_t boxNext(void* h, ContainerItemInfo* info) {
+  Box* b = static_cast<Box*>(h);
+  if (++b->cursor >= b->items.size()) return -1;
+  fill(*b, b->cursor, info);
+  return 0;
+}
+int32_t boxByName(void* h, const char* name, ContainerItemInfo* info) {
+  Box* b = static_cast<Box*>(h);
+  for (size_t i = 0; i < b->items.size(); ++i)
+    if (b->items[i].name == name) {
+      fill(*b, i, info);
+      return 0;
+    }
+  return -1;
+}
+int32_t boxByIndex(void* h, uint32_t index, ContainerItemInfo* info) {
+  Box* b = static_cast<Box*>(h);
+  if (index >= b->items.size()) return -1;
+  fill(*b, index, info);
+  return 0;
+}
+int32_t boxToMem(void* h, ContainerItemInfo* info, void* buffer, uint32_t size) {
+  const std::string& c = static_cast<Box*>(h)->items[info->index].content;
+  std::memcpy(buffer, c.data(), c.size() < size ? c.size() : size);
+  return 0;
+}
+int32_t boxToFile(void* h, ContainerItemInfo* info, const char* fileName) {
+  const std::string& c = static_cast<Box*>(h)->items[info->index].content;
+  FILE* f = std::fopen(fileName, "wb");
+  if (!f) return -1;
+  std::fwrite(c.data(), 1, c.size(), f);
+  std::fclose(f);
+  return 0;
+}
+
+ImportBase* makeText(MakeViewerParams* params) { return new ImportAnsi(new InputFromISource(params->source)); }
+
+// Registers the test formats once in the engine's table.
+void registerTestFormats() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  static const uint8_t kSig[] = {'C', 'O', 'N', 'T'};
+  ViewerInfo box;
+  std::strcpy(box.name, "Test Box");
+  box.typeId = 251;
+  box.flags = ViewerInfo::kContainer;
+  box.signature = kSig;
+  box.signatureLength = 4;
+  box.signatureScore = 100;
+  box.makeViewer = &makeBox;
+  box.destroyViewer = &destroyBox;
+  box.getFileInfo = &boxInfo;
+  box.getCount = &boxCount;
+  box.getFirst = &boxFirst;
+  box.getNext = &boxNext;
+  box.getInfoByName = &boxByName;
+  box.getInfoByIndex = &boxByIndex;
+  box.extractToMem = &boxToMem;
+  box.extractToFile = &boxToFile;
+  box.extractToMemAllowed = 1;
+  lxhRegisterViewer(&box);
+  ViewerInfo text;
+  std::strcpy(text.name, "Test Text");
+  text.flags = ViewerInfo::kMakesImport;
+  text.namePatterns = "*.txt\0";
+  text.namePatternScore = 100;
+  text.makeImport = &makeText;
+  lxhRegisterViewer(&text);
+}
+
+std::vector<std::string> filesIn(const std::string& folder) {
+  std::vector<std::string> out;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') out.emplace_back(e->d_name);
+    closedir(d);
+  }
+  return out;
+}
+
+std::string allText(ImportFile& f) {
+  std::string out;
+  TextLine line;
+  while (f.readBlock(&line) != -1) {
+    XString s(2048);
+    line.getText(s);
+    out += s.text();
+    out += '\n';
+  }
+  return out;
+}
+
+class ImportFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerTestFormats();
+    lx::setPrivateDirectory(dir_.path().c_str());
+    xtmp_ = dir_.path() + "/XTMP";
+  }
+  void TearDown() override {
+    lx::setPrivateDirectory("");
+    lx::setExtractionLimit(int64_t{1} << 30);
+  }
+  lxtest::TempDir dir_;
+  std::string xtmp_;
+};
+
+}  // namespace
+
+TEST_F(ImportFileTest, PlainTextFileAndOpenErrors) {
+  const std::string path = dir_.write("doc.txt", "Hello world\nsecond line\n");
+  ImportFile f(nullptr);
+  ASSERT_EQ(f.open(path.c_str()), 0);
+  EXPECT_TRUE(f.isOpen());
+  EXPECT_EQ(allText(f), "Hello world\nsecond line\n");
+  TextLine line;
+  EXPECT_EQ(f.readBlock(&line), -1);  // still at the end
+  f.rewind();
+  EXPECT_EQ(f.readBlock(&line), 0);
+  EXPECT_EQ(f.readBlock(&line), 0);
+  line.lineType = 0;
+  EXPECT_EQ(f.readBlock(&line), -1);
+  EXPECT_EQ(line.lineType, TextLine::kTextEnd);
+  EXPECT_EQ(line.length, 0);
+
+  ImportFile missing(nullptr);
+  EXPECT_EQ(missing.open(dir_.file("none.txt").c_str()), -1);
+  EXPECT_FALSE(missing.isOpen());
+  EXPECT_FALSE(missing.errorText().isEmpty());
+
+  // A file whose own name holds '>' is a file, not a container path.
+  const std::string odd = dir_.write("a>b.txt", "odd name\n");
+  ImportFile oddFile(nullptr);
+  ASSERT_EQ(oddFile.open(odd.c_str()), 0);
+  EXPECT_EQ(allText(oddFile), "odd name\n");
+}
+
+TEST_F(ImportFileTest, NestedExtractionLeavesNoTemporaryFiles) {
+  const std::string inner = box({{"q", 0, "first"}, {"filler", 0, std::string(70000, 'z')},
+                                 {"c.txt", 0, "hello nested world\n"}});
+  const std::string outer = box({{"b.box", 0, inner}, {"other.txt", 0, "x"}});
+  const std::string a = dir_.write("a.box", outer);
+  for (const std::string& path : {a + ">0|b.box>2|c.txt", a + ">|b.box>7|c.txt"}) {
+    ImportFile f(nullptr);
+    ASSERT_EQ(f.open(path.c_str()), 0) << path << " " << f.errorText().text();
+    EXPECT_EQ(filesIn(xtmp_).size(), 0u);  // the 19-byte item lies in memory
+    EXPECT_EQ(allText(f), "hello nested world\n");
+    EXPECT_STREQ(f.info().fileInfo.displayName, (a + " -> b.box -> c.txt").c_str());
+    EXPECT_EQ(f.info().isContainerItem, 1);
+    f.close();
+    EXPECT_EQ(filesIn(xtmp_).size(), 0u) << path;
+  }
+  ImportFile bad(nullptr);
+  EXPECT_EQ(bad.open((a + ">0|b.box>2|nothing.txt").c_str()), -1);
+  EXPECT_STREQ(bad.errorText().text(), "Unable to extract file");
+  EXPECT_EQ(filesIn(xtmp_).size(), 0u);
+}
+
+TEST_F(ImportFileTest, MemoryThresholdAndTemporaryFileLife) {
+  const std::string a = dir_.write("m.box", box({{"small", 0, std::string(63999, 's')},
+                                                 {"large", 0, std::string(64000, 'l')}}));
+  ImportFile f(nullptr);
+  ASSERT_EQ(f.open(a.c_str()), 0);
+  ImportFromContainer* c = ImportFromContainer::safeCast(f.importer());
+  ASSERT_NE(c, nullptr);
+  ContainerViewer* v = c->getContainerViewer();
+  ContainerItemInfo item;
+  ASSERT_EQ(v->getInfoByIndex(0, &item), 0);
+  ExtractedFile* small = v->extractItem(&item);
+  ASSERT_NE(small, nullptr);
+  EXPECT_TRUE(small->tempName().isEmpty());
+  ASSERT_EQ(v->getInfoByIndex(1, &item), 0);
+  ExtractedFile* large = v->extractItem(&item);
+  ASSERT_NE(large, nullptr);
+  EXPECT_FALSE(large->tempName().isEmpty());
+  EXPECT_EQ(filesIn(xtmp_).size(), 1u);
+  const uint32_t size = large->record()->size;
+  EXPECT_EQ(size, 64000u);
+  delete large;
+  delete small;
+  EXPECT_EQ(filesIn(xtmp_).size(), 0u);
+}
+
+TEST_F(ImportFileTest, ExtractionIsBoundedByTheLimit) {
+  lx::setExtractionLimit(100000);
+  TestItem liar{"liar", 0, std::string(150000, 'b'), 70000};  // claims less than it writes
+  TestItem huge{"huge", 0, "tiny", 5000000};                 // claims more than allowed
+  const std::string a = dir_.write("bomb.box", box({liar, huge}));
+  ImportFile f(nullptr);
+  ASSERT_EQ(f.open(a.c_str()), 0);
+  ContainerViewer* v = ImportFromContainer::safeCast(f.importer())->getContainerViewer();
+  ContainerItemInfo item;
+  for (uint32_t i : {0u, 1u}) {
+    ASSERT_EQ(v->getInfoByIndex(i, &item), 0);
+    EXPECT_EQ(v->extractItem(&item), nullptr) << i;
+  }
+  EXPECT_EQ(filesIn(xtmp_).size(), 0u);
+}
+
+TEST_F(ImportFileTest, TemporaryNamesWrapAndRecreateTheFolder) {
+  lx::setTempNameCounter(0xF000);
+  PathName a, b, c;
+  ASSERT_EQ(lx::makeExtractionTempFile(a), 0);
+  EXPECT_NE(a.find("~LXXF000.TMP"), -1) << a.text();
+  ASSERT_EQ(lx::makeExtractionTempFile(b), 0);
+  EXPECT_NE(b.find("~LXX0000.TMP"), -1) << b.text();
+  std::remove(a.text());
+  std::remove(b.text());
+  ASSERT_EQ(rmdir(xtmp_.c_str()), 0);
+  ASSERT_EQ(lx::makeExtractionTempFile(c), 0);  // counter 1: the folder is made again
+  EXPECT_NE(c.find("~LXX0001.TMP"), -1) << c.text();
+  // A name that is taken is never shared.
+  lx::setTempNameCounter(1);
+  PathName d;
+  ASSERT_EQ(lx::makeExtractionTempFile(d), 0);
+  EXPECT_STRNE(d.text(), c.text());
+  std::remove(c.text());
+  std::remove(d.text());
+}
+
+namespace {
+struct Seen {
+  std::vector<std::string> names;
+  std::vector<bool> opened;
+  std::vector<std::string> types;
+};
+int32_t collect(void* data, ImportFile* file, ContainerItemInfo* item) {
+  auto* s = static_cast<Seen*>(data);
+  s->names.push_back(item->info.name);
+  s->opened.push_back(file != nullptr);
+  s->types.push_back(file ? file->getTypeName() : "");
+  return 0;
+}
+int polls = 0;
+int countPolls(void*) {
+  ++polls;
+  return 0;
+}
+}  // namespace
+
+TEST_F(ImportFileTest, ForEachOverEncryptedEmptyAndNestedItems) {
+  const std::string inner = box({{"deep.txt", 0, "deep\n"}});
+  const std::string a = dir_.write("c.box", box({{"secret.txt", FileInfo::kItemEncrypted, "x"},
+                                                 {"blank.txt", FileInfo::kItemEmpty, ""},
+                                                 {"note.txt", 0, "note\n"},
+                                                 {"sub.box", 0, inner}}));
+  ImportFile f(nullptr);
+  ASSERT_EQ(f.open(a.c_str()), 0);
+  CI ci(&f, a.c_str(), nullptr);
+  ASSERT_TRUE(ci.isContainer());
+  EXPECT_EQ(ci.count(), 4);
+  Seen seen;
+  polls = 0;
+  AbortChecker abort(&countPolls, nullptr, 100);
+  EXPECT_EQ(ci.forEach(&collect, &seen, 1, &abort), -1);
+  const std::vector<std::string> names = {a + ">0|secret.txt", a + ">2|note.txt", a + ">3|sub.box>0|deep.txt"};
+  EXPECT_EQ(seen.names, names);
+  EXPECT_EQ(seen.opened, std::vector<bool>({false, true, true}));
+  EXPECT_EQ(seen.types[1], "Ascii");
+  EXPECT_GE(polls, 4);  // one poll per item
+  EXPECT_EQ(filesIn(xtmp_).size(), 0u);
+}
+
+TEST_F(ImportFileTest, ContainerLinesCutTheLabelNeverTheLink) {
+  const std::string longName(500, 'n');
+  const std::string a = dir_.write("l.box", box({{longName, 0, "abc"}}));
+  ImportFile f(nullptr);
+  ASSERT_EQ(f.open(a.c_str()), 0);
+  TextLine line;
+  ASSERT_EQ(f.readBlock(&line), 0);
+  const std::string text(line.text, static_cast<size_t>(line.length));
+  EXPECT_LE(line.length, 1023);
+  EXPECT_EQ(text.front(), '\x02');
+  const size_t h = text.find('\x03');
+  ASSERT_NE(h, std::string::npos);
+  EXPECT_EQ(text.back(), '\x03');
+  ContainerPath link(text.substr(h + 1, text.size() - h - 2).c_str());
+  XString item;
+  link.getItemName(item);
+  EXPECT_EQ(item.length(), static_cast<int>(std::min<size_t>(longName.size(), 511 - a.size() - 3)));
+  EXPECT_EQ(line.displayLength, static_cast<int16_t>(h - 2));
+  EXPECT_TRUE(line.flags & TextLine::kLabel);
+  EXPECT_EQ(f.readBlock(&line), -1);
+}
+
+TEST_F(ImportFileTest, WordReaderEndToEnd) {
+  const std::string path = dir_.write("words.txt", "Hello World, hello again.\nSecond LINE\n");
+  ImportFile f(nullptr);
+  ASSERT_EQ(f.open(path.c_str()), 0);
+  Alphabet alphabet;
+  WordReader reader(&f, nullptr, &alphabet);
+  std::vector<std::pair<std::string, uint32_t>> got;
+  while (WordBuf* words = reader.readWords())
+    for (uint32_t i = 0; i < words->count(); ++i)
+      got.emplace_back(words->getEntry(static_cast<int32_t>(i)).text, words->getEntry(static_cast<int32_t>(i)).wordNumber);
+  const std::vector<std::pair<std::string, uint32_t>> expected = {
+      {"hello", 1}, {"world", 2}, {"hello", 3}, {"again", 4}, {"second", 5}, {"line", 6}};
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(reader.totalWords(), 6u);
+  reader.rewind();
+  WordBuf* again = reader.readWords();
+  ASSERT_NE(again, nullptr);
+  EXPECT_STREQ(again->getEntry(0).text, "hello");
+}
