@@ -275,6 +275,20 @@ int Indexer::cancelDocs() {
   return 0;
 }
 
+int Indexer::cancelNewDocs(uint32_t firstNewId) {
+  const uint32_t count = db_.info().DocCount;
+  for (uint32_t id = firstNewId > 0 ? firstNewId : 1; id <= count; ++id) {
+    DocInfo doc;
+    if (doc.read(db_.docFile(), static_cast<int32_t>(id)) != 0 || doc.CancelVer != 0) continue;
+    debugLogString("    Cancelling (words not stored) ", doc.FileName.text());
+    doc.CancelVer = db_.info().Updates;
+    doc.DocId = id;
+    doc.write(db_.docFile());
+    db_.info().ObsoleteCount += 1;
+  }
+  return 0;
+}
+
 void Indexer::closeIndex() {
   db_.close(ixfAllFiles);
   TextDB::CKF(job_.job().indexPath);

@@ -63,6 +63,10 @@ class Indexer {
   int RemoveListedFiles();
   // Marks every document listed in CNCL.TMP obsolete.
   int cancelDocs();
+  // Cancels the documents stored by this update from firstNewId on: used
+  // when their words cannot reach the index (disk full, an overfull index,
+  // a failed merge), so that the next update reads those files again.
+  int cancelNewDocs(uint32_t firstNewId);
   // Appends one entry to CNCL.TMP; a key is written without line breaks.
   void writeCancelEntry(int32_t id, int32_t subDocCount, const char* key);
   // The id of the live document stored under a full file name, else 0.

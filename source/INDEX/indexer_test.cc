@@ -187,4 +187,22 @@ TEST_F(IndexerUpdateTest, ListingSelectsNewAndChangedFiles) {
   EXPECT_EQ(again.checkFilesSelected(), 4);
 }
 
+TEST_F(IndexerUpdateTest, NewDocumentsWithoutWordsAreCancelled) {
+  lxhIndexJob record;
+  snprintf(record.indexPath, sizeof record.indexPath, "%s", index.c_str());
+  CIndexJob job(record);
+  {
+    Indexer indexer(job);
+    ASSERT_EQ(indexer.setup(), 0);
+    const uint32_t obsolete = indexer.db().info().ObsoleteCount;
+    EXPECT_EQ(indexer.cancelNewDocs(2), 0);  // documents 2 and 3 came with this update
+    EXPECT_EQ(indexer.db().info().ObsoleteCount, obsolete + 2);
+    indexer.cancelNewDocs(2);  // already cancelled: counted once
+    EXPECT_EQ(indexer.db().info().ObsoleteCount, obsolete + 2);
+  }
+  EXPECT_EQ(cancelVerOf(1), 0u);
+  EXPECT_NE(cancelVerOf(2), 0u);
+  EXPECT_NE(cancelVerOf(3), 0u);
+}
+
 }  // namespace
