@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "API/dll_interface.h"
 #include "API/engine_dirs.h"
@@ -16,6 +17,7 @@
 #include "API/validation.h"
 #include "INDEX/index_job.h"
 #include "INDEX/index_library.h"
+#include "INDEX/index_maker.h"
 #include "INDEX/text_db.h"
 #include "IO/io_file.h"
 #include "API/api_log.h"
@@ -26,6 +28,7 @@
 #include "OBJECTS/system_info.h"
 #include "OBJECTS/text_utils.h"
 #include "platform/memory_probe.h"
+#include "platform/os_file.h"
 
 namespace {
 
@@ -264,10 +267,15 @@ void dllInterface::GetIndexList(int16_t* count, char* buffer, int32_t bufferSize
   if (sizeNeeded) *sizeNeeded = needed;
 }
 
+// Only a folder holding an index loses files; the folder itself stays. The
+// answer is whether an index header is left behind (a locked index keeps it).
 int32_t dllInterface::DeleteIndex(const char* indexPath) {
   if (isBlank(indexPath)) return -1;
-  notBuilt(nullptr, "Index deletion");
-  return -1;
+  IndexMaker::deleteIndex(indexPath, true);
+  XString header(520);
+  TextDB::makeFileName(indexPath, ixfInfo, header);
+  const std::string found = lx::resolveFileName(header.text(), lx::FileNameRule::kEngineFile);
+  return PathName(found.c_str()).exists() ? -1 : 0;
 }
 
 int32_t dllInterface::SetOptions(const lxhOptions& record) {

@@ -590,3 +590,43 @@ TEST_F(Engine, ConversionChecksItsPointersAndLogsTheJob) {
   EXPECT_NE(text.find("InputFile:      old.txt\nOutputFile:       old.htm\n"), std::string::npos);
   EXPECT_NE(text.find("lxhsConvertFile... Done"), std::string::npos);
 }
+
+TEST_F(Engine, DeleteIndexRemovesTheIndexFilesAndLeavesOtherFoldersAlone) {
+  lxhInitInfo info;
+  fill(info);
+  ASSERT_EQ(init(info), 0);
+  lxtest::TempDir ix;
+  const std::string made = ix.file("made");
+  lxhIndexJob job;
+  std::snprintf(job.indexName, sizeof job.indexName, "%s", "Doomed");
+  std::snprintf(job.indexPath, sizeof job.indexPath, "%s", made.c_str());
+  job.create = 1;
+  job.addToLibrary = 1;
+  int16_t r = 5;
+  lxhsDoIndexJob(&job, &r);
+  ASSERT_EQ(r, 0);
+  ASSERT_TRUE(exists(made + "/INDEX_I.IX"));
+  ASSERT_GE(lx::indexLibrary().findByName("Doomed"), 0);
+
+  r = 5;
+  _lxhsDeleteIndex(made.c_str(), &r);
+  EXPECT_EQ(r, 0);
+  EXPECT_FALSE(exists(made + "/INDEX_I.IX"));
+  EXPECT_FALSE(exists(made + "/INDEX_K.IX"));
+  EXPECT_TRUE(exists(made));  // the folder stays
+  EXPECT_EQ(lx::indexLibrary().findByName("Doomed"), -1);
+
+  // A folder that holds no index keeps its files.
+  ix.write("plain/INDEX_K.IX", "a user's file");
+  r = 5;
+  lxhsDeleteIndex(ix.file("plain").c_str(), &r);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(lxtest::readFile(ix.file("plain/INDEX_K.IX")), "a user's file");
+
+  r = 5;
+  lxhsDeleteIndex("", &r);
+  EXPECT_EQ(r, -1);
+  std::string text = log();
+  EXPECT_NE(text.find("lxhsDeleteIndex...\n"), std::string::npos);
+  EXPECT_NE(text.find("lxhsDeleteIndex Done\n"), std::string::npos);
+}
