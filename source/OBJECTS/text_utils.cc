@@ -151,6 +151,20 @@ int extensionDot(const char* text, int length, bool backslashSeparates) {
   return -1;
 }
 
+int truncateInPlace(char* text, int length, int n) {
+  if (n < 0) n = length + n > 0 ? length + n : 0;
+  if (n >= length) return length;
+  text[n] = 0;
+  return n;
+}
+
+int removeInPlace(char* text, int length, int pos, int n) {
+  if (pos < 0 || pos >= length || n < 1) return length;
+  if (n >= length - pos) return truncateInPlace(text, length, pos);
+  std::memmove(text + pos, text + pos + n, static_cast<size_t>(length - pos - n + 1));
+  return length - n;
+}
+
 void collapseSpacesCopy(char* dest, const char* src) {
   if (dest == nullptr) return;
   char* out = dest;

@@ -27,6 +27,12 @@ int translateCharsInPlace(char* text, int length, const char* source, const char
 // (after its last '/', and its last '\\' too when backslashSeparates); -1
 // when that component has none.
 int extensionDot(const char* text, int length, bool backslashSeparates);
+// Cuts text of length chars to n chars (n < 0: that many fewer, at least 0);
+// a longer n changes nothing. Returns the new length.
+int truncateInPlace(char* text, int length, int n);
+// Removes n chars at pos (fewer when the text ends first); nothing for a pos
+// outside the text or n < 1. Returns the new length.
+int removeInPlace(char* text, int length, int pos, int n);
 // At most size - 1 chars and a terminator; null src gives "" (size > 0);
 // null dest or size < 1 does nothing.
 void copyString(char* dest, const char* src, int size);

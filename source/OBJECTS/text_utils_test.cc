@@ -87,6 +87,31 @@ TEST(TextUtils, ExtensionDotIsInTheLastComponent) {
   }
 }
 
+TEST(TextUtils, TruncateAndRemoveInPlace) {
+  struct Cut {
+    int n;
+    const char* expected;
+  };
+  const Cut cuts[] = {{3, "abc"}, {0, ""}, {9, "abcdef"}, {6, "abcdef"}, {-2, "abcd"}, {-9, ""}};
+  for (const Cut& c : cuts) {
+    char buf[] = "abcdef";
+    EXPECT_EQ(truncateInPlace(buf, 6, c.n), static_cast<int>(std::strlen(c.expected))) << c.n;
+    EXPECT_STREQ(buf, c.expected) << c.n;
+  }
+  struct Removal {
+    int pos, n;
+    const char* expected;
+  };
+  const Removal removals[] = {{1, 2, "adef"}, {0, 6, ""}, {4, 9, "abcd"}, {6, 1, "abcdef"},
+                              {-1, 1, "abcdef"}, {2, 0, "abcdef"}, {5, 1, "abcde"}};
+  for (const Removal& r : removals) {
+    char buf[] = "abcdef";
+    EXPECT_EQ(removeInPlace(buf, 6, r.pos, r.n), static_cast<int>(std::strlen(r.expected)))
+        << r.pos << "," << r.n;
+    EXPECT_STREQ(buf, r.expected) << r.pos << "," << r.n;
+  }
+}
+
 TEST(TextUtils, CopyString) {
   char dest[8];
   std::memset(dest, '#', sizeof dest);

@@ -237,19 +237,12 @@ XString& XString::insertChar(char c, int pos) {
 }
 
 XString& XString::remove(int pos, int n) {
-  if (pos < 0 || pos >= length_ || n < 1) return *this;
-  if (n >= length_ - pos) return truncate(pos);
-  std::memmove(text_ + pos, text_ + pos + n, static_cast<size_t>(length_ - pos - n + 1));
-  length_ -= n;
+  length_ = removeInPlace(text_, length_, pos, n);
   return *this;
 }
 
 XString& XString::truncate(int n) {
-  if (n < 0) n = length_ + n > 0 ? length_ + n : 0;
-  if (n < length_) {
-    length_ = n;
-    text_[n] = 0;
-  }
+  length_ = truncateInPlace(text_, length_, n);
   return *this;
 }
 
