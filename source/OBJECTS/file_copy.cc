@@ -122,27 +122,30 @@ int copyFile(const char* target, const char* source, WaitBox* box, const char* d
   return 0;
 }
 
-int copyFileLogged(const char* target, const char* source, WaitBox* box,
-                   const char* displayName) {
+namespace {
+
+// Logs the copy, then copies unless both names are the same.
+int copyLogged(const char* target, const char* source, WaitBox* box, const char* displayName,
+               AbortChecker* abort) {
   if (!target || !source) return -1;
   XString line(1100);
   line.appendText("CopyFile: ").appendText(source).appendText(" --> ").appendText(target);
   debugLog(line.text());
   if (std::strcmp(target, source) == 0) return 0;
-  int rc = copyFile(target, source, box, displayName ? displayName : source, nullptr);
+  int rc = copyFile(target, source, box, displayName ? displayName : source, abort);
   if (rc == 0) debugLog("CopyFile succeeded");
   return rc;
 }
 
+}  // namespace
+
+int copyFileLogged(const char* target, const char* source, WaitBox* box,
+                   const char* displayName) {
+  return copyLogged(target, source, box, displayName, nullptr);
+}
+
 int copyFileWithAbort(const char* target, const char* source, AbortChecker* abort) {
-  if (!target || !source) return -1;
-  XString line(1100);
-  line.appendText("CopyFile: ").appendText(source).appendText(" --> ").appendText(target);
-  debugLog(line.text());
-  if (std::strcmp(target, source) == 0) return 0;
-  int rc = copyFile(target, source, nullptr, source, abort);
-  if (rc == 0) debugLog("CopyFile succeeded");
-  return rc;
+  return copyLogged(target, source, nullptr, nullptr, abort);
 }
 
 int moveFile(const char* target, const char* source, bool keepTarget) {
