@@ -17,6 +17,9 @@
 #include "OBJECTS/heap.h"
 #include "OBJECTS/text_utils.h"
 #include "SEARCH/pdf_highlight_file.h"
+#include "INDEX/doc_info.h"
+#include "INDEX/text_db.h"
+#include "IO/index_info.h"
 
 namespace {
 
@@ -257,20 +260,37 @@ void CSearchResults::readDocInfo(int32_t first, int32_t last) {
     debugLog(line.text());
   }
   resetOrder();
+  std::unique_ptr<TextDB> index;  // the index opened last, kept for the range
+  std::string indexPath;
+  bool tried = false;
   for (int32_t pos = first; pos <= last; ++pos) {
     if (pos < 0 || pos >= documentCount()) continue;
     int32_t n = order_[pos];
     if (n < 0 || n >= itemCount_) continue;
-    const CSearchResultsItem& it = *items_[n];
+    CSearchResultsItem& it = *items_[n];
     if (it.hasDocInfo()) {
       lx::logJoinedNumber("  skipping info for item #", pos);
       lx::logJoined("     name = ", it.record().fileName);
       continue;
     }
-    // Items stored without their names are filled from their index's
-    // document file; until that reader is present they stay without.
     lx::logJoinedNumber("  reading info for item #", pos);
+    const char* path = it.record().indexPath ? it.record().indexPath : "";
+    if (!tried || compareNoCase(indexPath.c_str(), path) != 0) {
+      if (index) index->close(ixfAllFiles);
+      index = std::make_unique<TextDB>();
+      if (index->openAt(path, TextDB::kRead, ixfDocOnly) != 0) index.reset();
+      indexPath = path;
+      tried = true;
+    }
+    if (!index) continue;
+    // Only a record the index holds changes the item: a failed read would
+    // clear its document id.
+    const int32_t docId = it.record().docId;
+    DocInfo doc;
+    if (docId > 0 && index->getDocInfo(static_cast<uint32_t>(docId), doc, true) == 0)
+      doc.make(it, index->directory());
   }
+  if (index) index->close(ixfAllFiles);
 }
 
 void CSearchResults::readAllDocInfo() {

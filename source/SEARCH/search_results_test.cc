@@ -371,3 +371,76 @@ TEST(ResultSetExports, MakeReportIsNotAvailable) {
 }
 
 }  // namespace
+
+// Items stored with only their index and document id are read from the
+// index's document file when asked for.
+#include "INDEX/doc_info.h"
+#include "INDEX/index_library.h"
+#include "INDEX/index_maker.h"
+#include "INDEX/text_db.h"
+#include "IO/index_info.h"
+#include "API/engine_dirs.h"
+
+namespace {
+
+void noPause(int32_t) {}
+
+TEST(CSearchResults, DocumentInformationIsReadFromTheIndex) {
+  lxtest::TempDir work;
+  lx::setIndexSleep(&noPause);
+  lx::setPrivateDirectory(work.path().c_str());
+  lx::indexLibrary().clear();
+  std::string dir = work.file("ix");
+  {
+    IndexMaker maker(nullptr);
+    maker.addToLibrary = 0;
+    ASSERT_EQ(maker.make(dir.c_str(), "Docs", false), 0);
+    TextDB db;
+    ASSERT_EQ(db.openAt(dir.c_str(), TextDB::kRead | TextDB::kWrite, ixfFullOpen), 0);
+    for (uint32_t id : {1u, 2u}) {
+      DocInfo d;
+      std::string name = "/data/doc" + std::to_string(id) + ".txt";
+      d.FileName = name.c_str();
+      d.DisplayName = name.c_str();
+      PathName(name.c_str()).getFileName(d.ShortName);
+      d.Title = id == 1 ? "First" : "Second";
+      d.FileSize = 100 * id;
+      d.PathId = static_cast<uint32_t>(db.getPathId(name.c_str()));
+      d.DocId = id;
+      ASSERT_EQ(db.putDocInfo(id, d, false), 0);
+      ASSERT_EQ(db.addDocName(d), 0);
+      db.info().DocCount = id;
+    }
+    db.close(ixfAllFiles);
+  }
+  CSearchResults set(0, 0);
+  for (int32_t id : {2, 1, 9}) {
+    CSearchResultsItem it;
+    it.setFields("", "", "", nullptr, "", "", dir.c_str());
+    it.record().docId = id;
+    it.record().score = 10 * id;
+    it.record().hitCount = 1;
+    it.bindFields();
+    set.append(it);
+  }
+  CSearchResultsItem got;
+  ASSERT_EQ(set.getDocInfo(0, got), 0);
+  EXPECT_STREQ(got.record().fileName, "/data/doc2.txt");
+  EXPECT_STREQ(got.record().title, "Second");
+  EXPECT_EQ(int32_t{got.record().size}, 200);
+  EXPECT_EQ(int32_t{got.record().score}, 20);  // what the search found stays
+  set.sort(stSortByTitle | stSortAscending, nullptr);  // the unread item's empty title first
+  ASSERT_EQ(set.getDocInfo(1, got), 0);
+  EXPECT_STREQ(got.record().title, "First");
+  // A document the index does not hold stays without information.
+  CSearchResultsItem none;
+  int32_t missingPos = -1;
+  for (int32_t pos = 0; pos < 3; ++pos)
+    if (set.item(set.order()[static_cast<size_t>(pos)]).record().docId == 9) missingPos = pos;
+  ASSERT_GE(missingPos, 0);
+  EXPECT_EQ(set.getDocInfo(missingPos, none), -1);
+  lx::setPrivateDirectory(nullptr);
+  lx::setIndexSleep(nullptr);
+}
+
+}  // namespace
