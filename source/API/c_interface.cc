@@ -15,6 +15,9 @@
 #include "API/script_runner.h"
 #include "API/user_options.h"
 #include "API/validation.h"
+#include "IMPORT/alphabet.h"
+#include "IMPORT/import_file.h"
+#include "IMPORT/text_format.h"
 #include "INDEX/index_job.h"
 #include "INDEX/index_library.h"
 #include "INDEX/index_maker.h"
@@ -304,11 +307,24 @@ int32_t dllInterface::GetOptions(lxhOptions& record) {
 int32_t dllInterface::DoGetFileText(const char* documentName, const char* outputName) {
   IOFile out;
   if (out.open(outputName, kOpenRead | kOpenWrite | kOpenCreate | kOpenTruncate) != 0) return -1;
-  // Reading documents needs the document import, which this build lacks.
-  lx::logJoined("Unable to open file ", documentName);
-  out.writeString("Unable to open file");
-  out.close();
-  return -1;
+  ImportFile document(&lx::defaultAlphabet());
+  if (document.open(documentName) != 0) {
+    lx::logJoined("Unable to open file ", documentName);
+    out.writeString("Unable to open file");
+    out.close();
+    return -1;
+  }
+  TextLine line;
+  XString text(2 * TextLine::kTextSize);
+  int result = 0;
+  while (document.readBlock(&line) != -1) {
+    text.clear();
+    line.getText(text);
+    result |= out.writeString(text.text()) | out.writeString("\n");
+  }
+  document.close();
+  result |= out.close();
+  return result == 0 ? 0 : -1;
 }
 
 // -1 also when the script ran but one of its statements failed, so that a

@@ -17,6 +17,10 @@
 #include "API/lxh_api.h"
 #include "API/user_options.h"
 #include "API/validation.h"
+#include "API/viewer_records.h"
+#include "IMPORT/input_from_isource.h"
+#include "IMPORT/plain_text_import.h"
+#include "IMPORT/viewer_table.h"
 #include "INDEX/index_library.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/path_name.h"
@@ -629,4 +633,56 @@ TEST_F(Engine, DeleteIndexRemovesTheIndexFilesAndLeavesOtherFoldersAlone) {
   std::string text = log();
   EXPECT_NE(text.find("lxhsDeleteIndex...\n"), std::string::npos);
   EXPECT_NE(text.find("lxhsDeleteIndex Done\n"), std::string::npos);
+}
+
+namespace {
+
+ImportBase* makeNotesImport(MakeViewerParams* params) {
+  return new ImportAnsi(new InputFromISource(params->source));
+}
+
+// A plain-text format for "*.notes" files, registered once per process.
+void registerNotesFormat() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  ViewerInfo text;
+  std::strcpy(text.name, "Test Notes");
+  text.flags = ViewerInfo::kMakesImport;
+  text.namePatterns = "*.notes\0";
+  text.namePatternScore = 100;
+  text.makeImport = &makeNotesImport;
+  lxhRegisterViewer(&text);
+}
+
+}  // namespace
+
+TEST_F(Engine, FileTextWritesEveryLineOfTheDocument) {
+  registerNotesFormat();
+  lxhInitInfo info;
+  fill(info);
+  ASSERT_EQ(init(info), 0);
+  lxtest::TempDir dir;
+  const std::string doc = dir.write("letter.notes", "Dear reader,\nthree words here\n\nlast line");
+  const std::string out = dir.file("letter.out");
+  int16_t r = 5;
+  _lxhsDoGetFileText(doc.c_str(), out.c_str(), &r);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(lxtest::readFile(out), "Dear reader,\nthree words here\n\nlast line\n");
+
+  // A document that cannot be opened leaves the reason in the output file.
+  dir.write("stale.out", "old contents that must go");
+  r = 5;
+  lxhsDoGetFileText(dir.file("missing.notes").c_str(), dir.file("stale.out").c_str(), &r);
+  EXPECT_EQ(r, -1);
+  EXPECT_EQ(lxtest::readFile(dir.file("stale.out")), "Unable to open file");
+
+  // No output file can be made in a folder that does not exist.
+  r = 5;
+  lxhsDoGetFileText(doc.c_str(), dir.file("no/such/folder.out").c_str(), &r);
+  EXPECT_EQ(r, -1);
+  std::string text = log();
+  EXPECT_NE(text.find("lxhsDoGetFileText...\n"), std::string::npos);
+  EXPECT_NE(text.find("lxhsDoGetFileText Done\n"), std::string::npos);
+  EXPECT_NE(text.find("Unable to open file " + dir.file("missing.notes")), std::string::npos);
 }
