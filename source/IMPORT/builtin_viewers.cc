@@ -1,0 +1,69 @@
+#include "IMPORT/builtin_viewers.h"
+
+#include <cstring>
+
+#include "IMPORT/binary_text_filter.h"
+#include "IMPORT/generic_viewer.h"
+#include "IMPORT/plain_text_import.h"
+#include "IMPORT/viewer_table.h"
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/stopwatch.h"
+#include "OBJECTS/text_utils.h"
+
+namespace {
+
+constexpr const char* kBuildDate = __DATE__ " " __TIME__;
+
+void* makeAnsiViewer(lxhInputSource* source) { return new AnsiFileParser(source, "Ansi", 202); }
+void* makeAsciiViewer(lxhInputSource* source) { return new AnsiFileParser(source, "Ascii", 203); }
+
+ViewerInfo startRecord(const char* name, uint16_t typeId, uint32_t flags) {
+  ViewerInfo info;
+  copyString(info.name, name, sizeof info.name);
+  copyString(info.buildDate, kBuildDate, sizeof info.buildDate);
+  info.typeId = typeId;
+  info.flags = flags;
+  return info;
+}
+
+void registerAnsi(const char* patterns, uint16_t patternScore) {
+  ViewerInfo info = startRecord("Ansi", 202, ViewerInfo::kCharMode0);
+  GenericViewer::fillViewerInfo(&info);
+  info.makeViewer = &makeAnsiViewer;
+  info.namePatterns = patterns;
+  info.namePatternScore = patternScore;
+  lxhRegisterViewer(&info);
+}
+
+void registerAscii() {
+  ViewerInfo info = startRecord("Ascii", 203, 0);
+  GenericViewer::fillViewerInfo(&info);
+  info.makeViewer = &makeAsciiViewer;
+  lxhRegisterViewer(&info);
+}
+
+void registerBinary(const char* name, uint16_t typeId, ViewerInfo::MakeImportFn make,
+                    ViewerInfo::RecognizeFn recognize) {
+  ViewerInfo info = startRecord(name, typeId, ViewerInfo::kMakesImport | ViewerInfo::kBinary);
+  info.namePatterns = "*\0";
+  info.makeImport = make;
+  info.recognize = recognize;
+  lxhRegisterViewer(&info);
+}
+
+}  // namespace
+
+void registerBuiltInViewers() {
+  Stopwatch watch;
+  watch.start();
+  // Formats of their own come in between as they are added; only the
+  // relative order of these rows is fixed here.
+  registerAnsi(nullptr, 0);  // reachable by type id only
+  registerAscii();
+  registerBinary("Binary (Filtered)", 207, &makeBinaryFilteredImport, &recognizeBinaryFiltered);
+  registerBinary("Binary (skipped)", 204, &makeBinarySkippedImport, &recognizeBinarySkipped);
+  registerAnsi("*\0", 10);  // the catch-all
+  watch.stop();
+  char text[64];
+  debugLogString("Register viewers complete -- time = ", watch.text(text, 3));
+}

@@ -1,0 +1,203 @@
+#include "IMPORT/generic_viewer.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <set>
+
+#include "OBJECTS/text_utils.h"
+
+namespace {
+
+std::mutex& liveMutex() {
+  static std::mutex m;
+  return m;
+}
+std::set<const void*>& live() {
+  static std::set<const void*> s;
+  return s;
+}
+void addLive(const void* p) {
+  std::lock_guard<std::mutex> lock(liveMutex());
+  live().insert(p);
+}
+void removeLive(const void* p) {
+  std::lock_guard<std::mutex> lock(liveMutex());
+  live().erase(p);
+}
+bool isLive(const void* p) {
+  std::lock_guard<std::mutex> lock(liveMutex());
+  return p && live().count(p) != 0;
+}
+
+}  // namespace
+
+// ---- GenericViewer
+
+GenericViewer::GenericViewer(lxhInputSource* source, const char* typeName, uint32_t typeId)
+    : errorsInUse_(&errors_), typeId_(typeId) {
+  cacheBuffer_ = new (std::nothrow) char[kBlockSize];
+  cache_.buffer = cacheBuffer_;
+  cache_.bufferSize = cacheBuffer_ ? kBlockSize : 0;
+  copyString(typeName_, typeName ? typeName : "", sizeof typeName_);
+  if (source) {
+    lxhInputSourceReader reader(*source);
+    reader.getFileInfo(fileInfo_);
+  }
+  fileInfo_.typeId = static_cast<uint16_t>(typeId_);
+  copyString(fileInfo_.typeName, typeName_, sizeof fileInfo_.typeName);
+  addLive(this);
+}
+
+GenericViewer::~GenericViewer() {
+  removeLive(this);
+  tag_ = 0;
+  delete[] cacheBuffer_;
+}
+
+void GenericViewer::getFileInfo(FileInfo* info) {
+  if (info) info->copy(fileInfo_);
+}
+
+GenericViewer* GenericViewer::fromHandle(void* handle) {
+  if (!isLive(handle)) return nullptr;
+  auto* v = static_cast<GenericViewer*>(handle);
+  return v->tag_ == kTag ? v : nullptr;
+}
+
+void GenericViewer::fillViewerInfo(ViewerInfo* info) {
+  info->destroyViewer = &GenericViewer::destroyThunk;
+  info->readTextBlock = &GenericViewer::readThunk;
+  info->seekTextBlock = &GenericViewer::seekThunk;
+  info->getFileInfo = &GenericViewer::fileInfoThunk;
+  info->textBlockSize = kBlockSize;
+}
+
+void GenericViewer::destroyThunk(void* handle) {
+  if (GenericViewer* v = fromHandle(handle)) delete v;
+}
+
+void GenericViewer::fileInfoThunk(void* handle, FileInfo* info) {
+  if (GenericViewer* v = fromHandle(handle)) v->getFileInfo(info);
+}
+
+void GenericViewer::readThunk(void* handle, TextBlock* block) {
+  GenericViewer* v = fromHandle(handle);
+  if (!v || !block) return;
+  if (v->counter_ == -1 && v->cache_.length > 0) {
+    block->copy(v->cache_);
+    ++v->counter_;
+    return;
+  }
+  v->readBlock(block);
+  if (v->counter_ == -1) v->cache_.copy(*block);
+  ++v->counter_;
+}
+
+void GenericViewer::seekThunk(void* handle, TextPosition* position) {
+  GenericViewer* v = fromHandle(handle);
+  if (!v || !position) return;
+  const bool skip = v->lastPosition_.words[0] == 0 && position->words[0] == 0 && v->cache_.length > 0 &&
+                    v->counter_ <= 0;
+  v->counter_ = -1;
+  v->lastPosition_.copy(*position);
+  if (skip) return;
+  v->cache_.length = 0;
+  v->restart(position);
+}
+
+// ---- GenericContainer
+
+GenericContainer::GenericContainer(lxhInputSource* source) {
+  if (source) {
+    lxhInputSourceReader reader(*source);
+    reader.getFileInfo(fileInfo_);
+  }
+  addLive(this);
+}
+
+GenericContainer::~GenericContainer() {
+  removeLive(this);
+  tag_ = 0;
+}
+
+void GenericContainer::getFileInfo(FileInfo* info) {
+  if (info) info->copy(fileInfo_);
+}
+
+GenericContainer* GenericContainer::fromHandle(void* handle) {
+  if (!isLive(handle)) return nullptr;
+  auto* c = static_cast<GenericContainer*>(handle);
+  return c->tag_ == kTag ? c : nullptr;
+}
+
+void GenericContainer::fillViewerInfo(ViewerInfo* info) {
+  // Every thunk but destroyViewer is only handed the handle that the same
+  // record made; all of them refuse a dead or foreign one all the same.
+  info->destroyViewer = [](void* h) {
+    if (GenericContainer* c = fromHandle(h)) delete c;
+  };
+  info->getFileInfo = [](void* h, FileInfo* i) {
+    if (GenericContainer* c = fromHandle(h)) c->getFileInfo(i);
+  };
+  info->getCount = [](void* h) -> int32_t {
+    GenericContainer* c = fromHandle(h);
+    return c ? c->getCount() : -1;
+  };
+  info->getFirst = [](void* h, ContainerItemInfo* i) -> int32_t {
+    GenericContainer* c = fromHandle(h);
+    return c ? c->getFirst(i) : -1;
+  };
+  info->getNext = [](void* h, ContainerItemInfo* i) -> int32_t {
+    GenericContainer* c = fromHandle(h);
+    return c ? c->getNext(i) : -1;
+  };
+  info->getInfoByName = [](void* h, const char* n, ContainerItemInfo* i) -> int32_t {
+    GenericContainer* c = fromHandle(h);
+    return c ? c->getInfoByName(n, i) : -1;
+  };
+  info->getInfoByIndex = [](void* h, uint32_t n, ContainerItemInfo* i) -> int32_t {
+    GenericContainer* c = fromHandle(h);
+    return c ? c->getInfoByIndex(n, i) : -1;
+  };
+  info->extractToMem = [](void* h, ContainerItemInfo* i, void* b, uint32_t s) -> int32_t {
+    GenericContainer* c = fromHandle(h);
+    return c ? c->extractToMem(i, b, s) : -1;
+  };
+  info->extractToFile = [](void* h, ContainerItemInfo* i, const char* f) -> int32_t {
+    GenericContainer* c = fromHandle(h);
+    return c ? c->extractToFile(i, f) : -1;
+  };
+}
+
+// ---- AnsiFileParser
+
+AnsiFileParser::AnsiFileParser(lxhInputSource* source, const char* typeName, uint32_t typeId)
+    : GenericViewer(source, typeName, typeId), reader_(source, 2048), size_(source ? source->size : 0) {}
+
+void AnsiFileParser::readBlock(TextBlock* block) {
+  block->position.clear();
+  block->position.words[0] = static_cast<uint32_t>(reader_.getPosition());
+  block->position.byte = 1;
+  uint32_t limit = block->bufferSize / 2;
+  if (limit > 4096) limit = 4096;
+  uint32_t n = 0;
+  while (!reader_.atEnd() && n < limit) {
+    reader_.readLine(line_);
+    // Never past the block: a long line is cut at the buffer's end.
+    const uint32_t room = block->bufferSize > n ? block->bufferSize - n : 0;
+    const uint32_t want = static_cast<uint32_t>(line_.length()) + 1;
+    const uint32_t take = want < room ? want : room;
+    if (take == 0) break;
+    std::memcpy(block->buffer + n, line_.text(), take - (take == want ? 1 : 0));
+    if (take == want) block->buffer[n + take - 1] = '\n';
+    n += take;
+  }
+  block->length = n;
+  const int32_t progress = scaledRatio(reader_.getPosition(), static_cast<int32_t>(size_), 1000);
+  block->progress = static_cast<uint32_t>(progress > 1000 ? 1000 : progress < 0 ? 0 : progress);
+}
+
+void AnsiFileParser::restart(TextPosition* position) {
+  reader_.seek(static_cast<int32_t>(position ? position->words[0] : 0));
+}

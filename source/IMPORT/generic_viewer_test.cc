@@ -1,0 +1,135 @@
+#include "IMPORT/generic_viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "API/user_options.h"
+#include "IMPORT/builtin_viewers.h"
+#include "IMPORT/import_file.h"
+#include "IMPORT/input_source_ex.h"
+#include "IMPORT/text_format.h"
+#include "IMPORT/viewer_table.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A viewer that delivers "block <n>" and counts its restarts.
+class CountingViewer : public GenericViewer {
+ public:
+  explicit CountingViewer(lxhInputSource* s) : GenericViewer(s, "Counting", 249) {}
+  void readBlock(TextBlock* block) override {
+    const std::string text = "block " + std::to_string(next_++);
+    const uint32_t n = static_cast<uint32_t>(text.size()) < block->bufferSize
+                           ? static_cast<uint32_t>(text.size()) : block->bufferSize;
+    std::memcpy(block->buffer, text.data(), n);
+    block->length = n;
+    block->position.clear();
+    block->position.words[0] = static_cast<uint32_t>(next_);
+  }
+  void restart(TextPosition* p) override {
+    ++restarts;
+    next_ = static_cast<int>(p->words[0]);
+  }
+  int restarts = 0;
+
+ private:
+  int next_ = 0;
+};
+
+std::string read(const ViewerInfo& info, void* handle, uint32_t size = 64) {
+  char buf[64];
+  TextBlock block;
+  block.buffer = buf;
+  block.bufferSize = size;
+  info.readTextBlock(handle, &block);
+  return std::string(buf, block.length);
+}
+
+}  // namespace
+
+TEST(GenericViewerTest, FirstBlockCacheAndRestartRule) {
+  InputSourceEx src;
+  src.setMemoryText(1);
+  ViewerInfo info;
+  GenericViewer::fillViewerInfo(&info);
+  EXPECT_EQ(info.textBlockSize, 32000u);
+  auto* v = new CountingViewer(src.record());
+  EXPECT_EQ(read(info, v), "block 0");
+  TextPosition start;
+  info.seekTextBlock(v, &start);  // served from the cache
+  EXPECT_EQ(v->restarts, 0);
+  EXPECT_EQ(read(info, v), "block 0");
+  EXPECT_EQ(read(info, v), "block 1");
+  EXPECT_EQ(read(info, v, 3), "blo");  // the caller's buffer bounds the copy
+  TextPosition two;
+  two.words[0] = 2;
+  info.seekTextBlock(v, &two);  // empties the cache
+  EXPECT_EQ(v->restarts, 1);
+  EXPECT_EQ(read(info, v), "block 2");
+  info.seekTextBlock(v, &start);
+  EXPECT_EQ(v->restarts, 2);
+  EXPECT_EQ(read(info, v), "block 0");
+  FileInfo fi;
+  info.getFileInfo(v, &fi);
+  EXPECT_STREQ(fi.typeName, "Counting");
+  info.destroyViewer(v);
+  // A dead or foreign handle does nothing.
+  int foreign = 0;
+  info.destroyViewer(&foreign);
+  TextBlock block;
+  info.readTextBlock(&foreign, &block);
+  const uint32_t length = block.length;
+  EXPECT_EQ(length, 0u);
+}
+
+TEST(AnsiFileParserTest, BlocksOfWholeLinesNeverPastTheBlock) {
+  InputSourceEx src;
+  const std::string text = "line one\r\nline two\n" + std::string(300, 'x') + "\n";
+  std::memcpy(src.setMemoryText(static_cast<uint32_t>(text.size())), text.data(), text.size());
+  AnsiFileParser p(src.record(), "Ansi", 202);
+  char buf[128];
+  TextBlock block;
+  block.buffer = buf;
+  block.bufferSize = sizeof buf;
+  p.readBlock(&block);
+  EXPECT_EQ(std::string(buf, 18), "line one\nline two\n");
+  EXPECT_LE(block.length, sizeof buf);  // the long line is cut at the buffer's end
+  const uint32_t progress = block.progress;
+  EXPECT_GT(progress, 0u);
+  EXPECT_LE(progress, 1000u);
+  TextPosition start;
+  p.restart(&start);
+  p.readBlock(&block);
+  EXPECT_EQ(std::string(buf, 9), "line one\n");
+}
+
+TEST(BuiltInViewersTest, BinaryDocumentsByOption) {
+  static bool registered = false;
+  if (!registered) {
+    registerBuiltInViewers();
+    registered = true;
+  }
+  ASSERT_NE(ViewerTable::instance().findViewer("Binary (skipped)"), nullptr);
+  EXPECT_STREQ(ViewerTable::instance().getTypeName(207), "Binary (Filtered)");
+  lxtest::TempDir dir;
+  const std::string path = dir.write("data.bin", std::string("\x01\x02\x03\x00 some readable text here\x00", 30));
+  const int16_t saved = userOptions().binaryFiles;
+  for (int16_t option : {int16_t{1}, int16_t{3}}) {
+    userOptions().binaryFiles = option;
+    ImportFile f(nullptr);
+    ASSERT_EQ(f.open(path.c_str()), 0) << option;
+    EXPECT_EQ(f.isBinaryType(), 1);
+    EXPECT_EQ(f.getTypeId(), 203);  // the importer's own type
+    EXPECT_STREQ(f.info().viewer->info().name, option == 1 ? "Binary (Filtered)" : "Binary (skipped)");
+    if (option == 1) {
+      TextLine line;
+      ASSERT_EQ(f.readBlock(&line), 0);
+      XString t(2048);
+      line.getText(t);
+      EXPECT_NE(t.find("readable text"), -1) << t.text();
+    }
+  }
+  userOptions().binaryFiles = saved;
+}
