@@ -1,0 +1,77 @@
+// WordRefTable: the document lists of every index word that a request's
+// terms matched, read together through one heap of readers. Reference
+// lists hold their documents in descending id order, so the heap keeps the
+// largest current id on top and the documents of all words are visited in
+// one descending pass: a document that two words share is reached by both
+// readers at once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "IO/io_file.h"
+#include "IO/reference_list.h"
+#include "OBJECTS/heap.h"
+
+class DStringList;
+class File;
+class SearchNode;
+struct lxhSearchJob;
+
+class WordRefTable {
+ public:
+  static constexpr int32_t kDefaultCapacity = 500;
+  static constexpr int32_t kMinCapacity = 100;
+
+  // references: the index's open reference file, shared by every reader.
+  // terms: the tree's term array (term numbers index it). capacity below
+  // 100 becomes 100.
+  WordRefTable(lxhSearchJob* job, File* references, SearchNode* const* terms, int32_t capacity,
+               const char* indexName);
+  ~WordRefTable();
+  WordRefTable(const WordRefTable&) = delete;
+  WordRefTable& operator=(const WordRefTable&) = delete;
+
+  // One more word of term termNumber whose list starts at reference. 0;
+  // -1 when the table is full (message 137 posted and recorded) or no
+  // reader could be made.
+  int32_t addWord(int32_t termNumber, int32_t reference, const char* word);
+  // Every entry reads its first document id; those with one join the heap.
+  void initHeap();
+  // The largest document id any entry stands at (0 when none is left); the
+  // term nodes of the entries standing there get it as their document id.
+  int32_t top();
+  // Moves every entry standing at the top document on: with skip its
+  // positions are passed over, else ORed into its term node's hit list
+  // (and, with hitDetails, the line "<word>, <hits>" added).
+  void advance(bool skip, DStringList* hitDetails);
+
+  bool ready() const { return ready_; }
+  int32_t count() const { return static_cast<int32_t>(entries_.size()); }
+  int32_t capacity() const { return capacity_; }
+
+ private:
+  struct Entry {
+    int32_t termNumber = 0;   // the term it belongs to
+    int32_t reference = 0;    // start of the word's document list
+    int32_t currentDoc = 0;   // document the reader stands at; 0 at the end
+    int32_t hits = 0;         // positions in the current document
+    std::string word;         // 31 characters at most
+    IOFile buffer{512};       // the entry's own buffer over the shared file
+    RefReader reader;
+  };
+  static int32_t compareEntries(void* context, int32_t a, int32_t b);
+  void reportFull();
+
+  lxhSearchJob* job_;                            // not owned
+  File* references_;                             // not owned
+  SearchNode* const* terms_;                     // not owned
+  int32_t capacity_;                             // most entries
+  std::string indexName_;                        // for messages
+  std::vector<std::unique_ptr<Entry>> entries_;  // in the order added
+  std::vector<int32_t> atTop_;                   // entries taken off the heap by top
+  std::unique_ptr<IntHeap> heap_;                // entry numbers by current document id
+  bool ready_ = false;                           // the heap could be made
+};

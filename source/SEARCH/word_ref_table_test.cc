@@ -1,0 +1,174 @@
+#include "SEARCH/word_ref_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "API/lxh_error_handler.h"
+#include "API/lxh_job_records.h"
+#include "IO/cite_table.h"
+#include "IO/file.h"
+#include "OBJECTS/dstring_list.h"
+#include "IO/io_file.h"
+#include "IO/reference_list.h"
+#include "SEARCH/search_evaluation.h"
+#include "SEARCH/search_lexer.h"
+#include "SEARCH/search_tree.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using Doc = std::pair<int32_t, std::vector<int32_t>>;  // id, ascending positions
+
+// A reference file holding the lists of a few words.
+class RefFile {
+ public:
+  RefFile() : path_(dir_.file("INDEX_R.IX")) {
+    EXPECT_EQ(file_.open(path_.c_str(), kOpenRead | kOpenWrite | kOpenCreate | kOpenTruncate), 0);
+    file_.putc('#');  // lists never start at 0
+  }
+  ~RefFile() { file_.close(); }
+  // REQUIRES: docs in descending id order.
+  int32_t add(const std::vector<Doc>& docs) {
+    const int32_t at = file_.getLength();
+    RefWriter w;
+    w.attach(&file_);
+    w.seek(at);
+    CiteTable positions;
+    for (const Doc& d : docs) {
+      EXPECT_EQ(w.putId(d.first), 0);
+      fillCiteTableFromArray(d.second.data(), static_cast<int32_t>(d.second.size()), positions);
+      w.writeList(positions);
+    }
+    w.endList(0);
+    file_.flush();
+    return at;
+  }
+  File* file() { return file_.file(); }
+
+ private:
+  lxtest::TempDir dir_;
+  std::string path_;
+  IOFile file_;
+};
+
+struct Terms {
+  std::vector<std::unique_ptr<SearchNode>> nodes;
+  std::vector<SearchNode*> array;
+  SearchNode* add(int32_t kind = xnkWORD) {
+    nodes.push_back(std::make_unique<SearchNode>());
+    SearchNode* n = nodes.back().get();
+    n->kind = kind;
+    if (kind == xnkWORD) {
+      n->ownHitList = 1;
+      n->wordLike = 1;
+      n->hitList = new CiteTable;
+      array.push_back(n);
+    }
+    return n;
+  }
+};
+
+std::vector<int32_t> values(CiteTable& t) {
+  std::vector<int32_t> out;
+  for (int32_t v = t.getFirst(); v; v = t.nextForward()) out.push_back(v);
+  return out;
+}
+
+// Runs the document loop: the documents whose test holds, and for each the
+// hit list of term 0 as loaded.
+std::vector<std::pair<int32_t, std::vector<int32_t>>> search(WordRefTable& table, Terms& terms, SearchNode* root) {
+  std::vector<std::pair<int32_t, std::vector<int32_t>>> found;
+  table.initHeap();
+  for (;;) {
+    for (SearchNode* n : terms.array) {
+      n->documentId = 0;
+      n->hitList->clear();
+    }
+    const int32_t d = table.top();
+    if (d == 0) break;
+    const bool pass = documentTest(root, d, nullptr);
+    table.advance(!pass, nullptr);
+    if (pass) found.emplace_back(d, values(*terms.array[0]->hitList));
+  }
+  return found;
+}
+
+TEST(WordRefTable, AndAndOrOverInterleavedLists) {
+  RefFile refs;
+  const int32_t a1 = refs.add({{9, {4}}, {6, {2, 8}}, {3, {1}}});
+  const int32_t a2 = refs.add({{7, {5}}, {6, {3}}});  // a second word of term 0 (a wildcard)
+  const int32_t b = refs.add({{8, {1}}, {6, {9}}, {2, {7}}});
+  lxhSearchJob job;
+  for (int32_t kind : {xnkAND, xnkOR}) {
+    Terms terms;
+    SearchNode* t0 = terms.add();
+    SearchNode* t1 = terms.add();
+    SearchNode* root = terms.add(kind);
+    root->left = t0;
+    root->right = t1;
+    WordRefTable table(&job, refs.file(), terms.array.data(), 0, "Ix");
+    EXPECT_EQ(table.capacity(), 100);
+    ASSERT_TRUE(table.ready());
+    ASSERT_EQ(table.addWord(0, a1, "alpha"), 0);
+    ASSERT_EQ(table.addWord(0, a2, "alps"), 0);
+    ASSERT_EQ(table.addWord(1, b, "beta"), 0);
+    auto found = search(table, terms, root);
+    std::vector<int32_t> ids;
+    for (auto& f : found) ids.push_back(f.first);
+    if (kind == xnkAND) {
+      EXPECT_EQ(ids, (std::vector<int32_t>{6}));
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_EQ(found[0].second, (std::vector<int32_t>{8, 3, 2}));  // both words' positions
+    } else {
+      EXPECT_EQ(ids, (std::vector<int32_t>{9, 8, 7, 6, 3, 2}));
+    }
+  }
+}
+
+TEST(WordRefTable, HitDetailsNameEachWord) {
+  RefFile refs;
+  const int32_t a = refs.add({{5, {1, 2, 3}}});
+  const int32_t b = refs.add({{5, {9}}});
+  lxhSearchJob job;
+  Terms terms;
+  terms.add();
+  terms.add();
+  WordRefTable table(&job, refs.file(), terms.array.data(), 100, "Ix");
+  ASSERT_EQ(table.addWord(0, a, "cat"), 0);
+  ASSERT_EQ(table.addWord(1, b, "dog"), 0);
+  table.initHeap();
+  ASSERT_EQ(table.top(), 5);
+  EXPECT_EQ(terms.array[0]->documentId, 5);
+  EXPECT_EQ(terms.array[1]->documentId, 5);
+  DStringList details;
+  table.advance(false, &details);
+  ASSERT_EQ(details.count(), 2);
+  std::vector<std::string> lines = {details.at(0), details.at(1)};
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"cat, 3", "dog, 1"}));
+  EXPECT_EQ(table.top(), 0);
+}
+
+TEST(WordRefTable, TheCapIsReportedWithTheIndexName) {
+  RefFile refs;
+  const int32_t a = refs.add({{1, {1}}});
+  lxhErrorHandler errors(10, 2000);
+  lxhSearchJob job;
+  job.errorHandler = &errors;
+  Terms terms;
+  terms.add();
+  WordRefTable table(&job, refs.file(), terms.array.data(), 100, "Manuals");
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(table.addWord(0, a, "w"), 0);
+  EXPECT_EQ(table.addWord(0, a, "w"), -1);
+  EXPECT_EQ(table.count(), 100);
+  ASSERT_EQ(errors.count, 1);
+  EXPECT_EQ(errors.getCode(0), 137);
+  EXPECT_STREQ(errors.getMessage(0), "$E 0137 Too many words retrieved in index Manuals");
+}
+
+}  // namespace
