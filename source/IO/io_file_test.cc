@@ -14,6 +14,7 @@
 #include "API/file_info.h"
 #include "OBJECTS/message_channel.h"
 #include "platform/disk_space.h"
+#include "support/captured_messages.h"
 #include "support/failing_os_file.h"
 #include "support/temp_dir.h"
 
@@ -22,37 +23,7 @@ namespace {
 constexpr uint32_t kNewFile = kOpenRead | kOpenWrite | kOpenCreate | kOpenTruncate;
 constexpr uint32_t kReadWrite = kOpenRead | kOpenWrite;
 
-// Collects what is posted on both message channels while it lives.
-class CapturedMessages {
- public:
-  CapturedMessages() {
-    lx::userChannel().getHandlers(savedUser_);
-    lx::internalChannel().getHandlers(savedInternal_);
-    MessageHandlers h = MessageChannel::defaultHandlers();
-    h.error = &CapturedMessages::take;
-    h.info = &CapturedMessages::take;
-    h.context = this;
-    lx::userChannel().setHandlers(h);
-    lx::internalChannel().setHandlers(h);
-  }
-  ~CapturedMessages() {
-    lx::userChannel().setHandlers(savedUser_);
-    lx::internalChannel().setHandlers(savedInternal_);
-  }
-  bool contains(const std::string& part) const {
-    for (const std::string& t : texts) {
-      if (t.find(part) != std::string::npos) return true;
-    }
-    return false;
-  }
-  std::vector<std::string> texts;
-
- private:
-  static void take(void* context, const char* text) {
-    static_cast<CapturedMessages*>(context)->texts.push_back(text ? text : "");
-  }
-  MessageHandlers savedUser_, savedInternal_;
-};
+using lxtest::CapturedMessages;
 
 std::string pattern(int n) {
   std::string s;

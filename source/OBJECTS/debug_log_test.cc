@@ -19,11 +19,7 @@
 namespace {
 
 std::vector<std::string> lines(const std::string& path) {
-  std::vector<std::string> out;
-  std::istringstream in(lxtest::readFile(path));
-  std::string l;
-  while (std::getline(in, l)) out.push_back(l);
-  return out;
+  return lxtest::splitLines(lxtest::readFile(path));
 }
 
 std::vector<std::string> folderNames(const std::string& dir) {

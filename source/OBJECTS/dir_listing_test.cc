@@ -14,12 +14,7 @@
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
+using lxtest::splitLines;
 
 TEST(ListDirectory, OneLinePerFileWithFlagsAndAccess) {
   lxtest::TempDir t;
@@ -32,7 +27,7 @@ TEST(ListDirectory, OneLinePerFileWithFlagsAndAccess) {
 
   DString out;
   listDirectory(out, "Title", t.path().c_str(), "", geteuid() != 0);
-  std::vector<std::string> got = lines(out.text());
+  std::vector<std::string> got = splitLines(out.text());
   std::string rule(55, '-');
   ASSERT_EQ(got.size(), 7u);
   EXPECT_EQ(got[0], rule);
@@ -52,7 +47,7 @@ TEST(ListDirectory, OneLinePerFileWithFlagsAndAccess) {
 
   DString only;
   listDirectory(only, "", t.path().c_str(), "*.dat", false);
-  EXPECT_EQ(lines(only.text()).size(), 5u);
+  EXPECT_EQ(splitLines(only.text()).size(), 5u);
 }
 
 }  // namespace

@@ -13,12 +13,7 @@
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
+using lxtest::splitLines;
 
 // Lists one folder specification with the given patterns; names relative to base.
 std::vector<std::string> listed(const std::string& base, const std::string& folder,
@@ -31,7 +26,7 @@ std::vector<std::string> listed(const std::string& base, const std::string& fold
   int32_t files = 0, bytes = 0;
   search.listFolder(out, folder.c_str(), 0, files, bytes);
   std::vector<std::string> names;
-  for (const std::string& l : lines(out.str()))
+  for (const std::string& l : splitLines(out.str()))
     names.push_back(l.rfind(base, 0) == 0 ? l.substr(base.size() + 1) : l);
   EXPECT_EQ(files, static_cast<int32_t>(names.size()));
   return names;
@@ -146,7 +141,7 @@ TEST(DirSearch, LinesWithDatesAndSizesAndTheProgressCallback) {
   ASSERT_EQ(search.listFolder(out, t.file("docs").c_str(),
                               DirSearch::kWithDates | DirSearch::kWithSizes, files, bytes),
             0);
-  std::vector<std::string> got = lines(out.str());
+  std::vector<std::string> got = splitLines(out.str());
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0], "03/03/2001 14:05:09 1234 " + f);
   EXPECT_EQ(files, 7);
@@ -155,7 +150,7 @@ TEST(DirSearch, LinesWithDatesAndSizesAndTheProgressCallback) {
 
   std::ostringstream sizesOnly;
   search.listFolder(sizesOnly, t.file("docs").c_str(), DirSearch::kWithSizes, files, bytes);
-  EXPECT_EQ(lines(sizesOnly.str())[1], "2 " + t.file("docs/g.bin"));
+  EXPECT_EQ(splitLines(sizesOnly.str())[1], "2 " + t.file("docs/g.bin"));
 }
 
 TEST(DirSearch, TheAbortCheckerEndsTheListing) {
@@ -170,7 +165,7 @@ TEST(DirSearch, TheAbortCheckerEndsTheListing) {
   std::ostringstream out;
   int32_t files = 0, bytes = 0;
   EXPECT_EQ(search.listFolder(out, t.file("docs").c_str(), 0, files, bytes), -1);
-  EXPECT_EQ(lines(out.str()).size(), 2u);
+  EXPECT_EQ(splitLines(out.str()).size(), 2u);
   EXPECT_EQ(files, 2);
   EXPECT_EQ(stopper.calls, 3);  // asked before every file
 }

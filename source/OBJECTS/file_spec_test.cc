@@ -13,12 +13,7 @@
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
+using lxtest::splitLines;
 
 void setField(char* field, const std::string& text) {
   std::memset(field, 0, 512);
@@ -70,7 +65,7 @@ TEST(FileSpec, ListsFolderDirectoryListExtraFoldersAndFileList) {
   std::ostringstream out;
   int32_t files = 0, bytes = 0;
   ASSERT_EQ(spec.listFiles(out, false, true, files, bytes), 0);
-  EXPECT_EQ(lines(out.str()), (std::vector<std::string>{
+  EXPECT_EQ(splitLines(out.str()), (std::vector<std::string>{
                                   "2 " + t.file("main/m.txt"),
                                   "1 " + t.file("listed/l.txt"),
                                   "4 " + t.file("listed/sub/deep.txt"),
@@ -92,7 +87,7 @@ TEST(FileSpec, WithoutIncludePatternsEverythingIsListed) {
   std::ostringstream out;
   int32_t files = 0, bytes = 0;
   spec.listFiles(out, false, false, files, bytes);
-  EXPECT_EQ(lines(out.str()), (std::vector<std::string>{t.file("main/a"), t.file("main/b.x")}));
+  EXPECT_EQ(splitLines(out.str()), (std::vector<std::string>{t.file("main/a"), t.file("main/b.x")}));
 }
 
 TEST(FileSpec, UnreadableListsAreSkippedAndTheAbortCheckStopsEverything) {
@@ -121,7 +116,7 @@ TEST(FileSpec, UnreadableListsAreSkippedAndTheAbortCheckStopsEverything) {
   int32_t files = 0, bytes = 0;
   EXPECT_EQ(spec.listFiles(out, false, false, files, bytes), -1);
   EXPECT_EQ(files, 3);  // the counters hold what was listed
-  EXPECT_EQ(lines(out.str()).size(), 3u);
+  EXPECT_EQ(splitLines(out.str()).size(), 3u);
   EXPECT_EQ(stopper.calls, 4);  // nothing after the stop
 }
 
@@ -143,8 +138,8 @@ TEST(FileSpec, AMissingFileOfTheFileListIsLoggedAndSkipped) {
   int32_t files = 0, bytes = 0;
   spec.listFiles(out, false, false, files, bytes);
   lxhsDebugLogEx("", 0);
-  EXPECT_EQ(lines(out.str()), (std::vector<std::string>{present}));
-  std::vector<std::string> logged = lines(lxtest::readFile(log));
+  EXPECT_EQ(splitLines(out.str()), (std::vector<std::string>{present}));
+  std::vector<std::string> logged = splitLines(lxtest::readFile(log));
   auto hasLine = [&](const std::string& label, const std::string& name) {
     for (const std::string& l : logged)
       if (l.rfind(label, 0) == 0 && l.size() >= name.size() &&

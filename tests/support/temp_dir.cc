@@ -37,6 +37,13 @@ std::string readFile(const std::string& path) {
   return s.str();
 }
 
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
 std::string dataPath(const std::string& name) {
   const char* root = std::getenv("LEXCORE_TEST_DATA");
 #ifdef LEXCORE_TEST_DATA_DIR

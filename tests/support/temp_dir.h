@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace lxtest {
 
@@ -24,6 +25,9 @@ class TempDir {
 
 // Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::string& path);
+
+// The lines of a text, split at line feeds (which are dropped).
+std::vector<std::string> splitLines(const std::string& text);
 
 // Path of a committed fixture under tests/data.
 std::string dataPath(const std::string& name);
