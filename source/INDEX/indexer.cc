@@ -304,19 +304,47 @@ int Indexer::addDocs() {
   }
   const lxhIndexJob& j = job_.job();
   if (j.add) {
-    // Reading documents needs the document import, which this engine does
-    // not have yet: refuse the add rather than report an empty success.
-    job_.reportError(0, "$E Adding documents is not available in this build.");
-    closeIndex();
-    return -1;
+    // Set up for adding: the files to index, the disk, the sorter.
+    IndexProgressInfo& info = job_.progress().info;
+    info.step = ixStepCheckingFiles;
+    job_.reportProgress(3004);
+    const int32_t selected = listFilesSelected();
+    if (selected < 0) {
+      closeIndex();
+      return -1;
+    }
+    info.filesFound = selected;
+    info.filesChecked = 0;
+    if (selected > 0 && checkFilesSelected() < 0) {
+      closeIndex();
+      return -1;
+    }
+    if (job_.isDiskFull() || isIndexFull(job_, db_) || setupSorter() != 0) {
+      closeIndex();
+      return -1;
+    }
   }
   if (j.removeDeleted) removeDeletedFiles();
   if (j.removeListed) RemoveListedFiles();
   auto record = std::make_unique<IndexUpdateRecord>(db_, allowConcurrent_ ? 0u : 1u);
-  if (job_.cancelFlag() != -2) {
-    cancelDocs();
-    db_.info().Modified = static_cast<uint32_t>(time(nullptr));
+  if (j.add && job_.progress().info.filesToIndex > 0) indexListedFiles();
+  bool mergeFailed = false;
+  if (sorter_) {
+    // The words of every stored document are merged, also after an
+    // immediate stop; when they cannot be, the new records are cancelled
+    // so that the next update reads those files again.
+    const bool canMerge = !job_.overfull;
+    if (!canMerge || sorter_->flush() != 0) {
+      cancelNewDocs(firstNewId_);
+      mergeFailed = true;
+      if (job_.cancelFlag() == 0) job_.cancelFlag() = -2;
+    }
+    sorter_.reset();
   }
+  // Old versions go once their new versions are in (not when the new ones
+  // had to be cancelled).
+  if (!mergeFailed && (job_.cancelFlag() != -2 || j.add)) cancelDocs();
+  db_.info().Modified = static_cast<uint32_t>(time(nullptr));
   db_.close(ixfAllFiles);
   if (job_.cancelFlag() == -2) {
     // The record is released only when the header can be written again.

@@ -18,12 +18,17 @@
 #include <cstdio>
 #include <memory>
 
+#include "INDEX/word_sorter.h"
+#include "IMPORT/import_file.h"
+
 #include "INDEX/text_db.h"
 #include "OBJECTS/path_name.h"
 
 class CIndexJob;
 class DocInfo;
+class ImportFile;
 class IndexUpdateRecord;
+class XWordSorter;
 
 namespace lx {
 
@@ -56,6 +61,24 @@ class Indexer {
   // version of a changed file goes to CNCL.TMP); unchanged files and the
   // index's own files are skipped. The number of files to index.
   int32_t checkFilesSelected();
+  // Document reading (indexer_documents.cc).
+  // Indexes one file of TOINDEX.TMP; problems are counted and logged.
+  void indexFile(DocInfo& doc);
+  // Reads one open document: 0, -1 (stopped) or 3011 (binary file skipped).
+  int indexDoc(DocInfo& doc, ImportFile& file);
+  // One word of the current document to the sorter.
+  void addWord(const char* text, int32_t position, int32_t length);
+  // Stores the current document's record, its name key, "xlastword" and its
+  // file-condition words.
+  void finishDoc(DocInfo& doc);
+  // An import failure: counted, logged, and a record whose words already
+  // reached the sorter is stored flagged aborted.
+  void abortDoc(DocInfo& doc, const char* text);
+  // Reads TOINDEX.TMP and indexes every file in it.
+  void indexListedFiles();
+  // Builds the word sorter; 0 or -1.
+  int setupSorter();
+
   // Cancels documents whose files no longer exist.
   int removeDeletedFiles();
   // Cancels the documents named in the job's remove list; -1 when the list
@@ -86,4 +109,12 @@ class Indexer {
   PathName cancelPath_;
   FILE* cancelOut_ = nullptr;   // CNCL.TMP while open for writing
   int32_t allowConcurrent_ = 0;
+  std::unique_ptr<ImportFile> import_;       // reused for every document
+  std::unique_ptr<XWordSorter> sorter_;      // while adding
+  uint32_t docIdBeingIndexed_ = 0;           // 0 when none
+  uint32_t lastDocWithWords_ = 0;            // last id whose words reached the sorter
+  uint32_t firstNewId_ = 0;                  // first id this update stored
+  int32_t maxWordLength_ = 32;
+  bool indexNumbers_ = false;
+  int32_t lastNumber_[3] = {-1, -1, -1};     // value, document, position of the last number word
 };

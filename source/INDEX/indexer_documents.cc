@@ -1,0 +1,233 @@
+// The update driver's reading of documents: each file gets the next id, its
+// words go to the word sorter with that id and their positions, between the
+// marker words "xfirstword" (position 1) and "xlastword" (the last word's
+// position), with its file-condition words at position 1; then its record
+// and name key are stored.
+#include <cstdio>
+#include <cstring>
+
+#include "API/lexhound_instance.h"
+#include "API/user_options.h"
+#include "IMPORT/word_reader.h"
+#include "INDEX/doc_info.h"
+#include "INDEX/index_job.h"
+#include "INDEX/indexer.h"
+#include "INDEX/text_field_table.h"
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/string_list.h"
+#include "SEARCH/file_constraint.h"
+#include "SEARCH/word_buf.h"
+
+namespace {
+
+constexpr uint32_t kIndexedBy = 5255;
+constexpr int32_t kReserve = 65500;
+
+}  // namespace
+
+int Indexer::setupSorter() {
+  const int32_t option = userOptions().maxWordLength;
+  // 0: the options were never read; the engine's own default then holds.
+  maxWordLength_ = option == 0 ? 32 : (option > 128 ? 127 : (option < 4 ? 4 : option));
+  indexNumbers_ = userOptions().indexNumbers;
+  if (!import_) import_ = std::make_unique<ImportFile>(&db_.alphabet());
+  db_.refs().seek(db_.refs().getLength());
+  sorter_ = std::make_unique<XWordSorter>(db_, &job_, kReserve);
+  if (!sorter_->isGood()) {
+    sorter_.reset();
+    job_.reportError(209, "$E Not enough memory.  [%s]", "(sorter)");
+    return -1;
+  }
+  firstNewId_ = db_.info().DocCount + 1;
+  return 0;
+}
+
+void Indexer::addWord(const char* text, int32_t position, int32_t length) {
+  if (sorter_ == nullptr) return;
+  if (length > maxWordLength_) length = maxWordLength_;
+  if (length <= 0) {
+    debugLogNumber("Invalid word length: ", length);
+    return;
+  }
+  XString word(520);
+  word.appendBytes(text, length);
+  if (db_.noiseList().isNoise(word.text())) return;
+  const bool number = word.text()[0] >= '0' && word.text()[0] <= '9';
+  if (number && !indexNumbers_) return;
+  sorter_->add(word.text(), length, static_cast<int32_t>(docIdBeingIndexed_), position);
+  if (number) {
+    const int32_t value = static_cast<int32_t>(strtol(word.text(), nullptr, 10));
+    const int32_t id = static_cast<int32_t>(docIdBeingIndexed_);
+    if (!(lastNumber_[0] == value && lastNumber_[1] == id && lastNumber_[2] == position)) {
+      XString numeric(IntegerConstraint(value).word().text());
+      const char* field = strchr(word.text(), 0x04);
+      if (field != nullptr) numeric.appendText(field);
+      sorter_->add(numeric.text(), numeric.length(), id, position);
+      lastNumber_[0] = value;
+      lastNumber_[1] = id;
+      lastNumber_[2] = position;
+    }
+  }
+  if (sorter_->flushNeeded() && sorter_->flush() != 0) job_.cancelFlag() = -2;
+  if (!sorter_->isGood()) job_.cancelFlag() = -2;
+}
+
+int Indexer::indexDoc(DocInfo& doc, ImportFile& file) {
+  if (job_.cancelFlag() != 0) return -1;
+  IndexProgress& progress = job_.progress();
+  IndexProgressInfo& info = progress.info;
+  debugLogStrings("indexDoc ", doc.FileName.text(), " ...");
+  progress.setFileType(file.getTypeName());
+  info.fileTypeId = file.getTypeId();
+  info.fileSize = static_cast<int32_t>(doc.FileSize);
+  info.fileBytesDone = info.fileWordCount = 0;
+  info.filePercentDone = 0;
+  progress.setAdditionalInfo("");
+  info.wordsInIndex = db_.keyFile().getKeyCount(kkWord);
+  info.docsInIndex = static_cast<int32_t>(db_.info().DocCount - db_.info().ObsoleteCount);
+  job_.reportProgress(3007);
+  if (file.isBinaryType() && userOptions().binaryFiles == 3) {
+    info.docsIndexed += 1;
+    info.binaryFiles += 1;
+    job_.reportProgress(3011);
+    debugLogString("Skipping binary file ", doc.FileName.text());
+    return 3011;
+  }
+
+  db_.info().DocCount += 1;
+  docIdBeingIndexed_ = db_.info().DocCount;
+  file.query(15, 0, 0);
+  addWord("xfirstword", 1, 10);
+  lastDocWithWords_ = docIdBeingIndexed_;
+
+  TextFieldTable noFields;
+  LexhoundInstance* engine = LexhoundInstance::current();
+  TextFieldTable* table = engine ? engine->getTextFieldTable() : nullptr;
+  FieldTracker fields(db_.info().fields, table ? *table : noFields, job_.job().storedFields);
+  WordReader reader(&file, &fields, &db_.alphabet());
+  int32_t counter = 500;
+  for (WordBuf* words = reader.readWords(); words != nullptr; words = reader.readWords()) {
+    counter += static_cast<int32_t>(words->count());
+    if (counter > 500) {
+      counter = 0;
+      const int32_t perMille = file.importer() ? file.importer()->getProgress() : 0;
+      info.fileBytesDone = static_cast<int32_t>(static_cast<int64_t>(doc.FileSize) * perMille / 1000);
+      info.filePercentDone = static_cast<uint16_t>(perMille / 10);
+      info.fileWordCount = static_cast<int32_t>(reader.totalWords());
+      job_.reportProgress(3008);
+      if (job_.cancelFlag() == -2) {
+        debugLog("indexDoc -- lxhAbortImmediate");
+        return -1;
+      }
+    }
+    for (uint32_t i = 0; i < words->count(); ++i) {
+      const WordBufEntry& e = words->getEntry(static_cast<int32_t>(i));
+      addWord(e.text, static_cast<int32_t>(e.wordNumber), e.length);
+    }
+    if (job_.cancelFlag() == -2) return -1;
+  }
+  doc.map.clear();
+  doc.WordCount = reader.totalWords();
+  info.fileWordCount = static_cast<int32_t>(doc.WordCount);
+  info.fileBytesDone = static_cast<int32_t>(doc.FileSize);
+  info.filePercentDone = 100;
+  XString title;
+  file.getTitle(&title);
+  const int32_t titleSize = userOptions().titleSize;
+  if (titleSize > 0 && title.length() > titleSize) title.truncate(titleSize);
+  doc.Title.assign(title.text());
+  debugLogNumber("Done, id = ", static_cast<int32_t>(docIdBeingIndexed_));
+  return 0;
+}
+
+void Indexer::finishDoc(DocInfo& doc) {
+  doc.DocId = docIdBeingIndexed_;
+  doc.IndexedBy = kIndexedBy;
+  db_.putDocInfo(doc.DocId, doc, db_.info().RelativePaths != 0);
+  if (!doc.isAborted) db_.addDocName(doc);
+  addWord("xlastword", doc.WordCount < 1 ? 1 : static_cast<int32_t>(doc.WordCount), 9);
+  StringList words(512);
+  makeFileConstraintWords(doc, words);
+  for (int i = 0; i < words.count(); ++i)
+    addWord(words.at(i), 1, static_cast<int32_t>(strlen(words.at(i))));
+}
+
+void Indexer::abortDoc(DocInfo& doc, const char* text) {
+  IndexProgressInfo& info = job_.progress().info;
+  debugLogStrings("AbortDoc: Import file exception on file ", doc.FileName.text(), text);
+  info.inaccessibleFiles += 1;
+  job_.progress().setAdditionalInfo(text);
+  job_.reportProgress(3010);
+  if (docIdBeingIndexed_ >= 1 && lastDocWithWords_ == docIdBeingIndexed_) {
+    debugLogNumber("    AbortDoc -- cancelling doc ", static_cast<int32_t>(docIdBeingIndexed_));
+    doc.isAborted = true;
+    doc.DocId = docIdBeingIndexed_;
+    db_.putDocInfo(doc.DocId, doc, db_.info().RelativePaths != 0);
+  }
+  docIdBeingIndexed_ = 0;
+}
+
+void Indexer::indexFile(DocInfo& doc) {
+  debugLogString("Indexer::indexFile ", doc.FileName.text());
+  IndexProgress& progress = job_.progress();
+  PathName name(doc.FileName);
+  XString folder, shortName;
+  name.split(folder, shortName);
+  progress.setFileName(doc.FileName.text());
+  progress.setFileLocation(folder.text());
+  progress.info.fileSize = static_cast<int32_t>(doc.FileSize);
+  progress.info.fileBytesDone = progress.info.fileWordCount = 0;
+  progress.setFileType("Unknown");
+  progress.setAdditionalInfo("");
+  if (import_->open(doc.FileName.text()) != 0) {
+    abortDoc(doc, import_->errorText().text());
+  } else {
+    const uint32_t pathId = doc.PathId;
+    const uint32_t size = doc.FileSize;
+    const DateTime date = doc.modDate;
+    doc.setFileInfo(import_->info(), import_->importer());
+    doc.PathId = pathId != 0 ? pathId : static_cast<uint32_t>(db_.getPathId(doc.FileName.text()));
+    doc.FileSize = size;
+    doc.modDate = date;
+    const int r = indexDoc(doc, *import_);
+    if (r != -1 && r != 3011) {
+      progress.info.docsIndexed += 1;
+      finishDoc(doc);
+      job_.reportProgress(3009);
+    } else if (r == -1 && docIdBeingIndexed_ != 0 && job_.cancelFlag() == -2) {
+      // Stopped inside the document: its words so far are kept with an
+      // aborted record, so that searches pass over them.
+      abortDoc(doc, "Indexing stopped");
+    }
+    docIdBeingIndexed_ = 0;
+  }
+  import_->close();
+  progress.addFileIndexed(static_cast<double>(doc.FileSize));
+  progress.computePercent();
+}
+
+void Indexer::indexListedFiles() {
+  FILE* in = fopen(toIndexPath_.text(), "rb");
+  if (in == nullptr) return;
+  job_.progress().info.step = ixStepReadingFiles;
+  char line[2048];
+  while (job_.cancelFlag() == 0 && fgets(line, sizeof line, in) != nullptr) {
+    XString text(line);
+    text.trimRight();
+    if (text.length() < 21) break;
+    XString stamp;
+    text.substring(stamp, 0, 19);
+    DocInfo doc;
+    doc.modDate.parse(stamp.text());
+    const char* p = text.text() + 19;
+    while (*p == ' ') ++p;
+    if (*p < '0' || *p > '9') break;
+    char* end = nullptr;
+    doc.FileSize = static_cast<uint32_t>(strtoul(p, &end, 10));
+    doc.PathId = static_cast<uint32_t>(strtoul(end, &end, 10));
+    doc.FileName.assign(end);
+    doc.FileName.trimLeft();
+    indexFile(doc);
+  }
+  fclose(in);
+}
