@@ -8,6 +8,7 @@
 #include "API/user_options.h"
 #include "IMPORT/builtin_viewers.h"
 #include "IMPORT/import_file.h"
+#include "IMPORT/input_from_viewer.h"
 #include "IMPORT/input_source_ex.h"
 #include "IMPORT/text_format.h"
 #include "IMPORT/viewer_table.h"
@@ -132,4 +133,31 @@ TEST(BuiltInViewersTest, BinaryDocumentsByOption) {
     }
   }
   userOptions().binaryFiles = saved;
+}
+
+TEST(InputFromViewerTest, ReadsTheViewersBlocksAsBytes) {
+  InputSourceEx src;
+  const std::string text = "alpha\nbeta\n";
+  std::memcpy(src.setMemoryText(static_cast<uint32_t>(text.size())), text.data(), text.size());
+  src.setName("/d/plain.txt");
+  ViewerTable table;
+  ViewerInfo info;
+  std::strcpy(info.name, "Ansi");
+  GenericViewer::fillViewerInfo(&info);
+  table.registerViewer(info);
+  void* handle = new AnsiFileParser(src.record(), "Ansi", 202);
+  InputFromViewer in(table.first(), handle);
+  FileInfo fi;
+  in.getFileInfo(fi);
+  EXPECT_STREQ(fi.name, "/d/plain.txt");
+  int blocks = 0;
+  in.setBlockObserver([](void* data, TextBlock*) { ++*static_cast<int*>(data); }, &blocks);
+  std::string got;
+  for (int c; (c = in.getc()) != 0 || !in.isAtEnd();) got += static_cast<char>(c);
+  EXPECT_EQ(got, text);
+  EXPECT_EQ(in.getProgress(), 1000);
+  EXPECT_GE(blocks, 2);  // the text, then the empty block that ends it
+  EXPECT_EQ(in.rewind(), 0);
+  EXPECT_EQ(in.getc(), 'a');
+  EXPECT_EQ(in.open("x", 1), -1);
 }
