@@ -17,6 +17,7 @@
 #include "IMPORT/viewer_table.h"
 #include "IMPORT/word_reader.h"
 #include "INDEX/abort_checker.h"
+#include "API/user_options.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -398,4 +399,69 @@ TEST_F(ImportFileTest, WordReaderEndToEnd) {
   WordBuf* again = reader.readWords();
   ASSERT_NE(again, nullptr);
   EXPECT_STREQ(again->getEntry(0).text, "hello");
+}
+
+TEST_F(ImportFileTest, HyphenVariantsThroughTheWordReader) {
+  const std::string path = dir_.write("hyph.txt", "inter-national\n");
+  ImportFile f(nullptr);
+  ASSERT_EQ(f.open(path.c_str()), 0);
+  Alphabet alphabet;
+  for (int32_t option = 0; option <= 4 && alphabet.hyphenMode() != 3; ++option) alphabet.setHyphenOption(option);
+  ASSERT_EQ(alphabet.hyphenMode(), 3);
+  const int16_t saved = userOptions().hyphens;
+  userOptions().hyphens = 4;
+  WordReader reader(&f, nullptr, &alphabet);
+  std::vector<std::pair<std::string, uint32_t>> got;
+  while (WordBuf* words = reader.readWords())
+    for (uint32_t i = 0; i < words->count(); ++i)
+      got.emplace_back(words->getEntry(static_cast<int32_t>(i)).text, words->getEntry(static_cast<int32_t>(i)).wordNumber);
+  userOptions().hyphens = saved;
+  const std::vector<std::pair<std::string, uint32_t>> expected = {
+      {"inter", 1}, {"inter-national", 1}, {"international", 1},
+      {"inter-national", 2}, {"international", 2}, {"national", 2}};
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(reader.totalWords(), 2u);
+}
+
+namespace {
+int gBuildFails = 0;
+// An importer that reads nothing while it is made (as a viewer that opens
+// the file by itself would).
+class IdleImport : public ImportBase {
+ public:
+  int32_t getProgress() override { return 0; }
+  int readNextBlock() override { return -1; }
+  void markHits(CiteTable*) override {}
+  int32_t getBlock(TextLine*) override { return 0; }
+  void rewind() override {}
+  void close() override {}
+  int checkHeader() override { return 0; }
+  void getTitle(XString*) override {}
+};
+ImportBase* makeMaybe(MakeViewerParams*) { return gBuildFails ? nullptr : new IdleImport; }
+}  // namespace
+
+TEST_F(ImportFileTest, SuspendingFormatsNeedAnOpenFile) {
+  ViewerTable table;
+  ViewerInfo info;
+  std::strcpy(info.name, "Suspending");
+  info.flags = ViewerInfo::kMakesImport | ViewerInfo::kSuspendFile;
+  info.namePatterns = "*\0";
+  info.namePatternScore = 50;
+  info.makeImport = &makeMaybe;
+  table.registerViewer(info);
+  const std::string path = dir_.write("s.dat", "text\n");
+  InputSourceEx file;
+  ASSERT_EQ(file.open(path.c_str()), 0);
+  gBuildFails = 1;
+  EXPECT_EQ(table.makeImport(file.record(), nullptr, nullptr), nullptr);
+  EXPECT_FALSE(file.file().isSuspended());  // resumed after the failed build
+  gBuildFails = 0;
+  ImportBase* made = table.makeImport(file.record(), nullptr, nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(file.file().isSuspended());
+  delete made;
+  InputSourceEx memory;
+  std::memcpy(memory.setMemoryText(5), "text\n", 5);
+  EXPECT_EQ(table.makeImport(memory.record(), nullptr, nullptr), nullptr);
 }

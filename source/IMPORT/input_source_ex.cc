@@ -44,6 +44,7 @@ void InputSourceEx::publish() {
   record_.read = &InputSourceEx::readThunk;
   record_.name = name_.text();
   record_.displayName = displayName_.isEmpty() ? nullptr : displayName_.text();
+  record_.path = (open_ && !memory_ && !path_.isEmpty()) ? path_.text() : nullptr;
   setSource(record_);
 }
 
@@ -68,6 +69,7 @@ int InputSourceEx::open(const char* fileName) {
   file_.getDateTime().toFileDate(&record_.modified);
   file_.getCreated().toFileDate(&record_.created);
   name_ = file_.getName();
+  path_ = file_.getName();
   open_ = 1;
   position_ = 0;
   publish();
@@ -114,6 +116,8 @@ void InputSourceEx::close() {
   memory_ = nullptr;
   if (file_.isOpen()) file_.close();
   open_ = 0;
+  path_.clear();
+  publish();
 }
 
 InputSourceEx* InputSourceEx::fromSource(const lxhInputSource* source) {

@@ -63,4 +63,5 @@ class InputSourceEx : public lxhInputSourceReader {
   uint8_t open_ = 0;           // open over a file or a memory text
   XString name_;               // behind record_.name
   XString displayName_;        // behind record_.displayName
+  XString path_;               // behind record_.path while file-backed
 };

@@ -17,6 +17,8 @@ TEST(InputSourceExTest, MemoryReadZeroFillsPastTheEnd) {
   InputSourceEx s;
   char* text = s.setMemoryText(120);
   ASSERT_NE(text, nullptr);
+  const char* onDisk = s.record()->path;
+  EXPECT_EQ(onDisk, nullptr);  // a memory text is no file
   for (int i = 0; i < 120; ++i) text[i] = static_cast<char>('a' + i % 26);
   lxhInputSource* r = s.record();
   EXPECT_EQ(lx_copy(r->size), 120u);
@@ -47,7 +49,11 @@ TEST(InputSourceExTest, FileOpenReadAndMissingFile) {
   EXPECT_EQ(s.record()->read(s.record()->data, buf, 5), 5);
   EXPECT_STREQ(buf, "world");
   EXPECT_EQ(InputSourceEx::fromSource(s.record()), &s);
+  const char* onDisk = s.record()->path;
+  EXPECT_STREQ(onDisk, path.c_str());
   s.close();
+  onDisk = s.record()->path;
+  EXPECT_EQ(onDisk, nullptr);
   EXPECT_FALSE(s.isOpen());
   EXPECT_EQ(s.record()->read(s.record()->data, buf, 5), -1);  // closed
 
