@@ -1,4 +1,5 @@
 // The C exports and the dllInterface object behind them.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -127,8 +128,8 @@ ApiFunctionTable& apiFunctionTable() {
     t.functions[ApiFunctionTable::kDeleteIndex] = reinterpret_cast<void*>(lxhsDeleteIndex);
     t.functions[ApiFunctionTable::kRunScript] = reinterpret_cast<void*>(lxhsRunScript);
     t.functions[ApiFunctionTable::kConvertFile] = reinterpret_cast<void*>(lxhsConvertFile);
-    // kMergeIndexes and kMapHitsInFile are set by the merge and hit-mapping
-    // exports when they are part of the build.
+    t.functions[ApiFunctionTable::kMergeIndexes] = reinterpret_cast<void*>(lxhsMergeIndexes);
+    t.functions[ApiFunctionTable::kMapHitsInFile] = reinterpret_cast<void*>(lxhsMapHitsInFile);
     return t;
   }();
   return table;
@@ -428,6 +429,24 @@ void lxhsDoIndexJob(lxhIndexJob* job, int16_t* result) {
   logStringReport("lxhsDoIndexJob 6");
 }
 
+// The merge itself is not part of this engine build: the job is checked,
+// logged and answered -1 with the reason in its error handler.
+int32_t lxhsMergeIndexes(MergeJob* job) {
+  openRule();
+  debugLog("lxhsMergeIndexes...");
+  if (isBadWritePtr(job, sizeof(MergeJob)))
+    return reportValidationError(lx::kBadObjectPointer, "MergeJob", nullptr);
+  if (validateReportCallback(job)) return -1;
+  if (isBadStringSet(job->indexesToMerge))
+    return reportValidationError(lx::kBadStringSet, "MergeJob.indexesToMerge", nullptr);
+  if (checkInitialized()) return -1;
+  job->result = -1;
+  notBuilt(job->errorHandler, "Index merging");
+  debugLog("lxhsMergeIndexes...Done");
+  closeRule();
+  return job->result;
+}
+
 namespace {
 
 void logSearchJob(const lxhSearchJob& job) {
@@ -633,6 +652,37 @@ void lxhsConvertFile(lxhOldFileConvertJob* job, int16_t* result) {
   lxhsConvertFile2(&current, result);
 }
 
+// Hit mapping is not part of this engine build: the job is checked, logged
+// and answered -1 with the reason in its error handler; the table is left
+// as it was.
+void lxhsMapHitsInFile(MapHitsJob* job, lxhSearchNotificationItem* item, int16_t* result) {
+  openRule();
+  debugLog("lxhsMapHitsInFile");
+  if (validateShortRef(result)) return;
+  *result = -1;
+  if (isBadWritePtr(job, sizeof(MapHitsJob))) {
+    reportValidationError(lx::kBadObjectPointer, "MapHitsJob", nullptr);
+    return;
+  }
+  lx::logJoinedNumber("job.nTableEntries = ", job->nTableEntries);
+  const int64_t tableBytes = static_cast<int64_t>(job->nTableEntries) * static_cast<int64_t>(sizeof(MapHitsEntry));
+  if (job->nTableEntries < 0 || tableBytes > INT32_MAX ||
+      (tableBytes > 0 && isBadWritePtr(job->table, static_cast<int32_t>(tableBytes)))) {
+    reportValidationError(lx::kBadObjectPointer, "MapHitsJob.table", nullptr);
+    return;
+  }
+  if (validateTextArgument(job->filename, "filename")) return;
+  lx::logJoined("job.filename = ", job->filename);
+  if (item && (isBadReadPtr(item, 4) || item->structSize < 1 ||
+               isBadReadPtr(item, std::min<int32_t>(item->structSize, sizeof(lxhSearchNotificationItem))))) {
+    reportValidationError(lx::kBadObjectPointer, "lxhSearchNotificationItem", nullptr);
+    return;
+  }
+  if (validateReportCallback(job) || checkInitialized()) return;
+  notBuilt(job->errorHandler, "Hit mapping");
+  closeRule();
+}
+
 void lxhsRunScript(const char* scriptName, int16_t* result) {
   openRule();
   lx::logJoined("lxhsRunScript... ", isBadString(scriptName) ? "" : scriptName);
@@ -690,11 +740,29 @@ void lxhsAddToLog(const char* text) {
   if (!isBadString(text)) debugLog(text);
 }
 
+// The web server's path mappings are not part of this engine build, so no
+// mapping covers a path: with flag 1 or 2 the output becomes empty.
+void lxhsConvertPath(const char* path, char* output, int32_t outputSize, int32_t flags) {
+  if (isBadString(path)) {
+    lx::logJoined(lx::kBadObjectPointer, " ", "path");
+    return;
+  }
+  lx::logJoined("lxhsConvertPath: ", path);
+  if ((flags & 3) == 0 || outputSize < 1) return;
+  if (isBadWritePtr(output, outputSize)) {
+    lx::logJoined(lx::kBadObjectPointer, " ", "output");
+    return;
+  }
+  notBuilt(nullptr, "Path conversion");
+  output[0] = 0;
+}
+
 // The second export names.
 #define LXH_ALIAS(name) __attribute__((alias(#name)))
 void _lxhsDoInit(lxhInitInfo*, int16_t*) LXH_ALIAS(lxhsDoInit);
 void _lxhsDoShutDown(int16_t*) LXH_ALIAS(lxhsDoShutDown);
 void _lxhsDoIndexJob(lxhIndexJob*, int16_t*) LXH_ALIAS(lxhsDoIndexJob);
+int32_t _lxhsMergeIndexes(MergeJob*) LXH_ALIAS(lxhsMergeIndexes);
 void _lxhsDoSearchJob(lxhSearchJob*, int16_t*) LXH_ALIAS(lxhsDoSearchJob);
 void _lxhsGetIndexInfo(const char*, lxhIndexInfo*, int16_t*) LXH_ALIAS(lxhsGetIndexInfo);
 void _lxhsGetIndexList(int16_t*, char*, int32_t, int32_t*) LXH_ALIAS(lxhsGetIndexList);
@@ -703,6 +771,7 @@ void _lxhsSetOptions(lxhOptions*, int16_t*) LXH_ALIAS(lxhsSetOptions);
 void _lxhsGetOptions(lxhOptions*, int16_t*) LXH_ALIAS(lxhsGetOptions);
 void _lxhsDoGetFileText(const char*, const char*, int16_t*) LXH_ALIAS(lxhsDoGetFileText);
 void _lxhsConvertFile(lxhOldFileConvertJob*, int16_t*) LXH_ALIAS(lxhsConvertFile);
+void _lxhsMapHitsInFile(MapHitsJob*, lxhSearchNotificationItem*, int16_t*) LXH_ALIAS(lxhsMapHitsInFile);
 void _lxhsRunScript(const char*, int16_t*) LXH_ALIAS(lxhsRunScript);
 void* _lxhsCreateSearcher() LXH_ALIAS(lxhsCreateSearcher);
 void _lxhsDeleteSearcher(void*) LXH_ALIAS(lxhsDeleteSearcher);
@@ -710,3 +779,4 @@ void _lxhsVersion(int16_t*, int16_t*) LXH_ALIAS(lxhsVersion);
 void _lxhsVersionEx(int32_t*) LXH_ALIAS(lxhsVersionEx);
 void _lxhsDebugLog(const char*) LXH_ALIAS(lxhsDebugLog);
 void _lxhsAddToLog(const char*) LXH_ALIAS(lxhsAddToLog);
+void _lxhsConvertPath(const char*, char*, int32_t, int32_t) LXH_ALIAS(lxhsConvertPath);

@@ -686,3 +686,152 @@ TEST_F(Engine, FileTextWritesEveryLineOfTheDocument) {
   EXPECT_NE(text.find("lxhsDoGetFileText Done\n"), std::string::npos);
   EXPECT_NE(text.find("Unable to open file " + dir.file("missing.notes")), std::string::npos);
 }
+
+TEST_F(Engine, EveryExportHasItsPlaceInTheFunctionTable) {
+  struct Case {
+    ApiFunctionTable::Export slot;
+    void* function;
+  };
+  const Case cases[] = {
+      {ApiFunctionTable::kDoIndexJob, reinterpret_cast<void*>(lxhsDoIndexJob)},
+      {ApiFunctionTable::kMergeIndexes, reinterpret_cast<void*>(lxhsMergeIndexes)},
+      {ApiFunctionTable::kDoSearchJob, reinterpret_cast<void*>(lxhsDoSearchJob)},
+      {ApiFunctionTable::kGetIndexInfo, reinterpret_cast<void*>(lxhsGetIndexInfo)},
+      {ApiFunctionTable::kVersion, reinterpret_cast<void*>(lxhsVersion)},
+      {ApiFunctionTable::kVersionEx, reinterpret_cast<void*>(lxhsVersionEx)},
+      {ApiFunctionTable::kDoInit, reinterpret_cast<void*>(lxhsDoInit)},
+      {ApiFunctionTable::kDoShutDown, reinterpret_cast<void*>(lxhsDoShutDown)},
+      {ApiFunctionTable::kDoGetFileText, reinterpret_cast<void*>(lxhsDoGetFileText)},
+      {ApiFunctionTable::kDebugLog, reinterpret_cast<void*>(lxhsDebugLog)},
+      {ApiFunctionTable::kDebugLogEx, reinterpret_cast<void*>(lxhsDebugLogEx)},
+      {ApiFunctionTable::kAddToLog, reinterpret_cast<void*>(lxhsAddToLog)},
+      {ApiFunctionTable::kSetOptions, reinterpret_cast<void*>(lxhsSetOptions)},
+      {ApiFunctionTable::kGetOptions, reinterpret_cast<void*>(lxhsGetOptions)},
+      {ApiFunctionTable::kDeleteIndex, reinterpret_cast<void*>(lxhsDeleteIndex)},
+      {ApiFunctionTable::kRunScript, reinterpret_cast<void*>(lxhsRunScript)},
+      {ApiFunctionTable::kMapHitsInFile, reinterpret_cast<void*>(lxhsMapHitsInFile)},
+      {ApiFunctionTable::kConvertFile, reinterpret_cast<void*>(lxhsConvertFile)},
+  };
+  for (const Case& c : cases) {
+    void* entry = nullptr;
+    std::memcpy(&entry, &apiFunctionTable().functions[c.slot], sizeof entry);
+    EXPECT_EQ(entry, c.function) << "entry " << c.slot;
+  }
+  for (int i = ApiFunctionTable::kExportCount; i < ApiFunctionTable::kEntries; ++i) {
+    void* entry = reinterpret_cast<void*>(1);
+    std::memcpy(&entry, &apiFunctionTable().functions[i], sizeof entry);
+    EXPECT_EQ(entry, nullptr) << "entry " << i;
+  }
+  EXPECT_EQ(reinterpret_cast<void*>(&_lxhsMergeIndexes), reinterpret_cast<void*>(&lxhsMergeIndexes));
+  EXPECT_EQ(reinterpret_cast<void*>(&_lxhsMapHitsInFile), reinterpret_cast<void*>(&lxhsMapHitsInFile));
+  EXPECT_EQ(reinterpret_cast<void*>(&_lxhsConvertPath), reinterpret_cast<void*>(&lxhsConvertPath));
+}
+
+TEST_F(Engine, MergeChecksItsJobAndSaysMergingIsNotAvailable) {
+  static const char kIndexes[] = "/ix/target\0/ix/source\0";
+  MergeJob job;
+  job.indexesToMerge = kIndexes;
+  EXPECT_EQ(lxhsMergeIndexes(&job), -1);  // not initialised
+  std::string before = log();
+  const size_t opened = before.find("lxhsMergeIndexes...\n");
+  ASSERT_NE(opened, std::string::npos);
+  EXPECT_NE(before.find("DLL Not Initialized", opened), std::string::npos);
+  EXPECT_EQ(before.find("lxhsMergeIndexes...Done"), std::string::npos);
+
+  lxhInitInfo info;
+  fill(info);
+  ASSERT_EQ(init(info), 0);
+  lxhErrorHandler errors(4, 512);
+  job.errorHandler = &errors;
+  static int calls;
+  calls = 0;
+  job.pReportCallBack = [](void*, ReportMessage* m) -> int32_t {
+    calls += m->code == 0;
+    return 0;
+  };
+  EXPECT_EQ(_lxhsMergeIndexes(&job), -1);
+  EXPECT_EQ(job.result, -1);
+  EXPECT_EQ(calls, 1);
+  ASSERT_EQ(errors.count, 1);
+  EXPECT_NE(std::string(errors.getMessage(0)).find("Index merging is not available"), std::string::npos);
+  std::string text = log();
+  EXPECT_NE(text.find("lxhsMergeIndexes...Done\n"), std::string::npos);
+
+  // Bad records and string sets are refused before anything runs.
+  Pages pages;
+  engineErrorText().clear();
+  EXPECT_EQ(lxhsMergeIndexes(reinterpret_cast<MergeJob*>(pages.readOnly())), -1);
+  EXPECT_STREQ(engineErrorText().text(), "Parameter Validation Error: Bad Object Pointer MergeJob");
+  MergeJob bad;
+  char* tail = pages.readOnly() - 4;  // a text running into read-only then an unreadable page
+  mprotect(pages.readOnly(), pages.size, PROT_NONE);
+  std::memcpy(tail, "abcd", 4);
+  bad.indexesToMerge = tail;
+  engineErrorText().clear();
+  EXPECT_EQ(lxhsMergeIndexes(&bad), -1);
+  EXPECT_STREQ(engineErrorText().text(), "Parameter Validation Error: Bad String Set MergeJob.indexesToMerge");
+}
+
+TEST_F(Engine, MapHitsChecksItsJobAndLeavesTheTableAlone) {
+  lxtest::TempDir dir;
+  const std::string doc = dir.write("doc.txt", "one two three\n");
+  MapHitsEntry entries[2] = {{2, 77, 78, 79}, {3, 0, 0, 0}};
+  MapHitsJob job;
+  job.filename = doc.c_str();
+  job.table = entries;
+  job.nTableEntries = 2;
+  int16_t r = 5;
+  lxhsMapHitsInFile(&job, nullptr, &r);
+  EXPECT_EQ(r, -1);  // not initialised
+
+  lxhInitInfo info;
+  fill(info);
+  ASSERT_EQ(init(info), 0);
+  lxhErrorHandler errors(4, 512);
+  job.errorHandler = &errors;
+  lxhSearchNotificationItem item;
+  r = 5;
+  _lxhsMapHitsInFile(&job, &item, &r);
+  EXPECT_EQ(static_cast<uint16_t>(r), 0xFFFF);
+  EXPECT_EQ(entries[0].byteOffset, 77);
+  EXPECT_EQ(entries[1].byteOffset, 0);
+  ASSERT_EQ(errors.count, 1);
+  EXPECT_NE(std::string(errors.getMessage(0)).find("Hit mapping is not available"), std::string::npos);
+  std::string text = log();
+  EXPECT_NE(text.find("lxhsMapHitsInFile\njob.nTableEntries = 2\njob.filename = " + doc), std::string::npos);
+
+  // A table shorter than its count, and a bad result variable.
+  Pages pages;
+  mprotect(pages.readOnly(), pages.size, PROT_NONE);
+  job.table = reinterpret_cast<MapHitsEntry*>(pages.readOnly() - sizeof(MapHitsEntry));
+  engineErrorText().clear();
+  r = 5;
+  lxhsMapHitsInFile(&job, nullptr, &r);
+  EXPECT_EQ(r, -1);
+  EXPECT_STREQ(engineErrorText().text(), "Parameter Validation Error: Bad Object Pointer MapHitsJob.table");
+  job.table = entries;
+  engineErrorText().clear();
+  lxhsMapHitsInFile(&job, nullptr, reinterpret_cast<int16_t*>(pages.readOnly()));
+  EXPECT_STREQ(engineErrorText().text(), "");
+  job.table = nullptr;
+}
+
+TEST_F(Engine, ConvertPathFindsNoMappingAndLeavesFlagsZeroAlone) {
+  struct Case {
+    int32_t flags;
+    const char* expected;
+  };
+  const Case cases[] = {{0, "untouched"}, {4, "untouched"}, {1, ""}, {2, ""}, {1 | 4, ""}};
+  for (const Case& c : cases) {
+    char out[32];
+    std::strcpy(out, "untouched");
+    _lxhsConvertPath("/srv/docs/a.htm", out, sizeof out, c.flags);
+    EXPECT_STREQ(out, c.expected) << "flags " << c.flags;
+  }
+  char one = 'x';
+  lxhsConvertPath("/docs/a.htm", &one, 1, 2);
+  EXPECT_EQ(one, 0);
+  std::string text = log();
+  EXPECT_NE(text.find("lxhsConvertPath: /srv/docs/a.htm\n"), std::string::npos);
+  EXPECT_NE(text.find("Path conversion is not available"), std::string::npos);
+}

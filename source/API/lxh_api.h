@@ -14,10 +14,14 @@
 #include "API/lxh_init_info.h"
 #include "API/lxh_job_records.h"
 #include "API/lxh_options.h"
+#include "API/lxh_search_notification_item.h"
 
 LXH_EXTERN_C void lxhsDoInit(lxhInitInfo* info, int16_t* result);
 LXH_EXTERN_C void lxhsDoShutDown(int16_t* result);
 LXH_EXTERN_C void lxhsDoIndexJob(lxhIndexJob* job, int16_t* result);
+// Merges the job's source indexes into its target: 0 or -1, also left in
+// job->result.
+LXH_EXTERN_C int32_t lxhsMergeIndexes(MergeJob* job);
 LXH_EXTERN_C void lxhsDoSearchJob(lxhSearchJob* job, int16_t* result);
 LXH_EXTERN_C void lxhsGetIndexInfo(const char* indexPath, lxhIndexInfo* info, int16_t* result);
 // count receives the number of library indexes; buffer (when given with a
@@ -30,6 +34,10 @@ LXH_EXTERN_C void lxhsGetOptions(lxhOptions* options, int16_t* result);
 LXH_EXTERN_C void lxhsDoGetFileText(const char* documentName, const char* outputName, int16_t* result);
 LXH_EXTERN_C void lxhsConvertFile2(lxhFileConvertJob* job, int16_t* result);
 LXH_EXTERN_C void lxhsConvertFile(lxhOldFileConvertJob* job, int16_t* result);
+// Fills the byte offset, page and paragraph of each hit entry; item (the
+// found document, or null) lends its word-position map. *result is 0 when
+// the file was read and -1 (0xFFFF) when it cannot be.
+LXH_EXTERN_C void lxhsMapHitsInFile(MapHitsJob* job, lxhSearchNotificationItem* item, int16_t* result);
 LXH_EXTERN_C void lxhsRunScript(const char* scriptName, int16_t* result);
 LXH_EXTERN_C void* lxhsCreateSearcher();
 LXH_EXTERN_C void lxhsDeleteSearcher(void* searcher);
@@ -38,6 +46,11 @@ LXH_EXTERN_C void lxhsVersion(int16_t* major, int16_t* minor);
 LXH_EXTERN_C void lxhsVersionEx(int32_t* values);
 LXH_EXTERN_C void lxhsDebugLog(const char* logName);
 LXH_EXTERN_C void lxhsAddToLog(const char* text);
+// flags 1: physical path to web-server path, 2: the other way (when 1 is
+// clear), 4: the other server's mappings. output gets the converted path,
+// cut at outputSize, or the empty text when no mapping covers it; with
+// neither 1 nor 2 it is left alone.
+LXH_EXTERN_C void lxhsConvertPath(const char* path, char* output, int32_t outputSize, int32_t flags);
 // UTF-16 to UTF-8 and back, one 16-bit unit at a time. Both answer what the
 // whole conversion produced; the caller's buffer holds the complete text
 // when the answer leaves room for the terminator (encode: answer <= size - 6).
@@ -47,6 +60,7 @@ LXH_EXTERN_C int32_t lxhsUtf8Decode(char16_t* output, int32_t outputSize, const 
 LXH_EXTERN_C void _lxhsDoInit(lxhInitInfo* info, int16_t* result);
 LXH_EXTERN_C void _lxhsDoShutDown(int16_t* result);
 LXH_EXTERN_C void _lxhsDoIndexJob(lxhIndexJob* job, int16_t* result);
+LXH_EXTERN_C int32_t _lxhsMergeIndexes(MergeJob* job);
 LXH_EXTERN_C void _lxhsDoSearchJob(lxhSearchJob* job, int16_t* result);
 LXH_EXTERN_C void _lxhsGetIndexInfo(const char* indexPath, lxhIndexInfo* info, int16_t* result);
 LXH_EXTERN_C void _lxhsGetIndexList(int16_t* count, char* buffer, int32_t bufferSize, int32_t* sizeNeeded);
@@ -55,6 +69,7 @@ LXH_EXTERN_C void _lxhsSetOptions(lxhOptions* options, int16_t* result);
 LXH_EXTERN_C void _lxhsGetOptions(lxhOptions* options, int16_t* result);
 LXH_EXTERN_C void _lxhsDoGetFileText(const char* documentName, const char* outputName, int16_t* result);
 LXH_EXTERN_C void _lxhsConvertFile(lxhOldFileConvertJob* job, int16_t* result);
+LXH_EXTERN_C void _lxhsMapHitsInFile(MapHitsJob* job, lxhSearchNotificationItem* item, int16_t* result);
 LXH_EXTERN_C void _lxhsRunScript(const char* scriptName, int16_t* result);
 LXH_EXTERN_C void* _lxhsCreateSearcher();
 LXH_EXTERN_C void _lxhsDeleteSearcher(void* searcher);
@@ -62,3 +77,4 @@ LXH_EXTERN_C void _lxhsVersion(int16_t* major, int16_t* minor);
 LXH_EXTERN_C void _lxhsVersionEx(int32_t* values);
 LXH_EXTERN_C void _lxhsDebugLog(const char* logName);
 LXH_EXTERN_C void _lxhsAddToLog(const char* text);
+LXH_EXTERN_C void _lxhsConvertPath(const char* path, char* output, int32_t outputSize, int32_t flags);

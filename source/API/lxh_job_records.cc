@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "API/lxh_search_notification_item.h"
+
 namespace {
 
 template <typename T>
@@ -14,6 +16,21 @@ void zeroWithSize(T* record) {
 }  // namespace
 
 lxhIndexJob::lxhIndexJob() { zeroWithSize(this); }
+
+MergeJob::MergeJob() { zeroWithSize(this); }
+
+MapHitsJob::MapHitsJob() { zeroWithSize(this); }
+
+MapHitsJob::MapHitsJob(const lxhSearchNotificationItem& item) : MapHitsJob() {
+  filename = item.fileName;
+  if (item.hitCount <= 0 || !item.hits) return;
+  table = new (std::nothrow) MapHitsEntry[item.hitCount]();
+  if (!table) return;
+  nTableEntries = item.hitCount;
+  for (int32_t i = 0; i < item.hitCount; ++i) table[i].wordNumber = item.hits[i];
+}
+
+MapHitsJob::~MapHitsJob() { delete[] table; }
 
 lxhSearchJob::lxhSearchJob() { zeroWithSize(this); }
 

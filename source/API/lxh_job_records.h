@@ -250,6 +250,53 @@ struct lxhOldFileConvertJob {
   void convert(lxhFileConvertJob& job, OutputSpec& output) const;
 };
 
+// MergeJob: the job header (abortState is the cancel word: 0, set to 1
+// when the caller cancels; timeoutSeconds unused), then the indexes to merge
+// as a string set of paths, the target's position in that set (from 0), two
+// flags, and the job result (-1 until the merge completes, then 0).
+struct MergeJob {
+  LXH_JOB_HEADER_FIELDS
+  const char* indexesToMerge;
+  int32_t iTargetIndex;
+  int16_t fAllowConcurrentAccess;
+  int16_t fClearTarget;  // recreate the target empty first
+  int32_t result;
+  uint8_t reserved[72];
+
+  MergeJob();
+};
+
+// One hit of a MapHitsJob: the word number (from 1) goes in; its byte
+// offset in the file and the form feeds (page) and line feeds (paragraph)
+// before it come out.
+struct MapHitsEntry {
+  int32_t wordNumber;
+  int32_t byteOffset;
+  int32_t page;
+  int32_t paragraph;
+};
+
+struct lxhSearchNotificationItem;
+// MapHitsJob: the job header, 12 reserved bytes, the document's name and
+// its table of hit entries.
+struct MapHitsJob {
+  LXH_JOB_HEADER_FIELDS
+  uint8_t reserved1[12];
+  const char* filename;
+  MapHitsEntry* table;
+  int32_t nTableEntries;
+
+  MapHitsJob();
+  // One entry per hit of a found document, with the item's word numbers;
+  // the name is the item's file name, which must outlive the job.
+  explicit MapHitsJob(const lxhSearchNotificationItem& item);
+  // Frees the table with delete[]: a C++ caller that sets a table of its
+  // own takes it back (table = nullptr) before the record goes.
+  ~MapHitsJob();
+  MapHitsJob(const MapHitsJob&) = delete;
+  MapHitsJob& operator=(const MapHitsJob&) = delete;
+};
+
 // IndexProgressInfo: the progress record an index job hands with each of its
 // messages. Text fields point into strings the job owns and are valid during
 // the callback only. 236 bytes in its 32-bit form (seven pointers).
@@ -321,5 +368,8 @@ static_assert(sizeof(lxhRetrievedFileTable) == 16 + 2 * 4, "lxhRetrievedFileTabl
 static_assert(sizeof(lxhSearchJob) == 3206 + 13 * 4, "lxhSearchJob: 3206 with thirteen 8-byte pointers");
 static_assert(sizeof(OutputSpec) == 132 + 10 * 4, "OutputSpec: 132 with ten 8-byte pointers");
 static_assert(sizeof(lxhFileConvertJob) == 104 + 8 * 4, "lxhFileConvertJob: 104 with eight 8-byte pointers");
+static_assert(sizeof(MergeJob) == 112 + 4 * 4, "MergeJob: 112 with four 8-byte pointers");
+static_assert(sizeof(MapHitsJob) == 48 + 5 * 4, "MapHitsJob: 48 with five 8-byte pointers");
+static_assert(offsetof(MapHitsJob, filename) == 36 + 3 * 4, "MapHitsJob: name after the reserved bytes");
 static_assert(sizeof(lxhOldFileConvertJob) == 120 + 15 * 4,
               "lxhOldFileConvertJob: 120 with fifteen 8-byte pointers");

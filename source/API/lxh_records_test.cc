@@ -262,3 +262,36 @@ TEST(PublicRecords, CopiesRespectSizes) {
   EXPECT_EQ(val(b.docId), 0);  // beyond the smaller size
   EXPECT_EQ(val(b.structSize), static_cast<int32_t>(offsetof(lxhSearchNotificationItem, docId)));
 }
+
+TEST(PublicRecords, MergeAndMapHitsJobs) {
+  MergeJob merge;
+  EXPECT_EQ(merge.structSize, static_cast<int32_t>(sizeof merge));
+  EXPECT_TRUE(zeroAfterSize(merge));
+  EXPECT_EQ(offsetof(MergeJob, indexesToMerge), 24u + 12u);  // after the header's pointers
+
+  MapHitsJob empty;
+  EXPECT_EQ(empty.structSize, static_cast<int32_t>(sizeof empty));
+  EXPECT_TRUE(zeroAfterSize(empty));
+
+  const int32_t hits[] = {4, 9, 12};
+  lxhSearchNotificationItem item;
+  item.fileName = "/docs/a.txt";
+  item.hitCount = 3;
+  item.hits = hits;
+  MapHitsJob fromItem(item);
+  EXPECT_STREQ(fromItem.filename, "/docs/a.txt");
+  ASSERT_EQ(fromItem.nTableEntries, 3);
+  ASSERT_NE(fromItem.table, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(fromItem.table[i].wordNumber, hits[i]);
+    EXPECT_EQ(fromItem.table[i].byteOffset, 0);
+    EXPECT_EQ(fromItem.table[i].page, 0);
+    EXPECT_EQ(fromItem.table[i].paragraph, 0);
+  }
+
+  lxhSearchNotificationItem none;
+  none.hitCount = 2;  // no hit array
+  MapHitsJob noHits(none);
+  EXPECT_EQ(noHits.table, nullptr);
+  EXPECT_EQ(noHits.nTableEntries, 0);
+}
