@@ -49,18 +49,20 @@ void Indexer::addWord(const char* text, int32_t position, int32_t length) {
     debugLogNumber("Invalid word length: ", length);
     return;
   }
-  XString word(520);
-  word.appendBytes(text, length);
-  if (db_.noiseList().isNoise(word.text())) return;
-  const bool number = word.text()[0] >= '0' && word.text()[0] <= '9';
+  char word[520];  // no allocation per word
+  if (length > static_cast<int32_t>(sizeof word) - 1) length = static_cast<int32_t>(sizeof word) - 1;
+  std::memcpy(word, text, static_cast<size_t>(length));
+  word[length] = 0;
+  if (db_.noiseList().count() > 0 && db_.noiseList().isNoise(word)) return;
+  const bool number = word[0] >= '0' && word[0] <= '9';
   if (number && !indexNumbers_) return;
-  sorter_->add(word.text(), length, static_cast<int32_t>(docIdBeingIndexed_), position);
+  sorter_->add(word, length, static_cast<int32_t>(docIdBeingIndexed_), position);
   if (number) {
-    const int32_t value = static_cast<int32_t>(strtol(word.text(), nullptr, 10));
+    const int32_t value = static_cast<int32_t>(strtol(word, nullptr, 10));
     const int32_t id = static_cast<int32_t>(docIdBeingIndexed_);
     if (!(lastNumber_[0] == value && lastNumber_[1] == id && lastNumber_[2] == position)) {
       XString numeric(IntegerConstraint(value).word().text());
-      const char* field = strchr(word.text(), 0x04);
+      const char* field = strchr(word, 0x04);
       if (field != nullptr) numeric.appendText(field);
       sorter_->add(numeric.text(), numeric.length(), id, position);
       lastNumber_[0] = value;
