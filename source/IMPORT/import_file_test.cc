@@ -17,6 +17,8 @@
 #include "IMPORT/viewer_table.h"
 #include "IMPORT/word_reader.h"
 #include "INDEX/abort_checker.h"
+#include "INDEX/field_name_table.h"
+#include "INDEX/text_field_table.h"
 #include "API/user_options.h"
 #include "support/temp_dir.h"
 
@@ -464,4 +466,39 @@ TEST_F(ImportFileTest, SuspendingFormatsNeedAnOpenFile) {
   InputSourceEx memory;
   std::memcpy(memory.setMemoryText(5), "text\n", 5);
   EXPECT_EQ(table.makeImport(memory.record(), nullptr, nullptr), nullptr);
+}
+
+TEST_F(ImportFileTest, TextFieldsEncodeTheirWords) {
+  const std::string path = dir_.write("fields.txt", "Title: Hello World\nbody text\n");
+  ImportFile f(nullptr);
+  ASSERT_EQ(f.open(path.c_str()), 0);
+  FieldNameTable names;
+  TextFieldTable table;
+  TextFieldRow row;
+  std::strcpy(row.name, "Title");
+  std::strcpy(row.startMarker, "Title:");
+  std::strcpy(row.endMarker, "$$$");
+  table.add(row);
+  FieldTracker tracker(names, table, nullptr);
+  const int32_t id = names.getId("Title");
+  ASSERT_GT(id, 0);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "\x04%x", static_cast<unsigned>(id));
+  Alphabet alphabet;
+  WordReader reader(&f, &tracker, &alphabet);
+  std::vector<std::string> got;
+  while (WordBuf* words = reader.readWords())
+    for (uint32_t i = 0; i < words->count(); ++i) got.emplace_back(words->getEntry(static_cast<int32_t>(i)).text);
+  const std::vector<std::string> expected = {std::string("title") + hex, std::string("hello") + hex,
+                                             std::string("world") + hex, "body", "text"};
+  EXPECT_EQ(got, expected);
+  // With the fields suppressed the words are indexed plainly.
+  const bool saved = userOptions().suppressFields;
+  userOptions().suppressFields = true;
+  reader.rewind();
+  got.clear();
+  while (WordBuf* words = reader.readWords())
+    for (uint32_t i = 0; i < words->count(); ++i) got.emplace_back(words->getEntry(static_cast<int32_t>(i)).text);
+  userOptions().suppressFields = saved;
+  EXPECT_EQ(got, (std::vector<std::string>{"title", "hello", "world", "body", "text"}));
 }

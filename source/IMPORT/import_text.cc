@@ -122,6 +122,7 @@ int32_t ImportText::getWords(WordBuf* words, FieldTracker* fields) {
       if (title_.length() > titleSize) titleComplete_ = true;
     }
     int32_t added = 0;
+    const uint32_t before = words ? words->count() : 0;
     format_.rewindWords();
     uint32_t number = 0;
     for (int n; (n = format_.getNextWord(word, sizeof word, &number)) >= 0;) {
@@ -131,6 +132,15 @@ int32_t ImportText::getWords(WordBuf* words, FieldTracker* fields) {
     if (added == 0) {
       if (fields) fields->newBlock(format_.wordCount());
       continue;
+    }
+    if (fields && words) {
+      // Offsets of the words already in the buffer lie before every field.
+      const TextLine& line = format_.line();
+      std::vector<int32_t> offsets(words->count(), -1);
+      for (uint32_t i = before; i < words->count() && static_cast<int>(i - before) < line.wordCount; ++i)
+        offsets[i] = line.wordOffsets[i - before];
+      fields->scanBlock(line.text, line.length);
+      fields->applyToWords(line.text, line.length, offsets.data(), *words);
     }
     return added;
   }
