@@ -502,3 +502,68 @@ TEST_F(ImportFileTest, TextFieldsEncodeTheirWords) {
   userOptions().suppressFields = saved;
   EXPECT_EQ(got, (std::vector<std::string>{"title", "hello", "world", "body", "text"}));
 }
+
+TEST_F(ImportFileTest, HitsAreMarkedAlsoAfterABookmark) {
+  std::string text;
+  for (int i = 1; i <= 15; ++i) text += "w" + std::to_string(i) + (i % 4 == 0 ? "\n" : " ");
+  const std::string path = dir_.write("hits.txt", text);
+  ImportFile f(nullptr);
+  ASSERT_EQ(f.open(path.c_str()), 0);
+  CiteTable hits;
+  for (int32_t w : {12, 9, 5}) hits.append(w);
+  f.setHits(&hits);
+  auto marked = [&f]() {
+    std::vector<std::string> out;
+    TextLine line;
+    while (f.readBlock(&line) != -1)
+      for (int i = 0; i < line.wordCount; ++i)
+        if (line.wordOffsets[i] > 0 && line.text[line.wordOffsets[i] - 1] == 1)
+          out.emplace_back(line.text + line.wordOffsets[i], static_cast<size_t>(line.wordLengths[i]));
+    return out;
+  };
+  EXPECT_EQ(marked(), (std::vector<std::string>{"w5", "w9", "w12"}));
+  // A bookmark after word 9: only 12 is marked from there.
+  f.rewind();
+  TextLine line;
+  f.readBlock(&line);
+  f.readBlock(&line);
+  WordMapEntry mark;
+  ASSERT_EQ(f.getBookmark(&mark), 0);
+  EXPECT_EQ(mark.wordNumber, 8u);
+  f.readBlock(&line);
+  f.gotoBookmark(&mark);
+  f.readBlock(&line);  // w9 .. w12
+  f.readBlock(&line);  // w13 ..
+  ImportFile g(nullptr);
+  ASSERT_EQ(g.open(path.c_str()), 0);
+  g.setHits(&hits);
+  g.readBlock(&line);
+  g.readBlock(&line);
+  g.readBlock(&line);
+  WordMapEntry after;
+  ASSERT_EQ(g.getBookmark(&after), 0);  // after word 12
+  g.gotoBookmark(&mark);                // back to after word 8
+  std::vector<std::string> out;
+  while (g.readBlock(&line) != -1)
+    for (int i = 0; i < line.wordCount; ++i)
+      if (line.wordOffsets[i] > 0 && line.text[line.wordOffsets[i] - 1] == 1)
+        out.emplace_back(line.text + line.wordOffsets[i], static_cast<size_t>(line.wordLengths[i]));
+  EXPECT_EQ(out, (std::vector<std::string>{"w9", "w12"}));
+}
+
+TEST_F(ImportFileTest, IndexAlphabetIsReadOnce) {
+  lxtest::TempDir index;
+  Alphabet upper;
+  upper.setUpperCase(true);
+  const std::string alphabetFile = index.file("INDEX_A.IX");
+  ASSERT_EQ(upper.writeFile(alphabetFile.c_str()), 0);
+  const std::string path = dir_.write("case.txt", "MiXed\n");
+  ImportFile f(nullptr);
+  ASSERT_EQ(f.open(path.c_str()), 0);
+  f.setAlphabet(index.path().c_str());
+  EXPECT_STREQ(f.alphabet().fileName().text(), alphabetFile.c_str());
+  f.setAlphabet(index.path().c_str());  // the same folder: not read again
+  EXPECT_STREQ(f.alphabet().fileName().text(), alphabetFile.c_str());
+  f.setAlphabet(dir_.file("no-such-index").c_str());  // unreadable: the alphabet stays
+  EXPECT_STREQ(f.alphabet().fileName().text(), alphabetFile.c_str());
+}
