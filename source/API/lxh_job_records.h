@@ -138,6 +138,10 @@ struct lxhSearchJob {
   static constexpr int16_t lxhSearchPhonic = 2;
   static constexpr int16_t lxhSearchStemming = 4;
   static constexpr int16_t lxhSearchNaturalLanguage = 8;
+  static constexpr int16_t lxhSearchHitWords = 0x100;
+  static constexpr int16_t lxhSearchNoDocInfo = 0x200;
+  static constexpr int16_t lxhSearchHitDetails = 0x400;
+  static constexpr int16_t lxhSearchDelayDocInfo = 0x1000;
   static constexpr int16_t lxhSearchSynonyms = 16;
   static constexpr int16_t lxhSearchUserSynonyms = 32;
   static constexpr int16_t lxhSearchWordNetSynonyms = 64;

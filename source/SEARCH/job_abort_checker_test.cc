@@ -98,13 +98,13 @@ TEST(JobAbortChecker, TimeLimitStopsAtThePollAndIsRecordedOnce) {
   // Within the interval nothing is looked at.
   checker.startTime = static_cast<int32_t>(std::time(nullptr)) - 5;
   for (int i = 0; i < 100; ++i) ASSERT_EQ(checker.checkAbort(), 0);
-  EXPECT_EQ(errors.count, 0);
+  EXPECT_EQ(int32_t{errors.count}, 0);
   EXPECT_EQ(checker.checkAbort(), 1);
-  ASSERT_EQ(errors.count, 1);
+  ASSERT_EQ(int32_t{errors.count}, 1);
   EXPECT_EQ(errors.getCode(0), 13);
   EXPECT_STREQ(errors.getMessage(0), "$E 0013 Operation timed out");
   for (int i = 0; i < 250; ++i) ASSERT_EQ(checker.checkAbort(), 1);
-  EXPECT_EQ(errors.count, 1);
+  EXPECT_EQ(int32_t{errors.count}, 1);
   EXPECT_EQ(checker.timeoutRecorded, 1);
 }
 
@@ -126,7 +126,7 @@ TEST(JobAbortChecker, SetTimeoutRestartsTheLimit) {
   EXPECT_EQ(checker.timedOut, 0);
   checker.callCount = checker.pollInterval;
   EXPECT_EQ(checker.checkAbort(), 0);
-  EXPECT_EQ(errors.count, 1);
+  EXPECT_EQ(int32_t{errors.count}, 1);
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST(WordRefTable, TheCapIsReportedWithTheIndexName) {
   for (int i = 0; i < 100; ++i) ASSERT_EQ(table.addWord(0, a, "w"), 0);
   EXPECT_EQ(table.addWord(0, a, "w"), -1);
   EXPECT_EQ(table.count(), 100);
-  ASSERT_EQ(errors.count, 1);
+  ASSERT_EQ(int32_t{errors.count}, 1);
   EXPECT_EQ(errors.getCode(0), 137);
   EXPECT_STREQ(errors.getMessage(0), "$E 0137 Too many words retrieved in index Manuals");
 }

@@ -1,0 +1,188 @@
+#include "SEARCH/index_search.h"
+
+#include <cstring>
+#include <string>
+
+#include "API/lxh_error_handler.h"
+#include "API/lxh_job_records.h"
+#include "API/user_options.h"
+#include "IMPORT/alphabet.h"
+#include "INDEX/text_db.h"
+#include "IO/index_info.h"
+#include "IO/key_file.h"
+#include "IO/key_search.h"
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/error_message.h"
+#include "OBJECTS/xstring.h"
+#include "SEARCH/job_abort_checker.h"
+#include "SEARCH/search_evaluation.h"
+#include "SEARCH/search_scoring.h"
+#include "SEARCH/search_tree.h"
+#include "SEARCH/searcher.h"
+#include "SEARCH/word_ref_table.h"
+
+namespace {
+
+constexpr int32_t kMsgSearching = 2003;
+constexpr int32_t kErrNoIndex = 1;
+constexpr int32_t kErrMemory = 112;
+constexpr int32_t kErrMaxWords = 137;
+
+// Every node's document id, position, evaluation flags and hit list cleared.
+void resetForDocument(SearchNode* n) {
+  if (!n) return;
+  n->documentId = 0;
+  n->position = 0;
+  n->matched = n->notInDocument = n->exhausted = n->held = 0;
+  if (n->hitList) n->hitList->clear();
+  resetForDocument(n->left);
+  resetForDocument(n->right);
+}
+
+}  // namespace
+
+IndexSearch::IndexSearch(Searcher* searcher, TextDB* index, const char* folder)
+    : searcher_(searcher), index_(index), folder_(folder ? folder : "") {}
+
+IndexSearch::~IndexSearch() = default;
+
+int IndexSearch::open() {
+  lxhSearchJob* job = searcher_->job();
+  if (index_->openAt(folder_.c_str(), TextDB::kRead, 224) != 0) {
+    index_->reportOpenError(job->errorHandler, true);
+    return -1;
+  }
+  indexName_ = index_->info().Name;
+  if (index_->open(TextDB::kRead, ixfKeyFile) != 0) {
+    ErrorMessage message(kErrNoIndex, folder_.c_str());
+    message.report(job->errorHandler, true);
+    return -1;
+  }
+  debugLog("IndexSearch::doSearch() 2");
+  index_->open(TextDB::kRead, ixfNoise);
+  searcher_->sendStatus(kMsgSearching, 0, 0, reinterpret_cast<intptr_t>(indexName_.c_str()));
+  return 0;
+}
+
+int IndexSearch::prepare() {
+  if (open() != 0) return -1;
+  if (searcher_->parseRequest(index_->alphabet()) != 0) return -1;
+  tree_ = searcher_->tree();
+  root_ = tree_->root();
+  const int32_t capacity = userOptions().searchOptions.maxWordsToRetrieve;
+  words_ = std::make_unique<WordRefTable>(searcher_->job(), index_->refs().file(), tree_->terms(),
+                                          capacity > 0 ? capacity : WordRefTable::kDefaultCapacity,
+                                          indexName_.c_str());
+  if (!words_->ready()) {
+    ErrorMessage message(kErrMemory);
+    message.report(searcher_->job()->errorHandler, true);
+    return -1;
+  }
+  ready_ = 1;
+  return 0;
+}
+
+int32_t IndexSearch::lookupTerm(SearchNode* node, int32_t termNumber, AbortChecker* checker) {
+  node->weight = 0;
+  node->noise = 0;
+  const char* text = node->text();
+  if (!text || !*text) return 0;
+  XString pattern(1024);
+  index_->alphabet().mapRequestText(pattern, text);
+  std::string p = pattern.text();
+  if (p.size() >= 2 && p.front() == '"' && p.back() == '"') p = p.substr(1, p.size() - 2);
+  bool noise = index_->noiseList().isNoise(p.c_str());
+  debugLogString("Indexed Search -- looking up word", p.c_str());
+  KeySearch keys(&index_->keyFile(), checker, kkWord);
+  int32_t found = 0;
+  int64_t documents = 0;
+  for (int32_t v = keys.findFirst(p.c_str()); v != -1; v = keys.findNext()) {
+    if (checker && checker->checkAbort()) break;
+    if (v == 0) {
+      noise = true;
+      continue;
+    }
+    ++found;
+    documents += keys.wordInfo().docIdCount;
+    debugLogString("    found:", keys.keyText().text());
+    if (words_->addWord(termNumber, v, keys.keyText().text()) == -1) return -1;
+  }
+  if (found > 0 && node->expansionWord)
+    node->weight = static_cast<int16_t>(
+        termWeight(static_cast<int32_t>(index_->info().DocCount), static_cast<int32_t>(documents / found)));
+  else if (found > 0)
+    node->weight = 1;
+  if (noise && found == 0) node->noise = 1;
+  if (words_->count() >= words_->capacity()) {
+    ErrorMessage message(kErrMaxWords, indexName_.c_str());
+    message.report(searcher_->job()->errorHandler, true);
+    return -1;
+  }
+  return words_->count();
+}
+
+int32_t IndexSearch::score(int32_t wordCount) {
+  if (tree_->hasExpansionWords) return normalizedScore(root_, tree_->needsPositions, tree_->hasUserWeights, hits_, wordCount);
+  if (tree_->hasUserWeights) return calcScore(root_, tree_->needsPositions, true, hits_);
+  return hits_.getCount();
+}
+
+int IndexSearch::doSearch() {
+  debugLog("IndexSearch::doSearch() 1");
+  lxhSearchJob* job = searcher_->job();
+  for (int32_t i = 0; i < tree_->termCount(); ++i)
+    if (lookupTerm(tree_->term(i), i, searcher_->abortChecker()) == -1) return -1;
+  root_ = pruneTree(root_);
+  if (!root_) return 0;
+  words_->initHeap();
+  debugLog("IndexSearch::doSearch() 3");
+  debugLogNumber("NPO =", tree_->needsPositions);
+  const bool readRecords = !(job->searchFlags & lxhSearchJob::lxhSearchNoDocInfo) &&
+                           (!(job->searchFlags & lxhSearchJob::lxhSearchDelayDocInfo) ||
+                            index_->info().ObsoleteCount > 0);
+  int32_t visited = 0;
+  DocInfo record;
+  while (searcher_->checkAbort() == 0) {
+    resetForDocument(root_);
+    for (int32_t i = 0; i < tree_->termCount(); ++i) resetForDocument(tree_->term(i));
+    const int32_t d = words_->top();
+    if (d == 0) break;
+    ++visited;
+    hits_.clear();
+    if (!documentTest(root_, d, nullptr)) {
+      words_->advance(true, nullptr);
+      continue;
+    }
+    words_->advance(false, nullptr);
+    int32_t hitCount = 0;
+    bool match;
+    if (tree_->needsPositions) {
+      match = evaluatePositions(root_, hits_, d, hitCount);
+    } else {
+      match = documentTest(root_, d, &hits_);
+      hitCount = hits_.getCount();
+    }
+    if (!match) continue;
+    found_.clear();
+    if (readRecords && index_->getDocInfo(static_cast<uint32_t>(d), record, true) == 0) {
+      if (record.isCancelled()) {
+        debugLogString("Retrieved but cancelled --", record.FileName.text());
+        continue;
+      }
+      found_.DocInfo::copy(record);
+    } else {
+      // Not read: only what the search knows, never another document's record.
+      found_.WordCount = 100000;
+    }
+    found_.DocId = static_cast<uint32_t>(d);
+    found_.FromIndexName.assign(indexName_.c_str());
+    found_.FromIndexPath.assign(folder_.c_str());
+    found_.hits.copy(hits_);
+    found_.HitCount = static_cast<uint32_t>(hitCount);
+    found_.Score = static_cast<uint32_t>(score(static_cast<int32_t>(found_.WordCount)));
+    if (searcher_->writeFound(found_) != 0) break;
+  }
+  debugLogNumber("IndexSearch::doSearch() 5, ec =", visited);
+  debugLog("IndexSearch::doSearch() 6");
+  return 0;
+}

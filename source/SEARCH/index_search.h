@@ -1,0 +1,51 @@
+// IndexSearch: one index searched for the request. Each term's index words
+// are looked up in the key file, their document lists merged through the
+// word reference table, and every document that passes the tree's tests
+// goes with its hits and score to Searcher::writeFound.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "INDEX/doc_info.h"
+#include "IO/cite_table.h"
+
+class SearchNode;
+class SearchTree;
+class Searcher;
+class TextDB;
+class WordRefTable;
+class AbortChecker;
+
+class IndexSearch {
+ public:
+  IndexSearch(Searcher* searcher, TextDB* index, const char* folder);
+  ~IndexSearch();
+  IndexSearch(const IndexSearch&) = delete;
+  IndexSearch& operator=(const IndexSearch&) = delete;
+
+  // Opens the index (message 2003), parses the request with its alphabet
+  // and makes the word table. 0 or -1.
+  int prepare();
+  // 0, or -1 when a term lookup failed.
+  int doSearch();
+  bool ready() const { return ready_ != 0; }
+
+ private:
+  int open();
+  // Looks the term's words up in the key file; their count, or -1.
+  int32_t lookupTerm(SearchNode* node, int32_t termNumber, AbortChecker* checker);
+  int32_t score(int32_t wordCount);
+
+  int32_t ready_ = 0;
+  Searcher* searcher_;                    // not owned
+  SearchTree* tree_ = nullptr;            // the searcher's tree
+  SearchNode* root_ = nullptr;            // after pruning
+  TextDB* index_;                         // the searcher's
+  CiteTable hits_;                        // the current document's hit positions
+  RetrDocInfo found_;                     // handed to writeFound
+  std::unique_ptr<WordRefTable> words_;   // the matched words
+  std::string indexName_ = "?????";       // the index's own name once open
+  std::string folder_;                    // from the job's list
+};

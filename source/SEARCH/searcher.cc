@@ -1,0 +1,281 @@
+#include "SEARCH/searcher.h"
+
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "API/lexhound_instance.h"
+#include "API/lxh_error_handler.h"
+#include "API/lxh_search_notification_item.h"
+#include "API/user_options.h"
+#include "IMPORT/alphabet.h"
+#include "IMPORT/data_source_list.h"
+#include "INDEX/doc_info.h"
+#include "INDEX/text_db.h"
+#include "IO/index_info.h"
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/error_message.h"
+#include "OBJECTS/state_stack.h"
+#include "OBJECTS/string_list.h"
+#include "OBJECTS/text_utils.h"
+#include "OBJECTS/xstring.h"
+#include "SEARCH/index_search.h"
+#include "SEARCH/job_abort_checker.h"
+#include "SEARCH/results_writer.h"
+#include "SEARCH/search_tree.h"
+
+namespace {
+
+std::atomic<int32_t> gLiveSearchers{0};
+
+constexpr int32_t kMsgAbortPoll = 1001;
+constexpr int32_t kMsgJobEnd = 1003;
+constexpr int32_t kMsgSearchBegin = 2001;
+constexpr int32_t kMsgSearchEnd = 2002;
+constexpr int32_t kMsgSearching = 2003;
+constexpr int32_t kMsgFound = 2004;
+constexpr int32_t kErrNoFilesRetrieved = 122;
+constexpr int32_t kQuestionSearchLimit = 161;
+
+int pollJob(void* job) {
+  auto* j = static_cast<lxhSearchJob*>(job);
+  int32_t answer = j->abortState;  // copied: the record is packed
+  const int32_t r = lx::askCallbackAbort(j->pReportCallBack, j->pReportData, answer);
+  j->abortState = answer;
+  return r;
+}
+
+void logReportMessage(const lxhSearchJob& job, const ReportMessage& m) {
+  if (!debugLogIsActive()) return;
+  std::string line;
+  switch (m.code) {
+    case kMsgSearchBegin:
+      line = std::string("Starting search for ") + (job.request2 ? job.request2 : job.request);
+      break;
+    case kMsgSearching:
+      line = std::string("Searching in ") + (m.word1 == 0 ? "index " : "file ") +
+             (m.word3 ? reinterpret_cast<const char*>(m.word3) : "");
+      if (m.word2 != 0)
+        line += "       (Files to search: " + std::to_string(m.word2) + "  Files searched: " +
+                std::to_string(m.word1) + ")";
+      break;
+    case kMsgFound:
+      line = std::string("Found: ") + (m.word3 ? reinterpret_cast<const char*>(m.word3) : "") + " " +
+             std::to_string(m.word1) + " hits ";
+      break;
+    default:
+      return;
+  }
+  debugLog(line.c_str());
+}
+
+}  // namespace
+
+Searcher::Searcher() : index_(std::make_unique<TextDB>()) {
+  searchLimit_ = userOptions().searchOptions.searchLimit;
+  debugLogNumber("Searcher::Searcher count =", ++gLiveSearchers);
+}
+
+Searcher::~Searcher() {
+  tag_ = 0;
+  if (index_) index_->close(ixfAllFiles);
+  index_.reset();
+  tree_.reset();
+  writer_.reset();
+  checker_.reset();
+  debugLogNumber("Searcher::~Searcher count =", --gLiveSearchers);
+}
+
+Searcher* Searcher::fromHandle(void* handle) {
+  auto* s = static_cast<Searcher*>(handle);
+  return (s && s->tag_ == kTag) ? s : nullptr;
+}
+
+int32_t Searcher::liveCount() { return gLiveSearchers.load(); }
+
+int16_t Searcher::doSearchJob(lxhSearchJob& job) {
+  if (!job.searchHandle) {
+    debugLog("Searcher::doSearchJob 1");
+    auto searcher = std::make_unique<Searcher>();
+    debugLog("Searcher::doSearchJob 2");
+    int16_t r = searcher->doSearch(job);
+    debugLog("Searcher::doSearchJob 3");
+    return r;
+  }
+  debugLog("Searcher::doSearchJob -- using supplied searcher");
+  Searcher* searcher = fromHandle(job.searchHandle);
+  if (!searcher) return -1;
+  return searcher->doSearch(job);
+}
+
+int Searcher::checkAbort() {
+  if (!checker_) return 0;
+  const int r = checker_->checkAbort();
+  if (r && job_ && job_->abortState == -1) debugLog("Searcher::checkAbort -- abort requested");
+  return r;
+}
+
+void Searcher::sendMessage(ReportMessage& message) {
+  if (job_) logReportMessage(*job_, message);
+  if (!job_ || !job_->pReportCallBack) return;
+  job_->pReportCallBack(job_->pReportData, &message);
+  if (message.code != kMsgJobEnd && checker_) {
+    checker_->callCount = checker_->pollInterval;
+    checkAbort();
+  }
+}
+
+void Searcher::sendStatus(int32_t code, intptr_t word1, intptr_t word2, intptr_t word3) {
+  ReportMessage m(code);
+  m.word1 = word1;
+  m.word2 = word2;
+  m.word3 = word3;
+  sendMessage(m);
+}
+
+int Searcher::parseRequest(const Alphabet& alphabet) {
+  tree_ = std::make_unique<SearchTree>(job_, checker_.get(), alphabet);
+  return tree_->parse();
+}
+
+int Searcher::beginSearch() {
+  debugLog("Searcher::beginSearch...");
+  writer_ = std::make_unique<ResultsWriter>(job_);
+  job_->fileCount = 0;
+  job_->hitCount = 0;
+  if (isBlank(job_->request2) && isBlank(job_->fileConditions)) return -1;
+  ReportMessage begin(kMsgSearchBegin);
+  begin.word4 = reinterpret_cast<intptr_t>(job_);
+  sendMessage(begin);
+  if (parseRequest(lx::defaultAlphabet()) != 0) return -1;
+  debugLog("Searcher::beginSearch Done");
+  return 0;
+}
+
+void Searcher::checkDiagnosticRequest() {
+  const char* text = job_->request2 ? job_->request2 : "";
+  while (*text == ' ') ++text;
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.compare(0, 3, "kwz") != 0) return;
+  const char* answer = nullptr;
+  if (lower.compare(3, 7, "version") == 0)
+    answer = "Lexhound engine build 5255, " __DATE__ " " __TIME__;
+  else if (lower.compare(3, 6, "notice") == 0)
+    answer = "Lexhound engine. All rights reserved by its authors.";
+  if (!answer) return;
+  RetrDocInfo doc;
+  doc.FileName.assign(answer);
+  doc.Title.assign(answer);
+  doc.ShortName.assign(answer);
+  writeFound(doc);
+}
+
+int16_t Searcher::doSearch(lxhSearchJob& job) {
+  debugLog("Searcher::doSearch...");
+  checker_ = std::make_unique<JobAbortChecker>(&job, pollJob, job.errorHandler, job.timeoutSeconds);
+  job_ = &job;
+  if (!job.request2) job.request2 = job.request;
+  label_ = std::string("Searcher::doSearch ") + std::string(job.request2).substr(0, 256);
+  theStateStack().push(label_.c_str());
+  if (beginSearch() != 0) {
+    theStateStack().pop();
+    return -1;
+  }
+  checkDiagnosticRequest();
+  if (job.action.searchIndexes) searchIndexes(job.indexesToSearch);
+  // Unindexed file scans are not part of this build: action.searchFiles
+  // searches nothing more.
+  sendStatus(kMsgSearchEnd, 0, 0, 0);
+  if (job.fileCount == 0 && checker_->checkAbort() == 0) {
+    ErrorMessage message(kErrNoFilesRetrieved);
+    message.report(job.errorHandler, true);
+  }
+  writer_->finish();
+  sendStatus(kMsgJobEnd, 0, 0, 0);
+  theStateStack().pop();
+  return job.fileCount > 0 ? 0 : -1;
+}
+
+void Searcher::searchIndexes(const char* indexes) {
+  debugLog("Searcher::searchIndexes...");
+  int16_t n = 0;
+  for (const char* folder = indexes; folder && *folder; folder += std::strlen(folder) + 1, ++n) {
+    if (checkAbort()) break;
+    indexNumber_ = n;
+    searchIndex(folder);
+  }
+  debugLog("Searcher::searchIndexes... Done");
+}
+
+void Searcher::searchIndex(const char* folder) {
+  debugLog("Searcher::searchIndex");
+  IndexSearch search(this, index_.get(), folder);
+  if (search.prepare() == 0 && search.ready()) search.doSearch();
+  debugLogString("Searcher::searchIndex Done searching index", folder);
+}
+
+int32_t Searcher::writeFound(RetrDocInfo& doc) {
+  debugLogString("Searcher::writeFound, filename =", doc.FileName.text());
+  doc.FoundBy = static_cast<uint32_t>(indexNumber_);
+  writer_->add(doc);
+  job_->hitCount += static_cast<int32_t>(doc.HitCount);
+  job_->fileCount += 1;
+  if (job_->searchFlags & lxhSearchJob::lxhSearchDelayDocInfo) {
+    sendStatus(kMsgFound, static_cast<intptr_t>(doc.HitCount), 0, reinterpret_cast<intptr_t>(doc.FileName.text()));
+    return checkAbort() ? -1 : 0;
+  }
+
+  // The found-document item, valid during the callback only.
+  lxhSearchNotificationItem item;
+  item.fileName = doc.FileName.text();
+  const char* display = doc.DisplayName.length() ? doc.DisplayName.text() : doc.FileName.text();
+  item.displayName = display;
+  item.title = doc.Title.text();
+  FileDate date;
+  doc.modDate.toFileDate(&date);
+  item.modified = date;
+  item.hitCount = static_cast<int32_t>(doc.HitCount);
+  item.wordCount = static_cast<int32_t>(doc.WordCount);
+  item.size = static_cast<int32_t>(doc.FileSize);
+  item.score = static_cast<int32_t>(doc.Score);
+  item.userFields = doc.UserFields.count() > 0 ? doc.UserFields.text() : nullptr;
+  item.docId = static_cast<int32_t>(doc.DocId);
+  item.indexNumber = indexNumber_;
+  std::vector<WordMapEntry> map;
+  for (int32_t i = 0; i < doc.map.count(); ++i) map.push_back(doc.map.entry(i));
+  item.wordMapCount = static_cast<int16_t>(map.size());
+  item.wordMap = map.empty() ? nullptr : map.data();
+  item.typeId = static_cast<int32_t>(doc.FileType);
+  std::vector<int32_t> hits;
+  doc.hits.rewindReverse();
+  for (int32_t h = doc.hits.next(); h != 0; h = doc.hits.next()) hits.push_back(h);
+  hits.push_back(0);
+  item.hits = hits.data();
+  XString location(1024), shortName(512);
+  splitDocumentName(location, shortName, doc.FileName.text(), display);
+  item.location = location.text();
+  item.shortName = shortName.text();
+  if (debugLogIsActive()) {
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<void*>(&item));
+    debugLogString("Search notification item handle:", address);
+  }
+  ReportMessage found(kMsgFound);
+  found.word1 = static_cast<intptr_t>(doc.HitCount);
+  found.word2 = reinterpret_cast<intptr_t>(&item);
+  found.word3 = reinterpret_cast<intptr_t>(doc.FileName.text());
+  found.word4 = reinterpret_cast<intptr_t>(display);
+  sendMessage(found);
+
+  if (searchLimit_ > 0 && job_->fileCount >= searchLimit_) {
+    ErrorMessage question(kQuestionSearchLimit, searchLimit_);
+    if (question.askAndRecord(job_->errorHandler) != 0)
+      checker_->answer = 1;
+    else
+      searchLimit_ *= 2;
+  }
+  return checkAbort() ? -1 : 0;
+}

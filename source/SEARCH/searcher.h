@@ -1,0 +1,74 @@
+// Searcher: runs one search job at a time. It builds the job's abort
+// checker, results writer and search tree, searches every index of the
+// job's list, funnels every found document through writeFound, and reports
+// to the caller's callback: 2001 at the start, 2003 per index, 2004 per
+// document, 2002 when everything was searched, 1003 at the end; each
+// message but 1003 is followed by an immediate abort poll (1001).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "API/lxh_job_records.h"
+
+class JobAbortChecker;
+class ResultsWriter;
+class RetrDocInfo;
+class SearchTree;
+class TextDB;
+class Alphabet;
+
+class Searcher {
+ public:
+  static constexpr uint32_t kTag = 21;
+
+  Searcher();
+  ~Searcher();
+  Searcher(const Searcher&) = delete;
+  Searcher& operator=(const Searcher&) = delete;
+
+  // The live searcher behind a handle, or null.
+  static Searcher* fromHandle(void* handle);
+  static int32_t liveCount();
+
+  // Runs the job on its searchHandle, or on a temporary searcher. 0 when a
+  // document was found, else -1.
+  static int16_t doSearchJob(lxhSearchJob& job);
+  int16_t doSearch(lxhSearchJob& job);
+
+  // 1 to stop, else 0.
+  int checkAbort();
+  // Adds a found document to the results and reports it. 0, or -1 when the
+  // search is to stop.
+  int32_t writeFound(RetrDocInfo& doc);
+  void sendStatus(int32_t code, intptr_t word1, intptr_t word2, intptr_t word3);
+  void sendMessage(ReportMessage& message);
+  // Parses the job's request with alphabet into a new tree. 0 or -1.
+  int parseRequest(const Alphabet& alphabet);
+
+  void searchIndexes(const char* indexes);
+  void searchIndex(const char* folder);
+
+  lxhSearchJob* job() const { return job_; }
+  SearchTree* tree() const { return tree_.get(); }
+  TextDB& index() { return *index_; }
+  JobAbortChecker* abortChecker() const { return checker_.get(); }
+  int16_t indexNumber() const { return indexNumber_; }
+  int32_t searchLimit() const { return searchLimit_; }
+  void setSearchLimit(int32_t n) { searchLimit_ = n; }
+
+ private:
+  int beginSearch();
+  void checkDiagnosticRequest();
+
+  std::unique_ptr<JobAbortChecker> checker_;  // of the current search
+  uint32_t tag_ = kTag;                       // kTag while alive
+  lxhSearchJob* job_ = nullptr;               // not owned
+  std::unique_ptr<TextDB> index_;             // reused for every index
+  std::unique_ptr<SearchTree> tree_;          // of the current request
+  int32_t searchLimit_ = 0;                   // documents before asking; 0 none
+  int16_t indexNumber_ = 0;                   // position in the job's list; -1 scanning files
+  std::unique_ptr<ResultsWriter> writer_;     // of the current search
+  std::string label_;                         // state-stack label of the search
+};

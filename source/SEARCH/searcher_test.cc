@@ -1,0 +1,246 @@
+#include "SEARCH/searcher.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "API/engine_dirs.h"
+#include "API/lxh_error_handler.h"
+#include "API/lxh_search_notification_item.h"
+#include "API/user_options.h"
+#include "INDEX/doc_info.h"
+#include "INDEX/index_library.h"
+#include "INDEX/index_maker.h"
+#include "INDEX/text_db.h"
+#include "IO/cite_table.h"
+#include "IO/index_info.h"
+#include "IO/key_file.h"
+#include "IO/reference_list.h"
+#include "OBJECTS/text_utils.h"
+#include "SEARCH/search_results_file.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+void noPause(int32_t) {}
+
+using Postings = std::vector<std::pair<int32_t, std::vector<int32_t>>>;  // descending ids
+
+// An index of three documents whose words are written by hand.
+class SearcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lx::setIndexSleep(&noPause);
+    lx::setPrivateDirectory(work.path().c_str());
+    lx::indexLibrary().clear();
+    dir = work.file("ix");
+    IndexMaker maker(nullptr);
+    maker.addToLibrary = 0;
+    ASSERT_EQ(maker.make(dir.c_str(), "Docs", false), 0);
+    TextDB db;
+    ASSERT_EQ(db.openAt(dir.c_str(), TextDB::kRead | TextDB::kWrite, ixfFullOpen), 0);
+    for (uint32_t id = 1; id <= 3; ++id) {
+      DocInfo d;
+      std::string name = "/data/doc" + std::to_string(id) + ".txt";
+      d.FileName = name.c_str();
+      d.DisplayName = name.c_str();
+      PathName(name.c_str()).getFileName(d.ShortName);
+      d.WordCount = 50;
+      d.PathId = static_cast<uint32_t>(db.getPathId(name.c_str()));
+      d.DocId = id;
+      if (id == 2 && cancelSecond) d.CancelVer = 1;
+      ASSERT_EQ(db.putDocInfo(id, d, false), 0);
+      ASSERT_EQ(db.addDocName(d), 0);
+      db.info().DocCount = id;
+    }
+    if (cancelSecond) db.info().ObsoleteCount = 1;
+    addWord(db, "alpha", {{3, {2, 7}}, {2, {1}}, {1, {4}}});
+    addWord(db, "beta", {{3, {3}}, {1, {9}}});
+    addWord(db, "gamma", {{2, {5}}});
+    db.close(ixfAllFiles);
+    indexes = dir + std::string(1, '\0') + std::string(1, '\0');
+  }
+  void TearDown() override {
+    lx::setPrivateDirectory(nullptr);
+    lx::setIndexSleep(nullptr);
+  }
+  void addWord(TextDB& db, const char* word, const Postings& docs) {
+    IOFile& refs = db.refs();
+    const int32_t at = refs.getLength();
+    RefWriter w;
+    w.attach(&refs);
+    w.seek(at);
+    CiteTable positions;
+    int32_t cites = 0;
+    for (const auto& d : docs) {
+      ASSERT_EQ(w.putId(d.first), 0);
+      fillCiteTableFromArray(d.second.data(), static_cast<int32_t>(d.second.size()), positions);
+      w.writeList(positions);
+      cites += static_cast<int32_t>(d.second.size());
+    }
+    w.endList(0);
+    refs.flush();
+    WordInfo info;
+    info.position = static_cast<uint32_t>(at);
+    info.citeCount = static_cast<uint32_t>(cites);
+    info.docIdCount = static_cast<uint32_t>(docs.size());
+    uint8_t bytes[12];
+    info.encode(bytes);
+    ASSERT_EQ(db.keyFile().addWithInfo(kkWord, word, bytes, nullptr), 0);
+  }
+
+  struct Seen {
+    std::vector<int32_t> codes;
+    std::vector<std::string> found;
+    std::map<std::string, std::vector<int32_t>> hits;
+    int32_t abortAnswer = 0;
+    int32_t pollsBeforeStop = -1;  // answer abortAnswer from this 1001 on
+    int32_t polls = 0;
+  };
+  static int32_t record(void* data, ReportMessage* m) {
+    auto* seen = static_cast<Seen*>(data);
+    seen->codes.push_back(m->code);
+    if (m->code == 1001) {
+      ++seen->polls;
+      return (seen->pollsBeforeStop >= 0 && seen->polls > seen->pollsBeforeStop) ? seen->abortAnswer : 0;
+    }
+    if (m->code == 2004) {
+      std::string name = reinterpret_cast<const char*>(m->word3);
+      seen->found.push_back(name);
+      auto* item = reinterpret_cast<lxhSearchNotificationItem*>(m->word2);
+      if (item) {
+        const int32_t* h = item ? static_cast<const int32_t*>(item->hits) : nullptr;
+        for (int32_t i = 0; h && h[i]; ++i) seen->hits[name].push_back(h[i]);
+      }
+    }
+    return 0;
+  }
+  void prepareJob(lxhSearchJob& job, const char* request, Seen& seen) {
+    copyString(job.request, request, sizeof job.request);
+    job.indexesToSearch = indexes.c_str();
+    job.action.searchIndexes = 1;
+    job.pReportCallBack = &SearcherTest::record;
+    job.pReportData = &seen;
+    job.errorHandler = &errors;
+    job.sortType = 1;
+    copyString(job.output.resultsName, work.file("r.srs").c_str(), sizeof job.output.resultsName);
+  }
+  static std::vector<int32_t> withoutPolls(const std::vector<int32_t>& codes) {
+    std::vector<int32_t> out;
+    for (int32_t c : codes)
+      if (c != 1001) out.push_back(c);
+    return out;
+  }
+
+  lxtest::TempDir work;
+  std::string dir, indexes;
+  bool cancelSecond = false;
+  lxhErrorHandler errors{20, 4000};
+};
+
+TEST_F(SearcherTest, AndOrAndTheMessageSequence) {
+  struct Case {
+    const char* request;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"alpha and beta", {"/data/doc3.txt", "/data/doc1.txt"}},
+      {"alpha or gamma", {"/data/doc3.txt", "/data/doc2.txt", "/data/doc1.txt"}},
+      {"beta and gamma", {}},
+      {"alpha and not beta", {"/data/doc2.txt"}},
+      {"unknownword or gamma", {"/data/doc2.txt"}},
+  };
+  for (const Case& c : cases) {
+    Seen seen;
+    lxhSearchJob job;
+    prepareJob(job, c.request, seen);
+    errors.clear();
+    int16_t r = Searcher::doSearchJob(job);
+    EXPECT_EQ(seen.found, c.found) << c.request;
+    EXPECT_EQ(r, c.found.empty() ? -1 : 0) << c.request;
+    EXPECT_EQ(int32_t{job.fileCount}, static_cast<int32_t>(c.found.size()));
+    std::vector<int32_t> expect = {2001, 2003};
+    for (size_t i = 0; i < c.found.size(); ++i) expect.push_back(2004);
+    expect.push_back(2002);
+    expect.push_back(1003);
+    EXPECT_EQ(withoutPolls(seen.codes), expect) << c.request;
+    // Every message but 1003 is followed by a poll.
+    for (size_t i = 0; i + 1 < seen.codes.size(); ++i) {
+      if (seen.codes[i] != 1001 && seen.codes[i] != 1003) {
+        EXPECT_EQ(seen.codes[i + 1], 1001) << i;
+      }
+    }
+    if (c.found.empty()) {
+      ASSERT_EQ(int32_t{errors.count}, 1);
+      EXPECT_EQ(errors.getCode(0), 122);
+    }
+  }
+}
+
+TEST_F(SearcherTest, HitsAndTheResultsFile) {
+  Seen seen;
+  lxhSearchJob job;
+  prepareJob(job, "alpha and beta", seen);
+  ASSERT_EQ(Searcher::doSearchJob(job), 0);
+  EXPECT_EQ(seen.hits["/data/doc3.txt"], (std::vector<int32_t>{2, 3, 7}));
+  EXPECT_EQ(int32_t{job.hitCount}, 5);
+  SearchResultsFile f;
+  ASSERT_EQ(f.open(job.output.resultsName, 1), 0);
+  EXPECT_EQ(f.getRecordCount(), 2);
+  EXPECT_EQ(f.header.fileCount, 2);
+  ASSERT_EQ(f.readFirstItem(), 0);
+  EXPECT_EQ(f.item.Score, 3u);  // a plain request scores by hits
+  f.close();
+}
+
+TEST_F(SearcherTest, AStopAtTheFirstPollSearchesNoIndex) {
+  Seen seen;
+  seen.pollsBeforeStop = 0;
+  seen.abortAnswer = -1;
+  lxhSearchJob job;
+  prepareJob(job, "alpha", seen);
+  EXPECT_EQ(Searcher::doSearchJob(job), -1);
+  EXPECT_EQ(withoutPolls(seen.codes), (std::vector<int32_t>{2001, 2002, 1003}));
+  EXPECT_EQ(int32_t{job.abortState}, -1);
+  EXPECT_EQ(int32_t{errors.count}, 0);  // no "No files retrieved" after a stop
+}
+
+TEST_F(SearcherTest, BlankRequestIsRefusedSilently) {
+  Seen seen;
+  lxhSearchJob job;
+  prepareJob(job, "", seen);
+  EXPECT_EQ(Searcher::doSearchJob(job), -1);
+  EXPECT_TRUE(seen.codes.empty());
+}
+
+TEST_F(SearcherTest, DelayedDocInfoSendsNoItemAndNeverAnotherRecord) {
+  Seen seen;
+  lxhSearchJob job;
+  prepareJob(job, "alpha", seen);
+  job.searchFlags = lxhSearchJob::lxhSearchDelayDocInfo;
+  ASSERT_EQ(Searcher::doSearchJob(job), 0);
+  EXPECT_EQ(seen.found.size(), 3u);
+  EXPECT_TRUE(seen.hits.empty());  // word 2 was 0
+  // Without records the documents have no names, not the previous one's.
+  for (const std::string& name : seen.found) EXPECT_EQ(name, "");
+}
+
+class SearcherObsoleteTest : public SearcherTest {
+ protected:
+  void SetUp() override {
+    cancelSecond = true;
+    SearcherTest::SetUp();
+  }
+};
+
+TEST_F(SearcherObsoleteTest, ObsoleteDocumentsAreSkipped) {
+  Seen seen;
+  lxhSearchJob job;
+  prepareJob(job, "alpha", seen);
+  ASSERT_EQ(Searcher::doSearchJob(job), 0);
+  EXPECT_EQ(seen.found, (std::vector<std::string>{"/data/doc3.txt", "/data/doc1.txt"}));
+}
+
+}  // namespace
