@@ -310,7 +310,7 @@ int32_t dllInterface::DoGetFileText(const char* documentName, const char* output
   if (out.open(outputName, kOpenRead | kOpenWrite | kOpenCreate | kOpenTruncate) != 0) return -1;
   ImportFile document(&lx::defaultAlphabet());
   if (document.open(documentName) != 0) {
-    lx::logJoined("Unable to open file ", documentName);
+    lx::logJoined("Unable to open file ", documentName, " -- ", document.errorText());
     out.writeString("Unable to open file");
     out.close();
     return -1;

@@ -835,3 +835,18 @@ TEST_F(Engine, ConvertPathFindsNoMappingAndLeavesFlagsZeroAlone) {
   EXPECT_NE(text.find("lxhsConvertPath: /srv/docs/a.htm\n"), std::string::npos);
   EXPECT_NE(text.find("Path conversion is not available"), std::string::npos);
 }
+
+TEST_F(Engine, InitRegistersTheBuiltInFormatsOncePerProcess) {
+  lxhInitInfo info;
+  fill(info);
+  ASSERT_EQ(init(info), 0);
+  for (const char* name : {"Ansi", "Ascii", "Binary (Filtered)", "Binary (skipped)"})
+    EXPECT_NE(ViewerTable::instance().findViewer(name), nullptr) << name;
+  const uint16_t registered = ViewerTable::instance().count();
+
+  int16_t r = 5;
+  lxhsDoShutDown(&r);
+  ASSERT_EQ(dllInterface::current(), nullptr);
+  ASSERT_EQ(init(info), 0);
+  EXPECT_EQ(ViewerTable::instance().count(), registered);
+}

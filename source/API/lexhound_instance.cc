@@ -8,6 +8,7 @@
 
 #include "API/engine_dirs.h"
 #include "API/user_options.h"
+#include "IMPORT/builtin_viewers.h"
 #include "IMPORT/viewer_table.h"
 #include "INDEX/index_library.h"
 #include "IO/open_mode.h"
@@ -40,8 +41,24 @@ bool isRealDirectory(const char* path) {
 
 namespace lx {
 
+namespace {
+
+// The viewer table outlives the instance, so the built-in formats are
+// registered once per process: registering them again at a later set-up
+// would put them ahead of external formats registered in between.
+void registerBuiltInViewersOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { ::registerBuiltInViewers(); });
+}
+
+}  // namespace
+
 SetupHooks& setupHooks() {
-  static SetupHooks hooks;
+  static SetupHooks hooks = [] {
+    SetupHooks h;
+    h.registerBuiltInViewers = &registerBuiltInViewersOnce;
+    return h;
+  }();
   return hooks;
 }
 
