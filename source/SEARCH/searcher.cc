@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,13 @@
 namespace {
 
 std::atomic<int32_t> gLiveSearchers{0};
+
+// Searchers alive: a handle is looked up here, never read before it is known.
+std::mutex gSearcherLock;
+std::set<const void*>& liveSearchers() {
+  static std::set<const void*> live;
+  return live;
+}
 
 constexpr int32_t kMsgAbortPoll = 1001;
 constexpr int32_t kMsgJobEnd = 1003;
@@ -76,9 +85,15 @@ void logReportMessage(const lxhSearchJob& job, const ReportMessage& m) {
 Searcher::Searcher() : index_(std::make_unique<TextDB>()) {
   searchLimit_ = userOptions().searchOptions.searchLimit;
   debugLogNumber("Searcher::Searcher count =", ++gLiveSearchers);
+  std::lock_guard<std::mutex> hold(gSearcherLock);
+  liveSearchers().insert(this);
 }
 
 Searcher::~Searcher() {
+  {
+    std::lock_guard<std::mutex> hold(gSearcherLock);
+    liveSearchers().erase(this);
+  }
   tag_ = 0;
   if (index_) index_->close(ixfAllFiles);
   index_.reset();
@@ -89,8 +104,10 @@ Searcher::~Searcher() {
 }
 
 Searcher* Searcher::fromHandle(void* handle) {
+  std::lock_guard<std::mutex> hold(gSearcherLock);
+  if (!handle || liveSearchers().count(handle) == 0) return nullptr;
   auto* s = static_cast<Searcher*>(handle);
-  return (s && s->tag_ == kTag) ? s : nullptr;
+  return s->tag_ == kTag ? s : nullptr;
 }
 
 int32_t Searcher::liveCount() { return gLiveSearchers.load(); }

@@ -244,3 +244,17 @@ TEST_F(SearcherObsoleteTest, ObsoleteDocumentsAreSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SearcherHandles, OnlyLiveSearchersAreAccepted) {
+  auto* s = new Searcher;
+  EXPECT_EQ(Searcher::fromHandle(s), s);
+  int foreign[64] = {};
+  EXPECT_EQ(Searcher::fromHandle(foreign), nullptr);
+  EXPECT_EQ(Searcher::fromHandle(nullptr), nullptr);
+  delete s;
+  EXPECT_EQ(Searcher::fromHandle(s), nullptr);  // refused without reading the freed memory
+}
+
+}  // namespace
