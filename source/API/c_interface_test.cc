@@ -850,3 +850,36 @@ TEST_F(Engine, InitRegistersTheBuiltInFormatsOncePerProcess) {
   ASSERT_EQ(init(info), 0);
   EXPECT_EQ(ViewerTable::instance().count(), registered);
 }
+
+TEST_F(Engine, UserFileTypesGiveAFormatTheirPatterns) {
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    ViewerInfo probe;
+    std::strcpy(probe.name, "Pattern Probe");
+    probe.flags = ViewerInfo::kMakesImport;
+    probe.namePatterns = "*.one\0";
+    probe.namePatternScore = 100;
+    probe.makeImport = &makeNotesImport;
+    lxhRegisterViewer(&probe);
+  }
+  work.write("FILETYPE.DAT",
+             "Lexhound File Type Table\r\nCount = 2\r\n[0]\r\nType = pattern probe\r\nPattern = *.two;*.three\r\n"
+             "[1]\r\nType = No Such Format\r\nPattern = *.zzz\r\n");
+  lxhInitInfo info;
+  fill(info);
+  ASSERT_EQ(init(info), 0);
+  const ViewerRecord* record = ViewerTable::instance().findViewer("Pattern Probe");
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(record->patterns().count(), 2);
+  EXPECT_STREQ(record->patterns().at(0), "*.two");
+  EXPECT_STREQ(record->patterns().at(1), "*.three");
+  EXPECT_EQ(record->info().namePatternScore, 50);
+
+  lxtest::TempDir dir;
+  const std::string doc = dir.write("memo.three", "taken by the new pattern\n");
+  int16_t r = 5;
+  lxhsDoGetFileText(doc.c_str(), dir.file("memo.out").c_str(), &r);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(lxtest::readFile(dir.file("memo.out")), "taken by the new pattern\n");
+}

@@ -51,12 +51,19 @@ void registerBuiltInViewersOnce() {
   std::call_once(once, [] { ::registerBuiltInViewers(); });
 }
 
+// A user's file-type entry gives the format of that name its file-name
+// patterns, ranked 50.
+void applyFileTypePatterns(const char* typeName, const StringList& patterns) {
+  if (ViewerRecord* record = ViewerTable::instance().findViewer(typeName)) record->setNamePatterns(patterns, 50);
+}
+
 }  // namespace
 
 SetupHooks& setupHooks() {
   static SetupHooks hooks = [] {
     SetupHooks h;
     h.registerBuiltInViewers = &registerBuiltInViewersOnce;
+    h.applyFileTypePatterns = &applyFileTypePatterns;
     return h;
   }();
   return hooks;

@@ -77,6 +77,16 @@ ViewerRecord::ViewerRecord(const ViewerInfo& info) {
   if (!info_.extractToFile) info_.extractToFile = &stubExtractToFile;
 }
 
+void ViewerRecord::setNamePatterns(const StringList& patterns, uint16_t score) {
+  patterns_.clear();
+  filter_ = FilenameFilter();
+  for (int i = 0; i < patterns.count(); ++i) {
+    patterns_.add(patterns.at(i));
+    filter_.add(patterns.at(i));
+  }
+  info_.namePatternScore = score;
+}
+
 int ViewerRecord::recognize(lxhInputSourceReader* reader, InputFromISource* probe) const {
   lxhInputSource source;
   source.copy(reader->getSource());

@@ -31,6 +31,9 @@ class ViewerRecord {
 
   const ViewerInfo& info() const { return info_; }
   const StringList& patterns() const { return patterns_; }
+  // Replaces the file-name patterns and their score (a user's file-type
+  // entry).
+  void setNamePatterns(const StringList& patterns, uint16_t score);
   ViewerRecord* next() const { return next_; }
 
  private:
