@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -255,6 +257,55 @@ TEST(SearcherHandles, OnlyLiveSearchersAreAccepted) {
   EXPECT_EQ(Searcher::fromHandle(nullptr), nullptr);
   delete s;
   EXPECT_EQ(Searcher::fromHandle(s), nullptr);  // refused without reading the freed memory
+}
+
+}  // namespace
+
+namespace {
+
+class SearcherLimitsTest : public SearcherTest {};
+
+struct SlowCaller {
+  int32_t polls = 0;
+  std::vector<int32_t> codes;
+};
+
+int32_t slowFirstPoll(void* data, ReportMessage* m) {
+  auto* c = static_cast<SlowCaller*>(data);
+  c->codes.push_back(m->code);
+  if (m->code == 1001 && c->polls++ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  return 0;
+}
+
+TEST_F(SearcherLimitsTest, TheTimeLimitStopsTheSearchAndIsRecordedOnce) {
+  Seen unused;
+  SlowCaller caller;
+  lxhSearchJob job;
+  prepareJob(job, "alpha", unused);
+  job.pReportCallBack = slowFirstPoll;
+  job.pReportData = &caller;
+  job.timeoutSeconds = 1;
+  EXPECT_EQ(Searcher::doSearchJob(job), -1);
+  EXPECT_EQ(withoutPolls(caller.codes), (std::vector<int32_t>{2001, 2002, 1003}));
+  ASSERT_EQ(int32_t{errors.count}, 1);
+  EXPECT_EQ(errors.getCode(0), 13);
+  EXPECT_STREQ(errors.getMessage(0), "$E 0013 Operation timed out");
+}
+
+TEST_F(SearcherLimitsTest, TheSearchLimitStopsAfterItsDocuments) {
+  Seen seen;
+  lxhSearchJob job;
+  prepareJob(job, "alpha", seen);
+  userOptions().searchOptions.searchLimit = 2;
+  Searcher searcher;
+  userOptions().searchOptions.searchLimit = 0;
+  job.searchHandle = &searcher;
+  EXPECT_EQ(Searcher::doSearchJob(job), 0);
+  EXPECT_EQ(seen.found.size(), 2u);  // three documents hold alpha
+  bool asked = false;
+  for (int32_t i = 0; i < errors.count; ++i)
+    if (errors.getCode(i) == 161) asked = true;
+  EXPECT_TRUE(asked);
 }
 
 }  // namespace
