@@ -17,6 +17,7 @@
 #include "SEARCH/job_abort_checker.h"
 #include "SEARCH/search_evaluation.h"
 #include "SEARCH/search_scoring.h"
+#include "SEARCH/search_term.h"
 #include "SEARCH/search_tree.h"
 #include "SEARCH/searcher.h"
 #include "SEARCH/word_ref_table.h"
@@ -87,6 +88,17 @@ int32_t IndexSearch::lookupTerm(SearchNode* node, int32_t termNumber, AbortCheck
   node->noise = 0;
   const char* text = node->text();
   if (!text || !*text) return 0;
+  XString fieldWord(1024);
+  if (std::strchr(text, '\x04')) {
+    XString word(1024), fieldName(256);
+    splitFieldWord(text, word, fieldName);
+    const int32_t id = index_->info().fields.getId(fieldName.text());
+    debugLogNumber("Field search: id =", id);
+    if (id < 0) return 0;  // a field the index does not know matches nothing
+    makeFieldWord(fieldWord, word.text(), id);
+    debugLogString("Encoded field search for:", fieldWord.text());
+    text = fieldWord.text();
+  }
   XString pattern(1024);
   index_->alphabet().mapRequestText(pattern, text);
   std::string p = pattern.text();

@@ -23,6 +23,7 @@
 #include "IO/reference_list.h"
 #include "OBJECTS/text_utils.h"
 #include "SEARCH/search_results_file.h"
+#include "SEARCH/search_term.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -62,6 +63,10 @@ class SearcherTest : public ::testing::Test {
     addWord(db, "alpha", {{3, {2, 7}}, {2, {1}}, {1, {4}}});
     addWord(db, "beta", {{3, {3}}, {1, {9}}});
     addWord(db, "gamma", {{2, {5}}});
+    const int32_t title = db.info().fields.add("Title");
+    XString fieldWord(64);
+    makeFieldWord(fieldWord, "pear", title);
+    addWord(db, fieldWord.text(), {{1, {2}}});
     db.close(ixfAllFiles);
     indexes = dir + std::string(1, '\0') + std::string(1, '\0');
   }
@@ -153,6 +158,8 @@ TEST_F(SearcherTest, AndOrAndTheMessageSequence) {
       {"beta and gamma", {}},
       {"alpha and not beta", {"/data/doc2.txt"}},
       {"unknownword or gamma", {"/data/doc2.txt"}},
+      {"title contains pear", {"/data/doc1.txt"}},
+      {"author contains pear", {}},  // a field the index lacks: nothing, and no error of its own
   };
   for (const Case& c : cases) {
     Seen seen;
