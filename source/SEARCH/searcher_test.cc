@@ -43,6 +43,7 @@ class SearcherTest : public ::testing::Test {
     IndexMaker maker(nullptr);
     maker.addToLibrary = 0;
     ASSERT_EQ(maker.make(dir.c_str(), "Docs", false), 0);
+    work.write("ix/INDEX_N.IX", "the\r\nof\r\n");
     TextDB db;
     ASSERT_EQ(db.openAt(dir.c_str(), TextDB::kRead | TextDB::kWrite, ixfFullOpen), 0);
     for (uint32_t id = 1; id <= 3; ++id) {
@@ -159,6 +160,8 @@ TEST_F(SearcherTest, AndOrAndTheMessageSequence) {
       {"alpha and not beta", {"/data/doc2.txt"}},
       {"unknownword or gamma", {"/data/doc2.txt"}},
       {"title contains pear", {"/data/doc1.txt"}},
+      {"beta and the", {"/data/doc3.txt", "/data/doc1.txt"}},  // the noise word matches every document
+      {"the or of", {}},
       {"author contains pear", {}},  // a field the index lacks: nothing, and no error of its own
   };
   for (const Case& c : cases) {
