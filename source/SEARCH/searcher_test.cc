@@ -319,3 +319,33 @@ TEST_F(SearcherLimitsTest, TheSearchLimitStopsAfterItsDocuments) {
 }
 
 }  // namespace
+
+#include "SEARCH/search_results.h"
+
+namespace {
+
+TEST_F(SearcherLimitsTest, AResultSetKeepsTheBestDocuments) {
+  for (int32_t capacity : {0, 1}) {
+    Seen seen;
+    lxhSearchJob job;
+    prepareJob(job, "alpha", seen);
+    CSearchResults set(capacity, 0);
+    job.resultsHandle = &set;
+    job.output.listingFlags = lxhSearchJob::kResultsInMemory;
+    ASSERT_EQ(Searcher::doSearchJob(job), 0);
+    EXPECT_EQ(set.fileCount, 3);
+    EXPECT_EQ(set.hitCount, 4);
+    EXPECT_STREQ(set.request.text(), "alpha");
+    CSearchResultsItem it;
+    ASSERT_EQ(set.getDocInfo(0, it), 0);
+    if (capacity == 1) {
+      EXPECT_EQ(set.documentCount(), 1);
+      EXPECT_STREQ(it.record().fileName, "/data/doc3.txt");  // two hits: the best score
+    } else {
+      EXPECT_EQ(set.documentCount(), 3);
+      EXPECT_STREQ(it.record().fileName, "/data/doc3.txt");  // the order found
+    }
+  }
+}
+
+}  // namespace
