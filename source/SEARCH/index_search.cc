@@ -18,6 +18,10 @@
 #include "SEARCH/search_evaluation.h"
 #include "SEARCH/search_scoring.h"
 #include "SEARCH/search_term.h"
+#include "SEARCH/file_constraint.h"
+#include "IO/reference_list.h"
+#include "IO/io_file.h"
+#include "SEARCH/search_lexer.h"
 #include "SEARCH/search_tree.h"
 #include "SEARCH/searcher.h"
 #include "SEARCH/word_ref_table.h"
@@ -38,6 +42,17 @@ void resetForDocument(SearchNode* n) {
   if (n->hitList) n->hitList->clear();
   resetForDocument(n->left);
   resetForDocument(n->right);
+}
+
+// Each XFILTER node's document id: d when its set holds d, else 0.
+void setConditionIds(SearchNode* n, int32_t d) {
+  if (!n) return;
+  if (n->kind == xnkXFILTER) {
+    n->documentId = (d < n->documentSet.bitCount() && n->documentSet.test(d)) ? d : 0;
+    return;
+  }
+  setConditionIds(n->left, d);
+  setConditionIds(n->right, d);
 }
 
 }  // namespace
@@ -139,6 +154,96 @@ int32_t IndexSearch::score(int32_t wordCount) {
   return hits_.getCount();
 }
 
+void IndexSearch::collectKeyDocuments(const char* pattern, BitSet& set) {
+  KeySearch keys(&index_->keyFile(), searcher_->abortChecker(), kkWord);
+  IOFile buffer(512);
+  if (buffer.attach(index_->refs().file()) != 0) return;
+  RefReader reader;
+  reader.attach(&buffer);
+  for (int32_t v = keys.findFirst(pattern); v != -1; v = keys.findNext()) {
+    if (v == 0) continue;
+    reader.seek(v);
+    for (int32_t id = reader.getId(); id != 0; id = reader.skipList())
+      if (id < set.bitCount()) set.set(id);
+  }
+  buffer.close();
+}
+
+void IndexSearch::buildConditionSets(SearchNode* node) {
+  if (!node) return;
+  if (node->kind != xnkXFILTER) {
+    buildConditionSets(node->left);
+    buildConditionSets(node->right);
+    return;
+  }
+  const int32_t docs = static_cast<int32_t>(index_->info().DocCount);
+  node->documentSet.resize(docs + 20);
+  node->documentSet.clearAll();
+  if (!node->fileConstraints) return;
+  BitSet scratch(docs + 1);
+  if (!node->documentSet.valid() || !scratch.valid()) {
+    debugLog("Out of memory allocating constraint set");
+    ErrorMessage message(kErrMemory);
+    message.report(searcher_->job()->errorHandler, true);
+    return;
+  }
+  XString word(512), pattern(512);
+  char op = '&';
+  for (int32_t i = 0; node->fileConstraints->getEntry(i, &op, word); ++i) {
+    constraintKeyPattern(pattern, word.text());
+    scratch.clearAll();
+    collectKeyDocuments(pattern.text(), scratch);
+    BitSet part(docs + 20);
+    for (int32_t id = 1; id <= docs; ++id)
+      if (scratch.test(id)) part.set(id);
+    if (op == '~') {
+      part.invert();
+      part.clear(0);
+    }
+    if (i == 0)
+      node->documentSet.assign(part);
+    else if (op == '|')
+      node->documentSet.orWith(part);
+    else
+      node->documentSet.andWith(part);
+  }
+}
+
+bool IndexSearch::documentSatisfiesConditions(const SearchNode* n, int32_t d) const {
+  if (!n) return false;
+  switch (n->kind) {
+    case xnkXFILTER:
+      return d < n->documentSet.bitCount() && n->documentSet.test(d);
+    case xnkAND:
+    case xnkCONTAINS:
+    case xnkWITHIN:
+    case xnkTO:
+      return documentSatisfiesConditions(n->left, d) && documentSatisfiesConditions(n->right, d);
+    case xnkOR:
+      return documentSatisfiesConditions(n->left, d) || documentSatisfiesConditions(n->right, d);
+    case xnkNOT:
+      return !documentSatisfiesConditions(n->left ? n->left : n->right, d);
+    default:
+      return false;
+  }
+}
+
+void IndexSearch::reportConditionDocuments() {
+  const int32_t docs = static_cast<int32_t>(index_->info().DocCount);
+  DocInfo record;
+  for (int32_t d = 1; d <= docs; ++d) {
+    if (searcher_->checkAbort()) break;
+    if (!documentSet_.test(d)) continue;
+    if (index_->getDocInfo(static_cast<uint32_t>(d), record, true) != 0 || record.isCancelled()) continue;
+    found_.clear();
+    found_.DocInfo::copy(record);
+    found_.DocId = static_cast<uint32_t>(d);
+    found_.FromIndexName.assign(indexName_.c_str());
+    found_.FromIndexPath.assign(folder_.c_str());
+    if (searcher_->writeFound(found_) != 0) break;
+  }
+}
+
 int IndexSearch::doSearch() {
   debugLog("IndexSearch::doSearch() 1");
   lxhSearchJob* job = searcher_->job();
@@ -147,7 +252,20 @@ int IndexSearch::doSearch() {
   root_ = pruneTree(root_);
   if (!root_) return 0;
   words_->initHeap();
+  if (tree_->hasFileConditions) buildConditionSets(root_);
   debugLog("IndexSearch::doSearch() 3");
+  conditionsOnly_ = evaluateConditionsOnly(root_) ? 1 : 0;
+  if (conditionsOnly_) {
+    const int32_t docs = static_cast<int32_t>(index_->info().DocCount);
+    documentSet_.resize(docs + 20);
+    documentSet_.clearAll();
+    if (root_->kind == xnkXFILTER) {
+      documentSet_.assign(root_->documentSet);
+    } else {
+      for (int32_t d = 1; d <= docs; ++d)
+        if (documentSatisfiesConditions(root_, d)) documentSet_.set(d);
+    }
+  }
   debugLogNumber("NPO =", tree_->needsPositions);
   const bool readRecords = !(job->searchFlags & lxhSearchJob::lxhSearchNoDocInfo) &&
                            (!(job->searchFlags & lxhSearchJob::lxhSearchDelayDocInfo) ||
@@ -160,6 +278,8 @@ int IndexSearch::doSearch() {
     const int32_t d = words_->top();
     if (d == 0) break;
     ++visited;
+    if (conditionsOnly_ && d < documentSet_.bitCount()) documentSet_.clear(d);
+    if (tree_->hasFileConditions) setConditionIds(root_, d);
     hits_.clear();
     if (!documentTest(root_, d, nullptr)) {
       words_->advance(true, nullptr);
@@ -195,6 +315,7 @@ int IndexSearch::doSearch() {
     if (searcher_->writeFound(found_) != 0) break;
   }
   debugLogNumber("IndexSearch::doSearch() 5, ec =", visited);
+  if (conditionsOnly_) reportConditionDocuments();
   debugLog("IndexSearch::doSearch() 6");
   return 0;
 }

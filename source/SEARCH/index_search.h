@@ -10,6 +10,7 @@
 
 #include "INDEX/doc_info.h"
 #include "IO/cite_table.h"
+#include "OBJECTS/bit_set.h"
 
 class SearchNode;
 class SearchTree;
@@ -37,12 +38,20 @@ class IndexSearch {
   // Looks the term's words up in the key file; their count, or -1.
   int32_t lookupTerm(SearchNode* node, int32_t termNumber, AbortChecker* checker);
   int32_t score(int32_t wordCount);
+  // Each XFILTER node's set of documents that pass its conditions.
+  void buildConditionSets(SearchNode* node);
+  // Every document id of the lists of the keys that match pattern, into set.
+  void collectKeyDocuments(const char* pattern, BitSet& set);
+  bool documentSatisfiesConditions(const SearchNode* node, int32_t d) const;
+  void reportConditionDocuments();
 
   int32_t ready_ = 0;
   Searcher* searcher_;                    // not owned
   SearchTree* tree_ = nullptr;            // the searcher's tree
   SearchNode* root_ = nullptr;            // after pruning
   TextDB* index_;                         // the searcher's
+  BitSet documentSet_;                    // documents of a conditions-only request
+  int32_t conditionsOnly_ = 0;            // file conditions alone decide
   CiteTable hits_;                        // the current document's hit positions
   RetrDocInfo found_;                     // handed to writeFound
   std::unique_ptr<WordRefTable> words_;   // the matched words

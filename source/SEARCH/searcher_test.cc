@@ -24,6 +24,8 @@
 #include "OBJECTS/text_utils.h"
 #include "SEARCH/search_results_file.h"
 #include "SEARCH/search_term.h"
+#include "SEARCH/file_constraint.h"
+#include "OBJECTS/string_list.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -64,6 +66,20 @@ class SearcherTest : public ::testing::Test {
     addWord(db, "alpha", {{3, {2, 7}}, {2, {1}}, {1, {4}}});
     addWord(db, "beta", {{3, {3}}, {1, {9}}});
     addWord(db, "gamma", {{2, {5}}});
+    // The attribute words of every document, as the indexer stores them.
+    std::map<std::string, std::vector<int32_t>> attributes;
+    for (uint32_t id = 3; id >= 1; --id) {
+      DocInfo d;
+      ASSERT_EQ(db.getDocInfo(id, d, false), 0);
+      StringList words(4096);
+      makeFileConstraintWords(d, words);
+      for (int32_t i = 0; i < words.count(); ++i) attributes[words.at(i)].push_back(static_cast<int32_t>(id));
+    }
+    for (auto& [word, ids] : attributes) {
+      Postings p;
+      for (int32_t id : ids) p.push_back({id, {}});
+      addWord(db, word.c_str(), p);
+    }
     const int32_t title = db.info().fields.add("Title");
     XString fieldWord(64);
     makeFieldWord(fieldWord, "pear", title);
@@ -345,6 +361,30 @@ TEST_F(SearcherLimitsTest, AResultSetKeepsTheBestDocuments) {
       EXPECT_EQ(set.documentCount(), 3);
       EXPECT_STREQ(it.record().fileName, "/data/doc3.txt");  // the order found
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SearcherLimitsTest, FileConditionsAloneAndWithWords) {
+  struct Case {
+    const char* request;
+    const char* conditions;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"", "xfilter (name \"doc2.txt\")", {"/data/doc2.txt"}},
+      {"", "xfilter (name \"*.txt\")", {"/data/doc1.txt", "/data/doc2.txt", "/data/doc3.txt"}},
+      {"beta", "xfilter (name \"doc1.txt\")", {"/data/doc1.txt"}},
+  };
+  for (const Case& c : cases) {
+    Seen seen;
+    lxhSearchJob job;
+    prepareJob(job, c.request, seen);
+    copyString(job.fileConditions, c.conditions, sizeof job.fileConditions);
+    Searcher::doSearchJob(job);
+    EXPECT_EQ(seen.found, c.found) << c.request << " " << c.conditions;
   }
 }
 
