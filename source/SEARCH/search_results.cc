@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "API/lxh_api.h"
 #include "API/lxh_job_records.h"
 #include "API/lxh_search_notification_item.h"
 #include "IMPORT/viewer_table.h"
@@ -203,6 +204,16 @@ CSearchResults* CSearchResults::copy() const {
   set->indexList = indexList;
   set->scoresComputed = scoresComputed;
   return set;
+}
+
+int32_t CSearchResults::search(lxhSearchJob& job) {
+  clear();
+  if (job.indexesToSearch) indexList.setFromMultiString(job.indexesToSearch);
+  job.resultsHandle = this;
+  job.output.listingFlags |= lxhSearchJob::kResultsInMemory;
+  int16_t result = -1;
+  lxhsDoSearchJob(&job, &result);
+  return result;
 }
 
 void CSearchResults::clear() {

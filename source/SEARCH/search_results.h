@@ -53,6 +53,9 @@ class CSearchResults {
   // A new set with copies of everything; null when memory is short.
   CSearchResults* copy() const;
 
+  // Clears the set, takes the job's index list, points the job's results
+  // at this set (in memory) and runs it through lxhsDoSearchJob; its result.
+  int32_t search(lxhSearchJob& job);
   // Counts, request, index list and sort state reset; item storage is kept.
   void clear();
   void append(const CSearchResultsItem& item);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "API/lxh_job_records.h"
 #include "SEARCH/search_results_exports.h"
 #include "support/temp_dir.h"
 
@@ -441,6 +442,27 @@ TEST(CSearchResults, DocumentInformationIsReadFromTheIndex) {
   EXPECT_EQ(set.getDocInfo(missingPos, none), -1);
   lx::setPrivateDirectory(nullptr);
   lx::setIndexSleep(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CSearchResults, SearchPreparesTheJobForResultsInMemory) {
+  CSearchResults set(0, 0);
+  set.request.assign("old");
+  set.fileCount = 9;
+  const char indexes[] = "/ix/one\0/ix/two\0";
+  lxhSearchJob job;
+  job.indexesToSearch = indexes;
+  int32_t r = set.search(job);  // the engine is not initialised here: the job fails
+  EXPECT_EQ(r, -1);
+  EXPECT_EQ(static_cast<void*>(job.resultsHandle), static_cast<void*>(&set));
+  EXPECT_NE(job.output.listingFlags & lxhSearchJob::kResultsInMemory, 0);
+  ASSERT_EQ(set.indexList.count(), 2);
+  EXPECT_STREQ(set.indexList.at(1), "/ix/two");
+  EXPECT_EQ(set.fileCount, 0);
+  EXPECT_STREQ(set.request.text(), "");
 }
 
 }  // namespace
