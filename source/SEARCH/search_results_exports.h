@@ -45,3 +45,21 @@ LXH_EXTERN_C int32_t lxhSR_MakePdfHighlightFile(lxhSearchResultsHandle handle, i
 // Writes the document, and the caller's record (may be null), to the debug log.
 LXH_EXTERN_C int32_t lxhSR_LogDocInfo(lxhSearchResultsHandle handle, int32_t position,
                                       const lxhSearchNotificationItem* item);
+
+// The second names.
+LXH_EXTERN_C lxhSearchResultsHandle _lxhSR_Alloc(int32_t capacity, int32_t flags);
+LXH_EXTERN_C void _lxhSR_Free(lxhSearchResultsHandle handle);
+LXH_EXTERN_C lxhSearchResultsHandle _lxhSR_Copy(lxhSearchResultsHandle handle);
+LXH_EXTERN_C int32_t _lxhSR_Sort(lxhSearchResultsHandle handle, int32_t flags, const char* fieldName);
+LXH_EXTERN_C int32_t _lxhSR_MakeReport(lxhSearchResultsHandle handle, void* reportJob);
+LXH_EXTERN_C int32_t _lxhSR_GetDocInfo(lxhSearchResultsHandle handle, int32_t position,
+                                       lxhSearchNotificationItem* item);
+LXH_EXTERN_C int32_t _lxhSR_GetDocInfoStrings(lxhSearchResultsHandle handle, int32_t position, char* buffer,
+                                              int32_t bufferSize);
+LXH_EXTERN_C int32_t _lxhSR_GetCounts(lxhSearchResultsHandle handle, int32_t* documentCount,
+                                      int32_t* fileCount, int32_t* hitCount);
+LXH_EXTERN_C int32_t _lxhSR_GetSearchRequest(lxhSearchResultsHandle handle, char* buffer, int32_t bufferSize);
+LXH_EXTERN_C int32_t _lxhSR_MakePdfHighlightFile(lxhSearchResultsHandle handle, int32_t position,
+                                                 const char* outputName);
+LXH_EXTERN_C int32_t _lxhSR_LogDocInfo(lxhSearchResultsHandle handle, int32_t position,
+                                       const lxhSearchNotificationItem* item);

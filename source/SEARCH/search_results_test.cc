@@ -466,3 +466,18 @@ TEST(CSearchResults, SearchPreparesTheJobForResultsInMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ResultSetExports, SecondNamesAreTheSameFunctions) {
+  lxhSearchResultsHandle h = _lxhSR_Alloc(0, 0);
+  ASSERT_NE(h, nullptr);
+  int32_t docs = -1;
+  EXPECT_EQ(lxhSR_GetCounts(h, &docs, nullptr, nullptr), 0);
+  EXPECT_EQ(_lxhSR_GetCounts(h, &docs, nullptr, nullptr), 0);
+  EXPECT_EQ(docs, 0);
+  _lxhSR_Free(h);
+  EXPECT_EQ(lxhSR_GetCounts(h, &docs, nullptr, nullptr), -1);
+}
+
+}  // namespace
