@@ -10,6 +10,8 @@
 #include "IMPORT/alphabet.h"
 #include "IMPORT/container.h"
 #include "IMPORT/import_base.h"
+#include "IMPORT/import_from_viewer.h"
+#include "IMPORT/input_from_viewer.h"
 #include "IMPORT/input_from_isource.h"
 #include "IMPORT/input_source_ex.h"
 #include "OBJECTS/debug_log.h"
@@ -183,12 +185,18 @@ ImportBase* ViewerRecord::build(lxhInputSourceReader* reader, lxhErrorHandler* e
 
 ImportBase* ViewerRecord::buildOverViewer(lxhInputSourceReader* reader, MakeViewerParams* params,
                                           ImportFileInfo& made) const {
-  // A text-stream viewer's output is read by the viewer-output importers,
-  // which are not part of the engine yet: such records build nothing.
-  if (!(info_.flags & ViewerInfo::kContainer)) return nullptr;
+  // Viewers that write RTF need the RTF reader over their output, which is
+  // not part of the engine yet: such records build nothing.
+  const bool container = (info_.flags & ViewerInfo::kContainer) != 0;
+  if (!container && (info_.flags & ViewerInfo::kRtfOutput)) return nullptr;
   void* handle = makeViewerHandle(params);
   if (!handle) return nullptr;
-  auto* importer = new ImportFromContainer(this, handle);
+  ImportBase* importer = nullptr;
+  if (container)
+    importer = new ImportFromContainer(this, handle);
+  else
+    importer = new ImportFromViewer(this, new InputFromViewer(this, handle),
+                                    ImportFromViewer::charModeFor(info_.flags));
   reader->getFileInfo(made.fileInfo);
   made.fileInfo.typeId = info_.typeId;
   copyString(made.fileInfo.typeName, info_.name, sizeof made.fileInfo.typeName);

@@ -1,0 +1,44 @@
+// ImportFromViewer: a text-stream viewer's output read as plain text. The
+// viewer's blocks come through an InputFromViewer; each block that carries a
+// position becomes a word-map entry, so a bookmark can send the viewer back
+// to the block instead of re-reading from the start.
+//
+// A word-map entry made here keeps the viewer position as: inputOffset =
+// position word 0, reserved[0..7] = position words 1 and 2 (little-endian).
+#pragma once
+
+#include <cstdint>
+
+#include "IMPORT/import_text.h"
+#include "IMPORT/word_map_entry.h"
+
+class InputFromViewer;
+class ViewerRecord;
+struct TextBlock;
+
+class ImportFromViewer : public ImportText {
+ public:
+  // Character modes: 1 maps every character from the OEM to the ANSI code
+  // page, 0 and 2 take them as they are.
+  static int charModeFor(uint32_t viewerFlags);
+
+  // Takes over input; the type name and id are the record's.
+  ImportFromViewer(const ViewerRecord* record, InputFromViewer* input, int charMode);
+  ~ImportFromViewer() override;
+
+  int32_t getProgress() override;
+  int getBookmark(WordMapEntry* entry) override;  // -1: only word-map entries resume
+  void gotoBookmark(WordMapEntry* entry) override;
+  int readNextBlock() override;
+  void rewind() override;
+
+  int charMode() const { return charMode_; }
+
+ private:
+  static void onBlock(void* data, TextBlock* block);
+  void newBlock(const TextBlock& block);
+
+  InputFromViewer* viewerInput_;  // the same object as input_
+  int charMode_;
+  WordMapEntry current_;          // entry of the latest positioned block
+};
