@@ -26,6 +26,7 @@
 #include "IO/io_file.h"
 #include "API/api_log.h"
 #include "OBJECTS/debug_log.h"
+#include "SEARCH/searcher.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/os_util.h"
 #include "OBJECTS/string_list.h"
@@ -234,8 +235,7 @@ int32_t dllInterface::DoSearchJob(lxhSearchJob& job) {
     debugLog("Setting lxhSearchUserSynonyms flag since lxhSearchSynonyms is set");
     job.searchFlags = static_cast<int16_t>(job.searchFlags | lxhSearchJob::lxhSearchUserSynonyms);
   }
-  notBuilt(job.errorHandler, "Searching");
-  return -1;
+  return Searcher::doSearchJob(job);
 }
 
 int32_t dllInterface::GetIndexInfo(const char* indexPath, lxhIndexInfo& info) {
@@ -338,12 +338,10 @@ int32_t dllInterface::RunScript(const char* scriptName) {
   return script->execute();
 }
 
-void* dllInterface::CreateSearcher() {
-  notBuilt(nullptr, "Searching");
-  return nullptr;
-}
+void* dllInterface::CreateSearcher() { return new (std::nothrow) Searcher; }
 
-void dllInterface::DeleteSearcher(void*) {}
+// Only a live searcher is deleted; any other handle is ignored.
+void dllInterface::DeleteSearcher(void* handle) { delete Searcher::fromHandle(handle); }
 
 // ---------------------------------------------------------------------------
 // Exports

@@ -22,6 +22,7 @@
 #include "IMPORT/plain_text_import.h"
 #include "IMPORT/viewer_table.h"
 #include "INDEX/index_library.h"
+#include "SEARCH/searcher.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/path_name.h"
 #include "tests/support/scoped_env.h"
@@ -244,9 +245,8 @@ TEST_F(Engine, JobsValidateThenAnswerWithAClearError) {
   job.searchFlags = lxhSearchJob::lxhSearchSynonyms;
   int16_t r = 0;
   lxhsDoSearchJob(&job, &r);
-  EXPECT_EQ(r, -1);
-  ASSERT_EQ(errors.count, 1);
-  EXPECT_NE(std::string(errors.getMessage(0)).find("Searching is not available"), std::string::npos);
+  EXPECT_EQ(r, -1);  // no index, nothing found
+  EXPECT_EQ(int32_t{job.fileCount}, 0);
   std::string text = log();
   EXPECT_NE(text.find("Setting lxhSearchUserSynonyms flag since lxhSearchSynonyms is set"), std::string::npos);
   EXPECT_NE(text.find("SearchJob:\n    request:"), std::string::npos);
@@ -882,4 +882,56 @@ TEST_F(Engine, UserFileTypesGiveAFormatTheirPatterns) {
   lxhsDoGetFileText(doc.c_str(), dir.file("memo.out").c_str(), &r);
   EXPECT_EQ(r, 0);
   EXPECT_EQ(lxtest::readFile(dir.file("memo.out")), "taken by the new pattern\n");
+}
+
+TEST_F(Engine, SearchJobFindsTheIndexedDocumentAndSearchersComeAndGo) {
+  registerNotesFormat();
+  lxhInitInfo info;
+  fill(info);
+  ASSERT_EQ(init(info), 0);
+  lxtest::TempDir docs;
+  docs.write("fruit.notes", "apple pear apple\n");
+  docs.write("veg.notes", "carrot leek\n");
+  lxtest::TempDir ix;
+  const std::string folder = ix.file("produce");
+  lxhIndexJob index;
+  std::snprintf(index.indexName, sizeof index.indexName, "%s", "Produce");
+  std::snprintf(index.indexPath, sizeof index.indexPath, "%s", folder.c_str());
+  std::snprintf(index.toAdd.dir, sizeof index.toAdd.dir, "%s", docs.path().c_str());
+  index.create = 1;
+  index.add = 1;
+  index.addToLibrary = 0;
+  int16_t r = 5;
+  lxhsDoIndexJob(&index, &r);
+  ASSERT_EQ(r, 0);
+
+  std::string indexes = folder + std::string(1, '\0') + std::string(1, '\0');
+  lxhSearchJob job;
+  std::snprintf(job.request, sizeof job.request, "%s", "apple");
+  job.indexesToSearch = indexes.data();
+  job.action.searchIndexes = 1;
+  r = 5;
+  lxhsDoSearchJob(&job, &r);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(int32_t{job.fileCount}, 1);
+  EXPECT_EQ(int32_t{job.hitCount}, 2);
+
+  void* searcher = _lxhsCreateSearcher();
+  ASSERT_NE(searcher, nullptr);
+  lxhSearchJob again;
+  std::snprintf(again.request, sizeof again.request, "%s", "leek");
+  again.indexesToSearch = indexes.data();
+  again.action.searchIndexes = 1;
+  again.searchHandle = searcher;
+  r = 5;
+  lxhsDoSearchJob(&again, &r);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(int32_t{again.fileCount}, 1);
+  lxhsDeleteSearcher(searcher);
+  EXPECT_EQ(Searcher::fromHandle(searcher), nullptr);
+  int notASearcher[32] = {};
+  lxhsDeleteSearcher(notASearcher);  // ignored
+  std::string text = log();
+  EXPECT_NE(text.find("lxhsCreateSearcher\n"), std::string::npos);
+  EXPECT_NE(text.find("lxhsDeleteSearcher Done\n"), std::string::npos);
 }
