@@ -1,16 +1,13 @@
 #!/usr/bin/env bash
 # The main job: index a folder and search it.
+# Usage: scripts/run-main.sh              runs the shipped sample script
+#        scripts/run-main.sh [lxhscript arguments...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build=${LEXCORE_RUN_DIR:-build/release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLEXCORE_TESTS=OFF
 cmake --build "$build" -j"$(nproc)"
-if [ ! -x "$build/lxhscript" ]; then
-  echo "lexcore built in $build (liblexcore.so)."
-  echo "Indexing and searching from the command line arrive with the lxhscript program; it is not built yet."
-  exit 0
-fi
 if [ $# -gt 0 ]; then
   exec "$build/lxhscript" "$@"
 fi
