@@ -1,33 +1,20 @@
 #include "IMPORT/generic_sources.h"
 
 #include <cstring>
-#include <mutex>
-#include <set>
+
+#include "OBJECTS/live_set.h"
 
 namespace {
 
-std::mutex& liveMutex() {
-  static std::mutex m;
-  return m;
-}
 // Live objects of both kinds: callback data is checked against it before
 // the tag is read.
-std::set<const void*>& live() {
-  static std::set<const void*> s;
-  return s;
+lx::LiveSet& liveObjects() {
+  static lx::LiveSet* s = new lx::LiveSet();
+  return *s;
 }
-void addLive(const void* p) {
-  std::lock_guard<std::mutex> lock(liveMutex());
-  live().insert(p);
-}
-void removeLive(const void* p) {
-  std::lock_guard<std::mutex> lock(liveMutex());
-  live().erase(p);
-}
-bool isLive(const void* p) {
-  std::lock_guard<std::mutex> lock(liveMutex());
-  return p && live().count(p) != 0;
-}
+void addLive(const void* p) { liveObjects().add(p); }
+void removeLive(const void* p) { liveObjects().remove(p); }
+bool isLive(const void* p) { return liveObjects().contains(p); }
 
 }  // namespace
 

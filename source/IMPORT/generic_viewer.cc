@@ -1,34 +1,22 @@
 #include "IMPORT/generic_viewer.h"
 
 #include <cstring>
-#include <mutex>
 #include <new>
-#include <set>
+
+#include "OBJECTS/live_set.h"
 
 #include "OBJECTS/text_utils.h"
 
 namespace {
 
-std::mutex& liveMutex() {
-  static std::mutex m;
-  return m;
+// Live viewers and containers: a handle is looked up before its tag is read.
+lx::LiveSet& liveObjects() {
+  static lx::LiveSet* s = new lx::LiveSet();
+  return *s;
 }
-std::set<const void*>& live() {
-  static std::set<const void*> s;
-  return s;
-}
-void addLive(const void* p) {
-  std::lock_guard<std::mutex> lock(liveMutex());
-  live().insert(p);
-}
-void removeLive(const void* p) {
-  std::lock_guard<std::mutex> lock(liveMutex());
-  live().erase(p);
-}
-bool isLive(const void* p) {
-  std::lock_guard<std::mutex> lock(liveMutex());
-  return p && live().count(p) != 0;
-}
+void addLive(const void* p) { liveObjects().add(p); }
+void removeLive(const void* p) { liveObjects().remove(p); }
+bool isLive(const void* p) { return liveObjects().contains(p); }
 
 }  // namespace
 

@@ -1,39 +1,30 @@
 #include "IMPORT/input_source_ex.h"
 
 #include <cstring>
-#include <mutex>
 #include <new>
-#include <set>
 
 #include "IO/open_mode.h"
+#include "OBJECTS/live_set.h"
 #include "OBJECTS/system_info.h"
 
 namespace {
 
 // Live objects, so that a record with foreign callback data is refused
 // without reading it.
-std::mutex& liveMutex() {
-  static std::mutex m;
-  return m;
-}
-std::set<const void*>& live() {
-  static std::set<const void*> s;
-  return s;
+lx::LiveSet& live() {
+  static lx::LiveSet* s = new lx::LiveSet();
+  return *s;
 }
 
 }  // namespace
 
 InputSourceEx::InputSourceEx() {
   publish();
-  std::lock_guard<std::mutex> lock(liveMutex());
-  live().insert(this);
+  live().add(this);
 }
 
 InputSourceEx::~InputSourceEx() {
-  {
-    std::lock_guard<std::mutex> lock(liveMutex());
-    live().erase(this);
-  }
+  live().remove(this);
   InputSourceEx::close();
   tag_ = 0;
 }
@@ -124,8 +115,7 @@ InputSourceEx* InputSourceEx::fromSource(const lxhInputSource* source) {
   if (!source) return nullptr;
   const void* data = source->data;  // a copy: the record is packed
   if (!data) return nullptr;
-  std::lock_guard<std::mutex> lock(liveMutex());
-  if (!live().count(data)) return nullptr;
+  if (!live().contains(data)) return nullptr;
   auto* s = static_cast<InputSourceEx*>(const_cast<void*>(data));
   return s->tag_ == kTag ? s : nullptr;
 }

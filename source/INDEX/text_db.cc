@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <mutex>
-#include <set>
 #include <cerrno>
 #include <cstring>
 
@@ -21,6 +19,7 @@
 #include "OBJECTS/dir_listing.h"
 #include "OBJECTS/error_message.h"
 #include "OBJECTS/file_copy.h"
+#include "OBJECTS/live_set.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/message_texts.h"
 #include "OBJECTS/os_util.h"
@@ -72,9 +71,8 @@ int32_t sizeOrZero(const char* path) {
 }
 
 // Live objects, so that a foreign or freed handle is refused unread.
-std::mutex sLiveMutex;
-std::set<const TextDB*>& liveObjects() {
-  static std::set<const TextDB*>* live = new std::set<const TextDB*>();
+lx::LiveSet& liveObjects() {
+  static lx::LiveSet* live = new lx::LiveSet();
   return *live;
 }
 
@@ -82,10 +80,7 @@ std::set<const TextDB*>& liveObjects() {
 
 TextDB::TextDB() {
   ++sLiveTextDBs;
-  {
-    std::lock_guard<std::mutex> guard(sLiveMutex);
-    liveObjects().insert(this);
-  }
+  liveObjects().add(this);
   alphabet_.assign(lx::defaultAlphabet());
 }
 
@@ -95,10 +90,7 @@ TextDB::~TextDB() {
   access_ = 0;
   delete currentDoc_;
   currentDoc_ = nullptr;
-  {
-    std::lock_guard<std::mutex> guard(sLiveMutex);
-    liveObjects().erase(this);
-  }
+  liveObjects().remove(this);
   debugLogNumber("TextDB::TextDB count = ", --sLiveTextDBs);
 }
 
@@ -600,12 +592,7 @@ int TextDB::reportOpenError(lxhErrorHandler* errorHandler, bool post) {
 
 TextDB* TextDB::safeCast(void* handle) {
   TextDB* db = static_cast<TextDB*>(handle);
-  bool live = false;
-  {
-    std::lock_guard<std::mutex> guard(sLiveMutex);
-    live = db != nullptr && liveObjects().count(db) != 0;
-  }
-  if (live && db->header_.Signature == IndexInfo::kSignature) return db;
+  if (liveObjects().contains(db) && db->header_.Signature == IndexInfo::kSignature) return db;
   XString line("TextDB::safeCast -- invalid pointer ");
   line.appendHexDump(&handle, sizeof handle);
   debugLog(line.text());

@@ -3,8 +3,6 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "IO/index_info.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/error_message.h"
+#include "OBJECTS/live_set.h"
 #include "OBJECTS/state_stack.h"
 #include "OBJECTS/string_list.h"
 #include "OBJECTS/text_utils.h"
@@ -33,10 +32,9 @@ namespace {
 std::atomic<int32_t> gLiveSearchers{0};
 
 // Searchers alive: a handle is looked up here, never read before it is known.
-std::mutex gSearcherLock;
-std::set<const void*>& liveSearchers() {
-  static std::set<const void*> live;
-  return live;
+lx::LiveSet& liveSearchers() {
+  static lx::LiveSet* live = new lx::LiveSet();
+  return *live;
 }
 
 constexpr int32_t kMsgAbortPoll = 1001;
@@ -85,15 +83,11 @@ void logReportMessage(const lxhSearchJob& job, const ReportMessage& m) {
 Searcher::Searcher() : index_(std::make_unique<TextDB>()) {
   searchLimit_ = userOptions().searchOptions.searchLimit;
   debugLogNumber("Searcher::Searcher count =", ++gLiveSearchers);
-  std::lock_guard<std::mutex> hold(gSearcherLock);
-  liveSearchers().insert(this);
+  liveSearchers().add(this);
 }
 
 Searcher::~Searcher() {
-  {
-    std::lock_guard<std::mutex> hold(gSearcherLock);
-    liveSearchers().erase(this);
-  }
+  liveSearchers().remove(this);
   tag_ = 0;
   if (index_) index_->close(ixfAllFiles);
   index_.reset();
@@ -104,8 +98,7 @@ Searcher::~Searcher() {
 }
 
 Searcher* Searcher::fromHandle(void* handle) {
-  std::lock_guard<std::mutex> hold(gSearcherLock);
-  if (!handle || liveSearchers().count(handle) == 0) return nullptr;
+  if (!liveSearchers().contains(handle)) return nullptr;
   auto* s = static_cast<Searcher*>(handle);
   return s->tag_ == kTag ? s : nullptr;
 }
