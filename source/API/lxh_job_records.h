@@ -250,7 +250,7 @@ struct lxhOldFileConvertJob {
   uint8_t reserved[40];
 
   lxhOldFileConvertJob();
-  // Fills a current-form job and its output specification from this record.
+  // Fills a current-form job and its output settings from this record.
   void convert(lxhFileConvertJob& job, OutputSpec& output) const;
 };
 

@@ -10,7 +10,7 @@
 //   INDEX_A.IX  the engine's alphabet
 //   INDEX_N.IX  noise words mapped through the alphabet, one a line
 //   INDEX_S.IX  filters: "I " include patterns, "E " exclude patterns    (library indexes)
-//   INDEX_L.IX  the folder of the file specification, when not blank      (library indexes)
+//   INDEX_L.IX  the folder of the file selection, when not blank      (library indexes)
 #pragma once
 
 #include <cstdint>
@@ -41,7 +41,7 @@ class IndexMaker {
   static int32_t deleteIndex(const char* path, bool keepFolder);
   // -1 when the library has no path for the name; else deleteIndex's result.
   static int32_t deleteIndexByName(const char* name, bool keepFolder);
-  // The filter files INDEX_S.IX and INDEX_L.IX of a file specification.
+  // The filter files INDEX_S.IX and INDEX_L.IX of a file selection.
   static int32_t writeFilterFiles(const char* dir, const lxhFileSpec& fileSpec);
 
   XString name;                // index name; "Index" when blank

@@ -58,7 +58,7 @@ class DirSearch {
   // 0 with the next accepted file stored; -1 at the end.
   int findNext();
 
-  // Writes the file-list lines of one folder specification, adding to the
+  // Writes the file-list lines of one folder selection, adding to the
   // counters. flags: kWithDates, kWithSizes. Returns -1 when the abort
   // checker stopped the listing, else 0.
   int listFolder(std::ostream& out, const char* folder, int flags, int32_t& fileCount,

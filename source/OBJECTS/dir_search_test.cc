@@ -15,7 +15,7 @@ namespace {
 
 using lxtest::splitLines;
 
-// Lists one folder specification with the given patterns; names relative to base.
+// Lists one folder selection with the given patterns; names relative to base.
 std::vector<std::string> listed(const std::string& base, const std::string& folder,
                                 std::vector<const char*> include,
                                 std::vector<const char*> exclude = {}) {
