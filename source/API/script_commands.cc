@@ -8,11 +8,15 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "API/engine_dirs.h"
 #include "API/lxh_api.h"
 #include "API/script_runner.h"
 #include "API/user_options.h"
+#include "IMPORT/alphabet.h"
+#include "IMPORT/import_file.h"
+#include "IMPORT/text_format.h"
 #include "INDEX/index_library.h"
 #include "INDEX/text_db.h"
 #include "IO/index_info.h"
@@ -301,6 +305,84 @@ int searchCommand(Script& script) {
   return result == 0 ? 0 : -1;
 }
 
+// LIST TEXT document: the document's lines as import reads them, written to
+// the redirection file or, line by line, to the log.
+int listText(Script& script) {
+  const ScriptStatement& st = script.statement();
+  if (st.count() < 3 || st.token(2)[0] == '>') {
+    script.log("*** LIST TEXT needs a document name");
+    return -1;
+  }
+  const char* documentName = st.token(2);
+  ImportFile document(&lx::defaultAlphabet());
+  if (document.open(documentName) != 0) {
+    script.logf("*** LIST TEXT: unable to open document %s -- %s", documentName, document.errorText().text());
+    return -1;
+  }
+  const ScriptRedirection out = findRedirection(st, script.logPath());
+  std::FILE* file = nullptr;
+  if (!out.toLog) {
+    file = std::fopen(out.target.text(), out.append ? "ab" : "wb");
+    if (!file) {
+      document.close();
+      lx::userChannel().postNumbered(9, out.target.text());
+      return -1;
+    }
+  }
+  std::string pending;  // text not yet written
+  // The log takes whole lines; a file takes the text as it comes.
+  auto flush = [&](bool all) {
+    if (file) {
+      std::fwrite(pending.data(), 1, pending.size(), file);
+      pending.clear();
+      return;
+    }
+    size_t start = 0;
+    for (size_t nl = pending.find('\n'); nl != std::string::npos; nl = pending.find('\n', start)) {
+      script.log(pending.substr(start, nl - start).c_str());
+      start = nl + 1;
+    }
+    pending.erase(0, start);
+    if (all && !pending.empty()) {
+      script.log(pending.c_str());
+      pending.clear();
+    }
+  };
+  TextLine line;
+  XString text(2 * TextLine::kTextSize);
+  while (document.readBlock(&line) != -1) {
+    switch (line.lineType) {
+      case TextLine::kWrapped:
+      case TextLine::kParagraphEnd:
+        text.clear();
+        line.getText(text);
+        pending.append(text.text()).append("\n");
+        break;
+      case TextLine::kPageBreak: {
+        std::string rule(65, '-');
+        const std::string page = "Page " + std::to_string(line.page);
+        rule.replace(29, page.size(), page);
+        pending.append(rule).append("\n");
+        break;
+      }
+      case TextLine::kSectionEnd:
+        pending.append("[File may be corrupted]\n");
+        break;
+      default:
+        pending.append("[Line type ").append(std::to_string(line.lineType)).append("]");
+        break;
+    }
+    flush(false);
+  }
+  flush(true);
+  document.close();
+  if (file && std::fclose(file) != 0) {
+    lx::userChannel().postNumbered(9, out.target.text());
+    return -1;
+  }
+  return 0;
+}
+
 int listCommand(Script& script) {
   const ScriptStatement& st = script.statement();
   switch (st.id(1)) {
@@ -310,8 +392,7 @@ int listCommand(Script& script) {
       script.logf("*** LIST %s: the index dumper is not available in this engine build", st.token(1));
       return -1;
     case kKwText:
-      script.log("*** LIST TEXT: document import is not available in this engine build");
-      return -1;
+      return listText(script);
     case kKwMem: {
       // Empties only a file that the statement names; never the log.
       const ScriptRedirection out = findRedirection(st, script.logPath());

@@ -11,6 +11,7 @@
 
 #include "API/dll_interface.h"
 #include "API/engine_dirs.h"
+#include "API/lexhound_instance.h"
 #include "API/lxh_api.h"
 #include "API/script_runner.h"
 #include "API/user_options.h"
@@ -149,6 +150,33 @@ TEST_F(ScriptCommands, ListChoicesAndUnknownWords) {
   EXPECT_TRUE(logHas("Win32 Memory Information"));
   EXPECT_EQ(run("LIST FILES\n"), -1);
   EXPECT_TRUE(logHas("*** LIST FILES: the index dumper is not available in this engine build"));
+}
+
+TEST_F(ScriptCommands, ListTextWritesTheDocumentsLinesToTheLogOrAFile) {
+  lx::setupHooks().registerBuiltInViewers();  // as engine set-up does
+  const std::string doc = dir_.write("doc.txt", "first line\nsecond line\n\fon page two\n");
+  std::string rule(65, '-');
+  rule.replace(29, 6, "Page 1");
+  const std::string expected = "first line\nsecond line\n" + rule + "\non page two\n";
+
+  ASSERT_EQ(run("LIST TEXT " + doc + " > out.txt\n"), 0) << log_;
+  EXPECT_EQ(lxtest::readFile(priv_.file("out.txt")), expected);
+  ASSERT_EQ(run("LIST TEXT " + doc + " >> out.txt\n"), 0) << log_;
+  EXPECT_EQ(lxtest::readFile(priv_.file("out.txt")), expected + expected);
+
+  // Without a file the lines go to the log, each as a log line.
+  ASSERT_EQ(run("LIST TEXT " + doc + "\n"), 0) << log_;
+  EXPECT_TRUE(logHas("first line\r\nsecond line\r\n" + rule + "\r\non page two\r\n")) << log_;
+}
+
+TEST_F(ScriptCommands, ListTextOfADocumentThatCannotBeOpenedFails) {
+  const std::string missing = dir_.file("missing.txt");
+  EXPECT_EQ(run("LIST TEXT " + missing + " > out.txt\n"), -1);
+  EXPECT_TRUE(logHas("*** LIST TEXT: unable to open document " + missing)) << log_;
+  struct stat st;
+  EXPECT_NE(::stat(priv_.file("out.txt").c_str(), &st), 0);  // nothing was written
+  EXPECT_EQ(run("LIST TEXT\n"), -1);
+  EXPECT_TRUE(logHas("*** LIST TEXT needs a document name")) << log_;
 }
 
 TEST_F(ScriptCommands, CommandsNotInThisBuildNameThemselves) {
