@@ -5,6 +5,23 @@
 #include "IO/io_file.h"
 #include "OBJECTS/xstring.h"
 
+namespace {
+
+// Hands one character to the layout: NUL is a blank until the text's end,
+// tab, line feed, form feed and carriage return lay out, other codes below 28
+// are escaped unless the viewer passes layout commands through.
+void putTextChar(TextFormat& format, int c, bool atEnd, bool passCommands) {
+  if (c == 0) {
+    format.putChar(atEnd ? 0 : ' ');
+  } else if (c < 28 && !passCommands && c != 9 && c != 10 && c != 12 && c != 13) {
+    format.putEscaped(c);
+  } else {
+    format.putChar(c);
+  }
+}
+
+}  // namespace
+
 ImportAscii::ImportAscii(InputBuffer* input) : ImportText(input, "Ascii", 203, 0) {}
 ImportAscii::~ImportAscii() = default;
 
@@ -20,15 +37,7 @@ int ImportAscii::readNextBlock() {
     const bool end = c <= 0 && input_->isAtEnd();
     c = static_cast<uint8_t>(oemToAnsiChar(static_cast<char>(c)));
     if (translate_) c = translateChar(c);
-    if (c == 0) {
-      format_.putChar(end ? 0 : ' ');
-    } else if (c == 9 || c == 10 || c == 12 || c == 13) {
-      format_.putChar(c);
-    } else if (c < 28) {
-      format_.putEscaped(c);
-    } else {
-      format_.putChar(c);
-    }
+    putTextChar(format_, c, end, false);
   }
   return format_.isTextEnded() ? -1 : 0;
 }
@@ -86,15 +95,7 @@ int ImportFiltered::readNextBlock() {
   while (!format_.isLineEnded()) {
     int c = filter_.next();
     if (translate_) c = translateChar(c);
-    if (c == 0) {
-      format_.putChar(filter_.isAtEnd() ? 0 : ' ');
-    } else if (c == 9 || c == 10 || c == 12 || c == 13 || (commands && c < 28)) {
-      format_.putChar(c);
-    } else if (c < 28) {
-      format_.putEscaped(c);
-    } else {
-      format_.putChar(c);
-    }
+    putTextChar(format_, c, filter_.isAtEnd(), commands);
   }
   return format_.isTextEnded() ? -1 : 0;
 }
