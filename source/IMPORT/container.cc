@@ -10,6 +10,7 @@
 #include "API/engine_dirs.h"
 #include "IMPORT/container_path.h"
 #include "IMPORT/text_format.h"
+#include "IMPORT/text_link.h"
 #include "IMPORT/viewer_table.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/debug_log.h"
@@ -243,6 +244,10 @@ int32_t ImportFromContainer::getBlock(TextLine* line) {
   // The hidden link is built first: an overlong label is cut, the link never.
   ContainerPath path(viewer_->fileInfo().fileInfo.name);
   path.appendItem(item_.index, item_.itemName);
+  TextLink target;
+  target.fileName = path;
+  XString link(TextLine::kTextSize);
+  target.encode(link);
   XString label(TextLine::kTextSize);
   label << (isBlank(item_.info.displayName) ? item_.info.name : item_.info.displayName);
   if (label.isBlank()) label = item_.itemName;
@@ -255,7 +260,7 @@ int32_t ImportFromContainer::getBlock(TextLine* line) {
   size.setGrouping(true);
   size.appendULong(item_.info.size);
   label << size.text();
-  const int room = TextLine::kTextSize - 1 - path.length() - 4;
+  const int room = TextLine::kTextSize - 1 - link.length() - 4;
   if (label.length() > room) label.truncate(room > 0 ? room : 0);
   int n = 0;
   line->text[n++] = 2;
@@ -264,8 +269,8 @@ int32_t ImportFromContainer::getBlock(TextLine* line) {
   line->text[n++] = 2;
   const int firstHidden = n;
   line->text[n++] = 3;
-  std::memcpy(line->text + n, path.text(), static_cast<size_t>(path.length()));
-  n += path.length();
+  std::memcpy(line->text + n, link.text(), static_cast<size_t>(link.length()));
+  n += link.length();
   line->text[n++] = 3;
   line->text[n] = 0;
   line->length = static_cast<int16_t>(n);

@@ -6,9 +6,11 @@
 #include "IMPORT/container.h"
 #include "IMPORT/data_source_list.h"
 #include "IMPORT/input_source_ex.h"
+#include "IMPORT/text_link.h"
 #include "IMPORT/text_format.h"
 #include "IMPORT/viewer_table.h"
 #include "INDEX/abort_checker.h"
+#include "INDEX/doc_info.h"
 #include "INDEX/text_db.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/dstring.h"
@@ -101,6 +103,18 @@ int ImportFile::open(const char* name) {
   name_ = name;
   reader_.setSource(*input_->record());
   return open2(input_->containerItemMark());
+}
+
+int ImportFile::openLink(TextLink* link) {
+  if (!link) {
+    close();
+    error_ = "No link";
+    return -1;
+  }
+  RetrDocInfo& found = link->document();
+  if (found.hits.getCount() > 0) setHits(&found.hits);
+  if (!found.FromIndexPath.isBlank()) setAlphabet(found.FromIndexPath.text());
+  return open(link->fileName.isEmpty() ? link->secondName.text() : link->fileName.text());
 }
 
 int ImportFile::openInputSource(lxhInputSource* source) {

@@ -25,6 +25,7 @@ class ExtractedFile;
 class FieldTracker;
 class InputSourceEx;
 class TextLine;
+class TextLink;
 class WordBuf;
 struct TextMetrics;
 
@@ -37,6 +38,10 @@ class ImportFile {
 
   virtual int getBookmark(WordMapEntry* entry);
   virtual int gotoBookmark(WordMapEntry* entry);
+  // Opens the document a link names (its file name, else its second name),
+  // after taking over the hits and the index alphabet of the link's found
+  // document when it has them. 0, or -1 with errorText() telling why.
+  virtual int openLink(TextLink* link);
   virtual void close();
   virtual void rewind();
   // The next line; -1 at the end, with the line cleared to type 5.

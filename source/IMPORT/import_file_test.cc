@@ -9,14 +9,20 @@
 #include <vector>
 
 #include "API/engine_dirs.h"
+#include "API/lexhound_instance.h"
+#include "API/lxh_api.h"
+#include "API/lxh_init_info.h"
 #include "API/viewer_records.h"
 #include "IMPORT/container.h"
+#include "IMPORT/generic_sources.h"
 #include "IMPORT/input_from_isource.h"
 #include "IMPORT/plain_text_import.h"
 #include "IMPORT/text_format.h"
+#include "IMPORT/text_link.h"
 #include "IMPORT/viewer_table.h"
 #include "IMPORT/word_reader.h"
 #include "INDEX/abort_checker.h"
+#include "INDEX/doc_info.h"
 #include "INDEX/field_name_table.h"
 #include "INDEX/text_field_table.h"
 #include "API/user_options.h"
@@ -374,10 +380,15 @@ TEST_F(ImportFileTest, ContainerLinesCutTheLabelNeverTheLink) {
   const size_t h = text.find('\x03');
   ASSERT_NE(h, std::string::npos);
   EXPECT_EQ(text.back(), '\x03');
-  ContainerPath link(text.substr(h + 1, text.size() - h - 2).c_str());
+  TextLink link;
+  link.parse(text.substr(h + 1, text.size() - h - 2).c_str());
+  ContainerPath target(link.fileName);
   XString item;
-  link.getItemName(item);
+  target.getItemName(item);
   EXPECT_EQ(item.length(), static_cast<int>(std::min<size_t>(longName.size(), 511 - a.size() - 3)));
+  XString file;
+  target.getContainerFile(file);
+  EXPECT_STREQ(file.text(), a.c_str());
   EXPECT_EQ(line.displayLength, static_cast<int16_t>(h - 2));
   EXPECT_TRUE(line.flags & TextLine::kLabel);
   EXPECT_EQ(f.readBlock(&line), -1);
@@ -566,4 +577,245 @@ TEST_F(ImportFileTest, IndexAlphabetIsReadOnce) {
   EXPECT_STREQ(f.alphabet().fileName().text(), alphabetFile.c_str());
   f.setAlphabet(dir_.file("no-such-index").c_str());  // unreadable: the alphabet stays
   EXPECT_STREQ(f.alphabet().fileName().text(), alphabetFile.c_str());
+}
+
+namespace {
+// The hidden text of a listing line (between its two codes 3).
+std::string hiddenText(const TextLine& line) {
+  const std::string text(line.text, static_cast<size_t>(line.length));
+  const size_t open = text.find('\x03');
+  const size_t close = open == std::string::npos ? open : text.find('\x03', open + 1);
+  if (close == std::string::npos) return "";
+  return text.substr(open + 1, close - open - 1);
+}
+
+std::vector<std::string> markedWords(ImportFile& f) {
+  std::vector<std::string> out;
+  TextLine line;
+  while (f.readBlock(&line) != -1)
+    for (int i = 0; i < line.wordCount; ++i)
+      if (line.wordOffsets[i] > 0 && line.text[line.wordOffsets[i] - 1] == 1)
+        out.emplace_back(line.text + line.wordOffsets[i], static_cast<size_t>(line.wordLengths[i]));
+  return out;
+}
+}  // namespace
+
+TEST_F(ImportFileTest, OpenLinkFollowsAContainerListingLine) {
+  const std::string a = dir_.write("list.box", box({{"one.txt", 0, "first item\n"}, {"two.txt", 0, "second item\n"}}));
+  ImportFile listing(nullptr);
+  ASSERT_EQ(listing.open(a.c_str()), 0);
+  std::vector<std::string> links;
+  TextLine line;
+  while (listing.readBlock(&line) != -1) links.push_back(hiddenText(line));
+  ASSERT_EQ(links.size(), 2u);
+  const std::vector<std::string> expected = {"first item\n", "second item\n"};
+  for (size_t i = 0; i < links.size(); ++i) {
+    EXPECT_EQ(links[i].substr(0, 2), "*F") << links[i];
+    TextLink link;
+    link.parse(links[i].c_str());
+    ImportFile item(nullptr);
+    ASSERT_EQ(item.openLink(&link), 0) << links[i] << " " << item.errorText().text();
+    EXPECT_EQ(item.info().isContainerItem, 1);
+    EXPECT_EQ(allText(item), expected[i]);
+  }
+  EXPECT_EQ(filesIn(xtmp_).size(), 0u);
+}
+
+TEST_F(ImportFileTest, OpenLinkTakesTheFoundDocumentsHitsAndIndexAlphabet) {
+  const std::string path = dir_.write("found.txt", "alpha beta gamma\ndelta epsilon\n");
+  lxtest::TempDir index;
+  Alphabet upper;
+  upper.setUpperCase(true);
+  const std::string alphabetFile = index.file("INDEX_A.IX");
+  ASSERT_EQ(upper.writeFile(alphabetFile.c_str()), 0);
+
+  // The link as a search report would write it, read back from its text.
+  TextLink made;
+  made.setWordTarget(4);
+  made.fileName = path.c_str();
+  XString text(1024);
+  made.encode(text);
+  TextLink link;
+  link.parse(text.text());
+  ASSERT_STREQ(link.fileName.text(), path.c_str());
+  ASSERT_EQ(link.number, 4);
+  for (int32_t w : {4, 2}) link.document().hits.append(w);
+  link.document().FromIndexPath = index.path().c_str();
+
+  ImportFile f(nullptr);
+  ASSERT_EQ(f.openLink(&link), 0) << f.errorText().text();
+  EXPECT_EQ(f.info().hasHits, 1);
+  EXPECT_STREQ(f.alphabet().fileName().text(), alphabetFile.c_str());
+  EXPECT_EQ(markedWords(f), (std::vector<std::string>{"beta", "delta"}));
+
+  // A link with only a second name opens that name.
+  TextLink second;
+  second.secondName = path.c_str();
+  ImportFile g(nullptr);
+  ASSERT_EQ(g.openLink(&second), 0) << g.errorText().text();
+  EXPECT_EQ(g.info().hasHits, 0);
+  EXPECT_EQ(allText(g), "alpha beta gamma\ndelta epsilon\n");
+}
+
+TEST_F(ImportFileTest, DamagedLinksFailCleanly) {
+  const std::string good = dir_.write("good.txt", "good text\n");
+  const std::string a = dir_.write("d.box", box({{"one.txt", 0, "item\n"}}));
+  struct Case {
+    std::string text;
+    std::string error;  // empty: the input's own error text
+  };
+  const std::vector<Case> cases = {
+      {"*F" + good.substr(0, good.size() - 2) + " ", ""},  // cut short
+      {"*@12 ", ""},                                       // no target
+      {"*", ""},
+      {"", ""},
+      {"*F" + a + ">5|gone.txt ", "Unable to extract file"},
+      {"*F" + a + ">0|one.txt>0|deeper.txt ", "Unable to extract file"},
+      {"*G" + good + "\x1f" "10\x1f" "5\x1f" "TIF ", ""},  // an embedded object is no file
+  };
+  for (const Case& c : cases) {
+    ImportFile f(nullptr);
+    ASSERT_EQ(f.open(good.c_str()), 0);  // an open document is closed by the failure
+    TextLink link;
+    link.parse(c.text.c_str());
+    EXPECT_EQ(f.openLink(&link), -1) << c.text;
+    EXPECT_FALSE(f.isOpen()) << c.text;
+    EXPECT_FALSE(f.errorText().isEmpty()) << c.text;
+    if (!c.error.empty()) {
+      EXPECT_STREQ(f.errorText().text(), c.error.c_str()) << c.text;
+    }
+    TextLine line;
+    EXPECT_EQ(f.readBlock(&line), -1) << c.text;
+  }
+  ImportFile f(nullptr);
+  EXPECT_EQ(f.openLink(nullptr), -1);
+  EXPECT_FALSE(f.isOpen());
+  EXPECT_EQ(filesIn(xtmp_).size(), 0u);
+}
+
+namespace {
+// The FileInfo of a named document, for the base of a MemoryDoc (copied).
+const FileInfo* namedInfo(const std::string& name) {
+  static thread_local FileInfo info;
+  info.clear();
+  std::snprintf(info.name, sizeof info.name, "%s", name.c_str());
+  return &info;
+}
+
+// A document of a data source held in memory; counts its releases.
+class MemoryDoc : public GenericInputSource {
+ public:
+  MemoryDoc(const std::string& name, const std::string& text, int* released)
+      : GenericInputSource(namedInfo(name)), text_(text), released_(released) {}
+  ~MemoryDoc() override { ++*released_; }
+  int32_t read(void* buffer, int32_t count) override {
+    const int32_t left = static_cast<int32_t>(text_.size()) - position();
+    const int32_t n = left < count ? (left > 0 ? left : 0) : count;
+    if (n > 0) std::memcpy(buffer, text_.data() + position(), static_cast<size_t>(n));
+    return n;
+  }
+  uint32_t getSize() const override { return static_cast<uint32_t>(text_.size()); }
+
+ private:
+  std::string text_;
+  int* released_;
+};
+
+struct Shelf {
+  std::vector<std::pair<std::string, std::string>> docs;  // name, text
+  std::vector<std::string> asked;                          // names the provider was asked for
+  int released = 0;
+};
+
+int32_t openShelfDoc(void* data, const char* name, lxhInputSource* out) {
+  auto* shelf = static_cast<Shelf*>(data);
+  shelf->asked.emplace_back(name);
+  for (const auto& d : shelf->docs)
+    if (d.first == name) {
+      (new MemoryDoc(d.first, d.second, &shelf->released))->makeInputSource(out);
+      return 0;
+    }
+  return -1;
+}
+
+class DataSourceOpenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerTestFormats();
+    std::strcpy(info_.WorkDir, work_.path().c_str());
+    std::strcpy(info_.HomeDir, home_.path().c_str());
+    int16_t r = 7;
+    lxhsDoInit(&info_, &r);
+    ASSERT_EQ(r, 0);
+    ASSERT_NE(LexhoundInstance::current(), nullptr);
+  }
+  void TearDown() override {
+    while (LexhoundInstance::current()) {
+      int16_t r = 0;
+      lxhsDoShutDown(&r);
+    }
+    lx::setHomeDirectory(nullptr);
+    lx::setPrivateDirectory(nullptr);
+  }
+  lxtest::TempDir work_;
+  lxtest::TempDir home_;
+  lxhInitInfo info_;
+};
+}  // namespace
+
+TEST_F(DataSourceOpenTest, NamesAProviderClaimsOpenThroughIt) {
+  Shelf shelf;
+  shelf.docs = {{"shelf://notes/a.txt", "shelved words here\n"},
+                {"shelf://odd/box.box>1|x.txt", "a data-source name with a greater-than sign\n"}};
+  DataSourceProviderInfo provider;
+  provider.name = "shelf://";
+  provider.data = &shelf;
+  provider.openDocument = &openShelfDoc;
+  LexhoundInstance::current()->getDataSourceList().addProvider(provider);
+
+  for (const auto& doc : shelf.docs) {
+    ImportFile f(nullptr);
+    const int before = shelf.released;
+    ASSERT_EQ(f.open(doc.first.c_str()), 0) << doc.first << " " << f.errorText().text();
+    EXPECT_EQ(shelf.asked.back(), doc.first);
+    EXPECT_EQ(shelf.released, before + 1);  // copied into memory, then let go
+    EXPECT_EQ(f.info().isContainerItem, 0);
+    EXPECT_STREQ(f.info().fileInfo.name, doc.first.c_str());
+    EXPECT_EQ(allText(f), doc.second);
+  }
+
+  // The provider claims the name but has no such document.
+  const size_t asked = shelf.asked.size();
+  const int released = shelf.released;
+  ImportFile missing(nullptr);
+  EXPECT_EQ(missing.open("shelf://notes/none.txt"), -1);
+  EXPECT_STREQ(missing.errorText().text(), "Unable to access data source");
+  EXPECT_FALSE(missing.isOpen());
+  EXPECT_EQ(shelf.asked.size(), asked + 1);
+  EXPECT_EQ(shelf.released, released);
+
+  // Names no provider claims (the prefix is compared with case) are files.
+  for (const char* name : {"SHELF://notes/a.txt", "other://notes/a.txt"}) {
+    ImportFile f(nullptr);
+    EXPECT_EQ(f.open(name), -1) << name;
+    EXPECT_STRNE(f.errorText().text(), "Unable to access data source") << name;
+    EXPECT_FALSE(f.errorText().isEmpty()) << name;
+  }
+  EXPECT_EQ(shelf.asked.size(), asked + 1);
+
+  // A link to a data-source document opens it too.
+  TextLink link;
+  link.parse("*Fshelf://notes/a.txt *@2 ");
+  ImportFile linked(nullptr);
+  ASSERT_EQ(linked.openLink(&link), 0) << linked.errorText().text();
+  EXPECT_EQ(allText(linked), "shelved words here\n");
+
+  // Without a live engine there are no providers.
+  int16_t r = 0;
+  lxhsDoShutDown(&r);
+  ASSERT_EQ(LexhoundInstance::current(), nullptr);
+  ImportFile after(nullptr);
+  EXPECT_EQ(after.open("shelf://notes/a.txt"), -1);
+  EXPECT_STRNE(after.errorText().text(), "Unable to access data source");
+  EXPECT_EQ(shelf.asked.size(), asked + 2);
 }
