@@ -1,6 +1,7 @@
 #include "IMPORT/import_file.h"
 
 #include <cstring>
+#include <memory>
 
 #include "API/lexhound_instance.h"
 #include "IMPORT/container.h"
@@ -361,18 +362,18 @@ int32_t CI::forEach(Callback callback, void* data, int recurse, AbortChecker* ab
     } else if (!(item_.info.itemFlags & FileInfo::kItemEmpty)) {
       if (ExtractedFile* extracted = viewer_->extractItem(&item_)) {
         debugLogString("CI::forEach: processing extracted item ", item_.itemName);
-        auto* opened = new ImportFile(&alphabet_);
+        // Deleted also when a reader throws, so its temporary file goes.
+        std::unique_ptr<ImportFile> opened(new ImportFile(&alphabet_));
         if (opened->openSource(extracted) == 0) {
           item_.info.typeId = opened->getTypeId();
           copyString(item_.info.typeName, opened->getTypeName(), sizeof item_.info.typeName);
           if (recurse && ImportFromContainer::safeCast(opened->importer())) {
-            CI nested(opened, itemPath.text(), &alphabet_);
+            CI nested(opened.get(), itemPath.text(), &alphabet_);
             nested.forEach(callback, data, 1, abort);
           } else if (callback) {
-            callback(data, opened, &item_);
+            callback(data, opened.get(), &item_);
           }
         }
-        delete opened;
       }
     }
     if (abort) {

@@ -365,6 +365,8 @@ int CIndexJob::execute() {
     maker.addToLibrary = job_.addToLibrary ? 1 : 0;
     result = maker.make() == 0 ? 0 : -1;
     if (result == 0) reportProgress(3003);
+    // The folder of a new index exists only now: start its problem log.
+    if (result == 0 && !indexLog_.is_open()) openIndexLog(job_.indexPath);
     debugLogString(result == 0 ? "Index successfully created in " : "Index NOT created in ", job_.indexPath);
     if (const char* found = lx::indexLibrary().getPathByName(job_.indexName))
       std::snprintf(job_.indexPath, sizeof job_.indexPath, "%s", found);

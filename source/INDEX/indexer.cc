@@ -7,6 +7,7 @@
 #include "OBJECTS/file_spec.h"
 #include "OBJECTS/text_utils.h"
 
+#include "API/viewer_records.h"
 #include "IMPORT/container_path.h"
 #include "INDEX/doc_info.h"
 #include "INDEX/index_fixer.h"
@@ -328,6 +329,10 @@ int Indexer::addDocs() {
   if (j.removeListed) RemoveListedFiles();
   auto record = std::make_unique<IndexUpdateRecord>(db_, allowConcurrent_ ? 0u : 1u);
   if (j.add && job_.progress().info.filesToIndex > 0) indexListedFiles();
+  if (j.add && j.dataSource != nullptr && job_.cancelFlag() == 0) {
+    job_.progress().info.step = ixStepReadingFiles;
+    indexDataSource(*j.dataSource);
+  }
   bool mergeFailed = false;
   if (sorter_) {
     // The words of every stored document are merged, also after an

@@ -27,6 +27,9 @@
 class CIndexJob;
 class DocInfo;
 class ImportFile;
+struct ContainerItemInfo;
+struct DataSourceRecord;
+struct lxhInputSource;
 class IndexUpdateRecord;
 class XWordSorter;
 
@@ -66,6 +69,20 @@ class Indexer {
   void indexFile(DocInfo& doc);
   // Reads one open document: 0, -1 (stopped) or 3011 (binary file skipped).
   int indexDoc(DocInfo& doc, ImportFile& file);
+  // indexDoc, then the record of a document read (3009), or an aborted
+  // record for one stopped inside; indexDoc's result.
+  int indexOpenDoc(DocInfo& doc, ImportFile& file);
+  // The items of the open container (recursively), then its own record
+  // with their count. An import failure of the container itself cancels
+  // the items stored so far and is passed on.
+  void indexContainer(DocInfo& doc);
+  // One container item; file is null for an item that could not be opened.
+  void indexExtractedDoc(ImportFile* file, ContainerItemInfo* item);
+  // Every document of a data source in turn; each is released after use.
+  void indexDataSource(DataSourceRecord& source);
+  // One data-source document; unchanged ones (same name and date) are
+  // skipped unless the always-add flag is set.
+  void indexDataSourceItem(lxhInputSource& source, DocInfo& doc);
   // One word of the current document to the sorter.
   void addWord(const char* text, int32_t position, int32_t length);
   // Stores the current document's record, its name key, "xlastword" and its
@@ -100,6 +117,10 @@ class Indexer {
  private:
   void log(const char* text);
   static void listingProgress(void* self, int32_t* count);
+  static int32_t extractedDocCallback(void* self, ImportFile* file, ContainerItemInfo* item);
+  // Stores the current document flagged aborted when its words reached the
+  // sorter, so that searches pass over them; the current id becomes 0.
+  void storeAbortedDoc(DocInfo& doc);
   void closeIndex();
 
   CIndexJob& job_;
@@ -114,6 +135,7 @@ class Indexer {
   uint32_t docIdBeingIndexed_ = 0;           // 0 when none
   uint32_t lastDocWithWords_ = 0;            // last id whose words reached the sorter
   uint32_t firstNewId_ = 0;                  // first id this update stored
+  uint32_t containerPathId_ = 0;             // folder id of the container being read
   int32_t maxWordLength_ = 32;
   bool indexNumbers_ = false;
   int32_t lastNumber_[3] = {-1, -1, -1};     // value, document, position of the last number word

@@ -8,12 +8,17 @@
 
 #include "API/lexhound_instance.h"
 #include "API/user_options.h"
+#include "IMPORT/container.h"
+#include "IMPORT/container_path.h"
+#include "IMPORT/import_file_exception.h"
+#include "IMPORT/viewer_table.h"
 #include "IMPORT/word_reader.h"
 #include "INDEX/doc_info.h"
 #include "INDEX/index_job.h"
 #include "INDEX/indexer.h"
 #include "INDEX/text_field_table.h"
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/message_texts.h"
 #include "OBJECTS/string_list.h"
 #include "SEARCH/file_constraint.h"
 #include "SEARCH/word_buf.h"
@@ -154,12 +159,7 @@ void Indexer::finishDoc(DocInfo& doc) {
     addWord(words.at(i), 1, static_cast<int32_t>(strlen(words.at(i))));
 }
 
-void Indexer::abortDoc(DocInfo& doc, const char* text) {
-  IndexProgressInfo& info = job_.progress().info;
-  debugLogStrings("AbortDoc: Import file exception on file ", doc.FileName.text(), text);
-  info.inaccessibleFiles += 1;
-  job_.progress().setAdditionalInfo(text);
-  job_.reportProgress(3010);
+void Indexer::storeAbortedDoc(DocInfo& doc) {
   if (docIdBeingIndexed_ >= 1 && lastDocWithWords_ == docIdBeingIndexed_) {
     debugLogNumber("    AbortDoc -- cancelling doc ", static_cast<int32_t>(docIdBeingIndexed_));
     doc.isAborted = true;
@@ -168,6 +168,45 @@ void Indexer::abortDoc(DocInfo& doc, const char* text) {
   }
   docIdBeingIndexed_ = 0;
 }
+
+void Indexer::abortDoc(DocInfo& doc, const char* text) {
+  IndexProgressInfo& info = job_.progress().info;
+  debugLogStrings("AbortDoc: Import file exception on file ", doc.FileName.text(), " error = ");
+  debugLogString("    ", text);
+  debugLogNumber("DocIdBeingIndexed = ", static_cast<int32_t>(docIdBeingIndexed_));
+  debugLogNumber(" lastDocWithWordsStored = ", static_cast<int32_t>(lastDocWithWords_));
+  info.inaccessibleFiles += 1;
+  job_.progress().setAdditionalInfo(text);
+  job_.reportProgress(3010);
+  storeAbortedDoc(doc);
+}
+
+int Indexer::indexOpenDoc(DocInfo& doc, ImportFile& file) {
+  const int r = indexDoc(doc, file);
+  if (r != -1 && r != 3011) {
+    job_.progress().info.docsIndexed += 1;
+    finishDoc(doc);
+    job_.reportProgress(3009);
+  } else if (r == -1) {
+    // Stopped inside the document: its words so far are kept under an
+    // aborted record, so that searches pass over them and the next update
+    // reads the file again.
+    storeAbortedDoc(doc);
+  }
+  docIdBeingIndexed_ = 0;
+  return r;
+}
+
+namespace {
+
+bool hasPdfExtension(const char* name) {
+  XString ext;
+  PathName(name).getExtension(ext);
+  ext.toLower();
+  return ext.compare("pdf") == 0 || ext.compare(".pdf") == 0;
+}
+
+}  // namespace
 
 void Indexer::indexFile(DocInfo& doc) {
   debugLogString("Indexer::indexFile ", doc.FileName.text());
@@ -181,28 +220,196 @@ void Indexer::indexFile(DocInfo& doc) {
   progress.info.fileBytesDone = progress.info.fileWordCount = 0;
   progress.setFileType("Unknown");
   progress.setAdditionalInfo("");
-  if (import_->open(doc.FileName.text()) != 0) {
-    abortDoc(doc, import_->errorText().text());
-  } else {
-    const uint32_t pathId = doc.PathId;
-    const uint32_t size = doc.FileSize;
-    const DateTime date = doc.modDate;
-    doc.setFileInfo(import_->info(), import_->importer());
-    doc.PathId = pathId != 0 ? pathId : static_cast<uint32_t>(db_.getPathId(doc.FileName.text()));
-    doc.FileSize = size;
-    doc.modDate = date;
-    const int r = indexDoc(doc, *import_);
-    if (r != -1 && r != 3011) {
-      progress.info.docsIndexed += 1;
-      finishDoc(doc);
-      job_.reportProgress(3009);
-    } else if (r == -1 && docIdBeingIndexed_ != 0 && job_.cancelFlag() == -2) {
-      // Stopped inside the document: its words so far are kept with an
-      // aborted record, so that searches pass over them.
-      abortDoc(doc, "Indexing stopped");
+  const uint32_t pathId = doc.PathId;
+  const uint32_t size = doc.FileSize;
+  const DateTime date = doc.modDate;
+  try {
+    if (import_->open(doc.FileName.text()) != 0)
+      throw ImportFileException(doc.FileName.text(), import_->errorText().text());
+    const uint16_t type = import_->getTypeId();
+    if ((type == 202 || type == 204) && hasPdfExtension(doc.FileName.text())) {
+      throw ImportFileException(
+          doc.FileName.text(),
+          ViewerTable::instance().findViewer("Adobe PDF") != nullptr
+              ? "File could not be accessed as an Adobe Acrobat (PDF) file.  (It may have a security password.)"
+              : "File could not be accessed as an Adobe Acrobat (PDF) file.  PDF file indexing support was not "
+                "installed.  To index this file correctly, install Adobe Reader and then reinstall Lexhound.");
     }
-    docIdBeingIndexed_ = 0;
+    doc.PathId = pathId != 0 ? pathId : static_cast<uint32_t>(db_.getPathId(doc.FileName.text()));
+    if (ImportFromContainer::safeCast(import_->importer()) != nullptr) {
+      indexContainer(doc);
+    } else {
+      const uint32_t folderId = doc.PathId;
+      doc.setFileInfo(import_->info(), import_->importer());
+      doc.PathId = folderId;
+      doc.FileSize = size;
+      doc.modDate = date;
+      indexOpenDoc(doc, *import_);
+    }
+  } catch (const ImportFileException& e) {
+    abortDoc(doc, e.message());
   }
+  docIdBeingIndexed_ = 0;
+  import_->close();
+  progress.addFileIndexed(static_cast<double>(size));
+  progress.computePercent();
+}
+
+int32_t Indexer::extractedDocCallback(void* self, ImportFile* file, ContainerItemInfo* item) {
+  static_cast<Indexer*>(self)->indexExtractedDoc(file, item);
+  return 0;
+}
+
+void Indexer::indexContainer(DocInfo& doc) {
+  debugLogStrings("indexContainer ", doc.FileName.text(), " ...");
+  const uint32_t pathId = doc.PathId;
+  const uint32_t size = doc.FileSize;
+  const DateTime date = doc.modDate;
+  doc.setFileInfo(import_->info(), import_->importer());
+  doc.FileName.assign(import_->info().fileInfo.name[0] ? import_->info().fileInfo.name : doc.FileName.text());
+  doc.PathId = pathId;
+  doc.FileSize = size;
+  doc.modDate = date;
+  const uint32_t before = db_.info().DocCount;
+  containerPathId_ = pathId;
+  // The container's own record follows its items, with their count.
+  auto closeContainer = [&]() {
+    doc.SubDocCt = db_.info().DocCount - before;
+    db_.info().DocCount += 1;
+    docIdBeingIndexed_ = db_.info().DocCount;
+    doc.WordCount = 0;
+  };
+  try {
+    CI items(import_.get(), doc.FileName.text(), &db_.alphabet());
+    items.forEach(&Indexer::extractedDocCallback, this, 1, &job_.checker());
+  } catch (const ImportFileException&) {
+    // Reported as the container's problem, not its last item's.
+    PathName outer(doc.FileName);
+    XString folder, shortName;
+    outer.split(folder, shortName);
+    job_.progress().setFileName(doc.FileName.text());
+    job_.progress().setFileLocation(folder.text());
+    closeContainer();
+    // The container goes whole: its items stored so far are cancelled with
+    // it at the end of the update, and its aborted record has no name key,
+    // so the next update reads it again without doubling its items.
+    doc.makeKey();
+    writeCancelEntry(static_cast<int32_t>(docIdBeingIndexed_), static_cast<int32_t>(doc.SubDocCt), doc.getKey());
+    lastDocWithWords_ = docIdBeingIndexed_;
+    throw;
+  }
+  closeContainer();
+  // A container whose walk was stopped is read again by the next update.
+  if (job_.cancelFlag() != 0) doc.modDate.clear();
+  finishDoc(doc);
+  docIdBeingIndexed_ = 0;
+}
+
+void Indexer::indexExtractedDoc(ImportFile* file, ContainerItemInfo* item) {
+  debugLogString("IndexExtractedDoc: ", item->itemName);
+  IndexProgress& progress = job_.progress();
+  IndexProgressInfo& info = progress.info;
+  XString location;
+  if (isContainerPath(item->info.name)) ContainerPath(item->info.name).getContainerFile(location);
+  progress.setFileName(item->info.name);
+  progress.setFileLocation(location.text());
+  progress.setFileType("Unknown");
+  progress.setAdditionalInfo("");
+  info.fileSize = static_cast<int32_t>(item->info.size);
+  info.fileBytesDone = info.fileWordCount = 0;
+  if (file == nullptr) {
+    job_.reportProgress(3007);
+    info.docsIndexed += 1;
+    if ((item->info.itemFlags & FileInfo::kItemEncrypted) != 0) {
+      info.encryptedFiles += 1;
+      progress.setFileType(lx::engineMessageText(247));
+      job_.reportProgress(3014);
+    } else {
+      progress.setFileType(lx::engineMessageText(249));
+      info.inaccessibleFiles += 1;
+      job_.reportProgress(3010);
+    }
+    return;
+  }
+  DocInfo doc;
+  try {
+    doc.setFileInfo(file->info(), file->importer());
+    doc.FileName.assign(item->info.name);
+    doc.PathId = containerPathId_;
+    doc.FileSize = item->info.size;
+    indexOpenDoc(doc, *file);
+  } catch (const ImportFileException& e) {
+    abortDoc(doc, e.message());
+  }
+}
+
+void Indexer::indexDataSource(DataSourceRecord& source) {
+  if (source.rewind == nullptr || source.getNextDoc == nullptr || source.rewind(source.data) == -1) return;
+  debugLog("Indexer::indexDataSource...");
+  for (;;) {
+    if (job_.cancelFlag() != 0) {
+      debugLog("Indexer::IndexDataSource: Done indexing input source -- cancel requested");
+      break;
+    }
+    lxhInputSource input;
+    if (source.getNextDoc(source.data, &input) == -1) {
+      debugLog("Indexer::IndexDataSource: Done indexing input source");
+      break;
+    }
+    DocInfo doc;
+    try {
+      indexDataSourceItem(input, doc);
+    } catch (const ImportFileException& e) {
+      abortDoc(doc, e.message());
+      import_->close();
+    }
+    debugLogString("Releasing input source ", input.name ? input.name : "");
+    if (input.release != nullptr) input.release(input.data);
+  }
+  debugLog("Indexer::indexDataSource... Done");
+}
+
+void Indexer::indexDataSourceItem(lxhInputSource& source, DocInfo& doc) {
+  const char* name = source.name ? source.name : "";
+  debugLogString("Indexer::indexDataSourceItem: ", name);
+  const bool alwaysAdd = (job_.job().flags & lxhIndexJob::lxhAlwaysAdd) != 0;
+  DateTime date;
+  date.setFromFileDate(source.modified);
+  DocInfo old;
+  uint32_t pathId = 0;
+  if (name[0] != 0 && db_.getDocInfoByName(old, name) == 0) {
+    if (old.modDate.equals(date) && !alwaysAdd) {
+      debugLogString("     --> Not indexed because file with same name and date was already indexed", "");
+      return;
+    }
+    old.makeKey();
+    writeCancelEntry(static_cast<int32_t>(old.DocId), static_cast<int32_t>(old.SubDocCt), old.getKey());
+    debugLogStrings(name, " reindexed because ", "date changed");
+    pathId = old.PathId;
+  } else {
+    debugLogString("New file added to index: ", name);
+  }
+  doc.clear();
+  doc.PathId = pathId;
+  doc.FileName.assign(name);
+  IndexProgress& progress = job_.progress();
+  PathName path(name);
+  XString folder, shortName;
+  path.split(folder, shortName);
+  progress.setFileName(source.displayName != nullptr && source.displayName[0] != 0 ? source.displayName : name);
+  progress.setFileLocation(folder.text());
+  progress.info.fileSize = static_cast<int32_t>(source.size);
+  progress.info.fileBytesDone = progress.info.fileWordCount = 0;
+  progress.setFileType("Unknown");
+  progress.setAdditionalInfo("");
+  if (import_->openInputSource(&source) != 0) {
+    debugLogString("     --> Error accessing input source ", name);
+    throw ImportFileException(name, import_->errorText().text());
+  }
+  doc.setFileInfo(import_->info(), import_->importer());
+  if (doc.FileName.isBlank()) doc.FileName.assign(name);
+  if (doc.PathId == 0) doc.PathId = static_cast<uint32_t>(db_.getPathId(doc.FileName.text()));
+  indexOpenDoc(doc, *import_);
   import_->close();
   progress.addFileIndexed(static_cast<double>(doc.FileSize));
   progress.computePercent();

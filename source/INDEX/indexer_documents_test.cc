@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "API/user_options.h"
 #include "API/viewer_records.h"
+#include "IMPORT/generic_sources.h"
+#include "IMPORT/import_file_exception.h"
 #include "IMPORT/input_from_isource.h"
 #include "IMPORT/plain_text_import.h"
 #include "IMPORT/viewer_table.h"
@@ -17,6 +22,7 @@
 #include "IO/key_search.h"
 #include "IO/reference_list.h"
 #include "OBJECTS/os_util.h"
+#include "SEARCH/file_constraint.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -30,19 +36,187 @@ void writeFileAt(const std::string& path, const std::string& bytes) {
 
 ImportBase* makeText(MakeViewerParams* params) { return new ImportAnsi(new InputFromISource(params->source)); }
 
-// A text format for "*.txt", registered once in the engine's table.
+// A format whose reader refuses the document at once.
+ImportBase* makeDamaged(MakeViewerParams* params) {
+  throw ImportFileException(params->source->name, "Damaged test document");
+}
+
+// A format whose reader gives its first block of text, then finds damage.
+class FailingText : public ImportAnsi {
+ public:
+  using ImportAnsi::ImportAnsi;
+  int readNextBlock() override {
+    if (++blocks_ > 1) throw ImportFileException("failing", "Damage after the first block");
+    return ImportAnsi::readNextBlock();
+  }
+
+ private:
+  int blocks_ = 0;
+};
+ImportBase* makeFailing(MakeViewerParams* params) { return new FailingText(new InputFromISource(params->source)); }
+
+// A test container ("LXBOX\n", then one item a line: name|flags|text). An
+// item named "!throw" makes the walk fail as a damaged archive does.
+struct BoxItem {
+  std::string name;
+  uint32_t flags = 0;
+  std::string text;
+};
+struct Box {
+  std::string name;
+  std::vector<BoxItem> items;
+  size_t cursor = 0;
+};
+
+void* makeBox(lxhInputSource* source) {
+  std::string bytes(source->size, '\0');
+  source->seek(source->data, 0);
+  if (source->size) source->read(source->data, bytes.data(), static_cast<int32_t>(source->size));
+  auto* box = new Box;
+  box->name = source->name ? source->name : "";
+  size_t p = bytes.find('\n') + 1;
+  while (p < bytes.size()) {
+    size_t end = bytes.find('\n', p);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string line = bytes.substr(p, end - p);
+    const size_t a = line.find('|'), b = line.find('|', a + 1);
+    box->items.push_back({line.substr(0, a), static_cast<uint32_t>(std::stoul(line.substr(a + 1, b - a - 1))),
+                          line.substr(b + 1)});
+    p = end + 1;
+  }
+  return box;
+}
+void destroyBox(void* h) { delete static_cast<Box*>(h); }
+void boxInfo(void* h, FileInfo* info) {
+  std::snprintf(info->name, sizeof info->name, "%s", static_cast<Box*>(h)->name.c_str());
+}
+int32_t boxCount(void* h) { return static_cast<int32_t>(static_cast<Box*>(h)->items.size()); }
+int32_t boxItem(Box* box, size_t i, ContainerItemInfo* info) {
+  if (i >= box->items.size()) return -1;
+  if (box->items[i].name == "!throw") throw ImportFileException(box->name.c_str(), "Box is damaged");
+  info->clear();
+  std::snprintf(info->itemName, sizeof info->itemName, "%s", box->items[i].name.c_str());
+  info->index = static_cast<uint32_t>(i);
+  info->info.size = static_cast<uint32_t>(box->items[i].text.size());
+  info->info.itemFlags = box->items[i].flags;
+  return 0;
+}
+int32_t boxFirst(void* h, ContainerItemInfo* info) {
+  Box* box = static_cast<Box*>(h);
+  box->cursor = 0;
+  return boxItem(box, 0, info);
+}
+int32_t boxNext(void* h, ContainerItemInfo* info) {
+  Box* box = static_cast<Box*>(h);
+  return boxItem(box, ++box->cursor, info);
+}
+int32_t boxByName(void* h, const char* name, ContainerItemInfo* info) {
+  Box* box = static_cast<Box*>(h);
+  for (size_t i = 0; i < box->items.size(); ++i)
+    if (box->items[i].name == name) return boxItem(box, i, info);
+  return -1;
+}
+int32_t boxByIndex(void* h, uint32_t index, ContainerItemInfo* info) {
+  return boxItem(static_cast<Box*>(h), index, info);
+}
+int32_t boxToMem(void* h, ContainerItemInfo* info, void* buffer, uint32_t size) {
+  const std::string& text = static_cast<Box*>(h)->items[info->index].text;
+  std::memcpy(buffer, text.data(), std::min<size_t>(text.size(), size));
+  return 0;
+}
+int32_t boxToFile(void* h, ContainerItemInfo* info, const char* fileName) {
+  const std::string& text = static_cast<Box*>(h)->items[info->index].text;
+  FILE* f = std::fopen(fileName, "wb");
+  if (!f) return -1;
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  return 0;
+}
+
+ViewerInfo importFormat(const char* name, const char* patterns, ViewerInfo::MakeImportFn make, uint32_t flags = 0) {
+  ViewerInfo v;
+  std::snprintf(v.name, sizeof v.name, "%s", name);
+  v.flags = ViewerInfo::kMakesImport | flags;
+  v.namePatterns = patterns;
+  v.namePatternScore = 100;
+  v.makeImport = make;
+  return v;
+}
+
+// The test formats, registered once in the engine's table: text ("*.txt"),
+// binary ("*.bin"), damaged ("*.dmg"), failing ("*.fail") and the box.
 void registerText() {
   static bool done = false;
   if (done) return;
   done = true;
-  ViewerInfo text;
-  std::snprintf(text.name, sizeof text.name, "%s", "Indexer Test Text");
-  text.flags = ViewerInfo::kMakesImport;
-  text.namePatterns = "*.txt\0";
-  text.namePatternScore = 100;
-  text.makeImport = &makeText;
+  ViewerInfo text = importFormat("Indexer Test Text", "*.txt\0", &makeText);
   lxhRegisterViewer(&text);
+  ViewerInfo binary = importFormat("Indexer Test Binary", "*.bin\0", &makeText, ViewerInfo::kBinary);
+  lxhRegisterViewer(&binary);
+  ViewerInfo damaged = importFormat("Indexer Test Damaged", "*.dmg\0", &makeDamaged);
+  lxhRegisterViewer(&damaged);
+  ViewerInfo failing = importFormat("Indexer Test Failing", "*.fail\0", &makeFailing);
+  lxhRegisterViewer(&failing);
+  static const uint8_t kSignature[] = {'L', 'X', 'B', 'O', 'X'};
+  ViewerInfo box;
+  std::snprintf(box.name, sizeof box.name, "%s", "Indexer Test Box");
+  box.typeId = 252;
+  box.flags = ViewerInfo::kContainer;
+  box.signature = kSignature;
+  box.signatureLength = 5;
+  box.signatureScore = 100;
+  box.makeViewer = &makeBox;
+  box.destroyViewer = &destroyBox;
+  box.getFileInfo = &boxInfo;
+  box.getCount = &boxCount;
+  box.getFirst = &boxFirst;
+  box.getNext = &boxNext;
+  box.getInfoByName = &boxByName;
+  box.getInfoByIndex = &boxByIndex;
+  box.extractToMem = &boxToMem;
+  box.extractToFile = &boxToFile;
+  box.extractToMemAllowed = 1;
+  lxhRegisterViewer(&box);
 }
+
+// Every message of a job, with the file it was about; answers 1001 with
+// `answer` once, at the first poll after the `at`-th message `code`.
+struct Messages {
+  struct Seen {
+    int32_t code;
+    std::string fileName, fileType, info;
+  };
+  std::vector<Seen> seen;
+  int32_t code = 0, at = 1, answer = 0;
+  int count = 0;
+  bool armed = false, answered = false;
+
+  static int32_t callback(void* data, ReportMessage* m) {
+    auto* self = static_cast<Messages*>(data);
+    Seen s{m->code, "", "", ""};
+    if (m->code != 1001 && m->word4 != 0) {
+      const auto* info = reinterpret_cast<const IndexProgressInfo*>(m->word4);
+      s.fileName = info->fileName ? info->fileName : "";
+      s.fileType = info->fileType ? info->fileType : "";
+      s.info = info->additionalInfo ? info->additionalInfo : "";
+    }
+    self->seen.push_back(s);
+    if (m->code == self->code && ++self->count == self->at) self->armed = true;
+    if (m->code == 1001 && self->armed && !self->answered) {
+      self->answered = true;
+      return self->answer;
+    }
+    return 0;
+  }
+  std::vector<int32_t> codes() const {
+    std::vector<int32_t> out;
+    for (const Seen& s : seen) out.push_back(s.code);
+    return out;
+  }
+  int number(int32_t c) const {
+    return static_cast<int>(std::count_if(seen.begin(), seen.end(), [c](const Seen& s) { return s.code == c; }));
+  }
+};
 
 class DocumentIndexingTest : public ::testing::Test {
  protected:
@@ -55,17 +229,47 @@ class DocumentIndexingTest : public ::testing::Test {
     writeFileAt(docs + "/two.txt", "beta delta\n");
   }
 
+  struct Job {
+    bool create = false;
+    bool add = true;
+    bool addFolder = true;
+    Messages* messages = nullptr;
+    DataSourceRecord* source = nullptr;
+    std::string removeList;
+  };
   int run(bool create) {
+    Job j;
+    j.create = create;
+    return run(j);
+  }
+  int run(const Job& j) {
     lxhIndexJob record;
     snprintf(record.indexName, sizeof record.indexName, "%s", "Docs Index");
     snprintf(record.indexPath, sizeof record.indexPath, "%s", index.c_str());
-    snprintf(record.toAdd.dir, sizeof record.toAdd.dir, "%s", docs.c_str());
-    record.create = create ? 1 : 0;
+    if (j.addFolder) snprintf(record.toAdd.dir, sizeof record.toAdd.dir, "%s", docs.c_str());
+    record.create = j.create ? 1 : 0;
     record.addToLibrary = 0;
-    record.add = 1;
-    CIndexJob job(record);
-    const int r = job.execute();
-    indexed = job.progress().info.docsIndexed;
+    record.add = j.add ? 1 : 0;
+    record.dataSource = j.source;
+    if (!j.removeList.empty()) {
+      record.removeListed = 1;
+      snprintf(record.toRemoveListName, sizeof record.toRemoveListName, "%s", j.removeList.c_str());
+    }
+    if (j.messages) {
+      record.pReportCallBack = &Messages::callback;
+      record.pReportData = j.messages;
+    }
+    int r;
+    {
+      CIndexJob job(record);
+      r = job.execute();
+      const IndexProgressInfo& info = job.progress().info;
+      indexed = info.docsIndexed;
+      inaccessible = info.inaccessibleFiles;
+      binary = info.binaryFiles;
+      encrypted = info.encryptedFiles;
+      cancelFlag = job.cancelFlag();
+    }
     return r;
   }
 
@@ -95,18 +299,38 @@ class DocumentIndexingTest : public ::testing::Test {
     return out;
   }
 
-  struct Record { std::string FileName; uint32_t WordCount; uint32_t CancelVer; };
+  struct Record {
+    std::string FileName;
+    uint32_t WordCount;
+    uint32_t CancelVer;
+    uint32_t SubDocCt;
+    bool aborted;
+    bool read;
+  };
   Record record(uint32_t id) {
     DocInfo doc;
     TextDB db;
     db.openAt(index.c_str(), TextDB::kRead, ixfFullOpen);
-    db.getDocInfo(id, doc, true);
-    return {doc.FileName.text(), doc.WordCount, doc.CancelVer};
+    const bool read = db.getDocInfo(id, doc, true) == 0;
+    return {doc.FileName.text(), doc.WordCount, doc.CancelVer, doc.SubDocCt, doc.isAborted, read};
   }
+  // The id of the live document indexed under a name; 0 when none.
+  uint32_t idOf(const std::string& name) {
+    DocInfo doc;
+    TextDB db;
+    if (db.openAt(index.c_str(), TextDB::kRead, ixfFullOpen) != 0) return 0;
+    return db.getDocInfoByName(doc, name.c_str()) == 0 ? doc.DocId : 0;
+  }
+  uint32_t docCount() {
+    TextDB db;
+    if (db.openAt(index.c_str(), TextDB::kRead, ixfFullOpen) != 0) return 0;
+    return db.info().DocCount;
+  }
+  std::string indexLog() { return lxtest::readFile(index + "/INDEXLOG.DAT"); }
 
   lxtest::TempDir dir;
   std::string docs, index;
-  int32_t indexed = 0;
+  int32_t indexed = 0, inaccessible = 0, binary = 0, encrypted = 0, cancelFlag = 0;
 };
 
 TEST_F(DocumentIndexingTest, WordsPositionsRecordsAndUpdates) {
@@ -137,6 +361,179 @@ TEST_F(DocumentIndexingTest, WordsPositionsRecordsAndUpdates) {
   EXPECT_NE(record(two).CancelVer, 0u);
   EXPECT_EQ(record(one).CancelVer, 0u);
   EXPECT_EQ(record(3).CancelVer, 0u);
+}
+
+TEST_F(DocumentIndexingTest, ContainerItemsAreDocumentsNamedByTheirItemPaths) {
+  const std::string box = dir.write("docs/pack.lxb",
+                                    "LXBOX\n"
+                                    "a.txt|0|zebra quokka\n"
+                                    "locked.txt|1|hidden words\n"
+                                    "empty.txt|2|\n"
+                                    "b.txt|0|yak zebra\n");
+  Messages m;
+  Job j;
+  j.create = true;
+  j.messages = &m;
+  ASSERT_EQ(run(j), 0);
+  // Two files, two items, and the encrypted item counted; the container's
+  // own record is not a document read.
+  EXPECT_EQ(indexed, 5);
+  EXPECT_EQ(encrypted, 1);
+  EXPECT_EQ(inaccessible, 0);
+
+  const std::string itemA = box + ">0|a.txt", itemB = box + ">3|b.txt";
+  const uint32_t a = idOf(itemA), b = idOf(itemB), container = idOf(box);
+  ASSERT_NE(a, 0u);
+  EXPECT_EQ(b, a + 1);  // the items first, then the container record
+  EXPECT_EQ(container, b + 1);
+  EXPECT_EQ(docCount(), 5u);  // two files, two items, the container
+  EXPECT_EQ(record(a).FileName, itemA);
+  EXPECT_EQ(record(b).FileName, itemB);
+  EXPECT_EQ(record(container).FileName, box);
+  EXPECT_EQ(record(container).SubDocCt, 2u);
+  EXPECT_EQ(record(container).WordCount, 0u);
+  EXPECT_EQ(idOf(box + ">1|locked.txt"), 0u);
+
+  // The items' words with their own ids and positions.
+  EXPECT_EQ(postings("quokka"), std::to_string(a) + ":2");
+  EXPECT_EQ(postings("zebra"), std::to_string(b) + ":2 " + std::to_string(a) + ":1");
+  EXPECT_EQ(postings("yak"), std::to_string(b) + ":1");
+  EXPECT_EQ(postings("hidden"), "");
+  const std::string last = postings("xlastword");
+  EXPECT_NE(last.find(std::to_string(container) + ":1"), std::string::npos) << last;
+
+  // The encrypted item: 3007, then 3014 with its type, and a log line.
+  bool sawEncrypted = false;
+  for (size_t i = 0; i < m.seen.size(); ++i) {
+    if (m.seen[i].code != 3014) continue;
+    sawEncrypted = true;
+    EXPECT_EQ(m.seen[i].fileName, box + ">1|locked.txt");
+    EXPECT_EQ(m.seen[i].fileType, "(Encrypted)");
+  }
+  EXPECT_TRUE(sawEncrypted);
+  EXPECT_NE(indexLog().find("Encrypted file not indexed: " + box + ">1|locked.txt in " + box + "\n"),
+            std::string::npos)
+      << indexLog();
+
+  // Unchanged, the container is not read again.
+  ASSERT_EQ(run(false), 0);
+  EXPECT_EQ(indexed, 0);
+
+  // Removing the container removes its items with it.
+  const std::string list = dir.write("remove.lst", box + "\n");
+  Job remove;
+  remove.add = false;
+  remove.removeList = list;
+  ASSERT_EQ(run(remove), 0);
+  EXPECT_NE(record(container).CancelVer, 0u);
+  EXPECT_NE(record(a).CancelVer, 0u);
+  EXPECT_NE(record(b).CancelVer, 0u);
+  EXPECT_EQ(idOf(itemA), 0u);
+  EXPECT_NE(idOf(docs + "/one.txt"), 0u);  // the plain files stay
+  EXPECT_NE(idOf(docs + "/two.txt"), 0u);
+}
+
+TEST_F(DocumentIndexingTest, AContainerThatFailsPartWayIsReadAgainWhole) {
+  const std::string box = dir.write("docs/broken.lxb",
+                                    "LXBOX\n"
+                                    "first.txt|0|walrus\n"
+                                    "!throw|0|\n"
+                                    "never.txt|0|narwhal\n");
+  Messages m;
+  Job j;
+  j.create = true;
+  j.messages = &m;
+  ASSERT_EQ(run(j), 0);
+  EXPECT_EQ(inaccessible, 1);
+  EXPECT_EQ(indexed, 3);  // the two files and the first item
+  bool reported = false;
+  for (const Messages::Seen& s : m.seen)
+    if (s.code == 3010 && s.fileName == box) reported = s.info == "Box is damaged";
+  EXPECT_TRUE(reported);
+  EXPECT_NE(indexLog().find("File could not be accessed: " + box + " in " + dir.file("docs") +
+                            "\n    Additional information: Box is damaged\n"),
+            std::string::npos)
+      << indexLog();
+
+  // The item read before the failure goes with the container; the container
+  // record is kept flagged aborted, without a name key.
+  EXPECT_EQ(idOf(box + ">0|first.txt"), 0u);
+  EXPECT_EQ(idOf(box), 0u);
+  ASSERT_EQ(docCount(), 4u);
+  uint32_t container = 0;
+  for (uint32_t id = 1; id <= 4; ++id)
+    if (record(id).FileName == box) container = id;
+  ASSERT_GT(container, 1u);
+  EXPECT_TRUE(record(container).aborted);
+  EXPECT_EQ(record(container).SubDocCt, 1u);
+  EXPECT_NE(record(container).CancelVer, 0u);
+  EXPECT_EQ(record(container - 1).FileName, box + ">0|first.txt");
+  EXPECT_NE(record(container - 1).CancelVer, 0u);
+  EXPECT_EQ(postings("narwhal"), "");
+  // The other files are indexed all the same.
+  EXPECT_NE(idOf(docs + "/one.txt"), 0u);
+  EXPECT_NE(idOf(docs + "/two.txt"), 0u);
+
+  // The next update reads the container again instead of skipping it.
+  ASSERT_EQ(run(false), 0);
+  EXPECT_EQ(inaccessible, 1);
+  EXPECT_EQ(indexed, 1);
+}
+
+TEST_F(DocumentIndexingTest, ImportFailuresAreProblemFilesAndTheJobGoesOn) {
+  const std::string damaged = dir.write("docs/bad.dmg", "anything");
+  const std::string failing = dir.write("docs/late.fail", "ostrich emu\n");
+  Messages m;
+  Job j;
+  j.create = true;
+  j.messages = &m;
+  ASSERT_EQ(run(j), 0);
+  EXPECT_EQ(inaccessible, 2);
+  EXPECT_EQ(indexed, 2);
+  EXPECT_NE(idOf(docs + "/one.txt"), 0u);
+  EXPECT_NE(idOf(docs + "/two.txt"), 0u);
+  EXPECT_EQ(idOf(damaged), 0u);
+  EXPECT_EQ(idOf(failing), 0u);
+  const std::string log = indexLog();
+  EXPECT_NE(log.find("File could not be accessed: " + damaged + " in " + docs +
+                     "\n    Additional information: Damaged test document\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("File could not be accessed: " + failing + " in " + docs +
+                     "\n    Additional information: Damage after the first block\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(m.number(3010), 2);
+  EXPECT_EQ(m.number(3009), 2);
+
+  // The file refused at once takes no id; the one that failed while being
+  // read keeps its id with an aborted record, so its words lead nowhere.
+  const uint32_t count = docCount();
+  EXPECT_EQ(count, 3u);
+  bool sawAborted = false;
+  for (uint32_t id = 1; id <= count; ++id) {
+    const Record r = record(id);
+    if (r.FileName == failing) {
+      sawAborted = true;
+      EXPECT_TRUE(r.aborted);
+    } else {
+      EXPECT_FALSE(r.aborted) << r.FileName;
+    }
+    EXPECT_NE(r.FileName, damaged);
+  }
+  EXPECT_TRUE(sawAborted);
+  // The summary tells of the failures; the index stays usable.
+  const std::string history = lxtest::readFile(index + "/History.ix");
+  const size_t summary = history.find("Indexing completed. ");
+  ASSERT_NE(summary, std::string::npos) << history;
+  EXPECT_LT(summary, history.find("   Docs indexed:       2"));
+  EXPECT_LT(summary, history.find("   Inaccessible files: 2"));
+  EXPECT_NE(postings("alpha"), "");
+
+  // Problem files are tried again by the next update.
+  ASSERT_EQ(run(false), 0);
+  EXPECT_EQ(inaccessible, 2);
+  EXPECT_EQ(indexed, 0);
 }
 
 }  // namespace
