@@ -316,6 +316,7 @@ void RetrDocInfo::clear() {
   HitPtr = HitCount = Score = FoundBy = 0;
   FromIndexName.clear();
   FromIndexPath.clear();
+  HitDetails.clear();
 }
 
 void RetrDocInfo::copy(const RetrDocInfo& other) {
@@ -328,6 +329,7 @@ void RetrDocInfo::copy(const RetrDocInfo& other) {
   FoundBy = other.FoundBy;
   FromIndexName = other.FromIndexName;
   FromIndexPath = other.FromIndexPath;
+  HitDetails = other.HitDetails;
 }
 
 void RetrDocInfo::defineFields(vlrFile& file) { defineRows(file, kResultsFileRows); }

@@ -33,6 +33,7 @@
 #include "IO/cite_table.h"
 #include "IO/word_map.h"
 #include "OBJECTS/date_time.h"
+#include "OBJECTS/dstring_list.h"
 #include "OBJECTS/path_name.h"
 #include "OBJECTS/string_list.h"
 #include "OBJECTS/xstring.h"
@@ -181,4 +182,5 @@ class RetrDocInfo : public DocInfo {
   XString FromIndexName;
   PathName FromIndexPath;
   uint32_t FoundBy = 0;     // set by the searcher; not stored
+  DStringList HitDetails;   // "<word>, <hits>" per matched word when asked; not stored
 };

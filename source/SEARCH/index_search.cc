@@ -272,7 +272,10 @@ int IndexSearch::doSearch() {
                             index_->info().ObsoleteCount > 0);
   int32_t visited = 0;
   DocInfo record;
+  DStringList details;
+  DStringList* hitDetails = (job->searchFlags & lxhSearchJob::lxhSearchHitDetails) ? &details : nullptr;
   while (searcher_->checkAbort() == 0) {
+    details.clear();
     resetForDocument(root_);
     for (int32_t i = 0; i < tree_->termCount(); ++i) resetForDocument(tree_->term(i));
     const int32_t d = words_->top();
@@ -285,7 +288,7 @@ int IndexSearch::doSearch() {
       words_->advance(true, nullptr);
       continue;
     }
-    words_->advance(false, nullptr);
+    words_->advance(false, hitDetails);
     int32_t hitCount = 0;
     bool match;
     if (tree_->needsPositions) {
@@ -312,6 +315,7 @@ int IndexSearch::doSearch() {
     found_.hits.copy(hits_);
     found_.HitCount = static_cast<uint32_t>(hitCount);
     found_.Score = static_cast<uint32_t>(score(static_cast<int32_t>(found_.WordCount)));
+    if (hitDetails) found_.HitDetails = details;
     if (searcher_->writeFound(found_) != 0) break;
   }
   debugLogNumber("IndexSearch::doSearch() 5, ec =", visited);

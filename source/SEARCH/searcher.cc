@@ -25,6 +25,7 @@
 #include "SEARCH/index_search.h"
 #include "SEARCH/job_abort_checker.h"
 #include "SEARCH/results_writer.h"
+#include "SEARCH/search_notification_handler.h"
 #include "SEARCH/search_tree.h"
 
 namespace {
@@ -234,40 +235,21 @@ int32_t Searcher::writeFound(RetrDocInfo& doc) {
   job_->hitCount += static_cast<int32_t>(doc.HitCount);
   job_->fileCount += 1;
   if (job_->searchFlags & lxhSearchJob::lxhSearchDelayDocInfo) {
-    sendStatus(kMsgFound, static_cast<intptr_t>(doc.HitCount), 0, reinterpret_cast<intptr_t>(doc.FileName.text()));
+    ReportMessage found(kMsgFound);
+    found.word1 = static_cast<intptr_t>(doc.HitCount);
+    found.word3 = reinterpret_cast<intptr_t>(doc.FileName.text());
+    found.word4 = reinterpret_cast<intptr_t>(doc.DisplayName.length() ? doc.DisplayName.text() : doc.FileName.text());
+    sendMessage(found);
     return checkAbort() ? -1 : 0;
   }
 
   // The found-document item, valid during the callback only.
-  lxhSearchNotificationItem item;
-  item.fileName = doc.FileName.text();
-  const char* display = doc.DisplayName.length() ? doc.DisplayName.text() : doc.FileName.text();
-  item.displayName = display;
-  item.title = doc.Title.text();
-  FileDate date;
-  doc.modDate.toFileDate(&date);
-  item.modified = date;
-  item.hitCount = static_cast<int32_t>(doc.HitCount);
-  item.wordCount = static_cast<int32_t>(doc.WordCount);
-  item.size = static_cast<int32_t>(doc.FileSize);
-  item.score = static_cast<int32_t>(doc.Score);
-  item.userFields = doc.UserFields.count() > 0 ? doc.UserFields.text() : nullptr;
-  item.docId = static_cast<int32_t>(doc.DocId);
-  item.indexNumber = indexNumber_;
-  std::vector<WordMapEntry> map;
-  for (int32_t i = 0; i < doc.map.count(); ++i) map.push_back(doc.map.entry(i));
-  item.wordMapCount = static_cast<int16_t>(map.size());
-  item.wordMap = map.empty() ? nullptr : map.data();
-  item.typeId = static_cast<int32_t>(doc.FileType);
-  std::vector<int32_t> hits;
-  doc.hits.rewindReverse();
-  for (int32_t h = doc.hits.next(); h != 0; h = doc.hits.next()) hits.push_back(h);
-  hits.push_back(0);
-  item.hits = hits.data();
-  XString location(1024), shortName(512);
-  splitDocumentName(location, shortName, doc.FileName.text(), display);
-  item.location = location.text();
-  item.shortName = shortName.text();
+  const bool withWords = (job_->searchFlags & lxhSearchJob::lxhSearchHitWords) != 0;
+  const bool withDetails = (job_->searchFlags & lxhSearchJob::lxhSearchHitDetails) != 0;
+  StringList words(512);
+  if (withWords && tree_) tree_->hitWords(words);
+  SearchNotificationHandler handler(doc, indexNumber_, withWords ? &words : nullptr, withDetails);
+  lxhSearchNotificationItem& item = handler.item();
   if (debugLogIsActive()) {
     char address[32];
     std::snprintf(address, sizeof address, "%p", static_cast<void*>(&item));
@@ -277,7 +259,7 @@ int32_t Searcher::writeFound(RetrDocInfo& doc) {
   found.word1 = static_cast<intptr_t>(doc.HitCount);
   found.word2 = reinterpret_cast<intptr_t>(&item);
   found.word3 = reinterpret_cast<intptr_t>(doc.FileName.text());
-  found.word4 = reinterpret_cast<intptr_t>(display);
+  found.word4 = reinterpret_cast<intptr_t>(item.displayName);
   sendMessage(found);
 
   if (searchLimit_ > 0 && job_->fileCount >= searchLimit_) {
