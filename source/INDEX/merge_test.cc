@@ -4,6 +4,9 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -273,6 +276,43 @@ TEST_F(MergeTest, AnImmediateStopDuringTheMergeStillMergesEveryWord) {
   EXPECT_EQ(stopped.merge(), 0);
   EXPECT_EQ(job.cancelFlag(), -2);
   EXPECT_EQ(keys.getKeyCount(kkWord), 1200);  // stored documents keep their words
+}
+
+TEST_F(MergeTest, RepeatedWordsOverManyFullTracksKeepEveryOccurrence) {
+  // Words that come back again and again, far more of them than a track
+  // holds, in an order that spreads them over the sorter's word table.
+  std::map<std::string, std::set<std::pair<int, int>>> expected;
+  buffer.rewind();
+  ASSERT_EQ(sorter.init(&buffer), 0);
+  char word[16];
+  for (int doc = 1; doc <= 4; ++doc)
+    for (int pos = 1; pos <= 3000; ++pos) {
+      const int n = snprintf(word, sizeof word, "r%d", (pos * 7919 + doc * 13) % (400 * doc));
+      sorter.add(word, n, doc, pos);
+      expected[word].insert({doc, pos});
+      if (sorter.isFull()) sorter.writeTrack(&merge);
+    }
+  sorter.writeTrack(&merge);
+  EXPECT_GT(merge.trackCount(), 1);
+  ASSERT_EQ(merge.merge(), 0);
+  EXPECT_EQ(keys.getKeyCount(kkWord), static_cast<int32_t>(expected.size()));
+  for (const auto& [text, places] : expected) {
+    // A document cut by the end of a track is listed once per track, so the
+    // lists are compared as one sequence of (document, position), highest first.
+    std::string want;
+    for (auto p = places.rbegin(); p != places.rend(); ++p)
+      want += " " + std::to_string(p->first) + ":" + std::to_string(p->second);
+    const WordInfo info = infoOf(text.c_str());
+    EXPECT_EQ(info.citeCount, places.size()) << text;
+    std::string got;
+    std::istringstream runs(listAt(info.position));
+    for (std::string run; runs >> run;) {
+      const size_t colon = run.find(':');
+      std::istringstream positions(run.substr(colon + 1));
+      for (std::string pos; std::getline(positions, pos, ',');) got += " " + run.substr(0, colon) + ":" + pos;
+    }
+    EXPECT_EQ(got, want) << text;
+  }
 }
 
 TEST_F(MergeTest, NoTracksChangesNothing) {

@@ -9,24 +9,28 @@
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/os_util.h"
 
-struct RBT_Sorter::PosNode {
-  uint32_t position;
-  PosNode* next;
-};
-
-struct RBT_Sorter::DocNode {
-  uint32_t id;
-  PosNode* positions;
-  DocNode* next;
-};
-
 namespace {
 
-// Word record: DocNode* (8), u16 length (2), text, NUL.
-constexpr int32_t kKeyOffset = 10;
+// Word record: u32 newest document node (0), u16 length (4), text (6), NUL.
+constexpr int32_t kKeyOffset = 6;
+constexpr int32_t kDocBytes = 12;
+constexpr int32_t kPosBytes = 8;
 
-int32_t rounded(int32_t n) { return (n + 7) & ~7; }
+inline uint32_t load32(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
 
+inline void store32(char* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
+
+constexpr int32_t kCacheBits = 14;  // slots of the word cache: 2^14
+
+inline uint32_t slotOf(const char* text, int32_t length) {
+  uint32_t h = 2166136261u;
+  for (int32_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+  return (h * 2654435769u) >> (32 - kCacheBits);
+}
 }  // namespace
 
 RBT_Sorter::~RBT_Sorter() = default;
@@ -38,7 +42,10 @@ int RBT_Sorter::init(HugeBuf* buffer) {
   buffer_ = buffer;
   tree_.reset();
   if (buffer == nullptr || buffer->total() < 100) return -1;
-  const int32_t bytes = std::min(buffer->total() / 5, kMaxNodeBytes) & ~7;
+  bases_.resize(static_cast<size_t>(buffer->blockCount()));
+  for (int32_t i = 0; i < buffer->blockCount(); ++i) bases_[static_cast<size_t>(i)] = buffer->block(i)->data();
+  cache_.assign(size_t{1} << kCacheBits, 0);
+  const int32_t bytes = std::min(buffer->total() / 5, kMaxNodeBytes);
   char* nodes = buffer->allocate(bytes);
   if (nodes == nullptr) return -1;
   tree_ = std::make_unique<RBTree>(bytes, reinterpret_cast<RBTree::Node*>(nodes));
@@ -46,13 +53,76 @@ int RBT_Sorter::init(HugeBuf* buffer) {
   return 0;
 }
 
+uint32_t RBT_Sorter::take(int32_t n, char** bytes) {
+  char* p = buffer_->allocate(n);
+  if (p == nullptr) {
+    full_ = 1;
+    return 0;
+  }
+  *bytes = p;
+  const int32_t block = buffer_->currentIndex();
+  return static_cast<uint32_t>(block) << 16 | static_cast<uint32_t>(p - bases_[static_cast<size_t>(block)]);
+}
+
+char* RBT_Sorter::findWord(const char* text, int32_t length, uint32_t slot) const {
+  const uint32_t ref = cache_[slot];
+  if (ref == 0) return nullptr;
+  char* record = at(ref);
+  uint16_t stored;
+  std::memcpy(&stored, record + 4, 2);
+  if (stored != length || std::memcmp(record + kKeyOffset, text, static_cast<size_t>(length)) != 0) return nullptr;
+  return record;
+}
+
+void RBT_Sorter::addToWord(char* record, uint32_t id, uint32_t pos) {
+  const uint32_t headRef = load32(record);
+  char* head = headRef != 0 ? at(headRef) : nullptr;
+  char* doc;
+  char* cite;
+  if (head == nullptr || load32(head) != id) {
+    const uint32_t docRef = take(kDocBytes, &doc);
+    const uint32_t citeRef = docRef != 0 ? take(kPosBytes, &cite) : 0;
+    if (citeRef == 0) return;
+    store32(cite, pos);
+    store32(cite + 4, 0);
+    store32(doc, id);
+    store32(doc + 4, citeRef);
+    store32(doc + 8, headRef);
+    store32(record, docRef);
+  } else {
+    const uint32_t newestRef = load32(head + 4);
+    if (load32(at(newestRef)) < pos) {
+      const uint32_t citeRef = take(kPosBytes, &cite);
+      if (citeRef == 0) return;
+      store32(cite, pos);
+      store32(cite + 4, newestRef);
+      store32(head + 4, citeRef);
+    }
+  }
+}
+
+uint32_t RBT_Sorter::refOf(const char* bytes) const {
+  for (int32_t i = 0; i < buffer_->blockCount(); ++i) {
+    const char* base = bases_[static_cast<size_t>(i)];
+    if (bytes >= base && bytes < base + buffer_->block(i)->size())
+      return static_cast<uint32_t>(i) << 16 | static_cast<uint32_t>(bytes - base);
+  }
+  return 0;
+}
+
 void RBT_Sorter::add(const char* text, int32_t length, int32_t docId, int32_t position) {
   if (!good_ || length < 1) return;
-  char* record = buffer_->allocate(rounded(length + kKeyOffset + 1));
-  if (record == nullptr) {
-    full_ = 1;
+  const uint32_t id = static_cast<uint32_t>(docId);
+  const uint32_t pos = static_cast<uint32_t>(position);
+  const uint32_t slot = slotOf(text, length);
+  if (char* known = findWord(text, length, slot)) {
+    addToWord(known, id, pos);
+    if (buffer_->isLow()) full_ = 1;
     return;
   }
+  char* record;
+  const uint32_t recordRef = take(length + kKeyOffset + 1, &record);
+  if (recordRef == 0) return;
   char* key = record + kKeyOffset;
   std::memcpy(key, text, static_cast<size_t>(length));
   key[length] = 0;
@@ -60,40 +130,26 @@ void RBT_Sorter::add(const char* text, int32_t length, int32_t docId, int32_t po
   if (stored != nullptr) {
     buffer_->undoLast();
     char* existing = const_cast<char*>(stored) - kKeyOffset;
-    DocNode* head;
-    std::memcpy(&head, existing, sizeof head);
-    if (head == nullptr || head->id != static_cast<uint32_t>(docId)) {
-      auto* doc = reinterpret_cast<DocNode*>(buffer_->allocate(sizeof(DocNode)));
-      auto* pos = reinterpret_cast<PosNode*>(buffer_->allocate(sizeof(PosNode)));
-      if (doc == nullptr || pos == nullptr) {
-        full_ = 1;
-        return;
-      }
-      *pos = {static_cast<uint32_t>(position), nullptr};
-      *doc = {static_cast<uint32_t>(docId), pos, head};
-      std::memcpy(existing, &doc, sizeof doc);
-    } else if (head->positions->position < static_cast<uint32_t>(position)) {
-      auto* pos = reinterpret_cast<PosNode*>(buffer_->allocate(sizeof(PosNode)));
-      if (pos == nullptr) {
-        full_ = 1;
-        return;
-      }
-      *pos = {static_cast<uint32_t>(position), head->positions};
-      head->positions = pos;
-    }
+    cache_[slot] = refOf(existing);
+    addToWord(existing, id, pos);
   } else {
-    auto* doc = reinterpret_cast<DocNode*>(buffer_->allocate(sizeof(DocNode)));
-    auto* pos = reinterpret_cast<PosNode*>(buffer_->allocate(sizeof(PosNode)));
-    if (doc == nullptr || pos == nullptr) {
-      full_ = 1;  // the word's record stays without documents: written as none
-      doc = nullptr;
+    char* doc;
+    char* cite;
+    uint32_t docRef = take(kDocBytes, &doc);
+    const uint32_t citeRef = docRef != 0 ? take(kPosBytes, &cite) : 0;
+    if (citeRef == 0) {
+      docRef = 0;  // the word's record stays without documents: written as none
     } else {
-      *pos = {static_cast<uint32_t>(position), nullptr};
-      *doc = {static_cast<uint32_t>(docId), pos, nullptr};
+      store32(cite, pos);
+      store32(cite + 4, 0);
+      store32(doc, id);
+      store32(doc + 4, citeRef);
+      store32(doc + 8, 0);
     }
-    std::memcpy(record, &doc, sizeof doc);
+    store32(record, docRef);
     const uint16_t len16 = static_cast<uint16_t>(length);
-    std::memcpy(record + 8, &len16, 2);
+    std::memcpy(record + 4, &len16, 2);
+    cache_[slot] = recordRef;
     ++wordCount_;
   }
   if (buffer_->isLow() || tree_->full()) full_ = 1;
@@ -102,17 +158,21 @@ void RBT_Sorter::add(const char* text, int32_t length, int32_t docId, int32_t po
 void RBT_Sorter::visit(void* self, const char* key) {
   auto* sorter = static_cast<RBT_Sorter*>(self);
   const char* record = key - kKeyOffset;
-  DocNode* doc;
-  std::memcpy(&doc, record, sizeof doc);
-  if (doc == nullptr) return;
+  uint32_t docRef = load32(record);
+  if (docRef == 0) return;
   uint16_t length;
-  std::memcpy(&length, record + 8, 2);
+  std::memcpy(&length, record + 4, 2);
   MergeFile* merge = sorter->target_;
   merge->beginWord(key, length);
-  for (; doc != nullptr; doc = doc->next) {
-    merge->addDoc(static_cast<int32_t>(doc->id));
-    for (PosNode* p = doc->positions; p != nullptr; p = p->next)
-      merge->addCite(static_cast<int32_t>(p->position));
+  while (docRef != 0) {
+    const char* doc = sorter->at(docRef);
+    merge->addDoc(static_cast<int32_t>(load32(doc)));
+    for (uint32_t citeRef = load32(doc + 4); citeRef != 0;) {
+      const char* cite = sorter->at(citeRef);
+      merge->addCite(static_cast<int32_t>(load32(cite)));
+      citeRef = load32(cite + 4);
+    }
+    docRef = load32(doc + 8);
   }
 }
 

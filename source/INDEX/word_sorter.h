@@ -2,15 +2,19 @@
 // collected in one fixed work buffer, sorted by word through a forest of
 // red-black trees, and written out as one sorted track of the merge file.
 //
-// In the buffer (8-byte aligned, nothing taken from the general heap):
-//   word record     newest document node, u16 length, text, NUL
-//   document node   u32 id, newest position node, next (older) document node
-//   position node   u32 position, next (lower) position node
+// In the buffer (nothing taken from the general heap), linked by 32-bit
+// references: block number << 16 | offset in the block, 0 for none.
+//   word record     u32 newest document node, u16 length, text, NUL
+//   document node   u32 id, u32 newest position node, u32 next (older) one
+//   position node   u32 position, u32 next (lower) position node
 // Lists grow at their head, so they run from the highest id and position down.
+// A fixed table of word records by hash of their text spares most repeated
+// words the walk down the tree; a word it misses is looked up in the tree.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "OBJECTS/huge_buf.h"
 #include "OBJECTS/rb_tree.h"
@@ -48,15 +52,23 @@ class RBT_Sorter {
   int32_t wordCount() const { return wordCount_; }
 
  private:
-  struct PosNode;
-  struct DocNode;
   static void visit(void* self, const char* key);
+  // The record of a word already in the tree, or null.
+  char* findWord(const char* text, int32_t length, uint32_t slot) const;
+  // Adds one occurrence to the word of record.
+  void addToWord(char* record, uint32_t docId, uint32_t position);
+  // n bytes from the buffer and their reference; 0 (and full) when short.
+  uint32_t take(int32_t n, char** bytes);
+  uint32_t refOf(const char* bytes) const;  // of bytes in the buffer
+  char* at(uint32_t ref) const { return bases_[ref >> 16] + (ref & 0xFFFF); }
 
   int32_t full_ = 0;
   int32_t good_ = 0;
   std::unique_ptr<RBTree> tree_;   // over nodes taken from the buffer
   int32_t wordCount_ = 0;          // distinct words
   HugeBuf* buffer_ = nullptr;      // not owned
+  std::vector<char*> bases_;       // first byte of each of its blocks
+  std::vector<uint32_t> cache_;    // word records by hash, 0 for none
   MergeFile* target_ = nullptr;    // during writeTrack
 };
 

@@ -12,6 +12,7 @@
 #include "IO/index_info.h"
 #include "IO/key_search.h"
 #include "IO/vlr_file.h"
+#include "OBJECTS/huge_buf.h"
 #include "OBJECTS/os_util.h"
 #include "tests/support/temp_dir.h"
 
@@ -92,6 +93,23 @@ TEST(XWordSorterTest, ManyTracksMergedIntoTheIndex) {
   EXPECT_GT(starts, 1);
   EXPECT_GE(merges, 2);
   EXPECT_EQ(job.progress().info.wordsInIndex, 3000);
+}
+
+TEST(RBTSorterTest, AFullSizeBufferHoldsTheTreesWholeNodeArea) {
+  // 64,000 bytes of 12-byte nodes: 5,333 nodes, the first 257 being nil and
+  // the heads; full when fewer than 50 are left.
+  HugeBuf buffer(XWordSorter::kMaxBuffer);
+  RBT_Sorter sorter;
+  ASSERT_EQ(sorter.init(&buffer), 0);
+  char word[16];
+  int32_t added = 0;
+  while (!sorter.isFull()) {
+    const int n = snprintf(word, sizeof word, "n%d", added);
+    sorter.add(word, n, 1, added + 1);
+    ++added;
+  }
+  EXPECT_EQ(added, 5333 - 257 - 49);
+  EXPECT_EQ(sorter.wordCount(), added);
 }
 
 TEST(XWordSorterTest, MergeFileThatCannotBeOpened) {

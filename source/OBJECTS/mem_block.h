@@ -42,6 +42,8 @@ class MemBlock {
   int bytesLeft() const { return bytesLeft_; }
   int size() const { return size_; }
   bool hasMemory() const { return base_ != nullptr; }
+  // The block's first byte (null when it has no memory).
+  char* data() const { return base_; }
   // Frees the heap block; base, size and bytes left 0.
   void release();
 

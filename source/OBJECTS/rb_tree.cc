@@ -4,6 +4,27 @@
 
 #include "OBJECTS/message_channel.h"
 
+static_assert(sizeof(RBTree::Node) == 12, "a node takes 12 bytes");
+
+namespace {
+
+// strcmp order of two keys of one tree. They share their first byte, so the
+// comparison starts after it; in the tree of the empty key every key is "".
+inline int compareInTree(const char* a, const char* b) {
+  const auto* x = reinterpret_cast<const unsigned char*>(a);
+  const auto* y = reinterpret_cast<const unsigned char*>(b);
+  if (*x == 0) return 0;
+  ++x;
+  ++y;
+  while (*x == *y && *x != 0) {
+    ++x;
+    ++y;
+  }
+  return static_cast<int>(*x) - static_cast<int>(*y);
+}
+
+}  // namespace
+
 RBTree::RBTree(int32_t bytes, Node* nodes) : nodes_(nodes) {
   int32_t capacity = nodes != nullptr && bytes > 0 ? bytes / static_cast<int32_t>(sizeof(Node)) : 0;
   if (capacity > kMaxNodes) capacity = kMaxNodes;
@@ -19,44 +40,44 @@ void RBTree::reset() {
 }
 
 bool RBTree::less(const char* key, uint16_t node) const {
-  const char* other = nodes_[node].key;
+  const char* other = nodes_[node].key();
   if (other == nullptr) return false;  // a null key sorts before every text
-  return std::strcmp(key, other) < 0;
+  return compareInTree(key, other) < 0;
 }
 
 // At y for key: c is y's child on the key's side, gc c's child on that side;
 // gc takes c's place under y and c goes below gc on the other side.
 uint16_t RBTree::rotate(const char* key, uint16_t y) {
   const bool leftOfY = less(key, y);
-  const uint16_t c = leftOfY ? nodes_[y].left : nodes_[y].right;
+  const uint16_t c = leftOfY ? nodes_[y].left_ : nodes_[y].right_;
   uint16_t gc;
   if (less(key, c)) {
-    gc = nodes_[c].left;
-    nodes_[c].left = nodes_[gc].right;
-    nodes_[gc].right = c;
+    gc = nodes_[c].left_;
+    nodes_[c].left_ = nodes_[gc].right_;
+    nodes_[gc].right_ = c;
   } else {
-    gc = nodes_[c].right;
-    nodes_[c].right = nodes_[gc].left;
-    nodes_[gc].left = c;
+    gc = nodes_[c].right_;
+    nodes_[c].right_ = nodes_[gc].left_;
+    nodes_[gc].left_ = c;
   }
   if (leftOfY)
-    nodes_[y].left = gc;
+    nodes_[y].left_ = gc;
   else
-    nodes_[y].right = gc;
+    nodes_[y].right_ = gc;
   return gc;
 }
 
 void RBTree::split(const char* key, uint16_t& x, uint16_t& p, uint16_t g, uint16_t gg) {
-  nodes_[x].red = 1;
-  nodes_[nodes_[x].left].red = 0;
-  nodes_[nodes_[x].right].red = 0;
-  if (nodes_[p].red) {
-    nodes_[g].red = 1;
+  nodes_[x].setRed(true);
+  nodes_[nodes_[x].left_].setRed(false);
+  nodes_[nodes_[x].right_].setRed(false);
+  if (nodes_[p].red()) {
+    nodes_[g].setRed(true);
     if (less(key, g) != less(key, p)) p = rotate(key, g);
     x = rotate(key, gg);
-    nodes_[x].red = 0;
+    nodes_[x].setRed(false);
   }
-  nodes_[nodes_[head_].right].red = 0;
+  nodes_[nodes_[head_].right_].setRed(false);
 }
 
 const char* RBTree::insert(const char* key) {
@@ -70,40 +91,47 @@ const char* RBTree::insert(const char* key) {
   }
   head_ = static_cast<uint16_t>(static_cast<unsigned char>(key[0]) + 1);
   uint16_t x = head_, p = head_, g = head_, gg = head_;
+  bool wentLeft = false;  // from p to x
   int32_t depth = 0;
   while (x != 0) {
-    if (x != head_ && std::strcmp(key, nodes_[x].key) == 0) return nodes_[x].key;
+    const Node& n = nodes_[x];
+    wentLeft = false;
+    if (x != head_) {
+      const int c = compareInTree(key, n.key());
+      if (c == 0) return n.key();
+      wentLeft = c < 0;
+    }
     gg = g;
     g = p;
     p = x;
-    x = less(key, x) ? nodes_[x].left : nodes_[x].right;
+    x = wentLeft ? n.left_ : n.right_;
     if (++depth > kMaxDepth) full_ = 1;
-    if (nodes_[nodes_[x].left].red && nodes_[nodes_[x].right].red) split(key, x, p, g, gg);
+    if (nodes_[nodes_[x].left_].red() && nodes_[nodes_[x].right_].red()) split(key, x, p, g, gg);
   }
   if (nextNode_ >= nodeCapacity_) {
     full_ = 1;
     return nullptr;
   }
   x = nextNode_++;
-  nodes_[x] = Node{0, 0, 0, key};
+  nodes_[x] = Node(0, 0, false, key);
   if (nodeCapacity_ - nextNode_ < kReserveNodes) full_ = 1;
-  if (less(key, p))
-    nodes_[p].left = x;
+  if (wentLeft)
+    nodes_[p].left_ = x;
   else
-    nodes_[p].right = x;
+    nodes_[p].right_ = x;
   split(key, x, p, g, gg);
   return nullptr;
 }
 
 void RBTree::walk(uint16_t node, void* context, WalkCallback callback) const {
   while (node != 0) {
-    walk(nodes_[node].left, context, callback);
-    callback(context, nodes_[node].key);
-    node = nodes_[node].right;
+    walk(nodes_[node].left_, context, callback);
+    callback(context, nodes_[node].key());
+    node = nodes_[node].right_;
   }
 }
 
 void RBTree::walkAll(void* context, WalkCallback callback) const {
   if (nodeCapacity_ < kFirstNode || callback == nullptr) return;
-  for (uint16_t h = 1; h < kFirstNode; ++h) walk(nodes_[h].right, context, callback);
+  for (uint16_t h = 1; h < kFirstNode; ++h) walk(nodes_[h].right_, context, callback);
 }

@@ -6,6 +6,9 @@
 // a head is the root of its tree). Nodes from 257 on hold keys. Keys are the
 // caller's texts (not copied), compared by unsigned bytes.
 //
+// A node takes 12 bytes: the two 16-bit child numbers and the key pointer,
+// whose top bit (never set in a user-space address) holds the red flag.
+//
 // The tree reports itself full when fewer than 50 unused nodes are left,
 // when the array is used up, or after an insertion path deeper than 80
 // nodes; a full tree still finds keys it holds, and refuses a new key only
@@ -17,11 +20,34 @@
 
 class RBTree {
  public:
-  struct Node {
-    uint16_t left;    // child node numbers, 0 for nil
-    uint16_t right;
-    uint8_t red;      // 1 red, 0 black
-    const char* key;  // the caller's text; null in nil and the heads
+  class Node {
+   public:
+    Node() = default;
+    Node(uint16_t left, uint16_t right, bool red, const char* key) : left_(left), right_(right) {
+      setKey(key);
+      setRed(red);
+    }
+    uint16_t left() const { return left_; }
+    uint16_t right() const { return right_; }
+    bool red() const { return (keyHigh_ & kRedBit) != 0; }
+    const char* key() const {
+      return reinterpret_cast<const char*>(static_cast<uintptr_t>(keyHigh_ & ~kRedBit) << 32 | keyLow_);
+    }
+
+   private:
+    friend class RBTree;
+    static constexpr uint32_t kRedBit = 0x80000000u;
+    void setKey(const char* key) {
+      const uint64_t v = reinterpret_cast<uintptr_t>(key);
+      keyLow_ = static_cast<uint32_t>(v);
+      keyHigh_ = (keyHigh_ & kRedBit) | static_cast<uint32_t>(v >> 32);
+    }
+    void setRed(bool red) { keyHigh_ = red ? keyHigh_ | kRedBit : keyHigh_ & ~kRedBit; }
+
+    uint32_t keyLow_ = 0;   // the caller's text, low half; null in nil and the heads
+    uint32_t keyHigh_ = 0;  // its high half and the red flag
+    uint16_t left_ = 0;     // child node numbers, 0 for nil
+    uint16_t right_ = 0;
   };
 
   static constexpr int32_t kFirstNode = 257;      // first node that can hold a key

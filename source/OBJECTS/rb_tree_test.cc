@@ -26,14 +26,14 @@ std::vector<std::string> walk(const RBTree& tree) {
 int32_t blackHeight(const std::vector<RBTree::Node>& nodes, uint16_t node) {
   if (node == 0) return 1;
   const RBTree::Node& n = nodes[node];
-  if (n.red) {
-    EXPECT_FALSE(nodes[n.left].red) << "red node " << n.key << " has a red child";
-    EXPECT_FALSE(nodes[n.right].red) << "red node " << n.key << " has a red child";
+  if (n.red()) {
+    EXPECT_FALSE(nodes[n.left()].red()) << "red node " << n.key() << " has a red child";
+    EXPECT_FALSE(nodes[n.right()].red()) << "red node " << n.key() << " has a red child";
   }
-  const int32_t left = blackHeight(nodes, n.left);
-  const int32_t right = blackHeight(nodes, n.right);
-  EXPECT_EQ(left, right) << "at " << n.key;
-  return left + (n.red ? 0 : 1);
+  const int32_t left = blackHeight(nodes, n.left());
+  const int32_t right = blackHeight(nodes, n.right());
+  EXPECT_EQ(left, right) << "at " << n.key();
+  return left + (n.red() ? 0 : 1);
 }
 
 TEST(RBTree, InsertFindsAnEqualKey) {
@@ -84,11 +84,11 @@ TEST(RBTree, ManyKeysKeepTheRules) {
   EXPECT_EQ(tree.full(), 0);
   EXPECT_EQ(walk(tree), std::vector<std::string>(distinct.begin(), distinct.end()));
   for (uint16_t head = 1; head < RBTree::kFirstNode; ++head) {
-    const uint16_t root = nodes[head].right;
-    EXPECT_FALSE(nodes[root].red);
+    const uint16_t root = nodes[head].right();
+    EXPECT_FALSE(nodes[root].red());
     blackHeight(nodes, root);
   }
-  EXPECT_FALSE(nodes[0].red);
+  EXPECT_FALSE(nodes[0].red());
 }
 
 TEST(RBTree, FullWhenFewerThanReserveNodesAreLeft) {
@@ -110,7 +110,7 @@ TEST(RBTree, FullWhenFewerThanReserveNodesAreLeft) {
 TEST(RBTree, UsedUpArrayRefusesTheKeyAndWritesNothingPastIt) {
   const int32_t capacity = RBTree::kFirstNode + 2;
   std::vector<RBTree::Node> nodes(capacity + 1);
-  const RBTree::Node guard{0xAAAA, 0xBBBB, 7, "guard"};
+  const RBTree::Node guard(0xAAAA, 0xBBBB, true, "guard");
   nodes[capacity] = guard;
   RBTree tree(capacity * static_cast<int32_t>(sizeof(RBTree::Node)), nodes.data());
   EXPECT_EQ(tree.insert("m"), nullptr);
@@ -118,10 +118,10 @@ TEST(RBTree, UsedUpArrayRefusesTheKeyAndWritesNothingPastIt) {
   EXPECT_EQ(tree.full(), 1);
   EXPECT_EQ(tree.insert("o"), nullptr);  // no node left: refused
   EXPECT_EQ(walk(tree), (std::vector<std::string>{"m", "n"}));
-  EXPECT_EQ(nodes[capacity].left, guard.left);
-  EXPECT_EQ(nodes[capacity].right, guard.right);
-  EXPECT_EQ(nodes[capacity].red, guard.red);
-  EXPECT_EQ(nodes[capacity].key, guard.key);
+  EXPECT_EQ(nodes[capacity].left(), guard.left());
+  EXPECT_EQ(nodes[capacity].right(), guard.right());
+  EXPECT_EQ(nodes[capacity].red(), guard.red());
+  EXPECT_EQ(nodes[capacity].key(), guard.key());
 
   tree.reset();
   EXPECT_EQ(tree.full(), 0);
@@ -130,11 +130,11 @@ TEST(RBTree, UsedUpArrayRefusesTheKeyAndWritesNothingPastIt) {
 
 TEST(RBTree, ArrayTooSmallForTheHeadsIsNeverWritten) {
   std::vector<RBTree::Node> nodes(100);
-  nodes[99].key = "guard";
+  nodes[99] = RBTree::Node(0, 0, false, "guard");
   RBTree tree(50 * static_cast<int32_t>(sizeof(RBTree::Node)), nodes.data());
   EXPECT_EQ(tree.full(), 1);
   EXPECT_EQ(tree.insert("\xFF"), nullptr);  // would live under head 256
-  EXPECT_STREQ(nodes[99].key, "guard");
+  EXPECT_STREQ(nodes[99].key(), "guard");
   EXPECT_EQ(walk(tree), std::vector<std::string>());
 
   RBTree none(0, nullptr);
