@@ -165,21 +165,28 @@ AnsiFileParser::AnsiFileParser(lxhInputSource* source, const char* typeName, uin
 
 void AnsiFileParser::readBlock(TextBlock* block) {
   block->position.clear();
-  block->position.words[0] = static_cast<uint32_t>(reader_.getPosition());
+  block->position.words[0] = static_cast<uint32_t>(pending_ ? pendingStart_ : reader_.getPosition());
   block->position.byte = 1;
   uint32_t limit = block->bufferSize / 2;
   if (limit > 4096) limit = 4096;
   uint32_t n = 0;
-  while (!reader_.atEnd() && n < limit) {
-    reader_.readLine(line_);
-    // Never past the block: a long line is cut at the buffer's end.
+  while ((pending_ || !reader_.atEnd()) && n < limit) {
+    if (!pending_) {
+      pendingStart_ = reader_.getPosition();
+      reader_.readLine(line_);
+      pending_ = true;
+    }
+    // Never past the block: a line that does not fit waits for the next
+    // block, and only a line longer than a whole block is cut.
     const uint32_t room = block->bufferSize > n ? block->bufferSize - n : 0;
     const uint32_t want = static_cast<uint32_t>(line_.length()) + 1;
+    if (want > room && n > 0) break;
     const uint32_t take = want < room ? want : room;
     if (take == 0) break;
     std::memcpy(block->buffer + n, line_.text(), take - (take == want ? 1 : 0));
     if (take == want) block->buffer[n + take - 1] = '\n';
     n += take;
+    pending_ = false;
   }
   block->length = n;
   const int32_t progress = scaledRatio(reader_.getPosition(), static_cast<int32_t>(size_), 1000);
@@ -187,5 +194,6 @@ void AnsiFileParser::readBlock(TextBlock* block) {
 }
 
 void AnsiFileParser::restart(TextPosition* position) {
+  pending_ = false;
   reader_.seek(static_cast<int32_t>(position ? position->words[0] : 0));
 }

@@ -93,4 +93,6 @@ class AnsiFileParser : public GenericViewer {
   XString line_{32000};    // one line of the document
   BufferedISource reader_;  // over the document
   uint32_t size_;           // the document's size
+  bool pending_ = false;    // line_ holds a line read but not yet delivered
+  int32_t pendingStart_ = 0;  // where that line starts
 };

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "API/user_options.h"
 #include "IMPORT/builtin_viewers.h"
@@ -104,6 +105,76 @@ TEST(AnsiFileParserTest, BlocksOfWholeLinesNeverPastTheBlock) {
   p.restart(&start);
   p.readBlock(&block);
   EXPECT_EQ(std::string(buf, 9), "line one\n");
+}
+
+namespace {
+
+// Every block of a parser into buffers of exactly size bytes (so that a
+// write past one is caught), joined; the number of blocks in blocks.
+std::string allBlocks(AnsiFileParser& p, uint32_t size, int* blocks, std::vector<uint32_t>* starts = nullptr) {
+  std::string out;
+  *blocks = 0;
+  for (int guard = 0; guard < 100000; ++guard) {
+    std::vector<char> buf(size);
+    TextBlock block;
+    block.buffer = buf.data();
+    block.bufferSize = size;
+    p.readBlock(&block);
+    EXPECT_LE(block.length, size);
+    if (block.length == 0) break;
+    if (starts) starts->push_back(block.position.words[0]);
+    out.append(buf.data(), block.length);
+    ++*blocks;
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(AnsiFileParserTest, LinesThatDoNotFitWaitForTheNextBlock) {
+  std::vector<std::string> lines = {"short", "", std::string(25, 'a'), "mid line", std::string(70, 'b'), "end"};
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) text += lines[i] + (i % 2 ? "\r\n" : "\n");
+  for (uint32_t size : {2u, 3u, 6u, 7u, 26u, 27u, 40u, 64u, 200u}) {
+    InputSourceEx src;
+    std::memcpy(src.setMemoryText(static_cast<uint32_t>(text.size())), text.data(), text.size());
+    AnsiFileParser p(src.record(), "Ansi", 202);
+    // What a block can hold of each line: the line and its LF, or a line
+    // longer than a whole block cut to the block.
+    std::string expected;
+    for (const std::string& l : lines) expected += l.size() + 1 <= size ? l + "\n" : l.substr(0, size);
+    int blocks = 0;
+    EXPECT_EQ(allBlocks(p, size, &blocks), expected) << size;
+    // Restarting at a block's position gives that block again.
+    TextPosition start;
+    p.restart(&start);
+    std::vector<uint32_t> starts;
+    allBlocks(p, size, &blocks, &starts);
+    ASSERT_FALSE(starts.empty());
+    TextPosition last;
+    last.words[0] = starts.back();
+    p.restart(&last);
+    std::vector<char> buf(size);
+    TextBlock block;
+    block.buffer = buf.data();
+    block.bufferSize = size;
+    p.readBlock(&block);
+    const std::string tail = std::string(buf.data(), block.length);
+    EXPECT_EQ(expected.substr(expected.size() - tail.size()), tail) << size;
+  }
+
+  // In the engine's own 32000-byte blocks a long line after 4000 bytes of
+  // short ones comes whole in the next block.
+  std::string big;
+  for (int i = 0; i < 400; ++i) big += "ten chars\n";
+  const std::string longLine(30000, 'L');
+  big += longLine + "\nafter\n";
+  InputSourceEx src;
+  std::memcpy(src.setMemoryText(static_cast<uint32_t>(big.size())), big.data(), big.size());
+  AnsiFileParser p(src.record(), "Ansi", 202);
+  int blocks = 0;
+  EXPECT_EQ(allBlocks(p, 32000, &blocks), big);
+  EXPECT_GE(blocks, 2);
 }
 
 TEST(BuiltInViewersTest, BinaryDocumentsByOption) {

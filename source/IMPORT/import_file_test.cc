@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "API/engine_dirs.h"
@@ -23,6 +25,7 @@
 #include "IMPORT/word_reader.h"
 #include "INDEX/abort_checker.h"
 #include "INDEX/doc_info.h"
+#include "OBJECTS/debug_log.h"
 #include "INDEX/field_name_table.h"
 #include "INDEX/text_field_table.h"
 #include "API/user_options.h"
@@ -291,7 +294,13 @@ TEST_F(ImportFileTest, ExtractionIsBoundedByTheLimit) {
   lx::setExtractionLimit(100000);
   TestItem liar{"liar", 0, std::string(150000, 'b'), 70000};  // claims less than it writes
   TestItem huge{"huge", 0, "tiny", 5000000};                 // claims more than allowed
-  const std::string a = dir_.write("bomb.box", box({liar, huge}));
+  TestItem fits{"fits", 0, std::string(90000, 'f')};
+  // More than any disk this engine counts free space for (it counts at most
+  // 2,000,000,000 bytes), so only the free-space bound can refuse it.
+  TestItem vast{"vast", 0, "tiny", 0xFFFFFF00};
+  const std::string a = dir_.write("bomb.box", box({liar, huge, fits, vast}));
+  const std::string log = dir_.file("extract.log");
+  lxhsDebugLogEx(log.c_str(), 0);
   ImportFile f(nullptr);
   ASSERT_EQ(f.open(a.c_str()), 0);
   ContainerViewer* v = ImportFromContainer::safeCast(f.importer())->getContainerViewer();
@@ -300,7 +309,51 @@ TEST_F(ImportFileTest, ExtractionIsBoundedByTheLimit) {
     ASSERT_EQ(v->getInfoByIndex(i, &item), 0);
     EXPECT_EQ(v->extractItem(&item), nullptr) << i;
   }
+  ASSERT_EQ(v->getInfoByIndex(2, &item), 0);
+  ExtractedFile* ok = v->extractItem(&item);
+  ASSERT_NE(ok, nullptr);  // within the limit
+  const uint32_t size = ok->record()->size;
+  EXPECT_EQ(size, 90000u);
+  delete ok;
+  lx::setExtractionLimit(INT64_MAX);
+  ASSERT_EQ(v->getInfoByIndex(3, &item), 0);
+  EXPECT_EQ(v->extractItem(&item), nullptr);
+  lxhsDebugLogEx("", 0);
+  std::set<std::string> refused;  // items of the "Disk full" lines
+  for (const std::string& line : lxtest::splitLines(lxtest::readFile(log)))
+    if (line.find("Extraction failed: Disk full") != std::string::npos)
+      for (const char* name : {"liar", "huge", "fits", "vast"})
+        if (line.find(name) != std::string::npos) refused.insert(name);
+  EXPECT_EQ(refused, (std::set<std::string>{"liar", "huge", "vast"}));
   EXPECT_EQ(filesIn(xtmp_).size(), 0u);
+  // Through an open the failure is the extraction's.
+  lx::setExtractionLimit(100000);
+  ImportFile bomb(nullptr);
+  EXPECT_EQ(bomb.open((a + ">1|huge").c_str()), -1);
+  EXPECT_STREQ(bomb.errorText().text(), "Unable to extract file");
+  EXPECT_EQ(filesIn(xtmp_).size(), 0u);
+}
+
+TEST_F(ImportFileTest, TemporaryNamesAreNeverSharedBetweenThreads) {
+  constexpr int kThreads = 6, kEach = 40;
+  std::vector<std::vector<std::string>> made(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&made, t] {
+      for (int i = 0; i < kEach; ++i) {
+        PathName name;
+        if (lx::makeExtractionTempFile(name) == 0) made[static_cast<size_t>(t)].emplace_back(name.text());
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  std::set<std::string> names;
+  for (const auto& list : made) {
+    EXPECT_EQ(list.size(), static_cast<size_t>(kEach));
+    names.insert(list.begin(), list.end());
+  }
+  EXPECT_EQ(names.size(), static_cast<size_t>(kThreads * kEach));
+  EXPECT_EQ(filesIn(xtmp_).size(), static_cast<size_t>(kThreads * kEach));
+  for (const std::string& n : names) std::remove(n.c_str());
 }
 
 TEST_F(ImportFileTest, TemporaryNamesWrapAndRecreateTheFolder) {
