@@ -218,6 +218,62 @@ struct Messages {
   }
 };
 
+// A document held in memory.
+class TextSource : public GenericInputSource {
+ public:
+  TextSource(const FileInfo* info, std::string text, int* released)
+      : GenericInputSource(info), text_(std::move(text)), released_(released) {}
+  ~TextSource() override { ++*released_; }
+  int32_t read(void* buffer, int32_t count) override {
+    const int32_t left = static_cast<int32_t>(text_.size()) - position();
+    const int32_t n = count < left ? count : left;
+    if (n > 0) std::memcpy(buffer, text_.data() + position(), static_cast<size_t>(n));
+    if (n > 0) seek(position() + n);
+    return n < 0 ? 0 : n;
+  }
+  uint32_t getSize() const override { return static_cast<uint32_t>(text_.size()); }
+
+ private:
+  std::string text_;
+  int* released_;
+};
+
+// A data source of documents held in memory, each with a day of December
+// 2026 as its date.
+class MemorySource : public GenericDataSource {
+ public:
+  struct Doc {
+    std::string name, text;
+    int day;
+  };
+  std::vector<Doc> docs;
+  int released = 0;   // documents released by the indexer
+  int rewinds = 0;
+  bool refuseRewind = false;
+
+  int32_t getNextDoc(lxhInputSource* out) override {
+    if (next_ >= docs.size()) return -1;
+    const Doc& d = docs[next_++];
+    FileInfo info;
+    std::snprintf(info.name, sizeof info.name, "%s", d.name.c_str());
+    info.size = static_cast<uint32_t>(d.text.size());
+    info.modified.year = 2026;
+    info.modified.month = 12;
+    info.modified.day = static_cast<uint8_t>(d.day);
+    info.modified.hour = 10;
+    (new TextSource(&info, d.text, &released))->makeInputSource(out);
+    return 0;
+  }
+  int32_t rewind() override {
+    ++rewinds;
+    next_ = 0;
+    return refuseRewind ? -1 : 0;
+  }
+
+ private:
+  size_t next_ = 0;
+};
+
 class DocumentIndexingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -534,6 +590,232 @@ TEST_F(DocumentIndexingTest, ImportFailuresAreProblemFilesAndTheJobGoesOn) {
   ASSERT_EQ(run(false), 0);
   EXPECT_EQ(inaccessible, 2);
   EXPECT_EQ(indexed, 0);
+}
+
+TEST_F(DocumentIndexingTest, DataSourceDocumentsAreIndexedAndUpdatedByNameAndDate) {
+  ASSERT_EQ(run(true), 0);  // the folder's two files first
+  auto* source = new MemorySource;  // the record's release deletes it
+  source->docs = {{"/mem/notes/first.txt", "lynx ocelot", 1}, {"/mem/notes/second.txt", "ocelot puma", 1}};
+  DataSourceRecord sourceRecord;
+  source->makeDataSourceRecord(&sourceRecord);
+  Job j;
+  j.addFolder = false;
+  j.source = &sourceRecord;
+  ASSERT_EQ(run(j), 0);
+  EXPECT_EQ(indexed, 2);
+  EXPECT_EQ(source->released, 2);  // every document handed back
+  const uint32_t first = idOf("/mem/notes/first.txt"), second = idOf("/mem/notes/second.txt");
+  ASSERT_EQ(first, 3u);
+  ASSERT_EQ(second, 4u);
+  EXPECT_EQ(record(first).FileName, "/mem/notes/first.txt");
+  EXPECT_EQ(postings("lynx"), "3:1");
+  EXPECT_EQ(postings("ocelot"), "4:1 3:2");
+
+  // The same names and dates are not read again; a new date is, and the
+  // old version goes at the end.
+  ASSERT_EQ(run(j), 0);
+  EXPECT_EQ(indexed, 0);
+  EXPECT_EQ(source->released, 4);
+  source->docs[1] = {"/mem/notes/second.txt", "jaguar", 2};
+  ASSERT_EQ(run(j), 0);
+  EXPECT_EQ(indexed, 1);
+  EXPECT_EQ(idOf("/mem/notes/second.txt"), 5u);
+  EXPECT_NE(record(second).CancelVer, 0u);
+  EXPECT_EQ(record(first).CancelVer, 0u);
+  EXPECT_EQ(postings("jaguar"), "5:1");
+
+  // A source that cannot be rewound gives nothing.
+  source->refuseRewind = true;
+  source->docs.push_back({"/mem/notes/third.txt", "serval", 3});
+  const int rewinds = source->rewinds;
+  ASSERT_EQ(run(j), 0);
+  EXPECT_EQ(source->rewinds, rewinds + 1);
+  EXPECT_EQ(indexed, 0);
+  EXPECT_EQ(idOf("/mem/notes/third.txt"), 0u);
+  sourceRecord.release(sourceRecord.data);
+}
+
+TEST_F(DocumentIndexingTest, ProgressMessagesEachFollowedByAPollButTheLast) {
+  std::string many;
+  for (int i = 0; i < 1200; ++i) many += "word" + std::to_string(i % 50) + " ";
+  writeFileAt(docs + "/long.txt", many);
+  Messages m;
+  Job j;
+  j.create = true;
+  j.messages = &m;
+  ASSERT_EQ(run(j), 0);
+  const std::vector<int32_t> codes = m.codes();
+  ASSERT_GE(codes.size(), 4u);
+  EXPECT_EQ(codes.front(), 3001);
+  EXPECT_EQ(codes.back(), 1003);
+  EXPECT_EQ(m.number(1003), 1);
+  const std::set<int32_t> known = {1001, 1003, 3001, 3002, 3003, 3004, 3007, 3008, 3009,
+                                   3010, 3011, 3012, 3013, 3014, 4003, 4004};
+  for (size_t i = 0; i < codes.size(); ++i) {
+    EXPECT_TRUE(known.count(codes[i])) << codes[i];
+    if (codes[i] != 1001 && codes[i] != 1003) {
+      ASSERT_LT(i + 1, codes.size());
+      EXPECT_EQ(codes[i + 1], 1001) << "after " << codes[i] << " at " << i;
+    }
+  }
+  // The steps in order: created, files checked, each document begun, read
+  // and stored, the words stored, then 3002 just before 1003.
+  auto first = [&](int32_t c) { return std::find(codes.begin(), codes.end(), c) - codes.begin(); };
+  auto lastOf = [&](int32_t c) { return codes.rend() - std::find(codes.rbegin(), codes.rend(), c) - 1; };
+  EXPECT_LT(first(3003), first(3004));
+  EXPECT_LT(lastOf(3004), first(3007));
+  EXPECT_LT(lastOf(3009), first(4003));
+  EXPECT_LT(first(4003), first(4004));
+  EXPECT_EQ(codes[codes.size() - 3], 3002);
+  EXPECT_EQ(m.number(3007), 3);
+  EXPECT_EQ(m.number(3009), 3);
+  // Every stored document was begun (3007), read (3008) and stored (3009)
+  // under its own name; the long one was read in several steps.
+  std::string current;
+  int readSteps = 0;
+  for (const Messages::Seen& s : m.seen) {
+    if (s.code == 3007) {
+      current = s.fileName;
+      readSteps = 0;
+    } else if (s.code == 3008) {
+      EXPECT_EQ(s.fileName, current);
+      ++readSteps;
+    } else if (s.code == 3009) {
+      EXPECT_EQ(s.fileName, current);
+      EXPECT_GE(readSteps, current == docs + "/long.txt" ? 2 : 1) << current;
+    }
+  }
+}
+
+TEST_F(DocumentIndexingTest, AnswersToTheAbortQuestion) {
+  struct Case {
+    int32_t answer, at;       // the answer, given after the first message `at`
+    int documents, stored;    // 3007 and 3009 seen
+    const char* summary;
+  };
+  const Case cases[] = {{0, 3007, 2, 2, "Indexing completed. "},
+                        {-1, 3007, 1, 1, "Index job aborted (save)"},
+                        {-2, 3008, 1, 0, "Index job aborted (immediate)"}};
+  for (const Case& c : cases) {
+    lxtest::TempDir fresh;
+    index = fresh.file("ix");
+    Messages m;
+    m.code = c.at;
+    m.answer = c.answer;
+    Job j;
+    j.create = true;
+    j.messages = &m;
+    ASSERT_EQ(run(j), 0) << c.answer;
+    EXPECT_EQ(cancelFlag, c.answer);
+    EXPECT_EQ(m.number(3007), c.documents) << c.answer;
+    EXPECT_EQ(m.number(3009), c.stored) << c.answer;
+    EXPECT_EQ(indexed, c.stored);
+    EXPECT_EQ(m.number(3002), 1);
+    EXPECT_EQ(m.seen.back().code, 1003);
+    const std::string history = lxtest::readFile(index + "/History.ix");
+    EXPECT_EQ(history.find("***** "), 0u);
+    EXPECT_LT(history.find(c.summary), history.find("Actions:")) << history;
+    std::string begun;
+    for (const Messages::Seen& s : m.seen)
+      if (s.code == 3007) begun = s.fileName;
+    if (c.answer == -2) {
+      // Stopped inside the document: nothing is asked any more, its record
+      // is flagged aborted, its words lead nowhere, and the next update
+      // reads it again.
+      size_t answeredAt = 0;
+      for (size_t i = 0; i < m.seen.size(); ++i)
+        if (m.seen[i].code == 3008) {
+          answeredAt = i + 1;
+          break;
+        }
+      for (size_t i = answeredAt + 1; i < m.seen.size(); ++i) EXPECT_NE(m.seen[i].code, 1001) << i;
+      ASSERT_EQ(docCount(), 1u);
+      EXPECT_TRUE(record(1).aborted);
+      EXPECT_EQ(idOf(begun), 0u);
+      ASSERT_EQ(run(false), 0);
+      EXPECT_EQ(indexed, 2);
+      EXPECT_NE(idOf(begun), 0u);
+    } else if (c.answer == -1) {
+      // The document begun is finished and searchable; the other is left
+      // for the next update.
+      EXPECT_EQ(docCount(), 1u);
+      EXPECT_EQ(idOf(begun), 1u);
+      EXPECT_EQ(postings("beta"), "1:" + std::string(begun.find("one.txt") != std::string::npos ? "2" : "1"));
+      ASSERT_EQ(run(false), 0);
+      EXPECT_EQ(indexed, 1);
+    } else {
+      EXPECT_EQ(docCount(), 2u);
+    }
+  }
+}
+
+TEST_F(DocumentIndexingTest, NumberWordsAndWordLength) {
+  writeFileAt(docs + "/n.txt", "year 2005 end\n");
+  const bool savedNumbers = userOptions().indexNumbers;
+  const int32_t savedLength = userOptions().maxWordLength;
+  const std::string numeric = IntegerConstraint(2005).word().text();
+  for (bool numbers : {true, false}) {
+    lxtest::TempDir fresh;
+    index = fresh.file("ix");
+    userOptions().indexNumbers = numbers;
+    ASSERT_EQ(run(true), 0);
+    const uint32_t id = idOf(docs + "/n.txt");
+    ASSERT_NE(id, 0u);
+    const std::string at2 = std::to_string(id) + ":2";
+    // As written and in its integer form, once each; or not at all.
+    EXPECT_EQ(postings("2005"), numbers ? at2 : "");
+    EXPECT_EQ(postings(numeric.c_str()), numbers ? at2 : "");
+    EXPECT_EQ(postings("end"), std::to_string(id) + ":3");  // positions go on past the number
+  }
+  userOptions().indexNumbers = savedNumbers;
+
+  // Long words are cut to the maximum length: above 128 it is 127, below
+  // 4 it is 4.
+  writeFileAt(docs + "/n.txt", std::string(200, 'q') + "\n");
+  struct Case { int32_t option; size_t kept; };
+  for (const Case& c : {Case{200, 127}, Case{128, 128}, Case{2, 4}, Case{6, 6}}) {
+    lxtest::TempDir fresh;
+    index = fresh.file("ix");
+    userOptions().maxWordLength = c.option;
+    ASSERT_EQ(run(true), 0);
+    const uint32_t id = idOf(docs + "/n.txt");
+    EXPECT_EQ(postings(std::string(c.kept, 'q').c_str()), std::to_string(id) + ":1") << c.option;
+    EXPECT_EQ(postings(std::string(c.kept + 1, 'q').c_str()), "") << c.option;
+  }
+  userOptions().maxWordLength = savedLength;
+}
+
+TEST_F(DocumentIndexingTest, BinaryFilesAreSkippedWhenAsked) {
+  const std::string bin = dir.write("docs/data.bin", "zzbinary payload\n");
+  const int16_t saved = userOptions().binaryFiles;
+  for (int16_t option : {int16_t{3}, int16_t{0}}) {
+    lxtest::TempDir fresh;
+    index = fresh.file("ix");
+    userOptions().binaryFiles = option;
+    Messages m;
+    Job j;
+    j.create = true;
+    j.messages = &m;
+    ASSERT_EQ(run(j), 0);
+    if (option == 3) {
+      // Counted as indexed and as binary, 3011 and a log line, no record.
+      EXPECT_EQ(indexed, 3);
+      EXPECT_EQ(binary, 1);
+      EXPECT_EQ(m.number(3011), 1);
+      EXPECT_EQ(m.number(3009), 2);
+      EXPECT_EQ(docCount(), 2u);
+      EXPECT_EQ(idOf(bin), 0u);
+      EXPECT_EQ(postings("zzbinary"), "");
+      EXPECT_NE(indexLog().find("Binary file not indexed:    " + bin + " in " + docs + "\n"), std::string::npos)
+          << indexLog();
+    } else {
+      EXPECT_EQ(binary, 0);
+      EXPECT_EQ(m.number(3011), 0);
+      EXPECT_EQ(docCount(), 3u);
+      EXPECT_EQ(postings("zzbinary"), std::to_string(idOf(bin)) + ":1");
+    }
+  }
+  userOptions().binaryFiles = saved;
 }
 
 }  // namespace
