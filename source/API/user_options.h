@@ -100,6 +100,19 @@ class XStringOption : public GenericOption {
   void copyValue(const GenericOption& other) override;
 };
 
+// The file filter of a search: name patterns to take and to skip, size and
+// date limits as the user typed them.
+struct SearchFilter {
+  char nameMatch[512] = {};
+  char nameNotMatch[512] = {};
+  char sizeGreaterThan[32] = {};
+  char sizeLessThan[32] = {};
+  char dateAfter[32] = {};
+  char dateBefore[32] = {};
+  int32_t dateUnits = 0;
+  int32_t dateDelta = 0;
+};
+
 class UserOptions : public GlobalSetupObject {
  public:
   static constexpr int kStringCapacity = 512;
@@ -204,16 +217,7 @@ class UserOptions : public GlobalSetupObject {
     bool includePageMarkers = false;
   } searchReportOptions;
   struct {
-    struct {
-      char nameMatch[512] = {};
-      char nameNotMatch[512] = {};
-      char sizeGreaterThan[32] = {};
-      char sizeLessThan[32] = {};
-      char dateAfter[32] = {};
-      char dateBefore[32] = {};
-      int32_t dateUnits = 0;
-      int32_t dateDelta = 0;
-    } filter;
+    SearchFilter filter;
     int16_t reportCount = 0;
     int16_t reportsToKeep = 0;
     int16_t resultsCount = 0;

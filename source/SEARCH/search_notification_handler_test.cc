@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "API/dll_interface.h"
 #include "API/lxh_api.h"
-#include "API/lxh_init_info.h"
 #include "API/lxh_job_records.h"
 #include "OBJECTS/string_list.h"
-#include "support/temp_dir.h"
+#include "support/engine_index.h"
 
 namespace {
 
@@ -88,38 +86,16 @@ std::vector<int32_t> positionsOf(const std::string& text, const std::string& wor
 class FoundDocumentItem : public ::testing::Test {
  protected:
   void SetUp() override {
-    lxhInitInfo info;
-    std::snprintf(info.WorkDir, sizeof info.WorkDir, "%s", work.path().c_str());
-    std::snprintf(info.HomeDir, sizeof info.HomeDir, "%s", home.path().c_str());
-    int16_t r = 7;
-    lxhsDoInit(&info, &r);
-    ASSERT_EQ(r, 0);
-    docs.write("orchard.txt", kOrchard);
-    docs.write("market.txt", kMarket);
-    docs.write("river.txt", "stones and water only\n");
-    folder = ix.file("fruit");
-    lxhIndexJob index;
-    std::snprintf(index.indexName, sizeof index.indexName, "%s", "Fruit");
-    std::snprintf(index.indexPath, sizeof index.indexPath, "%s", folder.c_str());
-    std::snprintf(index.toAdd.dir, sizeof index.toAdd.dir, "%s", docs.path().c_str());
-    index.create = 1;
-    index.add = 1;
-    index.addToLibrary = 0;
-    r = 5;
-    lxhsDoIndexJob(&index, &r);
-    ASSERT_EQ(r, 0);
-    indexes = folder + std::string(1, '\0') + std::string(1, '\0');
-  }
-  void TearDown() override {
-    while (dllInterface::current()) {
-      int16_t r = 0;
-      lxhsDoShutDown(&r);
-    }
+    ASSERT_EQ(engine.start(), 0);
+    ASSERT_EQ(engine.make("Fruit", {{"orchard.txt", kOrchard},
+                                    {"market.txt", kMarket},
+                                    {"river.txt", "stones and water only\n"}}),
+              0);
   }
   int16_t search(const char* request, int16_t flags, Seen& seen) {
     lxhSearchJob job;
     std::snprintf(job.request, sizeof job.request, "%s", request);
-    job.indexesToSearch = indexes.data();
+    job.indexesToSearch = engine.indexList();
     job.action.searchIndexes = 1;
     job.searchFlags = flags;
     job.pReportCallBack = &onMessage;
@@ -137,8 +113,7 @@ class FoundDocumentItem : public ::testing::Test {
 
   static constexpr const char* kOrchard = "apple pear apple plum apple";
   static constexpr const char* kMarket = "pear kiwi pear fig";
-  lxtest::TempDir work, home, docs, ix;
-  std::string folder, indexes;
+  lxtest::EngineIndex engine;
 };
 
 TEST_F(FoundDocumentItem, CallbackReadsEveryHitOfEachDocumentThroughGetNextHit) {

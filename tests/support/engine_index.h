@@ -1,0 +1,61 @@
+// A live engine and an index that its own index job made over a folder of
+// documents, for tests that search real indexes. Header only: include it
+// from test programs that link the engine.
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "API/dll_interface.h"
+#include "API/lxh_api.h"
+#include "API/lxh_init_info.h"
+#include "API/lxh_job_records.h"
+#include "support/temp_dir.h"
+
+namespace lxtest {
+
+class EngineIndex {
+ public:
+  // Starts the engine on folders of its own. 0 or the engine's result.
+  int16_t start() {
+    lxhInitInfo info;
+    std::snprintf(info.WorkDir, sizeof info.WorkDir, "%s", work_.path().c_str());
+    std::snprintf(info.HomeDir, sizeof info.HomeDir, "%s", home_.path().c_str());
+    int16_t r = 7;
+    lxhsDoInit(&info, &r);
+    return r;
+  }
+  ~EngineIndex() {
+    while (dllInterface::current()) {
+      int16_t r = 0;
+      lxhsDoShutDown(&r);
+    }
+  }
+  // Writes the documents (name -> text) and indexes them into a new index
+  // named name. The index job's result.
+  int16_t make(const char* name, const std::map<std::string, std::string>& documents) {
+    for (const auto& [file, text] : documents) docs_.write(file, text);
+    folder_ = index_.file("index");
+    lxhIndexJob job;
+    std::snprintf(job.indexName, sizeof job.indexName, "%s", name);
+    std::snprintf(job.indexPath, sizeof job.indexPath, "%s", folder_.c_str());
+    std::snprintf(job.toAdd.dir, sizeof job.toAdd.dir, "%s", docs_.path().c_str());
+    job.create = 1;
+    job.add = 1;
+    job.addToLibrary = 0;
+    int16_t r = 5;
+    lxhsDoIndexJob(&job, &r);
+    list_ = folder_ + std::string(1, '\0') + std::string(1, '\0');
+    return r;
+  }
+  const std::string& folder() const { return folder_; }
+  const char* indexList() const { return list_.data(); }  // the folder as a string set
+  std::string document(const std::string& name) const { return docs_.file(name); }
+
+ private:
+  TempDir work_, home_, docs_, index_;
+  std::string folder_, list_;
+};
+
+}  // namespace lxtest
