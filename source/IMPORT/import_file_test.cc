@@ -468,25 +468,33 @@ TEST_F(ImportFileTest, WordReaderEndToEnd) {
 }
 
 TEST_F(ImportFileTest, HyphenVariantsThroughTheWordReader) {
-  const std::string path = dir_.write("hyph.txt", "inter-national\n");
-  ImportFile f(nullptr);
-  ASSERT_EQ(f.open(path.c_str()), 0);
   Alphabet alphabet;
   for (int32_t option = 0; option <= 4 && alphabet.hyphenMode() != 3; ++option) alphabet.setHyphenOption(option);
   ASSERT_EQ(alphabet.hyphenMode(), 3);
   const int16_t saved = userOptions().hyphens;
   userOptions().hyphens = 4;
-  WordReader reader(&f, nullptr, &alphabet);
-  std::vector<std::pair<std::string, uint32_t>> got;
-  while (WordBuf* words = reader.readWords())
-    for (uint32_t i = 0; i < words->count(); ++i)
-      got.emplace_back(words->getEntry(static_cast<int32_t>(i)).text, words->getEntry(static_cast<int32_t>(i)).wordNumber);
+  // Within one line, and with the hyphen at the end of a line so that the
+  // word goes on in the next block.
+  for (const char* text : {"inter-national\n", "inter-\nnational\n"}) {
+    const std::string path = dir_.write("hyph.txt", text);
+    ImportFile f(nullptr);
+    ASSERT_EQ(f.open(path.c_str()), 0);
+    WordReader reader(&f, nullptr, &alphabet);
+    std::vector<std::pair<std::string, uint32_t>> got;
+    int blocks = 0;
+    while (WordBuf* words = reader.readWords()) {
+      ++blocks;
+      for (uint32_t i = 0; i < words->count(); ++i)
+        got.emplace_back(words->getEntry(static_cast<int32_t>(i)).text, words->getEntry(static_cast<int32_t>(i)).wordNumber);
+    }
+    const std::vector<std::pair<std::string, uint32_t>> expected = {
+        {"inter", 1}, {"inter-national", 1}, {"international", 1},
+        {"inter-national", 2}, {"international", 2}, {"national", 2}};
+    EXPECT_EQ(got, expected) << text;
+    EXPECT_EQ(reader.totalWords(), 2u) << text;
+    EXPECT_GE(blocks, text[6] == '\n' ? 2 : 1) << text;
+  }
   userOptions().hyphens = saved;
-  const std::vector<std::pair<std::string, uint32_t>> expected = {
-      {"inter", 1}, {"inter-national", 1}, {"international", 1},
-      {"inter-national", 2}, {"international", 2}, {"national", 2}};
-  EXPECT_EQ(got, expected);
-  EXPECT_EQ(reader.totalWords(), 2u);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -180,9 +181,11 @@ TEST(TextFormatTest, MarkWordSurroundsTheWord) {
 TEST(TextFormatTest, HyphenModesDecideWordEnds) {
   struct Case { int32_t option; std::vector<std::string> expected; };
   // The hyphen option of the alphabet gives its hyphen mode.
-  for (int32_t option : {0, 1, 2, 3}) {
+  std::set<int> modes;
+  for (int32_t option : {0, 1, 2, 3, 4}) {
     Alphabet a;
     a.setHyphenOption(option);
+    modes.insert(a.hyphenMode());
     TextFormat f;
     f.setAlphabet(&a);
     auto lines = layout(f, "well-known -x\n");
@@ -195,6 +198,7 @@ TEST(TextFormatTest, HyphenModesDecideWordEnds) {
       case 3: EXPECT_EQ(got, std::vector<std::string>({"well-", "known", "x"})) << option; break;
     }
   }
+  EXPECT_EQ(modes, (std::set<int>{0, 1, 2, 3}));  // every mode was seen
 }
 
 TEST(TextFormatTest, LabelSpanMovesWholeToTheNextLine) {
