@@ -1,0 +1,133 @@
+// Runs a fixed set of requests against an index through the C interface,
+// the documents of each kept in memory in a result set, as a program that
+// shows them would, and prints the documents, hits and median time of each.
+// A plain program: each figure is one whole job, set-up and index opening
+// included.
+//   usage: search_bench INDEX_FOLDER [CORPUS_FOLDER [REPEATS [REQUEST]]]
+// With a corpus folder and no index there yet, the corpus is indexed first;
+// a request given runs instead of the fixed set (for profiling one).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "API/lxh_api.h"
+#include "API/lxh_error_handler.h"
+#include "API/lxh_init_info.h"
+#include "API/lxh_job_records.h"
+#include "API/viewer_records.h"
+#include "IMPORT/input_from_isource.h"
+#include "IMPORT/plain_text_import.h"
+#include "IMPORT/viewer_table.h"
+#include "SEARCH/search_results_exports.h"
+
+namespace {
+
+ImportBase* makeText(MakeViewerParams* params) { return new ImportAnsi(new InputFromISource(params->source)); }
+
+bool indexCorpus(const std::string& corpus, const std::string& index) {
+  ViewerInfo text;
+  std::snprintf(text.name, sizeof text.name, "%s", "Bench Text");
+  text.flags = ViewerInfo::kMakesImport;
+  text.namePatterns = "*\0";
+  text.namePatternScore = 60;
+  text.makeImport = &makeText;
+  lxhRegisterViewer(&text);
+  lxhIndexJob job;
+  std::snprintf(job.indexName, sizeof job.indexName, "%s", "Bench Index");
+  std::snprintf(job.indexPath, sizeof job.indexPath, "%s", index.c_str());
+  std::snprintf(job.toAdd.dir, sizeof job.toAdd.dir, "%s", corpus.c_str());
+  job.create = 1;
+  job.add = 1;
+  job.addToLibrary = 0;
+  int16_t r = 0;
+  lxhsDoIndexJob(&job, &r);
+  return r == 0;
+}
+
+struct Outcome {
+  int32_t documents = 0;
+  int32_t hits = 0;
+  double ms = 0;
+};
+
+// One job: a fresh result set that keeps every document, searched through
+// lxhsDoSearchJob; searcher is a handle from lxhsCreateSearcher, or null
+// for a searcher made by the job.
+Outcome runOnce(const char* request, const std::string& indexes, void* searcher) {
+  lxhErrorHandler errors(20, 4000);
+  lxhSearchJob job;
+  std::snprintf(job.request, sizeof job.request, "%s", request);
+  job.indexesToSearch = indexes.c_str();
+  job.action.searchIndexes = 1;
+  job.errorHandler = &errors;
+  job.searchHandle = searcher;
+  job.output.listingFlags = lxhSearchJob::kResultsInMemory;
+  lxhSearchResultsHandle set = lxhSR_Alloc(0, 0);
+  job.resultsHandle = static_cast<CSearchResults*>(set);
+  int16_t r = 0;
+  const auto start = std::chrono::steady_clock::now();
+  lxhsDoSearchJob(&job, &r);
+  Outcome out;
+  out.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  lxhSR_GetCounts(set, &out.documents, nullptr, &out.hits);
+  lxhSR_Free(set);
+  return out;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: search_bench INDEX_FOLDER [CORPUS_FOLDER [REPEATS [REQUEST]]]\n");
+    return 2;
+  }
+  const std::string index = argv[1];
+  const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 50;
+
+  lxhInitInfo init;
+  int16_t r = 0;
+  lxhsDoInit(&init, &r);
+  if (r != 0) {
+    std::fprintf(stderr, "init failed\n");
+    return 1;
+  }
+  if (!std::filesystem::exists(std::filesystem::path(index) / "INDEX_K.IX")) {
+    if (argc < 3 || !indexCorpus(argv[2], index)) {
+      std::fprintf(stderr, "no index in %s\n", index.c_str());
+      return 1;
+    }
+  }
+  std::string indexes = index;
+  indexes.push_back('\0');  // a string set: one folder
+
+  std::vector<const char*> requests = {"license",    "zymurgy", "free software foundation", "gnu and bsd",
+                                       "gnu or bsd", "copy*",   "gnu w/5 license"};
+  if (argc > 4) requests = {argv[4]};
+  void* searcher = lxhsCreateSearcher();
+  std::printf("%-28s %9s %9s %12s %12s\n", "request", "documents", "hits", "median ms", "(own searcher)");
+  for (const char* q : requests) {
+    runOnce(q, indexes, nullptr);  // warm-up
+    runOnce(q, indexes, searcher);
+    std::vector<double> fresh, reused;
+    Outcome last;
+    for (int i = 0; i < repeats; ++i) {
+      last = runOnce(q, indexes, nullptr);
+      fresh.push_back(last.ms);
+      reused.push_back(runOnce(q, indexes, searcher).ms);
+    }
+    std::printf("%-28s %9d %9d %12.3f %12.3f\n", q, last.documents, last.hits, median(fresh), median(reused));
+  }
+  lxhsDeleteSearcher(searcher);
+  lxhsDoShutDown(&r);
+  return 0;
+}
