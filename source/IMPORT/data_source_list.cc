@@ -5,6 +5,7 @@
 #include "IMPORT/container_path.h"
 #include "IMPORT/input_source_ex.h"
 #include "OBJECTS/path_name.h"
+#include "OBJECTS/text_utils.h"
 
 DataSourceList::DataSourceList() = default;
 
@@ -43,11 +44,17 @@ InputSourceEx* DataSourceList::openDocument(const char* name) {
   return source;
 }
 
-// Splits a path at its last '/' into folder and file parts.
+// Splits a path at its last '/' into folder and file parts, as a PathName
+// holding it would (its first kCapacity - 1 characters): the folder of
+// "/x" is "/", a name without '/' has an empty folder.
 static void splitAtSlash(const char* text, XString& folder, XString& file) {
-  PathName p(text);
-  p.getDirectory(folder);
-  p.getFileName(file);
+  const int n = static_cast<int>(strnlen(text, PathName::kCapacity - 1));
+  int slash = n - 1;
+  while (slash >= 0 && text[slash] != '/') --slash;
+  folder.clear();
+  folder.appendBytes(text, slash < 0 ? 0 : (slash == 0 ? 1 : slash));
+  file.clear();
+  file.appendBytes(text + slash + 1, n - slash - 1);
 }
 
 void splitDocumentName(XString& location, XString& shortName, const char* name,
@@ -55,8 +62,10 @@ void splitDocumentName(XString& location, XString& shortName, const char* name,
   location.clear();
   shortName.clear();
   if (!name) name = "";
-  ContainerPath path(name);
-  if (path.getPartCount() > 0) {
+  // Called for every found document: a plain name is split without making
+  // a container path.
+  if (std::memchr(name, '>', strnlen(name, PathName::kCapacity - 1))) {
+    ContainerPath path(name);
     path.getContainerFile(location);
     XString item;
     path.getItemName(item);
@@ -70,10 +79,9 @@ void splitDocumentName(XString& location, XString& shortName, const char* name,
     return;
   }
   splitAtSlash(name, location, shortName);
-  XString display(displayName ? displayName : "");
-  if (display.isBlank()) return;
-  if (display.findChar('/') >= 0)
-    splitAtSlash(display.text(), location, shortName);
+  if (!displayName || isBlank(displayName)) return;
+  if (std::strchr(displayName, '/'))
+    splitAtSlash(displayName, location, shortName);
   else
-    shortName = display;
+    shortName.assign(displayName);
 }

@@ -146,6 +146,10 @@ TEST(SplitDocumentNameTest, Cases) {
       {"/docs/a/report.txt", "/shown/b/name.txt", "/shown/b", "name.txt"},
       {"/mail/box.zip>3|page.htm", nullptr, "/mail/box.zip", "page.htm"},
       {"/mail/box.zip>3|docs/sub/page.htm", nullptr, "/mail/box.zip --> docs/sub", "page.htm"},
+      {"/report.txt", nullptr, "/", "report.txt"},
+      {"report.txt", nullptr, "", "report.txt"},
+      {"/docs/a/report.txt", "  ", "/docs/a", "report.txt"},  // a blank display name is not used
+      {"/docs/a/", nullptr, "/docs/a", ""},
   };
   for (const auto& c : cases) {
     XString location, shortName;

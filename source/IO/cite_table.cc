@@ -141,6 +141,14 @@ int32_t CiteTable::countCommon(CiteTable& other) {
 }
 
 void CiteTable::unionWith(CiteTable& other) {
+  // With one side empty the merge is a copy of the other side. Both
+  // cursors end on the last value, as after a merge.
+  if (other.getCount() == 0 || &other == this || getCount() == 0) {
+    if (getCount() == 0) copy(other);
+    toLast();
+    other.toLast();
+    return;
+  }
   CiteTable* scratch = takeScratch();
   scratch->mergeUnion(*this, other);
   copy(*scratch);

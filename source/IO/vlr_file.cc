@@ -101,7 +101,7 @@ void vlrRecordIndex::truncateAfter(int32_t n) {
 
 vlrFile::vlrFile() {
   record_.reset(new (std::nothrow) vlrRecord());
-  ownFile_.reset(new (std::nothrow) IOFile());
+  ownFile_.reset(new (std::nothrow) IOFile(kBufferSize));
   good_ = record_ != nullptr && ownFile_ != nullptr;
 }
 

@@ -95,6 +95,10 @@ class vlrRecordIndex {
 
 class vlrFile {
  public:
+  // The own file's buffer: records are read in runs (a search visits many
+  // documents in id order), so one block serves many of them.
+  static constexpr int32_t kBufferSize = 16384;
+
   vlrFile();
   virtual ~vlrFile();  // closes
   vlrFile(const vlrFile&) = delete;

@@ -70,9 +70,7 @@ void ResultsWriter::add(RetrDocInfo& doc) {
   } else if (file_) {
     doc.write(*file_);
   } else if (set_) {
-    CSearchResultsItem item;
-    doc.make(item, true);
-    set_->append(item);
+    doc.make(set_->appendNew(), true);  // made in place: no copy per document
   }
   const int32_t score = static_cast<int32_t>(doc.Score);
   if (score > highest_) highest_ = score;

@@ -236,6 +236,8 @@ CSearchResultsItem& CSearchResults::slot(int32_t n) {
 
 void CSearchResults::append(const CSearchResultsItem& item) { slot(itemCount_).assign(item); }
 
+CSearchResultsItem& CSearchResults::appendNew() { return slot(itemCount_); }
+
 void CSearchResults::setItem(int32_t n, const lxhSearchNotificationItem& record) {
   if (n < 0) return;
   slot(n).setFromRecord(record, (flags & kKeepHitMap) != 0);

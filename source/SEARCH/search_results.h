@@ -59,6 +59,9 @@ class CSearchResults {
   // Counts, request, index list and sort state reset; item storage is kept.
   void clear();
   void append(const CSearchResultsItem& item);
+  // The item behind the last one, for the caller to fill in place (its
+  // previous contents are not cleared); the count grows by one.
+  CSearchResultsItem& appendNew();
   // Item n becomes the record; the items grow to n + 1 when needed.
   void setItem(int32_t n, const lxhSearchNotificationItem& record);
   void setOrder(const int32_t* itemNumbers, int32_t n);

@@ -36,8 +36,16 @@ CSearchResultsItem::CSearchResultsItem() { clear(); }
 void CSearchResultsItem::clear() {
   record_ = lxhSearchNotificationItem();
   record_.scorePercent = -1;
-  hits_ = std::make_unique<ArrayV<int32_t>>(kBlockSize, 1);
-  wordMap_ = std::make_unique<ArrayV<WordMapEntry>>(kBlockSize, 1);
+  // Arrays of one block are kept and emptied: items are cleared and
+  // filled again for every document a search finds.
+  if (hits_ && hits_->blockCount() == 1)
+    hits_->setCount(0);
+  else
+    hits_ = std::make_unique<ArrayV<int32_t>>(kBlockSize, 1);
+  if (wordMap_ && wordMap_->blockCount() == 1)
+    wordMap_->setCount(0);
+  else
+    wordMap_ = std::make_unique<ArrayV<WordMapEntry>>(kBlockSize, 1);
   fields_.clear();
   hitDetails_.clear();
   hasDocInfo_ = 0;
@@ -48,6 +56,11 @@ void CSearchResultsItem::setHitCount(int32_t n) {
   if (n < hits_->getCount()) {
     hits_->setCount(n);
     return;
+  }
+  if (n > hits_->capacity()) {  // one block of n, so that binding copies nothing
+    auto single = std::make_unique<ArrayV<int32_t>>(n, 1);
+    for (int32_t i = 0; i < hits_->getCount(); ++i) single->append(hits_->at(i));
+    hits_ = std::move(single);
   }
   while (hits_->getCount() < n) hits_->append(0);
 }

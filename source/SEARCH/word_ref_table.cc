@@ -91,17 +91,21 @@ int32_t WordRefTable::top() {
 }
 
 void WordRefTable::advance(bool skip, DStringList* hitDetails) {
-  CiteTable positions;
   for (int32_t n : atTop_) {
     Entry& e = *entries_[static_cast<size_t>(n)];
     if (skip) {
       e.currentDoc = e.reader.skipList();
     } else {
-      positions.clear();
-      e.reader.readList(positions);
-      e.hits = positions.getCount();
       SearchNode* node = terms_ ? terms_[e.termNumber] : nullptr;
-      if (node && node->hitList) node->hitList->unionWith(positions);
+      if (node && node->hitList) {
+        node->hitList->unionWithRefs(e.reader);  // read straight in when the list is empty
+      } else {
+        CiteTable* positions = CiteTable::takeScratch();
+        positions->clear();
+        e.reader.readList(*positions);
+        CiteTable::giveBackScratch(positions);
+      }
+      e.hits = e.reader.positionCount();
       if (hitDetails) hitDetails->add((e.word + ", " + std::to_string(e.hits)).c_str());
       e.currentDoc = e.reader.getId();
     }

@@ -59,7 +59,7 @@ class WordRefTable {
     int32_t currentDoc = 0;   // document the reader stands at; 0 at the end
     int32_t hits = 0;         // positions in the current document
     std::string word;         // 31 characters at most
-    IOFile buffer{512};       // the entry's own buffer over the shared file
+    IOFile buffer{4096};      // the entry's own buffer over the shared file
     RefReader reader;
   };
   static int32_t compareEntries(void* context, int32_t a, int32_t b);
