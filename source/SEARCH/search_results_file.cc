@@ -277,8 +277,19 @@ int32_t SearchResultsFile::sort(int32_t sortKey, int32_t direction) {
     debugLogString("Adding to sorter:", item.FileName.text());
     item.write(sorted);
   }
-  const int32_t copied = sorted.getRecordCount();
   sorted.close();
+  // Writes report no failure on their own: the copy replaces this file only
+  // when it reads back whole.
+  int32_t copied = -1;
+  {
+    SearchResultsFile check;
+    if (check.open(work.text(), 1) == 0) {
+      copied = 0;
+      for (int32_t r = check.readFirstItem(); r == 0; r = check.readNextItem()) ++copied;
+      if (copied != check.getRecordCount()) copied = -1;
+    }
+    check.close();
+  }
   debugLogNumber("Copied records to temp: count =", copied);
 
   const uint32_t mode = openMode_;

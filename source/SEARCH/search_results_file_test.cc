@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "INDEX/doc_info.h"
+#include "IO/cite_table.h"
 #include "OBJECTS/le_coding.h"
 #include "OBJECTS/xstring.h"
+#include "support/failing_os_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -163,3 +171,98 @@ TEST(VerifySearchListing, ChecksNamesAndHits) {
 }
 
 }  // namespace
+
+namespace {
+
+// A closed results file of documents (short name, score), in that order.
+void writeResults(const std::string& name, const std::vector<std::pair<std::string, int32_t>>& docs) {
+  SearchResultsFile f;
+  ASSERT_EQ(f.create(name.c_str()), 0);
+  for (const auto& [shortName, score] : docs) {
+    RetrDocInfo d;
+    const std::string file = "/docs/" + shortName;
+    d.FileName.assign(file.c_str());
+    d.ShortName.assign(shortName.c_str());
+    d.Score = static_cast<uint32_t>(score);
+    d.HitCount = 1;
+    fillCiteTableFromArray(&score, 1, d.hits);
+    ASSERT_EQ(d.write(f), 0);
+  }
+  f.setHeader("sorted", 3, static_cast<int32_t>(docs.size()), 9, 1);
+  f.close();
+}
+
+std::vector<std::string> shortNames(SearchResultsFile& f) {
+  std::vector<std::string> out;
+  for (int32_t r = f.readFirstItem(); r == 0; r = f.readNextItem()) out.push_back(f.item.ShortName.text());
+  return out;
+}
+
+size_t filesIn(const std::string& folder) {
+  size_t n = 0;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST(SearchResultsFile, SortOrdersByKeyAndShortNameAndReplacesTheFileWhole) {
+  lxtest::TempDir dir;
+  const std::string name = dir.file("r.srs");
+  const std::vector<std::pair<std::string, int32_t>> docs = {{"c", 5}, {"b", 9}, {"a", 5}, {"d", 1}};
+  struct Case {
+    int32_t key, direction;
+    std::vector<std::string> order;
+  } cases[] = {
+      {16, 0, {"b", "a", "c", "d"}},  // score descending, ties by short name
+      {16, 2, {"d", "a", "c", "b"}},  // score ascending
+      {0, 2, {"a", "b", "c", "d"}},   // short name
+      {0, 0, {"d", "c", "b", "a"}},
+  };
+  for (const Case& c : cases) {
+    writeResults(name, docs);
+    SearchResultsFile f;
+    ASSERT_EQ(f.open(name.c_str(), 1), 0);
+    ASSERT_EQ(f.sort(c.key, c.direction), 0) << c.key << "/" << c.direction;
+    EXPECT_EQ(shortNames(f), c.order) << c.key << "/" << c.direction;
+    EXPECT_STREQ(f.header.request, "sorted");  // the header goes along
+    EXPECT_EQ(f.header.fileCount, 4);
+    f.close();
+    EXPECT_EQ(filesIn(dir.path()), 1u) << "no work file is left beside the results";
+  }
+}
+
+TEST(SearchResultsFile, AFailedSortLosesNothing) {
+  lxtest::TempDir dir;
+  const std::string name = dir.file("r.srs");
+  const std::vector<std::pair<std::string, int32_t>> docs = {{"c", 5}, {"b", 9}, {"a", 7}};
+  const std::vector<std::string> asWritten = {"c", "b", "a"};
+  struct Case {
+    const char* what;
+    int openFailures;
+    int64_t writeRoom;
+  } cases[] = {{"the sorted copy cannot be made", 1, -1}, {"the sorted copy cannot be written", 0, 0}};
+  for (const Case& c : cases) {
+    writeResults(name, docs);
+    const std::string before = lxtest::readFile(name);
+    SearchResultsFile f;
+    ASSERT_EQ(f.open(name.c_str(), 1), 0);
+    {
+      lxtest::FailingOsFileCalls calls;
+      calls.openFailures = c.openFailures;
+      calls.openErrno = EACCES;
+      calls.writeRoom = c.writeRoom;
+      EXPECT_EQ(f.sort(16, 0), -1) << c.what;
+    }
+    EXPECT_EQ(lxtest::readFile(name), before) << c.what;
+    // Still open and readable as it was.
+    if (!f.isOpen()) ASSERT_EQ(f.open(name.c_str(), 1), 0) << c.what;
+    EXPECT_EQ(shortNames(f), asWritten) << c.what;
+    f.close();
+    EXPECT_EQ(filesIn(dir.path()), 1u) << c.what;
+  }
+}
