@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "API/engine_dirs.h"
+#include "API/lexhound_instance.h"
+#include "API/lxh_api.h"
+#include "API/lxh_init_info.h"
 #include "API/user_options.h"
 #include "API/viewer_records.h"
 #include "IMPORT/generic_sources.h"
@@ -23,6 +27,7 @@
 #include "IO/reference_list.h"
 #include "OBJECTS/os_util.h"
 #include "SEARCH/file_constraint.h"
+#include "SEARCH/search_term.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -816,6 +821,68 @@ TEST_F(DocumentIndexingTest, BinaryFilesAreSkippedWhenAsked) {
     }
   }
   userOptions().binaryFiles = saved;
+}
+
+// With the engine set up over a text field table, words inside a field are
+// also stored field-qualified: the word, byte 4, the field's number in
+// lower-case hexadecimal, exactly as a field search builds its key.
+class FieldIndexingTest : public DocumentIndexingTest {
+ protected:
+  void SetUp() override {
+    DocumentIndexingTest::SetUp();
+    home_.write("FIELDS.DAT", "Lexhound Text Field Table\n'Subject', 'Subject:', '$$$', 0, '*.txt', 0\n");
+    std::snprintf(init_.WorkDir, sizeof init_.WorkDir, "%s", work_.path().c_str());
+    std::snprintf(init_.HomeDir, sizeof init_.HomeDir, "%s", home_.path().c_str());
+    // Set-up reads the engine's options; the other tests here run with
+    // the ones they had.
+    savedOptions_.copyFrom(userOptions());
+    savedGlobals_ = lx::optionGlobals();
+    int16_t r = 7;
+    lxhsDoInit(&init_, &r);
+    ASSERT_EQ(r, 0);
+    ASSERT_NE(LexhoundInstance::current(), nullptr);
+  }
+  void TearDown() override {
+    while (LexhoundInstance::current()) {
+      int16_t r = 0;
+      lxhsDoShutDown(&r);
+    }
+    lx::setHomeDirectory(nullptr);
+    lx::setPrivateDirectory(nullptr);
+    userOptions().copyFrom(savedOptions_);
+    lx::optionGlobals() = savedGlobals_;
+  }
+  lxtest::TempDir work_, home_;
+  lxhInitInfo init_;
+  UserOptions savedOptions_;
+  lx::OptionGlobals savedGlobals_;
+};
+
+TEST_F(FieldIndexingTest, FieldWordsCarryTheFieldNumberInHex) {
+  writeFileAt(docs + "/mail.txt", "Subject: pear 2005\nbody pear\n");
+  userOptions().indexNumbers = true;
+  ASSERT_EQ(run(true), 0);
+  const uint32_t id = idOf(docs + "/mail.txt");
+  ASSERT_NE(id, 0u);
+  int32_t field = -1;
+  {
+    TextDB db;
+    ASSERT_EQ(db.openAt(index.c_str(), TextDB::kRead, ixfFullOpen), 0);
+    field = db.info().fields.getId("Subject");
+  }
+  ASSERT_GT(field, 0);
+  XString key;
+  makeFieldWord(key, "pear", field);
+  EXPECT_EQ(postings(key.text()), std::to_string(id) + ":2");
+  EXPECT_EQ(postings("pear"), std::to_string(id) + ":5");  // a field's words only in their qualified form
+  // A number in a field: as written and in its integer form, both with the
+  // field part.
+  makeFieldWord(key, "2005", field);
+  EXPECT_EQ(postings(key.text()), std::to_string(id) + ":3");
+  makeFieldWord(key, IntegerConstraint(2005).word().text(), field);
+  EXPECT_EQ(postings(key.text()), std::to_string(id) + ":3");
+  makeFieldWord(key, "body", field);
+  EXPECT_EQ(postings(key.text()), "");
 }
 
 }  // namespace
