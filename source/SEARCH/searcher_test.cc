@@ -389,3 +389,67 @@ TEST_F(SearcherLimitsTest, FileConditionsAloneAndWithWords) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Words {
+  int32_t code;
+  intptr_t w1, w2, w3, w4;
+  std::string text3, text4;  // words 3 and 4 read as texts when they are set
+  int32_t itemHits = -1;     // of the 2004 item, read during the callback
+};
+
+int32_t keepWords(void* data, ReportMessage* m) {
+  Words w{m->code, m->word1, m->word2, m->word3, m->word4, "", ""};
+  if (m->code == 2003 || m->code == 2004) {
+    if (m->word3) w.text3 = reinterpret_cast<const char*>(m->word3);
+    if (m->word4) w.text4 = reinterpret_cast<const char*>(m->word4);
+  }
+  if (m->code == 2004 && m->word2) w.itemHits = reinterpret_cast<const lxhSearchNotificationItem*>(m->word2)->hitCount;
+  static_cast<std::vector<Words>*>(data)->push_back(w);
+  return 0;
+}
+
+TEST_F(SearcherTest, EachMessageCarriesItsWords) {
+  Seen unused;
+  std::vector<Words> messages;
+  lxhSearchJob job;
+  prepareJob(job, "gamma or beta", unused);
+  job.pReportCallBack = keepWords;
+  job.pReportData = &messages;
+  ASSERT_EQ(Searcher::doSearchJob(job), 0);
+  std::vector<int32_t> codes;
+  for (const Words& w : messages) {
+    if (w.code != 1001) codes.push_back(w.code);
+    switch (w.code) {
+      case 2001:
+        EXPECT_EQ(w.w4, reinterpret_cast<intptr_t>(&job));
+        EXPECT_EQ(w.w1 | w.w2 | w.w3, 0);
+        break;
+      case 2003:
+        EXPECT_EQ(w.w1 | w.w2 | w.w4, 0);
+        EXPECT_EQ(w.text3, "Docs");  // the index's own name
+        break;
+      case 2004: {
+        EXPECT_NE(w.w2, 0);
+        EXPECT_EQ(w.w1, w.itemHits);
+        EXPECT_EQ(w.text4, w.text3);  // these documents have their file name as display name
+        break;
+      }
+      default:  // 1001, 2002, 1003
+        EXPECT_EQ(w.w1 | w.w2 | w.w3 | w.w4, 0) << w.code;
+    }
+  }
+  EXPECT_EQ(codes, (std::vector<int32_t>{2001, 2003, 2004, 2004, 2004, 2002, 1003}));
+  std::vector<std::string> found;
+  std::vector<intptr_t> hits;
+  for (const Words& w : messages)
+    if (w.code == 2004) {
+      found.push_back(w.text3);
+      hits.push_back(w.w1);
+    }
+  EXPECT_EQ(found, (std::vector<std::string>{"/data/doc3.txt", "/data/doc2.txt", "/data/doc1.txt"}));
+  EXPECT_EQ(hits, (std::vector<intptr_t>{1, 1, 1}));
+}
+
+}  // namespace
