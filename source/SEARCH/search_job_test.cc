@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "API/lxh_api.h"
+#include "OBJECTS/debug_log.h"
 #include "SEARCH/searcher.h"
 #include "support/engine_index.h"
 
@@ -177,6 +178,29 @@ TEST_F(CSearchJobRun, ExecuteSearchesWithTheBoundFieldsAndReusesItsSearcher) {
   job.requestText().assign("banana");
   EXPECT_EQ(job.execute(), -1);
   EXPECT_EQ(int32_t{job.fileCount}, 0);
+}
+
+TEST_F(CSearchJobRun, ExecuteMarksTheSearchInTheDebugLog) {
+  lxtest::TempDir logs;
+  const std::string log = logs.file("engine.log");
+  lxhsDebugLogEx(log.c_str(), 0);
+  CSearchJob job(CSearchJob::kSearchIndexes);
+  job.indexes().add(engine.folder().c_str());
+  job.requestText().assign("fig");
+  const int16_t r = job.execute();
+  lxhsDebugLogEx("", 0);
+  EXPECT_EQ(r, 0);
+  const std::string text = lxtest::readFile(log);
+  const size_t before = text.find("CSearchJob::execute");
+  const size_t search = text.find("lxhsDoSearchJob...");
+  const size_t supplied = text.find("Searcher::doSearchJob -- using supplied searcher");
+  const size_t after = text.find("after search");
+  ASSERT_NE(before, std::string::npos) << text;
+  ASSERT_NE(search, std::string::npos);
+  ASSERT_NE(supplied, std::string::npos);  // the job's own searcher
+  ASSERT_NE(after, std::string::npos);
+  EXPECT_LT(before, search);
+  EXPECT_LT(supplied, after);
 }
 
 TEST_F(CSearchJobRun, ExecuteAfterClearNeedsItsListsAgain) {

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "IMPORT/data_source_list.h"
 #include "INDEX/doc_info.h"
+#include "OBJECTS/date_time.h"
 #include "OBJECTS/debug_log.h"
 
 namespace {
@@ -55,6 +57,12 @@ SearchNotificationHandler::SearchNotificationHandler(RetrDocInfo& doc, int16_t i
   const char* display = doc.DisplayName.length() ? doc.DisplayName.text() : doc.FileName.text();
   item_.displayName = display;
   item_.title = doc.Title.text();
+  if (debugLogIsActive()) {
+    char day[DateTime::kTextSize], time[DateTime::kTextSize];
+    std::string line = std::string("info.modified ") + doc.modDate.dateText(day) + " " + doc.modDate.timeText(time) +
+                       " tz=" + std::to_string(doc.modDate.zone) + " dst=" + std::to_string(doc.modDate.daylight);
+    debugLog(line.c_str());
+  }
   FileDate date;
   doc.modDate.toFileDate(&date);
   item_.modified = date;

@@ -11,6 +11,7 @@
 
 #include "API/lxh_api.h"
 #include "API/lxh_job_records.h"
+#include "OBJECTS/debug_log.h"
 #include "OBJECTS/string_list.h"
 #include "support/engine_index.h"
 
@@ -197,6 +198,25 @@ TEST_F(FoundDocumentItem, DelayedDocumentInformationSendsNoItem) {
     EXPECT_TRUE(f.nextHits.empty());
     EXPECT_GT(f.messageHits, 0);
   }
+}
+
+TEST_F(FoundDocumentItem, TheDebugLogShowsTheItemAndRefusedItems) {
+  lxtest::TempDir logs;
+  const std::string log = logs.file("engine.log");
+  lxhsDebugLogEx(log.c_str(), 0);
+  Seen seen;
+  const int16_t r = search("kiwi", 0, seen);
+  lxhSearchNotificationItem stranger;
+  stranger.reserved4 = 12345678;
+  const uint32_t refused = SearchNotificationHandler::getNextHit(&stranger);
+  lxhsDebugLogEx("", 0);
+  ASSERT_EQ(r, 0);
+  EXPECT_EQ(refused, static_cast<uint32_t>(-1));
+  const std::string text = lxtest::readFile(log);
+  EXPECT_NE(text.find("info.modified "), std::string::npos);
+  EXPECT_NE(text.find(" tz="), std::string::npos);
+  EXPECT_NE(text.find("Search notification item handle:"), std::string::npos);
+  EXPECT_NE(text.find("Validation error: Bad SearchNotification pHandler pointer (1)"), std::string::npos);
 }
 
 }  // namespace
