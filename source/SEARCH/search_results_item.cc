@@ -38,17 +38,29 @@ void CSearchResultsItem::clear() {
   record_.scorePercent = -1;
   // Arrays of one block are kept and emptied: items are cleared and
   // filled again for every document a search finds.
-  if (hits_ && hits_->blockCount() == 1)
+  // Arrays start without blocks: most items keep no word map, and the
+  // hits are sized when their count is known.
+  if (hits_ && hits_->blockCount() <= 1)
     hits_->setCount(0);
   else
-    hits_ = std::make_unique<ArrayV<int32_t>>(kBlockSize, 1);
-  if (wordMap_ && wordMap_->blockCount() == 1)
+    hits_ = std::make_unique<ArrayV<int32_t>>(kBlockSize, 0);
+  if (wordMap_ && wordMap_->blockCount() <= 1)
     wordMap_->setCount(0);
   else
-    wordMap_ = std::make_unique<ArrayV<WordMapEntry>>(kBlockSize, 1);
+    wordMap_ = std::make_unique<ArrayV<WordMapEntry>>(kBlockSize, 0);
   fields_.clear();
-  hitDetails_.clear();
+  if (hitDetails_) hitDetails_->clear();
   hasDocInfo_ = 0;
+}
+
+void CSearchResultsItem::addHitDetail(const char* text) {
+  if (!hitDetails_) hitDetails_ = std::make_unique<DStringList>();
+  hitDetails_->add(text);
+}
+
+const DStringList& CSearchResultsItem::hitDetails() const {
+  static const DStringList* const none = new DStringList();
+  return hitDetails_ ? *hitDetails_ : *none;
 }
 
 void CSearchResultsItem::setHitCount(int32_t n) {
@@ -102,7 +114,7 @@ void CSearchResultsItem::bindFields() {
   record_.hits = hits_->getCount() > 0 ? &hits_->at(0) : nullptr;
   record_.wordMap = wordMap_->getCount() > 0 ? &wordMap_->at(0) : nullptr;
   record_.wordMapCount = static_cast<int16_t>(wordMap_->getCount());
-  record_.hitDetails = hitDetails_.count() > 0 ? hitDetails_.text() : nullptr;
+  record_.hitDetails = hitDetails_ && hitDetails_->count() > 0 ? hitDetails_->text() : nullptr;
 }
 
 namespace {
@@ -134,7 +146,12 @@ void CSearchResultsItem::assign(const CSearchResultsItem& other) {
   wordMap_ = std::make_unique<ArrayV<WordMapEntry>>(kBlockSize, 1);
   for (int32_t i = 0; i < other.wordMap_->getCount(); ++i) wordMap_->append(other.wordMap_->at(i));
   fields_ = other.fields_;
-  hitDetails_ = other.hitDetails_;
+  if (other.hitDetails_ && other.hitDetails_->count() > 0) {
+    if (!hitDetails_) hitDetails_ = std::make_unique<DStringList>();
+    *hitDetails_ = *other.hitDetails_;
+  } else if (hitDetails_) {
+    hitDetails_->clear();
+  }
   hasDocInfo_ = other.hasDocInfo_;
   bindFields();
 }
@@ -155,7 +172,10 @@ void CSearchResultsItem::setFromRecord(const lxhSearchNotificationItem& source, 
     for (int32_t i = 0; i < source.hitCount; ++i) hits_->append(source.hits[i]);
   if (keepMap && source.wordMap)
     for (int32_t i = 0; i < source.wordMapCount; ++i) wordMap_->append(source.wordMap[i]);
-  if (source.hitDetails && !isBlank(source.hitDetails)) hitDetails_.setFromMultiString(source.hitDetails);
+  if (source.hitDetails && !isBlank(source.hitDetails)) {
+    if (!hitDetails_) hitDetails_ = std::make_unique<DStringList>();
+    hitDetails_->setFromMultiString(source.hitDetails);
+  }
   bindFields();
 }
 
@@ -197,11 +217,11 @@ void CSearchResultsItem::getFieldStrings(DStringList& list) const {
   addPair(list, "_shortName", shortName.text());
   addPair(list, "_location", location.text());
   for (int32_t i = 12; i + 1 < fields_.count(); i += 2) addPair(list, fields_.at(i), fields_.at(i + 1));
-  if (hitDetails_.count() > 0) {
+  if (hitDetails_ && hitDetails_->count() > 0) {
     std::string joined;
-    for (int32_t i = 0; i < hitDetails_.count(); ++i) {
+    for (int32_t i = 0; i < hitDetails_->count(); ++i) {
       if (i) joined += "\r\n";
-      joined += hitDetails_.at(i);
+      joined += hitDetails_->at(i);
     }
     addPair(list, "_hitDetails", joined.c_str());
   }

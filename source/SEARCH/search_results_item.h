@@ -54,14 +54,14 @@ class CSearchResultsItem {
   void setHitCount(int32_t n);
   void setHit(int32_t i, int32_t wordNumber) { hits_->put(i, wordNumber); }
   void addWordMapEntry(const WordMapEntry& entry) { wordMap_->append(entry); }
-  void addHitDetail(const char* text) { hitDetails_.add(text); }
+  void addHitDetail(const char* text);
 
   lxhSearchNotificationItem& record() { return record_; }
   const lxhSearchNotificationItem& record() const { return record_; }
   const ArrayV<int32_t>& hits() const { return *hits_; }
   const ArrayV<WordMapEntry>& wordMap() const { return *wordMap_; }
   const DStringList& fields() const { return fields_; }
-  const DStringList& hitDetails() const { return hitDetails_; }
+  const DStringList& hitDetails() const;
   bool hasDocInfo() const { return hasDocInfo_ != 0; }
 
  private:
@@ -69,6 +69,6 @@ class CSearchResultsItem {
   std::unique_ptr<ArrayV<int32_t>> hits_;           // word numbers of the hits
   std::unique_ptr<ArrayV<WordMapEntry>> wordMap_;   // the document's word-map entries
   DStringList fields_;                              // name/value pairs, order above
-  DStringList hitDetails_;                          // texts
+  std::unique_ptr<DStringList> hitDetails_;         // texts; made by the first one
   int32_t hasDocInfo_ = 0;                          // names, title and fields were read
 };

@@ -243,24 +243,33 @@ int32_t Searcher::writeFound(RetrDocInfo& doc) {
     return checkAbort() ? -1 : 0;
   }
 
-  // The found-document item, valid during the callback only.
-  const bool withWords = (job_->searchFlags & lxhSearchJob::lxhSearchHitWords) != 0;
-  const bool withDetails = (job_->searchFlags & lxhSearchJob::lxhSearchHitDetails) != 0;
-  StringList words(512);
-  if (withWords && tree_) tree_->hitWords(words);
-  SearchNotificationHandler handler(doc, indexNumber_, withWords ? &words : nullptr, withDetails);
-  lxhSearchNotificationItem& item = handler.item();
-  if (debugLogIsActive()) {
-    char address[32];
-    std::snprintf(address, sizeof address, "%p", static_cast<void*>(&item));
-    debugLogString("Search notification item handle:", address);
+  if (job_->pReportCallBack) {
+    // The found-document item, valid during the callback only.
+    const bool withWords = (job_->searchFlags & lxhSearchJob::lxhSearchHitWords) != 0;
+    const bool withDetails = (job_->searchFlags & lxhSearchJob::lxhSearchHitDetails) != 0;
+    StringList words(512);
+    if (withWords && tree_) tree_->hitWords(words);
+    SearchNotificationHandler handler(doc, indexNumber_, withWords ? &words : nullptr, withDetails);
+    lxhSearchNotificationItem& item = handler.item();
+    if (debugLogIsActive()) {
+      char address[32];
+      std::snprintf(address, sizeof address, "%p", static_cast<void*>(&item));
+      debugLogString("Search notification item handle:", address);
+    }
+    ReportMessage found(kMsgFound);
+    found.word1 = static_cast<intptr_t>(doc.HitCount);
+    found.word2 = reinterpret_cast<intptr_t>(&item);
+    found.word3 = reinterpret_cast<intptr_t>(doc.FileName.text());
+    found.word4 = reinterpret_cast<intptr_t>(item.displayName);
+    sendMessage(found);
+  } else {
+    // No callback to hand an item to (the search runs into a result set
+    // or a file): the message is only logged.
+    ReportMessage found(kMsgFound);
+    found.word1 = static_cast<intptr_t>(doc.HitCount);
+    found.word3 = reinterpret_cast<intptr_t>(doc.FileName.text());
+    sendMessage(found);
   }
-  ReportMessage found(kMsgFound);
-  found.word1 = static_cast<intptr_t>(doc.HitCount);
-  found.word2 = reinterpret_cast<intptr_t>(&item);
-  found.word3 = reinterpret_cast<intptr_t>(doc.FileName.text());
-  found.word4 = reinterpret_cast<intptr_t>(item.displayName);
-  sendMessage(found);
 
   if (searchLimit_ > 0 && job_->fileCount >= searchLimit_) {
     ErrorMessage question(kQuestionSearchLimit, searchLimit_);
