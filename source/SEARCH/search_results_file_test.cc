@@ -13,6 +13,7 @@
 
 #include "INDEX/doc_info.h"
 #include "IO/cite_table.h"
+#include "OBJECTS/date_time.h"
 #include "OBJECTS/le_coding.h"
 #include "OBJECTS/xstring.h"
 #include "support/failing_os_file.h"
@@ -265,4 +266,29 @@ TEST(SearchResultsFile, AFailedSortLosesNothing) {
     f.close();
     EXPECT_EQ(filesIn(dir.path()), 1u) << c.what;
   }
+}
+
+TEST(SearchResultsFile, GetInfoOfNameAndDateStaysInTheCallersSize) {
+  lxtest::TempDir dir;
+  const std::string name = dir.file("dated.srs");
+  writeResults(name, {{"a", 1}});
+  SearchResultsFile f;
+  ASSERT_EQ(f.open(name.c_str(), 1), 0);
+  char small[6];
+  std::memset(small, 'x', sizeof small);
+  ASSERT_EQ(f.getInfo(3, small, 5), 0);
+  EXPECT_EQ(std::string(small), name.substr(0, 4));
+  EXPECT_EQ(small[5], 'x');
+  // A date needs room for a whole DateTime.
+  uint8_t tooSmall[8];
+  std::memset(tooSmall, 0xAB, sizeof tooSmall);
+  EXPECT_EQ(f.getInfo(4, tooSmall, sizeof tooSmall), -1);
+  for (uint8_t b : tooSmall) EXPECT_EQ(b, 0xAB);
+  DateTime when;
+  ASSERT_EQ(f.getInfo(4, &when, sizeof when), 0);
+  DateTime now;
+  now.setNow();
+  EXPECT_EQ(when.year, now.year);
+  EXPECT_EQ(when.month, now.month);
+  f.close();
 }
