@@ -224,7 +224,7 @@ TEST_F(Engine, ShortRecordAtTheEndOfMemoryIsNeverOverrun) {
   std::memcpy(record, &size, 4);
   int16_t r = 0;
   lxhsDoSearchJob(reinterpret_cast<lxhSearchJob*>(record), &r);
-  EXPECT_EQ(r, -1);  // searching is not part of this build; the record is untouched beyond 100
+  EXPECT_EQ(r, -1);  // the short record holds no request; nothing past its 100 bytes is touched
   lxhIndexJob* indexRecord = reinterpret_cast<lxhIndexJob*>(record);
   lxhsDoIndexJob(indexRecord, &r);
   EXPECT_EQ(r, -1);
