@@ -24,6 +24,21 @@ bool lx::isSafeWorkFileName(const char* name) {
   return name[0] != ' ' && name[0] != '\t' && name[n - 1] != ' ' && name[n - 1] != '\t';
 }
 
+void lx::showFileName(const char* name, XString& out) {
+  out.clear();
+  if (name == nullptr) return;
+  const size_t n = strlen(name);
+  const bool quote = n > 0 && (name[0] == ' ' || name[n - 1] == ' ' || name[0] == '\t' || name[n - 1] == '\t');
+  if (quote) out.appendChar('"');
+  for (const char* p = name; *p; ++p) {
+    if (*p == '\n') out.appendText("\\n");
+    else if (*p == '\r') out.appendText("\\r");
+    else if (*p == '\t') out.appendText("\\t");
+    else out.appendChar(*p);
+  }
+  if (quote) out.appendChar('"');
+}
+
 Indexer::Indexer(CIndexJob& job) : job_(job) {
   job_.cancelFlag() = 0;
   job_.checker().answer = 0;
@@ -88,6 +103,22 @@ void Indexer::listingProgress(void* self, int32_t* count) {
   indexer->job_.reportProgress(3004);
 }
 
+void Indexer::refusedName(void* self, const char* name) {
+  auto* indexer = static_cast<Indexer*>(self);
+  IndexProgress& progress = indexer->job_.progress();
+  XString shown(1024), folder(1024), shortName;
+  PathName(name).split(folder, shortName);
+  lx::showFileName(name, shown);
+  XString location(1024);
+  lx::showFileName(folder.text(), location);
+  progress.setFileName(shown.text());
+  progress.setFileLocation(location.text());
+  progress.setFileType("Unknown");
+  progress.setAdditionalInfo("The name holds a line break or a blank at an end; the file is not indexed.");
+  progress.info.inaccessibleFiles += 1;
+  indexer->job_.reportProgress(3010);
+}
+
 int32_t Indexer::listFilesSelected() {
   job_.progress().info.step = ixStepCheckingFiles;
   job_.reportProgress(3004);
@@ -100,6 +131,7 @@ int32_t Indexer::listFilesSelected() {
   FileSpec spec(&job_.checker(), job_.job().toAdd);
   if (spec.hasNoIncludeFilter()) spec.setIncludeFilters("*");
   spec.setProgressCallback(&Indexer::listingProgress, this);
+  spec.setRefusedNameCallback(&Indexer::refusedName, this);
   int32_t files = 0, bytes = 0;
   spec.listFiles(out, true, true, files, bytes);
   return files;

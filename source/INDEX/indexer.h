@@ -23,6 +23,7 @@
 
 #include "INDEX/text_db.h"
 #include "OBJECTS/path_name.h"
+#include "OBJECTS/xstring.h"
 
 class CIndexJob;
 class DocInfo;
@@ -37,6 +38,9 @@ namespace lx {
 
 // True when name can be stored as the last field of a work-file line.
 bool isSafeWorkFileName(const char* name);
+// A name as it may be shown on one line: line breaks and tabs escaped
+// ("\n", "\r", "\t"), in double quotes when it has a blank at an end.
+void showFileName(const char* name, XString& out);
 
 }  // namespace lx
 
@@ -117,6 +121,8 @@ class Indexer {
  private:
   void log(const char* text);
   static void listingProgress(void* self, int32_t* count);
+  // A selected file whose name cannot go into the work files: a problem file.
+  static void refusedName(void* self, const char* name);
   static int32_t extractedDocCallback(void* self, ImportFile* file, ContainerItemInfo* item);
   // Stores the current document flagged aborted when its words reached the
   // sorter, so that searches pass over them; the current id becomes 0.

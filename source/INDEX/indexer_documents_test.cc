@@ -195,6 +195,10 @@ struct Messages {
   int32_t code = 0, at = 1, answer = 0;
   int count = 0;
   bool armed = false, answered = false;
+  // At the first message `diskFullAt` the job finds its disk full, as its
+  // own disk check does: overfull, and an immediate stop.
+  CIndexJob* job = nullptr;
+  int32_t diskFullAt = 0;
 
   static int32_t callback(void* data, ReportMessage* m) {
     auto* self = static_cast<Messages*>(data);
@@ -206,6 +210,10 @@ struct Messages {
       s.info = info->additionalInfo ? info->additionalInfo : "";
     }
     self->seen.push_back(s);
+    if (self->job && m->code == self->diskFullAt && !self->job->overfull) {
+      self->job->overfull = 1;
+      self->job->cancelFlag() = -2;
+    }
     if (m->code == self->code && ++self->count == self->at) self->armed = true;
     if (m->code == 1001 && self->armed && !self->answered) {
       self->answered = true;
@@ -323,6 +331,7 @@ class DocumentIndexingTest : public ::testing::Test {
     int r;
     {
       CIndexJob job(record);
+      if (j.messages) j.messages->job = &job;
       r = job.execute();
       const IndexProgressInfo& info = job.progress().info;
       indexed = info.docsIndexed;
@@ -883,6 +892,75 @@ TEST_F(FieldIndexingTest, FieldWordsCarryTheFieldNumberInHex) {
   EXPECT_EQ(postings(key.text()), std::to_string(id) + ":3");
   makeFieldWord(key, "body", field);
   EXPECT_EQ(postings(key.text()), "");
+}
+
+TEST_F(DocumentIndexingTest, NamesThatWouldForgeWorkFileLinesAreProblemFiles) {
+  dir.write("docs/forged\r\n01-01-2001 00:00:00 1  0 x.txt", "x");
+  dir.write("docs/edge.txt ", "x");
+  Messages m;
+  Job j;
+  j.create = true;
+  j.messages = &m;
+  ASSERT_EQ(run(j), 0);
+  EXPECT_EQ(indexed, 2);
+  EXPECT_EQ(inaccessible, 2);
+  EXPECT_EQ(docCount(), 2u);
+  const std::string log = indexLog();
+  EXPECT_NE(log.find("File could not be accessed: " + docs + "/forged\\r\\n01-01-2001 00:00:00 1  0 x.txt in " +
+                     docs + "\n    Additional information: "),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("File could not be accessed: \"" + docs + "/edge.txt \" in " + docs + "\n"), std::string::npos)
+      << log;
+  EXPECT_EQ(m.number(3010), 2);
+  // No work file is left behind, and none ever held the names.
+  for (const char* work : {"/CNCL.TMP", "/TOINDEX.TMP", "/FILELIST.TMP"})
+    EXPECT_LT(fileSize((index + work).c_str()), 0) << work;
+}
+
+TEST_F(DocumentIndexingTest, StoredRecordsAlwaysHaveTheirWords) {
+  // Stopped at once inside the second document: the first one's words are
+  // merged, the second is left flagged aborted.
+  {
+    Messages m;
+    m.code = 3008;
+    m.at = 2;
+    m.answer = -2;
+    Job j;
+    j.create = true;
+    j.messages = &m;
+    ASSERT_EQ(run(j), 0);
+    EXPECT_EQ(cancelFlag, -2);
+    EXPECT_EQ(indexed, 1);
+    ASSERT_EQ(docCount(), 2u);
+    EXPECT_FALSE(record(1).aborted);
+    EXPECT_TRUE(record(2).aborted);
+    const bool oneFirst = record(1).FileName == docs + "/one.txt";
+    EXPECT_EQ(postings(oneFirst ? "gamma" : "delta"), oneFirst ? "1:3" : "1:2");
+    EXPECT_EQ(idOf(record(1).FileName), 1u);
+  }
+  // The disk fills after the first document was stored: its words cannot
+  // be stored, so its record is cancelled and the next update reads it
+  // again.
+  lxtest::TempDir fresh;
+  index = fresh.file("ix");
+  Messages m;
+  m.diskFullAt = 3009;
+  Job j;
+  j.create = true;
+  j.messages = &m;
+  ASSERT_EQ(run(j), 0);
+  EXPECT_EQ(cancelFlag, -2);
+  ASSERT_EQ(docCount(), 1u);
+  EXPECT_NE(record(1).CancelVer, 0u);
+  EXPECT_EQ(idOf(record(1).FileName), 0u);
+  EXPECT_EQ(postings("beta"), "");
+  EXPECT_LT(fileSize((index + "/INDEX_X.IX").c_str()), 0);  // the header could be written: no repair needed
+  ASSERT_EQ(run(false), 0);
+  EXPECT_EQ(indexed, 2);
+  const uint32_t one = idOf(docs + "/one.txt"), two = idOf(docs + "/two.txt");
+  EXPECT_EQ(one + two, 5u);  // ids 2 and 3
+  EXPECT_EQ(postings("beta"), one > two ? "3:2 2:1" : "3:1 2:2");
 }
 
 }  // namespace

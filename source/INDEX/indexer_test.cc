@@ -36,6 +36,19 @@ TEST(IndexerTest, WorkFileNames) {
                         {"/d/a\r.txt", false}, {" /d/a.txt", false},  {"/d/a.txt ", false},
                         {"/d/a.txt\t", false}, {"", false},           {nullptr, false}};
   for (const Case& c : cases) EXPECT_EQ(lx::isSafeWorkFileName(c.name), c.safe) << (c.name ? c.name : "null");
+
+  struct Shown { const char* name; const char* shown; };
+  const Shown shown[] = {{"/d/a.txt", "/d/a.txt"},
+                         {"/d/a\n12 0 /x", "/d/a\\n12 0 /x"},
+                         {"/d/a\r\tb", "/d/a\\r\\tb"},
+                         {" /d/a.txt", "\" /d/a.txt\""},
+                         {"/d/a.txt ", "\"/d/a.txt \""},
+                         {"", ""}};
+  for (const Shown& c : shown) {
+    XString out;
+    lx::showFileName(c.name, out);
+    EXPECT_STREQ(out.text(), c.shown) << c.name;
+  }
 }
 
 class IndexerUpdateTest : public ::testing::Test {

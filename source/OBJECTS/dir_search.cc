@@ -67,6 +67,11 @@ void DirSearch::setProgressCallback(FileProgressCallback fn, void* context) {
   progressContext_ = context;
 }
 
+void DirSearch::setRefusedNameCallback(RefusedNameCallback fn, void* context) {
+  refused_ = fn;
+  refusedContext_ = context;
+}
+
 void DirSearch::openLevel(int depth, const char* folder) {
   debugLogString("Searching directory", folder);
   if (hasParentComponent(folder)) {
@@ -149,7 +154,7 @@ void addToCounter(int32_t& counter, uint32_t n) {
   counter = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
 }
 
-void writeFileListLine(std::ostream& out, int flags, const DateTime& date, uint32_t size,
+bool writeFileListLine(std::ostream& out, int flags, const DateTime& date, uint32_t size,
                        const char* name) {
   // A name with a line break or blanks at an end would not read back as
   // written (and could forge list lines): it is left out and logged.
@@ -158,7 +163,7 @@ void writeFileListLine(std::ostream& out, int flags, const DateTime& date, uint3
       name[0] == '\t' || name[n - 1] == '\t') {
     debugLog("File name not listed (line break or blank at an end): ");
     if (n != 0) debugLog(name);
-    return;
+    return false;
   }
   XString line(1024);
   if (flags & DirSearch::kWithDates) {
@@ -171,6 +176,7 @@ void writeFileListLine(std::ostream& out, int flags, const DateTime& date, uint3
   }
   line.appendText(name);
   out << line.text() << '\n';
+  return true;
 }
 
 int DirSearch::listFolder(std::ostream& out, const char* folder, int flags, int32_t& fileCount,
@@ -183,7 +189,8 @@ int DirSearch::listFolder(std::ostream& out, const char* folder, int flags, int3
       result = -1;
       break;
     }
-    writeFileListLine(out, flags, fileDate_, fileSize_, fileName_.text());
+    if (!writeFileListLine(out, flags, fileDate_, fileSize_, fileName_.text()) && refused_)
+      refused_(refusedContext_, fileName_.text());
     ++listed;
     addToCounter(byteCount, fileSize_);
     if (progress_) progress_(progressContext_, &listed);

@@ -19,6 +19,8 @@ class AbortChecker;
 
 // Called after each listed file with its context and the files listed so far.
 using FileProgressCallback = void (*)(void* context, int32_t* count);
+// Told of each file whose name cannot be written as a file-list line.
+using RefusedNameCallback = void (*)(void* context, const char* name);
 
 // A list of lower-cased name patterns.
 class FilenameFilter {
@@ -50,6 +52,7 @@ class DirSearch {
   void addInclude(const char* pattern) { include_.add(pattern); }
   void addExclude(const char* pattern) { exclude_.add(pattern); }
   void setProgressCallback(FileProgressCallback fn, void* context);
+  void setRefusedNameCallback(RefusedNameCallback fn, void* context);
 
   // Starts on a folder text; "<+>" after its start (or "\"+\"") asks for the
   // subfolders too. A folder with a ".." component is refused. 0 when a first
@@ -88,11 +91,14 @@ class DirSearch {
   uint32_t fileSize_ = 0;
   FileProgressCallback progress_ = nullptr;
   void* progressContext_ = nullptr;
+  RefusedNameCallback refused_ = nullptr;
+  void* refusedContext_ = nullptr;
   AbortChecker* abort_;
 };
 
-// Writes one file-list line.
-void writeFileListLine(std::ostream& out, int flags, const DateTime& date, uint32_t size,
+// Writes one file-list line; false (nothing written) for a name with a line
+// break or a blank at an end, which could not be read back as written.
+bool writeFileListLine(std::ostream& out, int flags, const DateTime& date, uint32_t size,
                        const char* name);
 
 // Adds n to a counter, stopping at the largest value it holds.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -168,6 +169,28 @@ TEST(DirSearch, TheAbortCheckerEndsTheListing) {
   EXPECT_EQ(splitLines(out.str()).size(), 2u);
   EXPECT_EQ(files, 2);
   EXPECT_EQ(stopper.calls, 3);  // asked before every file
+}
+
+TEST(DirSearch, NamesThatCannotBeListedAreToldToTheCaller) {
+  lxtest::TempDir t;
+  const std::string good = t.write("docs/good.txt", "x");
+  const std::string broken = t.write("docs/two\nlines", "x");
+  const std::string edge = t.write("docs/edge ", "x");
+  struct Refused {
+    std::vector<std::string> names;
+    static void call(void* ctx, const char* name) { static_cast<Refused*>(ctx)->names.push_back(name); }
+  } refused;
+  DirSearch search(nullptr);
+  search.addInclude("*");
+  search.setRefusedNameCallback(&Refused::call, &refused);
+  std::ostringstream out;
+  int32_t files = 0, bytes = 0;
+  ASSERT_EQ(search.listFolder(out, t.file("docs").c_str(), 0, files, bytes), 0);
+  EXPECT_EQ(splitLines(out.str()), std::vector<std::string>{good});
+  std::sort(refused.names.begin(), refused.names.end());
+  std::vector<std::string> expected = {broken, edge};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(refused.names, expected);
 }
 
 }  // namespace

@@ -78,11 +78,17 @@ void FileSpec::setProgressCallback(FileProgressCallback fn, void* context) {
   progressContext_ = context;
 }
 
+void FileSpec::setRefusedNameCallback(RefusedNameCallback fn, void* context) {
+  refused_ = fn;
+  refusedContext_ = context;
+}
+
 int FileSpec::listFiles(std::ostream& out, bool withDates, bool withSizes, int32_t& fileCount,
                         int32_t& byteCount) {
   refreshPointers();
   DirSearch search(abort_);
   search.setProgressCallback(progress_, progressContext_);
+  search.setRefusedNameCallback(refused_, refusedContext_);
   debugLog("FileSpec::listFiles... ");
   int flags = (withDates ? DirSearch::kWithDates : 0) | (withSizes ? DirSearch::kWithSizes : 0);
 
@@ -131,7 +137,8 @@ int FileSpec::listFromDirectoryList(std::ostream& out, DirSearch& search, int fl
     uint32_t size = 0;
     DateTime date;
     if (fileSizeAndDate(line.text(), &size, &date) > 0) {
-      writeFileListLine(out, flags, date, size, line.text());
+      if (!writeFileListLine(out, flags, date, size, line.text()) && refused_)
+        refused_(refusedContext_, line.text());
       addToCounter(fileCount, 1);
       addToCounter(byteCount, size);
     } else if (search.listFolder(out, line.text(), flags, fileCount, byteCount) != 0) {
@@ -156,7 +163,8 @@ int FileSpec::listFromFileList(std::ostream& out, int flags, int32_t& fileCount,
     DirIterator it;
     if (it.firstFile(line.text()) == 0) {
       debugLogString("   from file list: ", line.text());
-      writeFileListLine(out, flags, it.getModified(), it.getSize(), line.text());
+      if (!writeFileListLine(out, flags, it.getModified(), it.getSize(), line.text()) && refused_)
+        refused_(refusedContext_, line.text());
       addToCounter(fileCount, 1);
       addToCounter(byteCount, it.getSize());
     } else {

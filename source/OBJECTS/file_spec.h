@@ -32,6 +32,8 @@ class FileSpec {
   // True when the include list is empty or holds one blank entry.
   bool hasNoIncludeFilter() const;
   void setProgressCallback(FileProgressCallback fn, void* context);
+  // Told of each selected file whose name cannot be listed.
+  void setRefusedNameCallback(RefusedNameCallback fn, void* context);
 
   // Writes the selected files as file-list lines, adding to both counters.
   // Returns -1 when the abort checker stopped the listing, else 0.
@@ -55,5 +57,7 @@ class FileSpec {
   StringList extra_;
   FileProgressCallback progress_ = nullptr;
   void* progressContext_ = nullptr;
+  RefusedNameCallback refused_ = nullptr;
+  void* refusedContext_ = nullptr;
   AbortChecker* abort_;
 };
