@@ -6,6 +6,7 @@
 
 #include "IO/io_file.h"
 #include "OBJECTS/case_tables.h"
+#include "OBJECTS/text_utils.h"
 #include "SEARCH/search_chars.h"
 
 namespace {
@@ -345,6 +346,17 @@ int32_t Alphabet::mapWord(XString& output, const char* word) const {
   }
   output.trimRight();
   return output.length();
+}
+
+int32_t Alphabet::mapWord(char* out, int32_t room, const char* word) const {
+  int32_t n = 0;
+  for (const char* p = word; p && *p && n < room; ++p) {
+    const uint8_t m = characterMap_[static_cast<uint8_t>(*p)];
+    if (m != 0) out[n++] = static_cast<char>(m);
+  }
+  while (n > 0 && isWhiteChar(out[n - 1])) --n;
+  out[n] = 0;
+  return n;
 }
 
 void Alphabet::mapRequestText(XString& output, const char* request, char weightChar) const {

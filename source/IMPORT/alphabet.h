@@ -105,6 +105,8 @@ class Alphabet : public lxhAlphabet {
   // The word through the map, dropped characters left out and trailing
   // white space removed; the new length.
   int32_t mapWord(XString& output, const char* word) const;
+  // The same into out, at most room characters and a NUL.
+  int32_t mapWord(char* out, int32_t room, const char* word) const;
   // A search request through the map; quoted text and the request's special
   // characters are kept (weightChar is the option weightChar).
   void mapRequestText(XString& output, const char* request, char weightChar = ':') const;

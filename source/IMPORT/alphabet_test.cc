@@ -2,16 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+// The word through both forms of mapWord, which must agree.
 std::string mapped(const Alphabet& a, const char* word) {
   XString out;
-  a.mapWord(out, word);
+  const int32_t length = a.mapWord(out, word);
+  char buffer[64];
+  const int32_t n = a.mapWord(buffer, static_cast<int32_t>(sizeof buffer) - 1, word);
+  EXPECT_EQ(n, length) << word;
+  EXPECT_EQ(std::string(buffer), out.text()) << word;
   return out.text();
+}
+
+TEST(AlphabetTest, MapWordIntoABufferKeepsToItsRoom) {
+  const Alphabet a;
+  char buffer[8];
+  std::memset(buffer, 'x', sizeof buffer);
+  EXPECT_EQ(a.mapWord(buffer, 4, "ABCDEFG"), 4);
+  EXPECT_STREQ(buffer, "abcd");
+  EXPECT_EQ(buffer[5], 'x');
+  // Cut inside a run of blanks: the blanks are trimmed off.
+  EXPECT_EQ(a.mapWord(buffer, 4, "ab,,cd"), 2);
+  EXPECT_STREQ(buffer, "ab");
+  EXPECT_EQ(a.mapWord(buffer, 4, ""), 0);
+  EXPECT_STREQ(buffer, "");
 }
 
 TEST(AlphabetTest, DefaultClasses) {

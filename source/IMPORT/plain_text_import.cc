@@ -55,6 +55,12 @@ int ImportAnsi::readNextBlock() {
   if (getBookmark(&mark) == 0) addWordMapEntry(mark, false);
   format_.startLine();
   while (!format_.isLineEnded()) {
+    if (pushed_.empty() && !translate_ && input_->remaining() > 0) {
+      // A run of plain text straight from the input's buffer.
+      const int taken = format_.putPlain(input_->peek(), input_->remaining());
+      input_->advance(taken);
+      if (taken > 0) continue;
+    }
     const bool more = input_->position() < input_->getLength();
     int c = nextByte();
     if (translate_) c = translateChar(c);

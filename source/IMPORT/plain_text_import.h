@@ -25,6 +25,8 @@ class ImportAscii : public ImportText {
   bool translate_ = false;
 };
 
+// Takes runs of plain text from the input's buffer at once (not through
+// nextByte, which a subclass therefore does not override).
 class ImportAnsi : public ImportAscii {
  public:
   explicit ImportAnsi(InputBuffer* input);

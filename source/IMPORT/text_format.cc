@@ -386,6 +386,13 @@ void TextFormat::putChar(int c) {
   }
 }
 
+int TextFormat::putPlain(const uint8_t* text, int n) {
+  if (escapePending_) return 0;
+  int i = 0;
+  while (i < n && !lineEnded_ && text[i] >= 28) appendText(text[i++]);
+  return i;
+}
+
 void TextFormat::putEscaped(int c) {
   putChar(4);
   putChar(c);

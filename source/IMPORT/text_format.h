@@ -139,6 +139,9 @@ class TextFormat : public TextFormatDef {
   // The main entry: codes below 27 are commands, 27 is dropped, the rest text.
   void putChar(int c);
   void putEscaped(int c);  // code 4, then c as text
+  // Lays out the leading bytes of text[0..n) that are plain text (28 and
+  // above) as putChar would, until the line ends; the count taken.
+  int putPlain(const uint8_t* text, int n);
   void endLine(uint32_t type);
   void startLine();
   bool isLineEnded() const { return lineEnded_; }

@@ -27,6 +27,25 @@ std::vector<TextLine> layout(TextFormat& f, const std::string& input) {
   return lines;
 }
 
+// The same, but runs of plain text go in through putPlain.
+std::vector<TextLine> layoutByRuns(TextFormat& f, const std::string& input) {
+  std::vector<TextLine> lines;
+  f.startLine();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
+  const int n = static_cast<int>(input.size());
+  for (int i = 0; i < n;) {
+    const int taken = f.putPlain(bytes + i, n - i);
+    i += taken;
+    if (taken == 0) f.putChar(bytes[i++]);
+    while (f.isLineEnded()) {
+      lines.push_back(f.line());
+      if (f.isTextEnded()) return lines;
+      f.startLine();
+    }
+  }
+  return lines;
+}
+
 std::vector<std::string> words(const TextLine& line) {
   std::vector<std::string> out;
   for (int i = 0; i < line.wordCount; ++i)
@@ -55,6 +74,37 @@ TEST(TextFormatTest, LongRunIsCutBeforeItsLastCharacter) {
   EXPECT_EQ(lines[1].wordCount, 0);  // the rest of the cut word is not counted again
   EXPECT_EQ(lines[1].lineType, TextLine::kParagraphEnd);
   EXPECT_EQ(lines[1].firstWord, 1u);
+}
+
+TEST(TextFormatTest, PlainRunsLayOutAsCharacterByCharacter) {
+  // Wrapping inside a run, an escape, a tab, a hidden span, a cut word, a
+  // carriage return and the text's end.
+  std::string input;
+  for (int i = 0; i < 40; ++i) input += "word" + std::to_string(i) + (i % 7 == 3 ? "\t" : " ");
+  input += "\x04\x05escaped \x03hidden\x03 " + std::string(300, 'x') + "\r\nlast line";
+  input += '\0';
+  TextFormat a, b;
+  const std::vector<TextLine> byChars = layout(a, input);
+  const std::vector<TextLine> byRuns = layoutByRuns(b, input);
+  ASSERT_GT(byChars.size(), 3u);
+  ASSERT_EQ(byRuns.size(), byChars.size());
+  for (size_t i = 0; i < byChars.size(); ++i) {
+    EXPECT_EQ(std::string(byRuns[i].text, byRuns[i].length), std::string(byChars[i].text, byChars[i].length)) << i;
+    EXPECT_EQ(byRuns[i].lineType, byChars[i].lineType) << i;
+    EXPECT_EQ(words(byRuns[i]), words(byChars[i])) << i;
+    EXPECT_EQ(byRuns[i].firstWord, byChars[i].firstWord) << i;
+  }
+  EXPECT_EQ(byChars.back().lineType, TextLine::kTextEnd);
+
+  // A pending escape takes nothing: its character goes through putChar.
+  TextFormat c;
+  c.startLine();
+  c.putChar(4);
+  const uint8_t text[] = {'a', 'b'};
+  EXPECT_EQ(c.putPlain(text, 2), 0);
+  c.putChar('a');
+  EXPECT_EQ(c.putPlain(text + 1, 1), 1);
+  EXPECT_EQ(std::string(c.line().text, c.line().length), "\x04" "ab");
 }
 
 TEST(TextFormatTest, WrapsAfterTheLastBlank) {

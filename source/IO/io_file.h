@@ -95,6 +95,14 @@ class InputBuffer {
   int32_t getline(char* buffer, int32_t size);
 
   int32_t position() const { return base_ < 0 ? cursor_ : base_ + cursor_; }
+  // For readers that take a run of bytes at once: the remaining() buffered
+  // bytes start at peek(); advance steps over n of them as getc would.
+  // REQUIRES: 0 <= n <= remaining().
+  const uint8_t* peek() const { return buffer_ + cursor_; }
+  void advance(int32_t n) {
+    cursor_ += n;
+    remaining_ -= n;
+  }
   bool isAtEnd() const { return (flags_ & kAtEnd) != 0; }
   bool isDirty() const { return (flags_ & kDirty) != 0; }
   int32_t bufferSize() const { return bufferSize_; }
@@ -177,13 +185,6 @@ class IOBuffer : public InputBuffer {
   int ensureRoom();
   void markWritten();
   uint8_t* data() { return buffer_; }  // the block buffer, for the bit writer
-  // For the bit reader, which reads the block's remaining bytes through
-  // data() + cursor(): steps over n of them as getc would, without a call.
-  // REQUIRES: 0 <= n <= remaining().
-  void advance(int32_t n) {
-    cursor_ += n;
-    remaining_ -= n;
-  }
 
  protected:
   void recomputeRemaining();

@@ -15,9 +15,13 @@ namespace {
 constexpr uint32_t kOpenLimit = 0x7fffffffu;
 constexpr const char* kRangeMark = "~~";
 
+// prefix and n as eight lower-case hexadecimal digits.
 void appendHexWord(XString& out, const char* prefix, uint32_t n) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  char hex[8];
+  for (int i = 7; i >= 0; --i, n >>= 4) hex[i] = kDigits[n & 15];
   out.appendText(prefix);
-  out.appendFormatted("%8.8x", n);
+  out.appendBytes(hex, 8);
 }
 
 void setRange(XString& word, const char* prefix, uint32_t low, uint32_t high) {

@@ -59,11 +59,11 @@ void WordBuf::setFieldId(int32_t i, int32_t id) {
 
 void WordBuf::mapInto(WordBuf& out, const Alphabet& alphabet) {
   out.clear();
-  XString mapped(1024);
+  char mapped[1024];
   for (uint32_t i = 0; i < count_; ++i) {
     const WordBufEntry& e = entries_.at(static_cast<int32_t>(i));
-    const int32_t n = alphabet.mapWord(mapped, e.text);
-    out.add(mapped.text(), n, e.wordNumber, e.fieldId);
+    const int32_t n = alphabet.mapWord(mapped, static_cast<int32_t>(sizeof mapped) - 1, e.text);
+    out.add(mapped, n, e.wordNumber, e.fieldId);
   }
 }
 
