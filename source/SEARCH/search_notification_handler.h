@@ -62,7 +62,7 @@ class SearchNotificationHandler {
   std::vector<WordMapEntry> map_;   // the word map in one block
   XString location_{1024};
   XString shortName_{512};
-  StringList hitWords_{512};
+  StringList hitWords_{StringList::kMinTextCapacity};  // grows when filled
   const char* hitDetails_ = nullptr;  // the document's list, not owned
   size_t cursor_ = 0;                 // next of hits_ for getNextHit
   int32_t rewind_ = 1;                // getNextHit starts from the first hit

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -247,9 +248,12 @@ int32_t Searcher::writeFound(RetrDocInfo& doc) {
     // The found-document item, valid during the callback only.
     const bool withWords = (job_->searchFlags & lxhSearchJob::lxhSearchHitWords) != 0;
     const bool withDetails = (job_->searchFlags & lxhSearchJob::lxhSearchHitDetails) != 0;
-    StringList words(512);
-    if (withWords && tree_) tree_->hitWords(words);
-    SearchNotificationHandler handler(doc, indexNumber_, withWords ? &words : nullptr, withDetails);
+    std::optional<StringList> words;
+    if (withWords) {
+      words.emplace(512);
+      if (tree_) tree_->hitWords(*words);
+    }
+    SearchNotificationHandler handler(doc, indexNumber_, words ? &*words : nullptr, withDetails);
     lxhSearchNotificationItem& item = handler.item();
     if (debugLogIsActive()) {
       char address[32];
