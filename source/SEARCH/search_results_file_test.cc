@@ -261,7 +261,9 @@ TEST(SearchResultsFile, AFailedSortLosesNothing) {
     }
     EXPECT_EQ(lxtest::readFile(name), before) << c.what;
     // Still open and readable as it was.
-    if (!f.isOpen()) ASSERT_EQ(f.open(name.c_str(), 1), 0) << c.what;
+    if (!f.isOpen()) {
+      ASSERT_EQ(f.open(name.c_str(), 1), 0) << c.what;
+    }
     EXPECT_EQ(shortNames(f), asWritten) << c.what;
     f.close();
     EXPECT_EQ(filesIn(dir.path()), 1u) << c.what;
