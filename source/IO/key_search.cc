@@ -30,7 +30,7 @@ int32_t KeySearch::findNext() {
     value_ = keyFile_->getValue();
     memcpy(info_, keyFile_->getInfo(), sizeof info_);
     const bool matched = value_ != KeyFile::kRetired && matcher_.matches(keyText_.text()) != 0;
-    const bool stop = matcher_.isPastLastKey(keyText_.text()) || keyFile_->findNext(kind_) != 0 ||
+    const bool stop = matcher_.isPastLastMatch(keyText_.text()) || keyFile_->findNext(kind_) != 0 ||
                       (abortChecker_ != nullptr && abortChecker_->checkAbort() != 0);
     if (stop) {
       pastLastKey_ = true;  // latched: no key is read after a stop

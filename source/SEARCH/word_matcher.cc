@@ -119,6 +119,14 @@ void WordMatcher::setPattern(const char* termText) {
     lastKey_.assign(firstKey_);
     lx::incrementLastByte(lastKey_);
   }
+  // A plain word matches only itself and its field-qualified keys; every
+  // other key that begins with the word sorts at or after word + 0x05.
+  const bool plain = !stemming_ && !phonic_ && errors_ == 0 && range < 0 && cut < 0 && !pattern_.isEmpty();
+  stopKey_.assign(lastKey_);
+  if (plain && pattern_.roomLeft() > 0 && stopKey_.roomLeft() > pattern_.length()) {
+    stopKey_.assign(pattern_);
+    stopKey_.appendChar('\x05');
+  }
 }
 
 bool WordMatcher::fuzzyMatch(const char* word) const {
@@ -161,4 +169,8 @@ int WordMatcher::matches(const char* key) const {
 
 bool WordMatcher::isPastLastKey(const char* key) const {
   return key != nullptr && compareBytes(key, lastKey_.text()) >= 0;
+}
+
+bool WordMatcher::isPastLastMatch(const char* key) const {
+  return key != nullptr && compareBytes(key, stopKey_.text()) >= 0;
 }

@@ -36,6 +36,11 @@ class WordMatcher {
   int matches(const char* key) const;
   // True when the key is at or beyond the last key of the range.
   bool isPastLastKey(const char* key) const;
+  // True when no key from this one on (in key order) can match: past the
+  // last key, or, for a plain word, past the word and its field-qualified
+  // forms (the word, byte 0x04 and a field number), which follow the word
+  // at once. A scan of the keys may stop here.
+  bool isPastLastMatch(const char* key) const;
   // The fuzzy test alone: the key begins with the first key and lies within
   // the allowed errors of the pattern (or, stemmed, of the written word).
   bool fuzzyMatch(const char* word) const;
@@ -57,6 +62,7 @@ class WordMatcher {
   XString soundex_;          // phonic terms: the word's code
   XString firstKey_;         // lowest key to visit
   XString lastKey_;          // first key past the range
+  XString stopKey_;          // first key that cannot match: lastKey_, or the plain word and 0x05
   int32_t fieldNumber_ = -1; // -1: keys of any field
   int32_t errors_ = 0;       // character errors allowed
   int32_t exactPrefix_ = -1; // leading characters that must match; -1 none

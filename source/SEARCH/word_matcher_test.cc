@@ -50,6 +50,32 @@ TEST(WordMatcherTest, MatchesAndPastLast) {
   }
 }
 
+TEST(WordMatcherTest, PastLastMatchEndsAPlainWordAfterItsFieldKeys) {
+  struct Case { const char* term; const char* key; bool past; };
+  const Case cases[] = {
+      {"gnu", "gnu", false},          {"gnu", "gnu\x04" "3", false},  // the word in a field
+      {"gnu", "gnu0", true},          {"gnu", "gnus", true},
+      {"gnu", "gnt", false},          {"gnu\x04" "3", "gnu\x04" "3", false},
+      {"gnu\x04" "3", "gnu_c", true}, {"gnu*", "gnus", false},         // wildcards run to the last key
+      {"gnu*", "gnv", true},          {"10~~20", "15", false},
+      {"10~~20", "21", true},
+  };
+  for (const Case& c : cases) {
+    WordMatcher m;
+    m.setPattern(c.term);
+    EXPECT_EQ(m.isPastLastMatch(c.key), c.past) << c.term << " / " << c.key;
+    // No key past the stop can match.
+    if (c.past) {
+      EXPECT_EQ(m.matches(c.key), 0) << c.term << " / " << c.key;
+    }
+  }
+  // A fuzzy term matches longer words too: its scan runs to the last key.
+  WordMatcher fuzzy;
+  fuzzy.setPattern("colour%%");
+  EXPECT_FALSE(fuzzy.isPastLastMatch("colours"));
+  EXPECT_EQ(fuzzy.matches("colours"), 1);
+}
+
 TEST(WordMatcherTest, FieldNumbers) {
   WordMatcher field;
   field.setPattern("word\x04" "1f");
