@@ -1,6 +1,8 @@
 #include "INDEX/indexer.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -199,6 +201,7 @@ struct Messages {
   // own disk check does: overfull, and an immediate stop.
   CIndexJob* job = nullptr;
   int32_t diskFullAt = 0;
+  int32_t dieAt = 0;  // the process ends at once at this message
 
   static int32_t callback(void* data, ReportMessage* m) {
     auto* self = static_cast<Messages*>(data);
@@ -210,6 +213,7 @@ struct Messages {
       s.info = info->additionalInfo ? info->additionalInfo : "";
     }
     self->seen.push_back(s);
+    if (m->code == self->dieAt) _exit(99);
     if (self->job && m->code == self->diskFullAt && !self->job->overfull) {
       self->job->overfull = 1;
       self->job->cancelFlag() = -2;
@@ -302,6 +306,7 @@ class DocumentIndexingTest : public ::testing::Test {
     bool create = false;
     bool add = true;
     bool addFolder = true;
+    bool concurrent = false;
     Messages* messages = nullptr;
     DataSourceRecord* source = nullptr;
     std::string removeList;
@@ -320,6 +325,7 @@ class DocumentIndexingTest : public ::testing::Test {
     record.addToLibrary = 0;
     record.add = j.add ? 1 : 0;
     record.dataSource = j.source;
+    record.allowConcurrentAccess = j.concurrent ? 1 : 0;
     if (!j.removeList.empty()) {
       record.removeListed = 1;
       snprintf(record.toRemoveListName, sizeof record.toRemoveListName, "%s", j.removeList.c_str());
@@ -961,6 +967,68 @@ TEST_F(DocumentIndexingTest, StoredRecordsAlwaysHaveTheirWords) {
   const uint32_t one = idOf(docs + "/one.txt"), two = idOf(docs + "/two.txt");
   EXPECT_EQ(one + two, 5u);  // ids 2 and 3
   EXPECT_EQ(postings("beta"), one > two ? "3:2 2:1" : "3:1 2:2");
+}
+
+TEST_F(DocumentIndexingTest, AnUpdateThatDiesIsRepairedByTheNextOne) {
+  ASSERT_EQ(run(true), 0);
+  writeFileAt(docs + "/three.txt", "kiwi\n");
+  writeFileAt(docs + "/four.txt", "kiwi mango\n");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Messages m;
+    m.dieAt = 3009;  // the first new document stored, its words not yet
+    Job j;
+    j.messages = &m;
+    j.concurrent = true;  // readers may use the index meanwhile
+    run(j);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 99);
+  EXPECT_GT(fileSize((index + "/INDEX_X.IX").c_str()), 0);  // the update record stayed
+  EXPECT_NE(idOf(docs + "/one.txt"), 0u);  // readers see the index as it was
+
+  // The next update's lock repairs the index first, then reads the new
+  // files as new.
+  ASSERT_EQ(run(false), 0);
+  EXPECT_EQ(indexed, 2);
+  EXPECT_LT(fileSize((index + "/INDEX_X.IX").c_str()), 0);
+  EXPECT_NE(lxtest::readFile(index + "/History.ix").find("Restored Index"), std::string::npos);
+  EXPECT_EQ(docCount(), 4u);
+  const uint32_t three = idOf(docs + "/three.txt"), four = idOf(docs + "/four.txt");
+  EXPECT_EQ(three + four, 7u);  // ids 3 and 4: nothing of the dead update is left
+  EXPECT_EQ(postings("kiwi"), "4:1 3:1");
+  EXPECT_EQ(postings("mango"), std::to_string(four) + ":2");
+  EXPECT_NE(postings("alpha"), "");
+}
+
+TEST_F(DocumentIndexingTest, AnUpdateThatDiesWithoutConcurrentAccessLeavesTheIndexRefused) {
+  ASSERT_EQ(run(true), 0);
+  writeFileAt(docs + "/three.txt", "kiwi\n");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Messages m;
+    m.dieAt = 3009;
+    Job j;
+    j.messages = &m;
+    run(j);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(WEXITSTATUS(status), 99);
+  // The files were not to be read meanwhile: readers and writers are
+  // refused, and the record stays as the evidence.
+  EXPECT_EQ(idOf(docs + "/one.txt"), 0u);
+  EXPECT_EQ(run(false), -1);
+  EXPECT_GT(fileSize((index + "/INDEX_X.IX").c_str()), 0);
+  TextDB db;
+  EXPECT_EQ(db.openAt(index.c_str(), TextDB::kRead | TextDB::kWrite, ixfFullOpen), -1);
+  EXPECT_STREQ(db.lockHolderText(), "(Indexing was interrupted.  Index is unusable.)");
 }
 
 }  // namespace
