@@ -136,7 +136,8 @@ int32_t ImportText::getWords(WordBuf* words, FieldTracker* fields) {
     if (fields && words) {
       // Offsets of the words already in the buffer lie before every field.
       const TextLine& line = format_.line();
-      std::vector<int32_t> offsets(words->count(), -1);
+      std::vector<int32_t>& offsets = wordOffsets_;
+      offsets.assign(words->count(), -1);
       for (uint32_t i = before; i < words->count() && static_cast<int>(i - before) < line.wordCount; ++i)
         offsets[i] = line.wordOffsets[i - before];
       fields->scanBlock(line.text, line.length);

@@ -56,4 +56,5 @@ class ImportText : public ImportBase {
   bool titleComplete_ = false;
   std::unique_ptr<WordMap> wordMap_;  // made on the first entry
   uint32_t lastMapWord_ = 0;        // word number of the last map entry
+  std::vector<int32_t> wordOffsets_;  // getWords' table for the fields, kept
 };

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
 
 #include "IMPORT/alphabet.h"
@@ -32,7 +33,11 @@ void setTabSize(int32_t size) { gTabSize = size > 0 ? size : 4; }
 
 void TextLine::clear() {
   const uint32_t kept = flags & 0xA0;
-  std::memset(static_cast<void*>(this), 0, sizeof(*this));
+  // Everything but the word tables and the text, which are only read up to
+  // the word count and the terminator.
+  displayLength = length = indent = 0;
+  std::memset(static_cast<void*>(&paragraph), 0, offsetof(TextLine, text) - offsetof(TextLine, paragraph));
+  text[0] = 0;
   flags = kept;
   paragraph = 1;
   page = 1;

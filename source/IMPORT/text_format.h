@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 class Alphabet;
@@ -33,7 +34,10 @@ class TextLine {
   // line types
   enum Type : uint32_t { kWrapped = 1, kParagraphEnd = 2, kPageBreak = 3, kSectionEnd = 4, kTextEnd = 5 };
 
-  TextLine() { clear(); }
+  TextLine() {
+    std::memset(static_cast<void*>(this), 0, sizeof *this);
+    clear();
+  }
   void clear();
   void assign(const TextLine& other);
   bool containsWord(uint32_t n) const { return n >= firstWord && n < firstWord + static_cast<uint32_t>(wordCount); }

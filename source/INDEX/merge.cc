@@ -153,8 +153,17 @@ Merge::~Merge() { closeReaders(); }
 
 int32_t Merge::compareTracks(void* self, int32_t a, int32_t b) {
   const Merge* m = static_cast<const Merge*>(self);
-  const int c = strcmp(m->words_[b].word, m->words_[a].word);  // smaller word on top
-  if (c != 0) return c;
+  // Smaller word on top. The first eight bytes (zero-padded) decide most
+  // comparisons; past them a word of eight bytes or fewer has ended.
+  const uint64_t pa = m->prefixes_[a], pb = m->prefixes_[b];
+  if (pa != pb) return pb < pa ? -1 : 1;
+  const int32_t la = m->words_[a].len, lb = m->words_[b].len;
+  if (la > 8 && lb > 8) {
+    const int c = strcmp(m->words_[b].word + 8, m->words_[a].word + 8);
+    if (c != 0) return c;
+  } else if (la != lb) {
+    return lb - la;
+  }
   return a - b;  // equal words: the newer track first
 }
 
@@ -188,6 +197,14 @@ int Merge::getWord(int32_t track) {
   } else {
     mw.word[0] = 0;
     mw.refLen = mw.citeCount = mw.docIdCount = 0;
+  }
+  if (!damaged) {
+    // The word's first eight bytes, zero-padded, as a number in byte order.
+    uint8_t first[8] = {};
+    std::memcpy(first, mw.word, static_cast<size_t>(std::min(len, 8)));
+    uint64_t prefix = 0;
+    for (uint8_t b : first) prefix = prefix << 8 | b;
+    prefixes_[track] = prefix;
   }
   if (damaged) {
     reportDamage(track, position);
@@ -283,7 +300,8 @@ int Merge::merge() {
       break;
     }
     int32_t top = heap_.top();
-    XString word(kMaxWordLength + 1);
+    char wordBytes[kMaxWordLength + 2];
+    XString word(wordBytes, static_cast<int>(sizeof wordBytes));
     word.assign(words_[top].word);
     const int32_t start = refFile_->position();
     uint32_t citeTotal = 0, docTotal = 0;

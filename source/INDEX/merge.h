@@ -143,6 +143,7 @@ class Merge : public MergeFile {
   std::unique_ptr<MergeWord[]> words_;  // current word per track
   std::unique_ptr<IOFile> readers_[kMaxTracks];
   uint8_t trackEmpty_[kMaxTracks] = {};
+  uint64_t prefixes_[kMaxTracks] = {};  // each current word's first 8 bytes, for the heap
   uint16_t heapSlots_[kMaxTracks + 1] = {};
   IntHeap heap_;
   int32_t wordsMerged_ = 0;

@@ -315,6 +315,24 @@ TEST_F(MergeTest, RepeatedWordsOverManyFullTracksKeepEveryOccurrence) {
   }
 }
 
+TEST_F(MergeTest, WordsSharingTheirFirstEightBytesStayApart) {
+  track({{"abcdefgh", 1, 1}, {"abcdefghi", 1, 2}, {"abcdefg", 1, 3}});
+  track({{"abcdefghi", 2, 1}, {"abcdefgha", 2, 2}, {"abcdefgh", 2, 3}});
+  track({{"abcdefg", 3, 1}, {"abcdefgh", 3, 2}, {"abcdefghij", 3, 3}});
+  ASSERT_EQ(merge.merge(), 0);
+  EXPECT_EQ(keys.getKeyCount(kkWord), 5);
+  EXPECT_EQ(listAt(infoOf("abcdefg").position), "3:1 1:3");
+  EXPECT_EQ(listAt(infoOf("abcdefgh").position), "3:2 2:3 1:1");
+  EXPECT_EQ(listAt(infoOf("abcdefgha").position), "2:2");
+  EXPECT_EQ(listAt(infoOf("abcdefghi").position), "2:1 1:2");
+  EXPECT_EQ(listAt(infoOf("abcdefghij").position), "3:3");
+  // The lists were written in byte order of the words.
+  EXPECT_LT(infoOf("abcdefg").position, infoOf("abcdefgh").position);
+  EXPECT_LT(infoOf("abcdefgh").position, infoOf("abcdefgha").position);
+  EXPECT_LT(infoOf("abcdefgha").position, infoOf("abcdefghi").position);
+  EXPECT_LT(infoOf("abcdefghi").position, infoOf("abcdefghij").position);
+}
+
 TEST_F(MergeTest, NoTracksChangesNothing) {
   const int32_t before = refs.getLength();
   EXPECT_EQ(merge.merge(), 0);

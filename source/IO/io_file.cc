@@ -300,6 +300,15 @@ int IOBuffer::flush() {
 
 int IOBuffer::write(const void* data, int32_t count) {
   if (count <= 0) return 0;
+  if (base_ >= 0 && cursor_ >= 0 && cursor_ + count < bufferSize_) {
+    // Inside the block, short of its end: no block moves.
+    std::memcpy(buffer_ + cursor_, data, static_cast<size_t>(count));
+    flags_ = (flags_ | kDirty) & ~kAtEnd;
+    cursor_ += count;
+    if (base_ + cursor_ > length_) length_ = base_ + cursor_;
+    recomputeRemaining();
+    return 0;
+  }
   if (base_ < 0 && moveTo(0) == -1) return -1;
   const uint8_t* in = static_cast<const uint8_t*>(data);
   int32_t p = base_ + cursor_;
@@ -371,6 +380,14 @@ int IOBuffer::writeLine(const char* text) {
 }
 
 int IOBuffer::writeAt(int32_t position, const void* data, int32_t count) {
+  if (count > 0 && base_ >= 0 && position >= base_ && position + count <= base_ + cursor_ &&
+      position + count <= length_) {
+    // Bytes already in the block before the position: changed in place.
+    std::memcpy(buffer_ + (position - base_), data, static_cast<size_t>(count));
+    flags_ = (flags_ | kDirty) & ~kAtEnd;
+    recomputeRemaining();
+    return 0;
+  }
   const int32_t here = this->position();
   int a = seek(position);
   int b = a == 0 ? write(data, count) : -1;

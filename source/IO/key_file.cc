@@ -125,7 +125,8 @@ int32_t KeyFile::addWithInfo(int32_t kind, const char* text, const uint8_t* info
                  static_cast<int32_t>(lx::getU32(info))).post();
     return -1;
   }
-  XString key(520);
+  char keyBytes[520];
+  XString key(keyBytes, static_cast<int>(sizeof keyBytes));
   key.appendChar(kindByte(kind));
   key.appendText(text);
   uint8_t old[12] = {};
