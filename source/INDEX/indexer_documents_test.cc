@@ -417,7 +417,10 @@ TEST_F(DocumentIndexingTest, WordsPositionsRecordsAndUpdates) {
   EXPECT_EQ(record(one).WordCount, 3u);
   EXPECT_EQ(record(two).WordCount, 2u);
   // "xfirstword" at 1 in both; the file-condition words at 1 too.
-  EXPECT_EQ(postings("xfirstword").substr(0, 2), std::to_string(std::max(one, two)) + ":");
+  EXPECT_EQ(postings("xfirstword"), "2:1 1:1");
+  EXPECT_EQ(idOf(docs + "/one.txt"), one);  // the name keys
+  EXPECT_EQ(idOf(docs + "/two.txt"), two);
+  EXPECT_EQ(record(one).FileName, docs + "/one.txt");
   EXPECT_EQ(postings("alpha"), std::to_string(one) + ":1");
   EXPECT_EQ(postings("gamma"), std::to_string(one) + ":3");
   EXPECT_EQ(postings("delta"), std::to_string(two) + ":2");
