@@ -15,6 +15,7 @@
 #include "API/lexhound_instance.h"
 #include "API/lxh_api.h"
 #include "API/lxh_init_info.h"
+#include "API/lxh_job_records.h"
 #include "API/user_options.h"
 #include "API/viewer_records.h"
 #include "IMPORT/generic_sources.h"
@@ -841,10 +842,9 @@ TEST_F(DocumentIndexingTest, BinaryFilesAreSkippedWhenAsked) {
   userOptions().binaryFiles = saved;
 }
 
-// With the engine set up over a text field table, words inside a field are
-// also stored field-qualified: the word, byte 4, the field's number in
-// lower-case hexadecimal, exactly as a field search builds its key.
-class FieldIndexingTest : public DocumentIndexingTest {
+// The engine set up (over a text field table), so that indexes made here
+// can be searched through the engine's search job.
+class EngineIndexingTest : public DocumentIndexingTest {
  protected:
   void SetUp() override {
     DocumentIndexingTest::SetUp();
@@ -876,7 +876,10 @@ class FieldIndexingTest : public DocumentIndexingTest {
   lx::OptionGlobals savedGlobals_;
 };
 
-TEST_F(FieldIndexingTest, FieldWordsCarryTheFieldNumberInHex) {
+// Words inside a field are stored field-qualified: the word, byte 4, the
+// field's number in lower-case hexadecimal, exactly as a field search
+// builds its key.
+TEST_F(EngineIndexingTest, FieldWordsCarryTheFieldNumberInHex) {
   writeFileAt(docs + "/mail.txt", "Subject: pear 2005\nbody pear\n");
   userOptions().indexNumbers = true;
   ASSERT_EQ(run(true), 0);
@@ -1032,6 +1035,37 @@ TEST_F(DocumentIndexingTest, AnUpdateThatDiesWithoutConcurrentAccessLeavesTheInd
   TextDB db;
   EXPECT_EQ(db.openAt(index.c_str(), TextDB::kRead | TextDB::kWrite, ixfFullOpen), -1);
   EXPECT_STREQ(db.lockHolderText(), "(Indexing was interrupted.  Index is unusable.)");
+}
+
+TEST_F(EngineIndexingTest, ContainerItemsAreFoundBySearchUnderTheirItemPaths) {
+  const std::string box = dir.write("docs/pack.lxb", "LXBOX\na.txt|0|zebra quokka\nb.txt|0|yak zebra\n");
+  ASSERT_EQ(run(true), 0);
+  struct Case { const char* request; std::vector<std::string> found; };
+  const Case cases[] = {{"quokka", {box + ">0|a.txt"}},
+                        {"zebra", {box + ">0|a.txt", box + ">1|b.txt"}},
+                        {"beta", {docs + "/one.txt", docs + "/two.txt"}},
+                        {"nothing", {}}};
+  const std::string indexes = index + std::string(2, '\0');
+  for (const Case& c : cases) {
+    RetrievedFileTableOwner table(10);
+    lxhSearchJob job;
+    std::snprintf(job.request, sizeof job.request, "%s", c.request);
+    job.action.searchIndexes = 1;
+    job.indexesToSearch = indexes.data();
+    job.output.listingFlags = lxhSearchJob::kResultsInMemory;
+    job.resultsBuffer = &table;
+    job.maxFilesToRetrieve = 10;
+    int16_t result = -1;
+    lxhsDoSearchJob(&job, &result);
+    if (!c.found.empty()) {
+      ASSERT_EQ(result, 0) << c.request;
+    }
+    std::vector<std::string> found;
+    for (int32_t i = 0; i < table.count; ++i) found.push_back(table.item(i)->fileName);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, c.found) << c.request;
+    EXPECT_EQ(int32_t{job.fileCount}, static_cast<int32_t>(c.found.size())) << c.request;
+  }
 }
 
 }  // namespace
