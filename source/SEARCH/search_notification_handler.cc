@@ -94,6 +94,7 @@ SearchNotificationHandler::SearchNotificationHandler(RetrDocInfo& doc, int16_t i
   }
   if (withDetails) {
     hitDetails_ = doc.HitDetails.text();
+    item_.hitDetails = hitDetails_;  // plain C callers read them from the record
     item_.reserved3 = slot;
   }
   item_.reserved4 = slot;

@@ -33,6 +33,7 @@ struct Found {
   std::vector<int32_t> againHits;    // getNextHit again until 0: starts over
   std::vector<int32_t> copyHits;     // getNextHit through a copy of the item
   bool hasWords = false, hasDetails = false;
+  bool recordDetailsMatch = false;  // the record's own field holds the same texts
   std::vector<std::string> words, details;
   lxhSearchNotificationItem kept;    // a copy kept past the callback
 };
@@ -66,6 +67,7 @@ int32_t onMessage(void* data, ReportMessage* m) {
     const char* details = SearchNotificationHandler::hitDetails(item);
     f.hasWords = words != nullptr;
     f.hasDetails = details != nullptr;
+    f.recordDetailsMatch = item->hitDetails == details;
     f.words = textsOf(words);
     f.details = textsOf(details);
     f.kept.copy(*item);
@@ -141,6 +143,7 @@ TEST_F(FoundDocumentItem, CallbackReadsEveryHitOfEachDocumentThroughGetNextHit) 
     // Without the flags the item carries neither words nor details.
     EXPECT_FALSE(f->hasWords);
     EXPECT_FALSE(f->hasDetails);
+    EXPECT_TRUE(f->recordDetailsMatch) << f->name << ": no details in the record either";
     EXPECT_EQ(int32_t{f->kept.reserved2}, 0);
     EXPECT_EQ(int32_t{f->kept.reserved3}, 0);
     EXPECT_NE(int32_t{f->kept.reserved4}, 0);
@@ -164,6 +167,8 @@ TEST_F(FoundDocumentItem, HitWordsAndHitDetailsComeOnlyWhenAsked) {
   const std::string marketPears = std::to_string(positionsOf(kMarket, "pear").size());
   ASSERT_TRUE(orchard->hasWords);
   ASSERT_TRUE(orchard->hasDetails);
+  EXPECT_TRUE(orchard->recordDetailsMatch);
+  EXPECT_TRUE(market->recordDetailsMatch);
   // Request words with the document's hits, in request order.
   EXPECT_EQ(orchard->words, (std::vector<std::string>{"apple, " + apples, "pear, " + orchardPears}));
   EXPECT_EQ(market->words, (std::vector<std::string>{"pear, " + marketPears}));
