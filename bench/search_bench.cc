@@ -2,7 +2,9 @@
 // the documents of each kept in memory in a result set, as a program that
 // shows them would, and prints the documents, hits and median time of each.
 // A plain program: each figure is one whole job, set-up and index opening
-// included.
+// included. Three ways: a searcher made by each job; one searcher kept for
+// every job; that searcher with the documents' records read only for the
+// first page shown (delayed document information, ten documents read).
 //   usage: search_bench INDEX_FOLDER [CORPUS_FOLDER [REPEATS [REQUEST]]]
 // With a corpus folder and no index there yet, the corpus is indexed first;
 // a request given runs instead of the fixed set (for profiling one).
@@ -54,10 +56,13 @@ struct Outcome {
   double ms = 0;
 };
 
+constexpr int32_t kPage = 10;
+
 // One job: a fresh result set that keeps every document, searched through
 // lxhsDoSearchJob; searcher is a handle from lxhsCreateSearcher, or null
-// for a searcher made by the job.
-Outcome runOnce(const char* request, const std::string& indexes, void* searcher) {
+// for a searcher made by the job. delayed: the records are read afterwards
+// for the first page only.
+Outcome runOnce(const char* request, const std::string& indexes, void* searcher, bool delayed = false) {
   lxhErrorHandler errors(20, 4000);
   lxhSearchJob job;
   std::snprintf(job.request, sizeof job.request, "%s", request);
@@ -66,11 +71,17 @@ Outcome runOnce(const char* request, const std::string& indexes, void* searcher)
   job.errorHandler = &errors;
   job.searchHandle = searcher;
   job.output.listingFlags = lxhSearchJob::kResultsInMemory;
+  if (delayed) job.searchFlags = lxhSearchJob::lxhSearchDelayDocInfo;
   lxhSearchResultsHandle set = lxhSR_Alloc(0, 0);
   job.resultsHandle = static_cast<CSearchResults*>(set);
   int16_t r = 0;
   const auto start = std::chrono::steady_clock::now();
   lxhsDoSearchJob(&job, &r);
+  if (delayed) {
+    lxhSearchNotificationItem item;
+    for (int32_t i = 0; i < kPage; ++i)
+      if (lxhSR_GetDocInfo(set, i, &item) != 0) break;
+  }
   Outcome out;
   out.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   lxhSR_GetCounts(set, &out.documents, nullptr, &out.hits);
@@ -114,18 +125,21 @@ int main(int argc, char** argv) {
                                        "gnu or bsd", "copy*",   "gnu w/5 license"};
   if (argc > 4) requests = {argv[4]};
   void* searcher = lxhsCreateSearcher();
-  std::printf("%-28s %9s %9s %12s %12s\n", "request", "documents", "hits", "median ms", "(own searcher)");
+  std::printf("%-28s %9s %9s %14s %14s %14s\n", "request", "documents", "hits", "ms, new", "ms, kept", "ms, delayed");
   for (const char* q : requests) {
     runOnce(q, indexes, nullptr);  // warm-up
     runOnce(q, indexes, searcher);
-    std::vector<double> fresh, reused;
+    runOnce(q, indexes, searcher, true);
+    std::vector<double> fresh, reused, delayed;
     Outcome last;
     for (int i = 0; i < repeats; ++i) {
       last = runOnce(q, indexes, nullptr);
       fresh.push_back(last.ms);
       reused.push_back(runOnce(q, indexes, searcher).ms);
+      delayed.push_back(runOnce(q, indexes, searcher, true).ms);
     }
-    std::printf("%-28s %9d %9d %12.3f %12.3f\n", q, last.documents, last.hits, median(fresh), median(reused));
+    std::printf("%-28s %9d %9d %14.3f %14.3f %14.3f\n", q, last.documents, last.hits, median(fresh), median(reused),
+                median(delayed));
   }
   lxhsDeleteSearcher(searcher);
   lxhsDoShutDown(&r);

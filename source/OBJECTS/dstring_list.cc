@@ -7,9 +7,11 @@
 #include "OBJECTS/dstring.h"
 #include "OBJECTS/text_utils.h"
 
-DStringList::DStringList() {
-  text_ = static_cast<char*>(std::malloc(kInitialTextCapacity));
-  textCapacity_ = kInitialTextCapacity;
+DStringList::DStringList() : DStringList(kInitialTextCapacity) {}
+
+DStringList::DStringList(int32_t textCapacity) {
+  textCapacity_ = textCapacity < 4 ? 4 : textCapacity;
+  text_ = static_cast<char*>(std::malloc(static_cast<size_t>(textCapacity_)));
   clear();
 }
 

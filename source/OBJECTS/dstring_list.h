@@ -18,6 +18,9 @@ class DStringList {
   static constexpr int32_t kInitialTextCapacity = 1024;
 
   DStringList();
+  // A first block of textCapacity bytes (at least 4) instead of 1024, for
+  // lists that are many and short.
+  explicit DStringList(int32_t textCapacity);
   explicit DStringList(const char* multiString);  // a double-NUL text
   DStringList(const DStringList& other);
   DStringList& operator=(const DStringList& other);

@@ -58,6 +58,20 @@ TEST(DStringList, GrowsPastTheFirstBlock) {
   EXPECT_STREQ(l.at(52), "item0");
 }
 
+TEST(DStringList, ASmallFirstBlockGrowsLikeTheDefault) {
+  for (int32_t capacity : {0, 4, 16}) {
+    DStringList l(capacity);
+    EXPECT_EQ(l.count(), 0);
+    EXPECT_EQ(std::memcmp(l.text(), "\0\0", 2), 0);
+    for (int i = 0; i < 20; ++i) l.add(("word" + std::to_string(i)).c_str());
+    ASSERT_EQ(l.count(), 20) << capacity;
+    EXPECT_STREQ(l.at(0), "word0");
+    EXPECT_STREQ(l.at(19), "word19");
+    l.add(l.at(3));  // from its own block, which grows
+    EXPECT_STREQ(l.at(20), "word3");
+  }
+}
+
 TEST(DStringList, MultiStringsAndCopies) {
   DStringList l("a\0bb\0ccc\0");
   EXPECT_EQ(all(l), "[a][bb][ccc]");

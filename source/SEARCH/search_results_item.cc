@@ -74,7 +74,10 @@ void CSearchResultsItem::setHitCount(int32_t n) {
     for (int32_t i = 0; i < hits_->getCount(); ++i) single->append(hits_->at(i));
     hits_ = std::move(single);
   }
-  while (hits_->getCount() < n) hits_->append(0);
+  const int32_t from = hits_->getCount();
+  if (n == from) return;
+  for (int32_t i = from; i < n; ++i) hits_->at(i) = 0;  // within the capacity: no growth
+  hits_->put(n - 1, 0);                                  // the count becomes n
 }
 
 void CSearchResultsItem::setFields(const char* fileName, const char* title, const char* displayName,

@@ -18,6 +18,9 @@
 class CSearchResultsItem {
  public:
   static constexpr int32_t kBlockSize = 32;
+  // First block of the field texts: a result set holds one item per found
+  // document, and their six names and paths take a few hundred bytes.
+  static constexpr int32_t kFieldsCapacity = 384;
 
   CSearchResultsItem();
   CSearchResultsItem(const CSearchResultsItem&) = delete;
@@ -68,7 +71,7 @@ class CSearchResultsItem {
   lxhSearchNotificationItem record_;                // the found-document part
   std::unique_ptr<ArrayV<int32_t>> hits_;           // word numbers of the hits
   std::unique_ptr<ArrayV<WordMapEntry>> wordMap_;   // the document's word-map entries
-  DStringList fields_;                              // name/value pairs, order above
+  DStringList fields_{kFieldsCapacity};             // name/value pairs, order above
   std::unique_ptr<DStringList> hitDetails_;         // texts; made by the first one
   int32_t hasDocInfo_ = 0;                          // names, title and fields were read
 };
