@@ -90,9 +90,16 @@ void Indexer::writeCancelEntry(int32_t id, int32_t subDocCount, const char* key)
   fprintf(cancelOut_, "%d %d %s\n", static_cast<int>(id), static_cast<int>(subDocCount), k.text());
 }
 
+bool Indexer::lookUpDocument(DocInfo& doc, const char* name) {
+  if (db_.getDocInfoByName(doc, name) != 0) return false;
+  // A container item can hold the key of a file beside its container; it
+  // is not that file.
+  return isContainerPath(name) || !isContainerPath(doc.FileName.text());
+}
+
 int32_t Indexer::findDocument(const char* fileName) {
   DocInfo doc;
-  if (db_.getDocInfoByName(doc, fileName) != 0) return 0;
+  if (!lookUpDocument(doc, fileName)) return 0;
   return static_cast<int32_t>(doc.DocId);
 }
 
@@ -191,7 +198,7 @@ int32_t Indexer::checkFilesSelected() {
     ++info.filesChecked;
     if (!isIndexFile(path.text()) && lx::isSafeWorkFileName(path.text())) {
       DocInfo old;
-      const bool indexed = db_.getDocInfoByName(old, path.text()) == 0;
+      const bool indexed = lookUpDocument(old, path.text());
       const bool same = indexed && old.FileSize == size && old.modDate.equals(date);
       if (!same || alwaysAdd) {
         if (indexed) {

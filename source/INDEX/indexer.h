@@ -115,6 +115,9 @@ class Indexer {
   void writeCancelEntry(int32_t id, int32_t subDocCount, const char* key);
   // The id of the live document stored under a full file name, else 0.
   int32_t findDocument(const char* fileName);
+  // The live document stored under a name; false when none (a container
+  // item found under a plain file's name is not that file).
+  bool lookUpDocument(DocInfo& doc, const char* name);
 
   TextDB& db() { return db_; }
 
@@ -127,6 +130,9 @@ class Indexer {
   // Stores the current document flagged aborted when its words reached the
   // sorter, so that searches pass over them; the current id becomes 0.
   void storeAbortedDoc(DocInfo& doc);
+  // True when a live document that is not a container item holds doc's
+  // name key.
+  bool nameKeyTaken(DocInfo& doc);
   void closeIndex();
 
   CIndexJob& job_;

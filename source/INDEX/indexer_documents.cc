@@ -17,6 +17,7 @@
 #include "INDEX/index_job.h"
 #include "INDEX/indexer.h"
 #include "INDEX/text_field_table.h"
+#include "IO/key_file.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/message_texts.h"
 #include "OBJECTS/string_list.h"
@@ -147,11 +148,23 @@ int Indexer::indexDoc(DocInfo& doc, ImportFile& file) {
   return 0;
 }
 
+bool Indexer::nameKeyTaken(DocInfo& doc) {
+  doc.makeKey();
+  KeyFile& keys = db_.keyFile();
+  if (keys.find(kkDocName, doc.getKey()) != 0 || keys.getValue() == KeyFile::kRetired) return false;
+  DocInfo holder;
+  if (db_.getDocInfo(keys.getValue(), holder, false) != 0) return false;
+  return !holder.isCancelled() && !isContainerPath(holder.FileName.text());
+}
+
 void Indexer::finishDoc(DocInfo& doc) {
   doc.DocId = docIdBeingIndexed_;
   doc.IndexedBy = kIndexedBy;
   db_.putDocInfo(doc.DocId, doc, db_.info().RelativePaths != 0);
-  if (!doc.isAborted) db_.addDocName(doc);
+  // An item's key (its container's folder and its own name) can be the key
+  // of a file beside the container; the file keeps it, or every update would
+  // take the item for that file's old version.
+  if (!doc.isAborted && !(isContainerPath(doc.FileName.text()) && nameKeyTaken(doc))) db_.addDocName(doc);
   addWord("xlastword", doc.WordCount < 1 ? 1 : static_cast<int32_t>(doc.WordCount), 9);
   StringList words(512);
   makeFileConstraintWords(doc, words);
@@ -377,7 +390,7 @@ void Indexer::indexDataSourceItem(lxhInputSource& source, DocInfo& doc) {
   date.setFromFileDate(source.modified);
   DocInfo old;
   uint32_t pathId = 0;
-  if (name[0] != 0 && db_.getDocInfoByName(old, name) == 0) {
+  if (name[0] != 0 && lookUpDocument(old, name)) {
     if (old.modDate.equals(date) && !alwaysAdd) {
       debugLogString("     --> Not indexed because file with same name and date was already indexed", "");
       return;

@@ -1068,4 +1068,35 @@ TEST_F(EngineIndexingTest, ContainerItemsAreFoundBySearchUnderTheirItemPaths) {
   }
 }
 
+TEST_F(DocumentIndexingTest, AnItemNamedLikeAFileBesideItsContainerLeavesTheFileAlone) {
+  // "one.txt" is also a file of the container's folder.
+  const std::string box = dir.write("docs/pack.lxb", "LXBOX\none.txt|0|ferret\n");
+  ASSERT_EQ(run(true), 0);
+  ASSERT_EQ(indexed, 3);
+  const uint32_t file = idOf(docs + "/one.txt");
+  ASSERT_NE(file, 0u);
+  EXPECT_EQ(record(file).FileName, docs + "/one.txt");
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_EQ(run(false), 0);
+    EXPECT_EQ(indexed, 0) << pass;  // nothing changed, nothing read again
+  }
+  for (uint32_t id = 1; id <= docCount(); ++id) EXPECT_EQ(record(id).CancelVer, 0u) << record(id).FileName;
+  EXPECT_EQ(docCount(), 4u);
+  EXPECT_NE(postings("ferret"), "");
+  EXPECT_NE(postings("alpha"), "");
+
+  // The same with the item indexed before the file comes.
+  lxtest::TempDir fresh;
+  index = fresh.file("ix");
+  ASSERT_EQ(rename((docs + "/one.txt").c_str(), dir.file("aside.txt").c_str()), 0);
+  ASSERT_EQ(run(true), 0);
+  ASSERT_EQ(rename(dir.file("aside.txt").c_str(), (docs + "/one.txt").c_str()), 0);
+  ASSERT_EQ(run(false), 0);
+  EXPECT_EQ(indexed, 1);
+  ASSERT_EQ(run(false), 0);
+  EXPECT_EQ(indexed, 0);
+  for (uint32_t id = 1; id <= docCount(); ++id) EXPECT_EQ(record(id).CancelVer, 0u) << record(id).FileName;
+  EXPECT_EQ(record(idOf(docs + "/one.txt")).FileName, docs + "/one.txt");
+}
+
 }  // namespace
