@@ -36,11 +36,13 @@ int32_t GenericCache::reset() {
   if (table == nullptr) return -1;
   slots_ = reinterpret_cast<Slot*>(table);
   for (int32_t i = 0; i < count_; ++i) {
-    uint8_t* area = reinterpret_cast<uint8_t*>(memory_.takeZeroed(itemSize_ + 2));
+    // Not touched here: allocate marks and zeroes an area when it hands
+    // it out. A cache is reset at every open and close of its file, and a
+    // search uses few of its pages.
+    uint8_t* area = reinterpret_cast<uint8_t*>(memory_.take(itemSize_ + 2));
     if (area == nullptr) break;
     Slot& s = *new (&slots_[i]) Slot();
     s.area = area;
-    markArea(i);
     s.nextFree = static_cast<int16_t>(freeHead_);
     freeHead_ = i;
     ++slotsAllocated_;
