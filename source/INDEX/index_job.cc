@@ -160,7 +160,11 @@ int32_t CIndexJob::askAbort() {
 }
 
 void CIndexJob::reportProgress(int32_t code) {
-  if (job_.pReportCallBack == nullptr) return;
+  if (job_.pReportCallBack == nullptr) {
+    // A silent job still keeps its log of problem files.
+    logProblemOf(code);
+    return;
+  }
   IndexProgressInfo& info = progress_.info;
   if (code == 3001) progress_.startClock();
   else info.elapsedSeconds = static_cast<int32_t>(nowSeconds() - progress_.startTime);
@@ -173,6 +177,10 @@ void CIndexJob::reportProgress(int32_t code) {
     checker_.callCount = checker_.pollInterval;
     checker_.checkAbort();
   }
+  logProblemOf(code);
+}
+
+void CIndexJob::logProblemOf(int32_t code) {
   if (code == 3010) logFileProblem(lx::engineMessageText(299));
   else if (code == 3011) logFileProblem(lx::engineMessageText(297));
   else if (code == 3014) logFileProblem(lx::engineMessageText(298));

@@ -77,7 +77,8 @@ class CIndexJob {
   int doAdd();
 
   // Sends one status message with the progress record, then polls 1001
-  // (not after 1003). Nothing without a report callback.
+  // (not after 1003). Without a report callback only the problem files of
+  // 3010, 3011 and 3014 are logged.
   void reportProgress(int32_t code);
   // Sends 1001 and returns the new cancel flag (-2 is final: not asked again).
   int32_t askAbort();
@@ -100,6 +101,8 @@ class CIndexJob {
  private:
   static int askAbortCallback(void* job);
   void describeMessage(int32_t code);
+  // The INDEXLOG.DAT line of 3010, 3011 and 3014.
+  void logProblemOf(int32_t code);
 
   lxhIndexJob job_;           // private copy of the caller's record
   std::ofstream indexLog_;    // INDEXLOG.DAT, when open

@@ -190,4 +190,21 @@ TEST(IndexJobTest, CreateAndUpdateWithHistory) {
   }
 }
 
+TEST(IndexJobTest, ASilentJobStillLogsItsProblemFiles) {
+  lxtest::TempDir dir;
+  {
+    lxhIndexJob record;  // no report callback
+    CIndexJob job(record);
+    job.openIndexLog(dir.path().c_str());
+    job.progress().setFileName("a.doc");
+    job.progress().setFileLocation("/data");
+    for (int32_t code : {3010, 3011, 3014, 3009}) job.reportProgress(code);  // 3009 logs nothing
+  }
+  const std::vector<std::string> lines = lxtest::splitLines(readFile(dir.file("INDEXLOG.DAT")));
+  ASSERT_EQ(lines.size(), 4u);  // the date, then one line per problem
+  EXPECT_EQ(lines[1], "File could not be accessed: a.doc in /data");
+  EXPECT_EQ(lines[2], "Binary file not indexed:    a.doc in /data");
+  EXPECT_EQ(lines[3], "Encrypted file not indexed: a.doc in /data");
+}
+
 }  // namespace

@@ -1099,4 +1099,18 @@ TEST_F(DocumentIndexingTest, AnItemNamedLikeAFileBesideItsContainerLeavesTheFile
   EXPECT_EQ(record(idOf(docs + "/one.txt")).FileName, docs + "/one.txt");
 }
 
+TEST_F(EngineIndexingTest, APdfFileReadAsPlainTextIsRefused) {
+  const std::string pdf = dir.write("docs/report.pdf", "plain words that are no pdf\n");
+  ASSERT_EQ(run(true), 0);
+  EXPECT_EQ(inaccessible, 1);
+  EXPECT_EQ(indexed, 2);
+  EXPECT_EQ(idOf(pdf), 0u);
+  EXPECT_EQ(postings("plain"), "");
+  EXPECT_NE(indexLog().find("File could not be accessed: " + pdf + " in " + docs +
+                            "\n    Additional information: File could not be accessed as an Adobe Acrobat (PDF) "
+                            "file.  PDF file indexing support was not installed."),
+            std::string::npos)
+      << indexLog();
+}
+
 }  // namespace
