@@ -384,8 +384,15 @@ void RetrDocInfo::make(CSearchResultsItem& item, bool withHits) {
   if (withHits) {
     const int32_t n = static_cast<int32_t>(HitCount);
     item.setHitCount(n);
-    int32_t i = n - 1;
-    for (int32_t v = hits.getLast(); v != 0 && i >= 0; v = hits.next()) item.setHit(i--, v);
+    // The last n values, in stored order, end at entry n - 1 (walked by
+    // block: a found document's hits are copied for every result).
+    int32_t i = n - hits.getCount();
+    for (DListNode* node = hits.firstNode(); node != nullptr && !hits.isHeader(node); node = node->next) {
+      const DListBlock* block = node->block;
+      if (block == nullptr) continue;
+      for (int32_t j = 0; j < block->count; ++j, ++i)
+        if (i >= 0) item.setHit(i, block->values[j]);
+    }
   }
   item.bindFields();
 }

@@ -399,6 +399,29 @@ TEST(RetrDocInfoTest, ResultsFileRoundTripWithHits) {
   EXPECT_STREQ(rf.fileName, "/d/a.txt");
 }
 
+TEST(RetrDocInfoTest, MakeTakesTheLastHitsOfTheListUpToTheHitCount) {
+  // Expected item hits for a list of `values` (largest first) and a hit count.
+  struct Case { int32_t values; uint32_t hitCount; };
+  const Case cases[] = {{3, 3}, {3, 5}, {5, 3}, {1200, 1200}, {1200, 700}, {0, 2}};
+  for (const Case& c : cases) {
+    RetrDocInfo doc;
+    for (int32_t v = c.values; v >= 1; --v) doc.hits.append(10 * v);  // spans several blocks past 511
+    doc.HitCount = c.hitCount;
+    CSearchResultsItem item;
+    doc.make(item, true);
+    const int32_t n = static_cast<int32_t>(c.hitCount);
+    ASSERT_EQ(item.hits().getCount(), n) << c.values;
+    const int32_t* h = item.record().hits;
+    ASSERT_NE(h, nullptr);
+    for (int32_t k = 0; k < n; ++k) {
+      // Entry k holds stored value k - (n - values), or 0 in front of the list.
+      const int32_t stored = k - (n - c.values);
+      const int32_t want = stored >= 0 ? 10 * (c.values - stored) : 0;
+      ASSERT_EQ(h[k], want) << c.values << " / " << c.hitCount << " at " << k;
+    }
+  }
+}
+
 TEST(RetrDocInfoTest, AFileWithFewerFieldsLeavesTheExtrasEmpty) {
   lxtest::TempDir dir;
   DocFile doc(dir);

@@ -76,8 +76,11 @@ void CSearchResultsItem::setHitCount(int32_t n) {
   }
   const int32_t from = hits_->getCount();
   if (n == from) return;
-  for (int32_t i = from; i < n; ++i) hits_->at(i) = 0;  // within the capacity: no growth
-  hits_->put(n - 1, 0);                                  // the count becomes n
+  if (hits_->blockCount() == 1)  // one block: the new entries lie together
+    std::memset(&hits_->at(from), 0, sizeof(int32_t) * static_cast<size_t>(n - from));
+  else
+    for (int32_t i = from; i < n; ++i) hits_->at(i) = 0;  // within the capacity: no growth
+  hits_->put(n - 1, 0);                                    // the count becomes n
 }
 
 void CSearchResultsItem::setFields(const char* fileName, const char* title, const char* displayName,
