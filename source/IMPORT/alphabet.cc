@@ -350,9 +350,11 @@ int32_t Alphabet::mapWord(XString& output, const char* word) const {
 
 int32_t Alphabet::mapWord(char* out, int32_t room, const char* word) const {
   int32_t n = 0;
-  for (const char* p = word; p && *p && n < room; ++p) {
-    const uint8_t m = characterMap_[static_cast<uint8_t>(*p)];
-    if (m != 0) out[n++] = static_cast<char>(m);
+  const auto* p = reinterpret_cast<const uint8_t*>(word);
+  for (uint8_t c; p != nullptr && n < room && (c = *p) != 0; ++p) {
+    const uint8_t m = characterMap_[c];
+    out[n] = static_cast<char>(m);  // kept only when not dropped
+    n += m != 0;
   }
   while (n > 0 && isWhiteChar(out[n - 1])) --n;
   out[n] = 0;

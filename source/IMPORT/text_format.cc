@@ -394,6 +394,30 @@ void TextFormat::putChar(int c) {
 int TextFormat::putPlain(const uint8_t* text, int n) {
   if (escapePending_) return 0;
   int i = 0;
+  if (!wordWrap_ && !(flags & kHidden)) {
+    // Each character is one column and one unit of width: the ones that
+    // neither fill the line nor reach its width go in at once; the one
+    // that may wrap goes through appendText.
+    int run = 0;
+    while (run < n && text[run] >= 28) ++run;
+    while (i < run && !lineEnded_) {
+      int room = metrics_.lineWidth - metrics_.widthUsed - 1;
+      if (room > kMaxText - line_.length) room = kMaxText - line_.length;
+      if (room > run - i) room = run - i;
+      if (room <= 0) {
+        appendText(text[i++]);
+        continue;
+      }
+      std::memcpy(line_.text + line_.length, text + i, static_cast<size_t>(room));
+      line_.length = static_cast<int16_t>(line_.length + room);
+      line_.text[line_.length] = 0;
+      metrics_.widthUsed += room;
+      metrics_.columns += room;
+      textChars_ += room;
+      i += room;
+    }
+    return i;
+  }
   while (i < n && !lineEnded_ && text[i] >= 28) appendText(text[i++]);
   return i;
 }

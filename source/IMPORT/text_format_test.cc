@@ -82,19 +82,33 @@ TEST(TextFormatTest, PlainRunsLayOutAsCharacterByCharacter) {
   std::string input;
   for (int i = 0; i < 40; ++i) input += "word" + std::to_string(i) + (i % 7 == 3 ? "\t" : " ");
   input += "\x04\x05escaped \x03hidden\x03 " + std::string(300, 'x') + "\r\nlast line";
+  input += std::string(1500, 'y') + " end";  // longer than a line holds
   input += '\0';
-  TextFormat a, b;
-  const std::vector<TextLine> byChars = layout(a, input);
-  const std::vector<TextLine> byRuns = layoutByRuns(b, input);
-  ASSERT_GT(byChars.size(), 3u);
-  ASSERT_EQ(byRuns.size(), byChars.size());
-  for (size_t i = 0; i < byChars.size(); ++i) {
-    EXPECT_EQ(std::string(byRuns[i].text, byRuns[i].length), std::string(byChars[i].text, byChars[i].length)) << i;
-    EXPECT_EQ(byRuns[i].lineType, byChars[i].lineType) << i;
-    EXPECT_EQ(words(byRuns[i]), words(byChars[i])) << i;
-    EXPECT_EQ(byRuns[i].firstWord, byChars[i].firstWord) << i;
+  // With and without word wrap (without, every character is one unit wide),
+  // narrow, usual and wider than the line's text.
+  const struct {
+    bool wrap;
+    int32_t width;
+  } cases[] = {{true, 250}, {false, 250}, {false, 129}, {false, 5000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "wrap " << c.wrap << " width " << c.width);
+    TextFormat a, b;
+    a.setWordWrap(c.wrap);
+    b.setWordWrap(c.wrap);
+    a.metrics().lineWidth = b.metrics().lineWidth = c.width;
+    const std::vector<TextLine> byChars = layout(a, input);
+    const std::vector<TextLine> byRuns = layoutByRuns(b, input);
+    ASSERT_GE(byChars.size(), 3u);
+    ASSERT_EQ(byRuns.size(), byChars.size());
+    for (size_t i = 0; i < byChars.size(); ++i) {
+      EXPECT_EQ(std::string(byRuns[i].text, byRuns[i].length), std::string(byChars[i].text, byChars[i].length)) << i;
+      EXPECT_EQ(byRuns[i].lineType, byChars[i].lineType) << i;
+      EXPECT_EQ(words(byRuns[i]), words(byChars[i])) << i;
+      EXPECT_EQ(byRuns[i].firstWord, byChars[i].firstWord) << i;
+      EXPECT_EQ(byRuns[i].indent, byChars[i].indent) << i;
+    }
+    EXPECT_EQ(byChars.back().lineType, TextLine::kTextEnd);
   }
-  EXPECT_EQ(byChars.back().lineType, TextLine::kTextEnd);
 
   // A pending escape takes nothing: its character goes through putChar.
   TextFormat c;

@@ -109,7 +109,7 @@ void MergeFile::addDoc(int32_t id) {
 void MergeFile::writePendingDoc() {
   if (pendingId_ == 0) return;
   if (refWriter_.putId(pendingId_) != 0) failed_ = 1;
-  refWriter_.writeList(cites_);
+  refWriter_.writeList(cites_.data(), static_cast<int32_t>(cites_.size()));
   cites_.clear();
   pendingId_ = 0;
 }

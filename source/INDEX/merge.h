@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "IO/cite_table.h"
 #include "IO/io_file.h"
@@ -60,7 +61,7 @@ class MergeFile {
   void beginTrack();
   void beginWord(const char* text, int32_t length);
   void addDoc(int32_t id);
-  void addCite(int32_t position) { cites_.append(position); ++citeCount_; }
+  void addCite(int32_t position) { cites_.push_back(position); ++citeCount_; }
   void endTrack();
 
   int32_t trackCount() const { return trackCount_; }
@@ -96,7 +97,7 @@ class MergeFile {
   int32_t docIdCount_ = 0;            // documents of the word in the track
   int32_t pendingId_ = 0;             // document whose positions are collected
   RefWriter refWriter_;               // on the track writer
-  CiteTable cites_;                   // positions of the pending document
+  std::vector<int32_t> cites_;        // positions of the pending document
   int32_t wordsToMerge_ = 0;          // words written since the last merge
   int32_t failed_ = 0;                // see failed()
 };

@@ -142,6 +142,28 @@ void BitIO::writeList(DList& list) {
   }
 }
 
+void BitIO::writeList(const int32_t* values, int32_t count) {
+  if (buffer_ == nullptr) return;
+  int32_t w = count > 0 ? log2(values[0]) : 0;
+  if (w == 0) w = 1;
+  writeBits(static_cast<uint32_t>(w), kWidthBits);
+  writeBits(static_cast<uint32_t>(count), w);
+  // The hold in locals; each full byte stored as it comes.
+  const uint32_t mask = 0xFFFFFFFFu >> (32 - w);
+  uint64_t hold = writeHold_;
+  int32_t pending = pendingBits_;
+  for (int32_t i = 0; i < count; ++i) {
+    hold = (hold << w) | (static_cast<uint32_t>(values[i]) & mask);
+    pending += w;
+    while (pending >= 8) {
+      pending -= 8;
+      buffer_->putc(static_cast<uint8_t>(hold >> pending));
+    }
+  }
+  writeHold_ = hold;
+  pendingBits_ = pending;
+}
+
 void BitIO::skipList() {
   const int32_t w = static_cast<int32_t>(readBits(kWidthBits));
   if (w == 0) return;

@@ -82,6 +82,8 @@ class BitIO {
   void readList(DList& list);
   // Writes list's values, in the order they were added, as one packed list.
   void writeList(DList& list);
+  // The same for count values in an array.
+  void writeList(const int32_t* values, int32_t count);
   // Passes over one packed list without decoding its values.
   void skipList();
 

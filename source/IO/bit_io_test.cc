@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -86,6 +88,32 @@ TEST(BitIO, PackedListBytes) {
     bits.flush();
     file.close();
     EXPECT_EQ(hex(f.bytes()), c.bytes);
+
+    // The array form writes the same bits, also after a partial byte.
+    BitFile g;
+    IOFile other;
+    ASSERT_EQ(other.open(g.path().c_str(), kCreateReadWrite), 0);
+    BitIO arrayBits(&other);
+    arrayBits.writeList(c.list.data(), static_cast<int32_t>(c.list.size()));
+    arrayBits.flush();
+    arrayBits.writeBits(5, 3);
+    arrayBits.writeList(c.list.data(), static_cast<int32_t>(c.list.size()));
+    arrayBits.writeList(list);
+    arrayBits.flush();
+    other.close();
+    BitFile h;
+    IOFile expected;
+    ASSERT_EQ(expected.open(h.path().c_str(), kCreateReadWrite), 0);
+    BitIO listBits(&expected);
+    listBits.writeList(list);
+    listBits.flush();
+    listBits.writeBits(5, 3);
+    listBits.writeList(list);
+    listBits.writeList(list);
+    listBits.flush();
+    expected.close();
+    EXPECT_EQ(hex(g.bytes()), hex(h.bytes()));
+    EXPECT_EQ(hex(g.bytes()).substr(0, std::strlen(c.bytes)), c.bytes);
   }
 }
 

@@ -71,6 +71,7 @@ class RefWriter : public BitIO {
   int32_t putId(int32_t id);
   // The current document's positions as a packed list.
   void writeList(CiteTable& table);
+  void writeList(const int32_t* positions, int32_t count) { BitIO::writeList(positions, count); }
   void endRun();
   // Ends the list; continuation is the byte position of the list that goes
   // on from here (0: none).

@@ -71,7 +71,7 @@ void HugeBuf::rewind() {
   savedBytesLeft_ = bytesLeft_;
 }
 
-char* HugeBuf::allocate(int n) {
+char* HugeBuf::allocateSlow(int n) {
   if (n < 0) n = 128;
   savedBlock_ = current_;
   savedIndex_ = currentIndex_;

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-class MemBlock;
+#include "OBJECTS/mem_block.h"
 
 class HugeBuf {
  public:
@@ -30,7 +30,23 @@ class HugeBuf {
   int init(int size);
   // n bytes (n < 0 counts as 128) from the current block or a later one;
   // null, with the low flag set, when no block can give them.
-  char* allocate(int n);
+  char* allocate(int n) {
+    if (n >= 0 && current_ != nullptr && n <= current_->bytesLeft()) {
+      // The usual case: the current block has room.
+      savedBlock_ = current_;
+      savedIndex_ = currentIndex_;
+      savedBytesLeft_ = bytesLeft_;
+      lastSize_ = n;
+      char* p = current_->take(n);
+      if (p != nullptr) {
+        bytesLeft_ -= n;
+        if (bytesLeft_ < reserve_) low_ = 1;
+        lastBlock_ = current_;
+        return p;
+      }
+    }
+    return allocateSlow(n);
+  }
   // Returns the most recent allocation to the block it came from and puts
   // the current block and byte count back as they were before it.
   void undoLast();
@@ -48,6 +64,8 @@ class HugeBuf {
   const MemBlock* block(int32_t i) const;  // null outside 0 .. blockCount - 1
 
  private:
+  char* allocateSlow(int n);
+
   int32_t low_ = 0;          // set when under the reserve or a request failed
   int32_t valid_ = 0;        // 1 after a successful init
   int32_t reserve_ = kReserve;

@@ -23,15 +23,6 @@ int MemBlock::allocate(int size) {
 
 int MemBlock::allocate(int size, const char*, int) { return allocate(size); }
 
-char* MemBlock::take(int n) {
-  if (n < 0 || n > bytesLeft_ || !base_) return nullptr;
-  char* p = next_;
-  next_ += n;
-  bytesLeft_ -= n;
-  lastSize_ = n;
-  return p;
-}
-
 char* MemBlock::takeZeroed(int n) {
   char* p = take(n);
   if (p) std::memset(p, 0, static_cast<size_t>(n));

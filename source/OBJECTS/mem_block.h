@@ -27,7 +27,14 @@ class MemBlock {
 
   // n bytes at the bump pointer; null when fewer than n are left (or n < 0).
   // Keeps n as the last size for giveBackLast.
-  char* take(int n);
+  char* take(int n) {
+    if (n < 0 || n > bytesLeft_ || !base_) return nullptr;
+    char* p = next_;
+    next_ += n;
+    bytesLeft_ -= n;
+    lastSize_ = n;
+    return p;
+  }
   char* takeZeroed(int n);
   // Moves the bump pointer back by n bytes (never before the block's start).
   void giveBack(int n);
