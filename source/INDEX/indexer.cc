@@ -1,5 +1,6 @@
 #include "INDEX/indexer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "INDEX/index_job.h"
 #include "IO/index_info.h"
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/error_message.h"
 #include "OBJECTS/os_util.h"
 #include "OBJECTS/xstring.h"
 
@@ -22,6 +24,11 @@ bool lx::isSafeWorkFileName(const char* name) {
   if (strpbrk(name, "\r\n") != nullptr) return false;
   const size_t n = strlen(name);
   return name[0] != ' ' && name[0] != '\t' && name[n - 1] != ' ' && name[n - 1] != '\t';
+}
+
+int32_t lx::spaceNeededKB(int32_t kbToIndex) {
+  const int32_t kb = kbToIndex > 0 ? kbToIndex : 0;
+  return std::min(kb, 10240) + std::max(kb - 10240, 0) / 2 + 2048;
 }
 
 void lx::showFileName(const char* name, XString& out) {
@@ -124,6 +131,24 @@ void Indexer::refusedName(void* self, const char* name) {
   progress.setAdditionalInfo("The name holds a line break or a blank at an end; the file is not indexed.");
   progress.info.inaccessibleFiles += 1;
   indexer->job_.reportProgress(3010);
+}
+
+int Indexer::checkSpace() {
+  const IndexProgressInfo& info = job_.progress().info;
+  const int32_t need = lx::spaceNeededKB(info.KBToIndex);
+  if (info.diskAvailKB < 0 || need <= info.diskAvailKB) return 0;
+  XString needed, available;
+  needed.setGrouping(true);
+  available.setGrouping(true);
+  needed.appendLong(need);
+  available.appendLong(info.diskAvailKB);
+  ErrorMessage question(2);
+  question.addText(info.indexRoot ? info.indexRoot : "").addText(needed.text()).addText(available.text());
+  if (question.askAndRecord(job_.job().errorHandler) == 0) {
+    log("not enough disk space, indexing cancelled");
+    return -1;
+  }
+  return 0;
 }
 
 int32_t Indexer::listFilesSelected() {
@@ -359,7 +384,7 @@ int Indexer::addDocs() {
       closeIndex();
       return -1;
     }
-    if (job_.isDiskFull() || isIndexFull(job_, db_) || setupSorter() != 0) {
+    if (job_.isDiskFull() || isIndexFull(job_, db_) || checkSpace() != 0 || setupSorter() != 0) {
       closeIndex();
       return -1;
     }

@@ -38,6 +38,9 @@ namespace lx {
 
 // True when name can be stored as the last field of a work-file line.
 bool isSafeWorkFileName(const char* name);
+// The disk space in KB that indexing KBToIndex KB is estimated to need: the
+// first 10 MB in full, the rest at half, and 2 MB besides.
+int32_t spaceNeededKB(int32_t kbToIndex);
 // A name as it may be shown on one line: line breaks and tabs escaped
 // ("\n", "\r", "\t"), in double quotes when it has a blank at an end.
 void showFileName(const char* name, XString& out);
@@ -99,6 +102,9 @@ class Indexer {
   void indexListedFiles();
   // Builds the word sorter; 0 or -1.
   int setupSorter();
+  // When the estimated space exceeds the disk's free space, asks whether
+  // to go on; -1 when the answer is no.
+  int checkSpace();
 
   // Cancels documents whose files no longer exist.
   int removeDeletedFiles();

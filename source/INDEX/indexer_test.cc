@@ -51,6 +51,13 @@ TEST(IndexerTest, WorkFileNames) {
   }
 }
 
+TEST(IndexerTest, SpaceEstimate) {
+  struct Case { int32_t kb, need; };
+  // 10 MB in full, the rest at half, 2 MB besides.
+  const Case cases[] = {{0, 2048}, {-5, 2048}, {100, 2148}, {10240, 12288}, {10242, 12289}, {30240, 22288}};
+  for (const Case& c : cases) EXPECT_EQ(lx::spaceNeededKB(c.kb), c.need) << c.kb;
+}
+
 class IndexerUpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -216,6 +223,32 @@ TEST_F(IndexerUpdateTest, NewDocumentsWithoutWordsAreCancelled) {
   EXPECT_EQ(cancelVerOf(1), 0u);
   EXPECT_NE(cancelVerOf(2), 0u);
   EXPECT_NE(cancelVerOf(3), 0u);
+}
+
+TEST_F(IndexerUpdateTest, TooLittleDiskSpaceAsksWhetherToGoOn) {
+  struct Case { int32_t availableKB; int32_t answer; int expected; int32_t asked; };
+  const Case cases[] = {{100, 0, -1, 1}, {100, 1, 0, 1}, {-1, 0, 0, 0}, {1000000, 0, 0, 0}};
+  for (const Case& c : cases) {
+    lxhErrorHandler errors(4, 2048);
+    static int32_t answer;
+    answer = c.answer;
+    errors.pNotifyFn = [](lxhErrorHandler*) -> int32_t { return answer; };
+    lxhIndexJob record;
+    snprintf(record.indexPath, sizeof record.indexPath, "%s", index.c_str());
+    record.errorHandler = &errors;
+    CIndexJob job(record);
+    Indexer indexer(job);
+    ASSERT_EQ(indexer.setup(), 0);
+    job.progress().info.KBToIndex = 20480;  // needs 17,408 KB
+    job.progress().info.diskAvailKB = c.availableKB;
+    EXPECT_EQ(indexer.checkSpace(), c.expected) << c.availableKB << " " << c.answer;
+    EXPECT_EQ(errors.count, c.asked);
+    if (c.asked) {
+      EXPECT_EQ(errors.getCode(0), 2);
+      const std::string text = errors.getMessage(0);
+      EXPECT_NE(text.find(" Space needed: 17,408k (estimated)\nSpace available: 100k\n"), std::string::npos) << text;
+    }
+  }
 }
 
 }  // namespace
