@@ -134,7 +134,12 @@ int Indexer::indexDoc(DocInfo& doc, ImportFile& file) {
     }
     if (job_.cancelFlag() == -2) return -1;
   }
+  // The word map lets a hit be shown without reading the document from
+  // its start.
   doc.map.clear();
+  doc.map.setFileDate(doc.modDate);
+  if (const WordMap* map = file.importer() ? file.importer()->getWordMap() : nullptr)
+    for (int32_t i = 0; i < map->count(); ++i) doc.map.addEntry(map->entry(i));
   doc.WordCount = reader.totalWords();
   info.fileWordCount = static_cast<int32_t>(doc.WordCount);
   info.fileBytesDone = static_cast<int32_t>(doc.FileSize);

@@ -1113,4 +1113,30 @@ TEST_F(EngineIndexingTest, APdfFileReadAsPlainTextIsRefused) {
       << indexLog();
 }
 
+TEST_F(DocumentIndexingTest, LongDocumentsKeepTheirWordMap) {
+  std::string many;
+  for (int i = 0; i < 5000; ++i) many += "w" + std::to_string(i % 97) + (i % 12 == 11 ? "\n" : " ");
+  writeFileAt(docs + "/long.txt", many);
+  ASSERT_EQ(run(true), 0);
+  const uint32_t id = idOf(docs + "/long.txt");
+  ASSERT_NE(id, 0u);
+  DocInfo doc;
+  TextDB db;
+  ASSERT_EQ(db.openAt(index.c_str(), TextDB::kRead, ixfFullOpen), 0);
+  ASSERT_EQ(db.getDocInfo(id, doc, true), 0);
+  EXPECT_EQ(doc.WordCount, 5000u);
+  ASSERT_GE(doc.map.count(), 2);
+  for (int32_t i = 1; i < doc.map.count(); ++i) EXPECT_GT(doc.map.entry(i).wordNumber, doc.map.entry(i - 1).wordNumber);
+  EXPECT_LE(doc.map.entry(doc.map.count() - 1).wordNumber, 5000u);
+  WordMap dated;
+  dated.setFileDate(doc.modDate);
+  EXPECT_EQ(doc.map.date(), dated.date());
+  EXPECT_EQ(doc.map.time(), dated.time());
+  EXPECT_NE(doc.map.date(), 0);
+  // A short document has no entries.
+  DocInfo small;
+  ASSERT_EQ(db.getDocInfo(idOf(docs + "/two.txt"), small, true), 0);
+  EXPECT_EQ(small.map.count(), 0);
+}
+
 }  // namespace
