@@ -1139,4 +1139,36 @@ TEST_F(DocumentIndexingTest, LongDocumentsKeepTheirWordMap) {
   EXPECT_EQ(small.map.count(), 0);
 }
 
+TEST_F(DocumentIndexingTest, AContainerStoppedPartWayIsReadAgainByTheNextUpdate) {
+  docs = dir.file("boxes");
+  const std::string box = dir.write("boxes/pack.lxb", "LXBOX\na.txt|0|heron\nb.txt|0|egret\nc.txt|0|stork\n");
+  Messages m;
+  m.code = 3009;  // stop and keep what is done after the first item
+  m.answer = -1;
+  Job j;
+  j.create = true;
+  j.messages = &m;
+  ASSERT_EQ(run(j), 0);
+  EXPECT_EQ(cancelFlag, -1);
+  EXPECT_EQ(indexed, 1);
+  ASSERT_EQ(docCount(), 2u);  // the first item and the container
+  EXPECT_EQ(record(2).FileName, box);
+  EXPECT_EQ(record(2).SubDocCt, 1u);
+  EXPECT_EQ(postings("heron"), "1:1");
+  EXPECT_EQ(postings("egret"), "");
+
+  // Its date was not kept, so the next update reads it whole and drops the
+  // part read before.
+  ASSERT_EQ(run(false), 0);
+  EXPECT_EQ(indexed, 3);
+  EXPECT_NE(record(1).CancelVer, 0u);
+  EXPECT_NE(record(2).CancelVer, 0u);
+  EXPECT_EQ(idOf(box), 6u);
+  EXPECT_EQ(record(6).SubDocCt, 3u);
+  EXPECT_EQ(postings("heron"), "3:1 1:1");
+  EXPECT_EQ(postings("stork"), "5:1");
+  ASSERT_EQ(run(false), 0);
+  EXPECT_EQ(indexed, 0);
+}
+
 }  // namespace
