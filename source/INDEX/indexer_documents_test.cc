@@ -619,15 +619,26 @@ TEST_F(DocumentIndexingTest, ImportFailuresAreProblemFilesAndTheJobGoesOn) {
 TEST_F(DocumentIndexingTest, DataSourceDocumentsAreIndexedAndUpdatedByNameAndDate) {
   ASSERT_EQ(run(true), 0);  // the folder's two files first
   auto* source = new MemorySource;  // the record's release deletes it
-  source->docs = {{"/mem/notes/first.txt", "lynx ocelot", 1}, {"/mem/notes/second.txt", "ocelot puma", 1}};
+  source->docs = {{"/mem/notes/first.txt", "lynx ocelot", 1},
+                  {"/mem/notes/broken.dmg", "unreadable", 1},
+                  {"/mem/notes/second.txt", "ocelot puma", 1}};
   DataSourceRecord sourceRecord;
   source->makeDataSourceRecord(&sourceRecord);
+  Messages m;
   Job j;
   j.addFolder = false;
   j.source = &sourceRecord;
+  j.messages = &m;
   ASSERT_EQ(run(j), 0);
+  j.messages = nullptr;
   EXPECT_EQ(indexed, 2);
-  EXPECT_EQ(source->released, 2);  // every document handed back
+  EXPECT_EQ(inaccessible, 1);  // the damaged one: a problem file, and the source goes on
+  EXPECT_EQ(source->released, 3);  // every document handed back
+  EXPECT_NE(indexLog().find("File could not be accessed: /mem/notes/broken.dmg in /mem/notes\n"
+                            "    Additional information: Damaged test document\n"),
+            std::string::npos)
+      << indexLog();
+  EXPECT_EQ(idOf("/mem/notes/broken.dmg"), 0u);
   const uint32_t first = idOf("/mem/notes/first.txt"), second = idOf("/mem/notes/second.txt");
   ASSERT_EQ(first, 3u);
   ASSERT_EQ(second, 4u);
@@ -639,8 +650,8 @@ TEST_F(DocumentIndexingTest, DataSourceDocumentsAreIndexedAndUpdatedByNameAndDat
   // old version goes at the end.
   ASSERT_EQ(run(j), 0);
   EXPECT_EQ(indexed, 0);
-  EXPECT_EQ(source->released, 4);
-  source->docs[1] = {"/mem/notes/second.txt", "jaguar", 2};
+  EXPECT_EQ(source->released, 6);
+  source->docs[2] = {"/mem/notes/second.txt", "jaguar", 2};
   ASSERT_EQ(run(j), 0);
   EXPECT_EQ(indexed, 1);
   EXPECT_EQ(idOf("/mem/notes/second.txt"), 5u);
