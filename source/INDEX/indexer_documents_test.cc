@@ -25,6 +25,7 @@
 #include "IMPORT/viewer_table.h"
 #include "INDEX/doc_info.h"
 #include "INDEX/index_job.h"
+#include "INDEX/ix_info.h"
 #include "IO/cite_table.h"
 #include "IO/key_search.h"
 #include "IO/reference_list.h"
@@ -441,6 +442,16 @@ TEST_F(DocumentIndexingTest, WordsPositionsRecordsAndUpdates) {
   EXPECT_NE(record(two).CancelVer, 0u);
   EXPECT_EQ(record(one).CancelVer, 0u);
   EXPECT_EQ(record(3).CancelVer, 0u);
+
+  // The index's information lines tell of the update.
+  IxInfo about;
+  ASSERT_EQ(about.fill(nullptr, index.c_str()), 0);
+  EXPECT_EQ(about.liveDocs, 2);
+  XString line(512);
+  about.getLine(line, 4);
+  EXPECT_NE(std::string(line.text()).find("   Obsolete documents:      1"), std::string::npos) << line.text();
+  about.getLine(line, 5);
+  EXPECT_NE(std::string(line.text()).find("   Total documents:         3"), std::string::npos) << line.text();
 }
 
 TEST_F(DocumentIndexingTest, ContainerItemsAreDocumentsNamedByTheirItemPaths) {
