@@ -80,21 +80,73 @@ int32_t CiteTable::getLast() {
   return next();
 }
 
+namespace {
+
+// Walks a table's values in stored order, as getFirst and nextForward do,
+// without moving its cursor: block by block, 0 at the end (or at a block-less
+// node, where nextForward stops too).
+class ForwardWalk {
+ public:
+  explicit ForwardWalk(DList& list) : list_(list), node_(list.firstNode()) {}
+  int32_t next() {
+    while (!list_.isHeader(node_)) {
+      const DListBlock* block = node_->block;
+      if (block == nullptr) return 0;
+      if (index_ < block->count) return block->values[index_++];
+      node_ = node_->next;
+      index_ = 0;
+    }
+    return 0;
+  }
+
+ private:
+  DList& list_;
+  DListNode* node_;
+  int32_t index_ = 0;
+};
+
+// Collects appended values and hands them to the table a run at a time.
+class RunWriter {
+ public:
+  explicit RunWriter(DList& out) : out_(out) {}
+  ~RunWriter() { flush(); }
+  void add(int32_t v) {
+    run_[n_++] = v;
+    if (n_ == kRun) flush();
+  }
+  void flush() {
+    if (n_ > 0) out_.appendValues(run_, n_);
+    n_ = 0;
+  }
+
+ private:
+  static constexpr int32_t kRun = 256;
+  DList& out_;
+  int32_t run_[kRun];
+  int32_t n_ = 0;
+};
+
+}  // namespace
+
 void CiteTable::mergeUnion(CiteTable& a, CiteTable& b) {
   clear();
-  int32_t x = a.getFirst();
-  int32_t y = b.getFirst();
-  while (x != 0 || y != 0) {
-    if (x > y) {
-      append(x);
-      x = a.nextForward();
-    } else if (x < y) {
-      append(y);
-      y = b.nextForward();
-    } else {
-      append(x);
-      x = a.nextForward();
-      y = b.nextForward();
+  {
+    ForwardWalk wa(a), wb(b);
+    RunWriter out(*this);
+    int32_t x = wa.next();
+    int32_t y = wb.next();
+    while (x != 0 || y != 0) {
+      if (x > y) {
+        out.add(x);
+        x = wa.next();
+      } else if (x < y) {
+        out.add(y);
+        y = wb.next();
+      } else {
+        out.add(x);
+        x = wa.next();
+        y = wb.next();
+      }
     }
   }
   a.toLast();
@@ -103,17 +155,21 @@ void CiteTable::mergeUnion(CiteTable& a, CiteTable& b) {
 
 void CiteTable::mergeIntersect(CiteTable& a, CiteTable& b) {
   clear();
-  int32_t x = a.getFirst();
-  int32_t y = b.getFirst();
-  while (x != 0 && y != 0) {
-    if (x > y) {
-      x = a.nextForward();
-    } else if (x < y) {
-      y = b.nextForward();
-    } else {
-      append(x);
-      x = a.nextForward();
-      y = b.nextForward();
+  {
+    ForwardWalk wa(a), wb(b);
+    RunWriter out(*this);
+    int32_t x = wa.next();
+    int32_t y = wb.next();
+    while (x != 0 && y != 0) {
+      if (x > y) {
+        x = wa.next();
+      } else if (x < y) {
+        y = wb.next();
+      } else {
+        out.add(x);
+        x = wa.next();
+        y = wb.next();
+      }
     }
   }
   a.toLast();

@@ -97,13 +97,15 @@ void WordRefTable::advance(bool skip, DStringList* hitDetails) {
       e.currentDoc = e.reader.skipList();
     } else {
       SearchNode* node = terms_ ? terms_[e.termNumber] : nullptr;
-      if (node && node->hitList) {
-        node->hitList->unionWithRefs(e.reader);  // read straight in when the list is empty
+      if (node && node->hitList && node->hitList->getCount() == 0) {
+        e.reader.readList(*node->hitList);  // the term's first word here: read straight in
       } else {
-        CiteTable* positions = CiteTable::takeScratch();
-        positions->clear();
-        e.reader.readList(*positions);
-        CiteTable::giveBackScratch(positions);
+        positions_.clear();
+        e.reader.readList(positions_);
+        if (node && node->hitList) {  // a further word of the term (a wildcard's)
+          merged_.mergeUnion(*node->hitList, positions_);
+          node->hitList->copy(merged_);
+        }
       }
       e.hits = e.reader.positionCount();
       if (hitDetails) hitDetails->add((e.word + ", " + std::to_string(e.hits)).c_str());

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "IO/cite_table.h"
 #include "IO/io_file.h"
 #include "IO/reference_list.h"
 #include "OBJECTS/heap.h"
@@ -73,5 +74,7 @@ class WordRefTable {
   std::vector<std::unique_ptr<Entry>> entries_;  // in the order added
   std::vector<int32_t> atTop_;                   // entries taken off the heap by top
   std::unique_ptr<IntHeap> heap_;                // entry numbers by current document id
+  CiteTable positions_;                          // advance: a word's positions in the document
+  CiteTable merged_;                             // advance: a term's positions merged
   bool ready_ = false;                           // the heap could be made
 };
