@@ -1193,4 +1193,29 @@ TEST_F(DocumentIndexingTest, AContainerStoppedPartWayIsReadAgainByTheNextUpdate)
   EXPECT_EQ(indexed, 0);
 }
 
+TEST_F(DocumentIndexingTest, AnUpdateWhoseEveryDocumentFailsStillTellsOfEach) {
+  // The update itself succeeds (the index is whole and usable); what failed
+  // is told per document: 3010, a log line each, and the counts.
+  docs = dir.file("bad");
+  const std::string a = dir.write("bad/a.dmg", "x"), b = dir.write("bad/b.dmg", "y");
+  Messages m;
+  Job j;
+  j.create = true;
+  j.messages = &m;
+  ASSERT_EQ(run(j), 0);
+  EXPECT_EQ(indexed, 0);
+  EXPECT_EQ(inaccessible, 2);
+  EXPECT_EQ(m.number(3010), 2);
+  EXPECT_EQ(m.number(3002), 1);
+  EXPECT_EQ(docCount(), 0u);
+  const std::string log = indexLog();
+  EXPECT_NE(log.find("File could not be accessed: " + a + " in " + docs), std::string::npos) << log;
+  EXPECT_NE(log.find("File could not be accessed: " + b + " in " + docs), std::string::npos) << log;
+  const std::string history = lxtest::readFile(index + "/History.ix");
+  const size_t summary = history.find("Indexing completed. ");
+  ASSERT_NE(summary, std::string::npos);
+  EXPECT_LT(summary, history.find("   Inaccessible files: 2"));
+  EXPECT_EQ(history.find("Docs indexed"), std::string::npos);
+}
+
 }  // namespace
