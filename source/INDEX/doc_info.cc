@@ -260,7 +260,8 @@ void DocInfo::loadFields(vlrFile& file) {
 
   map.clear();
   if (MapPtr != 0) {
-    XString name;
+    char nameText[XString::kDefaultCapacity];  // on the stack: read for every record
+    XString name(nameText, sizeof nameText);
     if (IOBuffer* in = file.openObject(static_cast<int32_t>(MapPtr), name)) {
       map.read(*in);
       file.restorePosition();
@@ -286,7 +287,9 @@ int32_t DocInfo::read(vlrFile& file, int32_t n) {
 }
 
 void DocInfo::make(CSearchResultsItem& item, const char* indexPath) const {
-  XString location, shortName;
+  // On the stack: made for every found document.
+  char locationText[XString::kDefaultCapacity], shortText[XString::kDefaultCapacity];
+  XString location(locationText, sizeof locationText), shortName(shortText, sizeof shortText);
   splitDocumentName(location, shortName, FileName, DisplayName);
   item.setFields(FileName, Title, DisplayName, UserFields.count() > 0 ? UserFields.text() : nullptr, location,
                  shortName, indexPath);

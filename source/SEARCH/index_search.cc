@@ -271,7 +271,6 @@ int IndexSearch::doSearch() {
                            (!(job->searchFlags & lxhSearchJob::lxhSearchDelayDocInfo) ||
                             index_->info().ObsoleteCount > 0);
   int32_t visited = 0;
-  DocInfo record;
   DStringList details;
   DStringList* hitDetails = (job->searchFlags & lxhSearchJob::lxhSearchHitDetails) ? &details : nullptr;
   while (searcher_->checkAbort() == 0) {
@@ -299,12 +298,13 @@ int IndexSearch::doSearch() {
     }
     if (!match) continue;
     found_.clear();
-    if (readRecords && index_->getDocInfo(static_cast<uint32_t>(d), record, true) == 0) {
-      if (record.isCancelled()) {
-        debugLogString("Retrieved but cancelled --", record.FileName.text());
+    // The record is read straight into the found document (an index's
+    // document file has none of the results-file fields).
+    if (readRecords && index_->getDocInfo(static_cast<uint32_t>(d), found_, true) == 0) {
+      if (found_.isCancelled()) {
+        debugLogString("Retrieved but cancelled --", found_.FileName.text());
         continue;
       }
-      found_.DocInfo::copy(record);
     } else {
       // Not read: only what the search knows, never another document's record.
       found_.WordCount = 100000;
