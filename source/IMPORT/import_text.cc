@@ -111,7 +111,6 @@ int32_t ImportText::getWords(WordBuf* words, FieldTracker* fields) {
   fields_ = fields;
   if (fields) fields->newBlock(format_.wordCount());
   const int32_t titleSize = userOptions().titleSize > 0 ? userOptions().titleSize : 79;
-  char word[kMaxWordLength + 1];
   for (;;) {
     if (readNextBlock() == -1) return 0;
     if (!titleComplete_) {
@@ -125,7 +124,8 @@ int32_t ImportText::getWords(WordBuf* words, FieldTracker* fields) {
     const uint32_t before = words ? words->count() : 0;
     format_.rewindWords();
     uint32_t number = 0;
-    for (int n; (n = format_.getNextWord(word, sizeof word, &number)) >= 0;) {
+    const char* word = nullptr;
+    for (int n; (n = format_.nextWord(&word, kMaxWordLength, &number)) >= 0;) {
       if (words) words->add(word, n, number, 0);
       ++added;
     }

@@ -722,12 +722,21 @@ void TextFormat::startLine() {
 }
 
 int TextFormat::getNextWord(char* buffer, int size, uint32_t* wordNumber) {
-  if (wordCursor_ >= line_.wordCount || size < 1) return -1;
+  if (size < 1) return -1;
+  const char* text = nullptr;
+  const int n = nextWord(&text, size - 1, wordNumber);
+  if (n < 0) return -1;
+  std::memcpy(buffer, text, static_cast<size_t>(n));
+  buffer[n] = 0;
+  return n;
+}
+
+int TextFormat::nextWord(const char** text, int maxLength, uint32_t* wordNumber) {
+  if (wordCursor_ >= line_.wordCount || maxLength < 0) return -1;
   const int i = wordCursor_++;
   int n = line_.wordLengths[i];
-  if (n > size - 1) n = size - 1;
-  std::memcpy(buffer, line_.text + line_.wordOffsets[i], static_cast<size_t>(n));
-  buffer[n] = 0;
+  if (n > maxLength) n = maxLength;
+  *text = line_.text + line_.wordOffsets[i];
   if (wordNumber) *wordNumber = line_.firstWord + static_cast<uint32_t>(i) + 1;
   return n;
 }

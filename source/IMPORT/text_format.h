@@ -154,6 +154,9 @@ class TextFormat : public TextFormatDef {
   // Word i of the current line (at most size - 1 characters); -1 after the
   // last. wordNumber is its number in the document.
   int getNextWord(char* buffer, int size, uint32_t* wordNumber);
+  // The same without a copy: *text points into the line; at most maxLength
+  // characters; -1 after the last.
+  int nextWord(const char** text, int maxLength, uint32_t* wordNumber);
   void rewindWords() { wordCursor_ = 0; }
   void markWord(int i);
   void getWordText(XString& out, int i) const;

@@ -121,6 +121,28 @@ TEST(TextFormatTest, PlainRunsLayOutAsCharacterByCharacter) {
   EXPECT_EQ(std::string(c.line().text, c.line().length), "\x04" "ab");
 }
 
+TEST(TextFormatTest, NextWordPointsIntoTheLineAndKeepsToTheLimit) {
+  TextFormat f;
+  f.startLine();
+  for (char c : std::string("alpha beta gamma")) f.putChar(c);
+  f.endLine(TextLine::kParagraphEnd);
+  ASSERT_EQ(f.line().wordCount, 3);
+  const char* text = nullptr;
+  uint32_t number = 0;
+  EXPECT_EQ(f.nextWord(&text, 100, &number), 5);
+  EXPECT_EQ(std::string(text, 5), "alpha");
+  EXPECT_EQ(text, f.line().text);
+  EXPECT_EQ(number, 1u);
+  EXPECT_EQ(f.nextWord(&text, 2, &number), 2);  // cut at the limit
+  EXPECT_EQ(std::string(text, 2), "be");
+  EXPECT_EQ(number, 2u);
+  char copy[4];
+  EXPECT_EQ(f.getNextWord(copy, sizeof copy, &number), 3);  // the copying form agrees
+  EXPECT_STREQ(copy, "gam");
+  EXPECT_EQ(number, 3u);
+  EXPECT_EQ(f.nextWord(&text, 100, &number), -1);
+}
+
 TEST(TextFormatTest, WrapsAfterTheLastBlank) {
   TextFormat f;
   std::string input;

@@ -406,6 +406,14 @@ int IOBuffer::copyBlock(InputBuffer& source, int32_t count, bool skipWriting, co
   uint8_t chunk[kCopyChunk];
   int r = 0;
   while (count > 0) {
+    if (source.remaining() > 0) {
+      // Straight from the source's buffer.
+      const int32_t n = minOf(source.remaining(), count);
+      if (!skipWriting && write(source.peek(), n) != 0) r = -1;
+      source.advance(n);
+      count -= n;
+      continue;
+    }
     const int32_t n = minOf(kCopyChunk, count);
     source.read(chunk, n);
     if (!skipWriting && write(chunk, n) != 0) r = -1;

@@ -23,6 +23,17 @@ inline int compareInTree(const char* a, const char* b) {
   return static_cast<int>(*x) - static_cast<int>(*y);
 }
 
+// strcmp of two texts.
+inline int compareRest(const char* a, const char* b) {
+  const auto* x = reinterpret_cast<const unsigned char*>(a);
+  const auto* y = reinterpret_cast<const unsigned char*>(b);
+  while (*x == *y && *x != 0) {
+    ++x;
+    ++y;
+  }
+  return static_cast<int>(*x) - static_cast<int>(*y);
+}
+
 }  // namespace
 
 RBTree::RBTree(int32_t bytes, Node* nodes) : nodes_(nodes) {
@@ -89,17 +100,29 @@ const char* RBTree::insert(const char* key) {
     full_ = 1;
     return nullptr;
   }
+  if (reinterpret_cast<uintptr_t>(key) >= Node::kMaxAddress) {
+    lx::internalChannel().post("ERROR RBTree::insert -- key address out of range");
+    return nullptr;
+  }
   head_ = static_cast<uint16_t>(static_cast<unsigned char>(key[0]) + 1);
   uint16_t x = head_, p = head_, g = head_, gg = head_;
   bool wentLeft = false;  // from p to x
   int32_t depth = 0;
+  const uint32_t prefix = Node::prefixOf(key);
+  // Past the prefix: nothing when the key ends within it.
+  const char* rest = (prefix & 0xFF) != 0 ? key + 3 : nullptr;
   while (x != 0) {
     const Node& n = nodes_[x];
     wentLeft = false;
     if (x != head_) {
-      const int c = compareInTree(key, n.key());
-      if (c == 0) return n.key();
-      wentLeft = c < 0;
+      const uint32_t other = n.prefix();
+      if (other != prefix) {
+        wentLeft = prefix < other;
+      } else {
+        const int c = rest != nullptr ? compareRest(rest, n.key() + 3) : 0;
+        if (c == 0) return n.key();
+        wentLeft = c < 0;
+      }
     }
     gg = g;
     g = p;

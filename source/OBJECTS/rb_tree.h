@@ -6,8 +6,9 @@
 // a head is the root of its tree). Nodes from 257 on hold keys. Keys are the
 // caller's texts (not copied), compared by unsigned bytes.
 //
-// A node takes 12 bytes: the two 16-bit child numbers and the key pointer,
-// whose top bit (never set in a user-space address) holds the red flag.
+// A node takes 12 bytes: the two 16-bit child numbers, the key pointer (47
+// bits, all a user-space address has), the key's second and third bytes,
+// which decide most comparisons without reading the key, and the red flag.
 //
 // The tree reports itself full when fewer than 50 unused nodes are left,
 // when the array is used up, or after an insertion path deeper than 80
@@ -31,21 +32,34 @@ class RBTree {
     uint16_t right() const { return right_; }
     bool red() const { return (keyHigh_ & kRedBit) != 0; }
     const char* key() const {
-      return reinterpret_cast<const char*>(static_cast<uintptr_t>(keyHigh_ & ~kRedBit) << 32 | keyLow_);
+      return reinterpret_cast<const char*>(static_cast<uintptr_t>(keyHigh_ & kHighMask) << 32 | keyLow_);
     }
+    // The key's second and third bytes (see prefixOf).
+    uint32_t prefix() const { return (keyHigh_ >> kPrefixShift) & 0xFFFF; }
+    // Bytes 1 and 2 of key as one number in byte order, 0 for what lies
+    // past its end.
+    static uint32_t prefixOf(const char* key) {
+      const auto* k = reinterpret_cast<const unsigned char*>(key);
+      if (k[0] == 0 || k[1] == 0) return 0;
+      return static_cast<uint32_t>(k[1]) << 8 | k[2];
+    }
+    static constexpr uintptr_t kMaxAddress = uintptr_t{1} << 47;  // keys lie below
 
    private:
     friend class RBTree;
     static constexpr uint32_t kRedBit = 0x80000000u;
+    static constexpr uint32_t kHighMask = 0x7FFF;
+    static constexpr int kPrefixShift = 15;
     void setKey(const char* key) {
       const uint64_t v = reinterpret_cast<uintptr_t>(key);
+      const uint32_t prefix = key != nullptr ? prefixOf(key) : 0;
       keyLow_ = static_cast<uint32_t>(v);
-      keyHigh_ = (keyHigh_ & kRedBit) | static_cast<uint32_t>(v >> 32);
+      keyHigh_ = (keyHigh_ & kRedBit) | prefix << kPrefixShift | (static_cast<uint32_t>(v >> 32) & kHighMask);
     }
     void setRed(bool red) { keyHigh_ = red ? keyHigh_ | kRedBit : keyHigh_ & ~kRedBit; }
 
-    uint32_t keyLow_ = 0;   // the caller's text, low half; null in nil and the heads
-    uint32_t keyHigh_ = 0;  // its high half and the red flag
+    uint32_t keyLow_ = 0;   // the caller's text, low 32 bits; null in nil and the heads
+    uint32_t keyHigh_ = 0;  // its high 15 bits, its prefix and the red flag
     uint16_t left_ = 0;     // child node numbers, 0 for nil
     uint16_t right_ = 0;
   };
@@ -66,8 +80,8 @@ class RBTree {
   // Zeroes the whole array; no keys, not full.
   void reset();
   // Inserts key. Returns the stored key when an equal one is in the tree,
-  // else 0 (also when key is null, which is reported, or when no node was
-  // left, which sets full).
+  // else 0 (also when key is null or lies at an address a node cannot hold,
+  // which is reported, or when no node was left, which sets full).
   const char* insert(const char* key);
   // callback(context, key) for every key, in byte order overall.
   void walkAll(void* context, WalkCallback callback) const;

@@ -19,6 +19,12 @@ void WordBuf::add(const char* text, int32_t length, uint32_t wordNumber, int32_t
     debugLogNumber("Invalid word length ", length);
     return;
   }
+  char* copy = room(length);
+  std::memcpy(copy, text, static_cast<size_t>(length));
+  append(copy, length, wordNumber, fieldId);
+}
+
+char* WordBuf::room(int32_t length) {
   if (poolUsed_ + length + 2 >= poolSize_) {
     const int32_t size = poolUsed_ + length + 4098;
     char* grown = new char[static_cast<size_t>(size)];
@@ -31,8 +37,10 @@ void WordBuf::add(const char* text, int32_t length, uint32_t wordNumber, int32_t
     pool_ = grown;
     poolSize_ = size;
   }
-  char* copy = pool_ + poolUsed_;
-  std::memcpy(copy, text, static_cast<size_t>(length));
+  return pool_ + poolUsed_;
+}
+
+void WordBuf::append(char* copy, int32_t length, uint32_t wordNumber, int32_t fieldId) {
   copy[length] = 0;
   poolUsed_ += length + 1;
   WordBufEntry e;
@@ -59,11 +67,18 @@ void WordBuf::setFieldId(int32_t i, int32_t id) {
 
 void WordBuf::mapInto(WordBuf& out, const Alphabet& alphabet) {
   out.clear();
-  char mapped[1024];
   for (uint32_t i = 0; i < count_; ++i) {
     const WordBufEntry& e = entries_.at(static_cast<int32_t>(i));
-    const int32_t n = alphabet.mapWord(mapped, static_cast<int32_t>(sizeof mapped) - 1, e.text);
-    out.add(mapped, n, e.wordNumber, e.fieldId);
+    // Mapped straight into out's pool: a word maps to at most as many
+    // characters as it has (and at most 1023).
+    const int32_t limit = e.length < 1023 ? e.length : 1023;
+    char* copy = out.room(limit > 0 ? limit : 0);
+    const int32_t n = alphabet.mapWord(copy, limit, e.text);
+    if (n < 1) {
+      out.add(copy, n, e.wordNumber, e.fieldId);  // reports the length
+      continue;
+    }
+    out.append(copy, n, e.wordNumber, e.fieldId);
   }
 }
 

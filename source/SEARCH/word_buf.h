@@ -50,6 +50,11 @@ class WordBuf {
   void encodeFields(const WordBuf& words);
 
  private:
+  // Room for a word of length characters and its NUL at the pool's end.
+  char* room(int32_t length);
+  // Ends the word of length characters written at copy (from room).
+  void append(char* copy, int32_t length, uint32_t wordNumber, int32_t fieldId);
+
   uint32_t fieldWords_ = 0;             // some entry has a positive field id
   ArrayV<WordBufEntry> entries_{64, 1};  // in order
   char* pool_ = nullptr;                // the word texts

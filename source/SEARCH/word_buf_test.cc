@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "IMPORT/alphabet.h"
 #include "OBJECTS/message_channel.h"
 
 namespace {
@@ -100,6 +101,27 @@ TEST(WordBufTest, MapIntoDropsWordsThatMapToNothing) {
   EXPECT_EQ(contents(mapped), expected);
   EXPECT_EQ(mapped.getEntry(1).fieldId, 7);
   EXPECT_EQ(posted.texts.size(), 1u);
+}
+
+TEST(WordBufTest, MapIntoGrowsItsPoolAndCutsLongWordsAt1023) {
+  Alphabet alphabet;
+  WordBuf raw;
+  std::vector<std::pair<std::string, uint32_t>> expected;
+  for (uint32_t i = 1; i <= 600; ++i) {  // far more text than the first pool holds
+    const std::string word = "Word" + std::to_string(i) + "X";
+    raw.add(word.c_str(), static_cast<int32_t>(word.size()), i, 0);
+    expected.emplace_back("word" + std::to_string(i) + "x", i);
+  }
+  const std::string tall(1500, 'Q');
+  raw.add(tall.c_str(), static_cast<int32_t>(tall.size()), 601, 0);
+  expected.emplace_back(std::string(1023, 'q'), 601);
+  WordBuf mapped;
+  raw.mapInto(mapped, alphabet);
+  EXPECT_EQ(contents(mapped), expected);
+  for (uint32_t i = 0; i < mapped.count(); ++i) {
+    const WordBufEntry& e = mapped.getEntry(static_cast<int32_t>(i));
+    EXPECT_EQ(e.text[e.length], 0) << i;
+  }
 }
 
 TEST(HyphenWordBufTest, HyphenatedWordJoinsTheNextAcrossBlocks) {
