@@ -2,9 +2,12 @@
 // the documents of each kept in memory in a result set, as a program that
 // shows them would, and prints the documents, hits and median time of each.
 // A plain program: each figure is one whole job, set-up and index opening
-// included. Three ways: a searcher made by each job; one searcher kept for
+// included. Four ways: a searcher made by each job; one searcher kept for
 // every job; that searcher with the documents' records read only for the
-// first page shown (delayed document information, ten documents read).
+// first page shown (delayed document information, ten documents read); and
+// that searcher counting the found documents in its message callback, no
+// result set and no records (a count of the hits, as a caller that only
+// shows how many documents match).
 //   usage: search_bench INDEX_FOLDER [CORPUS_FOLDER [REPEATS [REQUEST]]]
 // With a corpus folder and no index there yet, the corpus is indexed first;
 // a request given runs instead of the fixed set (for profiling one).
@@ -58,11 +61,22 @@ struct Outcome {
 
 constexpr int32_t kPage = 10;
 
+enum class Mode { kSet, kDelayed, kCount };
+
+int32_t countFound(void* data, ReportMessage* m) {
+  if (m->code == 2004) {
+    auto* out = static_cast<int32_t*>(data);
+    out[0] += 1;
+    out[1] += static_cast<int32_t>(m->word1);
+  }
+  return 0;
+}
+
 // One job: a fresh result set that keeps every document, searched through
 // lxhsDoSearchJob; searcher is a handle from lxhsCreateSearcher, or null
-// for a searcher made by the job. delayed: the records are read afterwards
-// for the first page only.
-Outcome runOnce(const char* request, const std::string& indexes, void* searcher, bool delayed = false) {
+// for a searcher made by the job. kDelayed: the records are read afterwards
+// for the first page only; kCount: no result set, the callback counts.
+Outcome runOnce(const char* request, const std::string& indexes, void* searcher, Mode mode = Mode::kSet) {
   lxhErrorHandler errors(20, 4000);
   lxhSearchJob job;
   std::snprintf(job.request, sizeof job.request, "%s", request);
@@ -71,21 +85,31 @@ Outcome runOnce(const char* request, const std::string& indexes, void* searcher,
   job.errorHandler = &errors;
   job.searchHandle = searcher;
   job.output.listingFlags = lxhSearchJob::kResultsInMemory;
-  if (delayed) job.searchFlags = lxhSearchJob::lxhSearchDelayDocInfo;
-  lxhSearchResultsHandle set = lxhSR_Alloc(0, 0);
+  if (mode != Mode::kSet) job.searchFlags = lxhSearchJob::lxhSearchDelayDocInfo;
+  lxhSearchResultsHandle set = mode == Mode::kCount ? nullptr : lxhSR_Alloc(0, 0);
   job.resultsHandle = static_cast<CSearchResults*>(set);
+  int32_t counted[2] = {0, 0};
+  if (mode == Mode::kCount) {
+    job.pReportCallBack = &countFound;
+    job.pReportData = counted;
+  }
   int16_t r = 0;
   const auto start = std::chrono::steady_clock::now();
   lxhsDoSearchJob(&job, &r);
-  if (delayed) {
+  if (mode == Mode::kDelayed) {
     lxhSearchNotificationItem item;
     for (int32_t i = 0; i < kPage; ++i)
       if (lxhSR_GetDocInfo(set, i, &item) != 0) break;
   }
   Outcome out;
   out.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  lxhSR_GetCounts(set, &out.documents, nullptr, &out.hits);
-  lxhSR_Free(set);
+  if (set) {
+    lxhSR_GetCounts(set, &out.documents, nullptr, &out.hits);
+    lxhSR_Free(set);
+  } else {
+    out.documents = counted[0];
+    out.hits = counted[1];
+  }
   return out;
 }
 
@@ -125,21 +149,28 @@ int main(int argc, char** argv) {
                                        "gnu or bsd", "copy*",   "gnu w/5 license"};
   if (argc > 4) requests = {argv[4]};
   void* searcher = lxhsCreateSearcher();
-  std::printf("%-28s %9s %9s %14s %14s %14s\n", "request", "documents", "hits", "ms, new", "ms, kept", "ms, delayed");
+  std::printf("%-28s %9s %9s %12s %12s %12s %12s\n", "request", "documents", "hits", "ms, new", "ms, kept",
+              "ms, delayed", "ms, count");
   for (const char* q : requests) {
     runOnce(q, indexes, nullptr);  // warm-up
     runOnce(q, indexes, searcher);
-    runOnce(q, indexes, searcher, true);
-    std::vector<double> fresh, reused, delayed;
+    runOnce(q, indexes, searcher, Mode::kDelayed);
+    runOnce(q, indexes, searcher, Mode::kCount);
+    std::vector<double> fresh, reused, delayed, counted;
+    Outcome count;
     Outcome last;
     for (int i = 0; i < repeats; ++i) {
       last = runOnce(q, indexes, nullptr);
       fresh.push_back(last.ms);
       reused.push_back(runOnce(q, indexes, searcher).ms);
-      delayed.push_back(runOnce(q, indexes, searcher, true).ms);
+      delayed.push_back(runOnce(q, indexes, searcher, Mode::kDelayed).ms);
+      count = runOnce(q, indexes, searcher, Mode::kCount);
+      counted.push_back(count.ms);
     }
-    std::printf("%-28s %9d %9d %14.3f %14.3f %14.3f\n", q, last.documents, last.hits, median(fresh), median(reused),
-                median(delayed));
+    std::printf("%-28s %9d %9d %12.3f %12.3f %12.3f %12.3f\n", q, last.documents, last.hits, median(fresh),
+                median(reused), median(delayed), median(counted));
+    if (count.documents != last.documents || count.hits != last.hits)
+      std::printf("  (the count found %d documents, %d hits)\n", count.documents, count.hits);
   }
   lxhsDeleteSearcher(searcher);
   lxhsDoShutDown(&r);

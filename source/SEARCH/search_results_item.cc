@@ -43,7 +43,7 @@ void CSearchResultsItem::clear() {
   if (hits_ && hits_->blockCount() <= 1)
     hits_->setCount(0);
   else
-    hits_ = std::make_unique<ArrayV<int32_t>>(kBlockSize, 0);
+    hits_ = std::make_unique<ArrayV<int32_t>>(0, 0);  // block size from the first growth
   if (wordMap_ && wordMap_->blockCount() <= 1)
     wordMap_->setCount(0);
   else
@@ -51,6 +51,11 @@ void CSearchResultsItem::clear() {
   fields_.clear();
   if (hitDetails_) hitDetails_->clear();
   hasDocInfo_ = 0;
+}
+
+void CSearchResultsItem::addHit(int32_t wordNumber) {
+  if (hits_->blockSize() == 0) hits_->reserve(kBlockSize);  // blocks of 32 from here on
+  hits_->append(wordNumber);
 }
 
 void CSearchResultsItem::addHitDetail(const char* text) {
@@ -69,7 +74,9 @@ void CSearchResultsItem::setHitCount(int32_t n) {
     hits_->setCount(n);
     return;
   }
-  if (n > hits_->capacity()) {  // one block of n, so that binding copies nothing
+  if (n > hits_->capacity() && hits_->blockCount() == 0 && hits_->blockSize() == 0) {
+    hits_->reserve(n);  // one block of n, so that binding copies nothing
+  } else if (n > hits_->capacity()) {
     auto single = std::make_unique<ArrayV<int32_t>>(n, 1);
     for (int32_t i = 0; i < hits_->getCount(); ++i) single->append(hits_->at(i));
     hits_ = std::move(single);
@@ -175,7 +182,7 @@ void CSearchResultsItem::setFromRecord(const lxhSearchNotificationItem& source, 
   setFields(source.fileName, source.title, source.displayName, source.userFields, source.location,
             source.shortName, source.indexPath);
   if (source.hits)
-    for (int32_t i = 0; i < source.hitCount; ++i) hits_->append(source.hits[i]);
+    for (int32_t i = 0; i < source.hitCount; ++i) addHit(source.hits[i]);
   if (keepMap && source.wordMap)
     for (int32_t i = 0; i < source.wordMapCount; ++i) wordMap_->append(source.wordMap[i]);
   if (source.hitDetails && !isBlank(source.hitDetails)) {

@@ -52,7 +52,7 @@ class CSearchResultsItem {
   // Appends the detail pairs that callers list ("_filename" ... "_hitDetails").
   void getFieldStrings(DStringList& list) const;
 
-  void addHit(int32_t wordNumber) { hits_->append(wordNumber); }
+  void addHit(int32_t wordNumber);
   // Sets the hit array to n entries (new entries 0).
   void setHitCount(int32_t n);
   void setHit(int32_t i, int32_t wordNumber) { hits_->put(i, wordNumber); }
