@@ -1,6 +1,7 @@
 #include "API/script_commands.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -314,6 +315,10 @@ namespace {
 class ScriptJobs : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The engine's start makes its work folder current; put it back after.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    cwd_ = cwd;
     lxhInitInfo info;
     std::strcpy(info.WorkDir, work_.path().c_str());
     std::strcpy(info.HomeDir, home_.path().c_str());
@@ -330,6 +335,7 @@ class ScriptJobs : public ::testing::Test {
     while (dllInterface::current()) lxhsDoShutDown(&r);
     lx::setHomeDirectory(nullptr);
     lx::setPrivateDirectory(nullptr);
+    ASSERT_EQ(chdir(cwd_.c_str()), 0);
   }
   // lxhsRunScript's answer; the log is kept.
   int16_t runScript(const std::string& body, const std::string& name, bool header = true) {
@@ -355,7 +361,7 @@ class ScriptJobs : public ::testing::Test {
 
   lxtest::TempDir work_, home_, dir_, docs_;
   lxtest::CapturedMessages captured_;
-  std::string index_, log_;
+  std::string index_, log_, cwd_;
 };
 
 TEST_F(ScriptJobs, CreateAndAddIndexTheFolderAndALaterScriptKeepsItsSelection) {

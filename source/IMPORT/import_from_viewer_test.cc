@@ -210,7 +210,9 @@ class PlainTextFileTest : public ::testing::Test {
 };
 
 TEST_F(PlainTextFileTest, OpensThroughTheBuiltInFormatsLineByLine) {
-  const std::string path = dir_.write("notes.txt", "First line here\r\nsecond LINE\n\nlast one\n");
+  // Not "*.txt": other tests of this program register a format of their
+  // own for that pattern in the engine's one table.
+  const std::string path = dir_.write("notes.text", "First line here\r\nsecond LINE\n\nlast one\n");
   ImportFile f(nullptr);
   ASSERT_EQ(f.open(path.c_str()), 0) << f.errorText().text();
   ASSERT_NE(f.info().viewer, nullptr);
