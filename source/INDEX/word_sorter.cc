@@ -26,10 +26,42 @@ inline void store32(char* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
 
 constexpr int32_t kCacheBits = 14;  // slots of the word cache: 2^14
 
+inline uint64_t load64(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The word table's slot of a text: eight bytes at a time, the rest read
+// as two overlapping words (or three single bytes), never past the text.
 inline uint32_t slotOf(const char* text, int32_t length) {
-  uint32_t h = 2166136261u;
-  for (int32_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
-  return (h * 2654435769u) >> (32 - kCacheBits);
+  constexpr uint64_t kMix = 0xff51afd7ed558ccdull;
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(length);
+  int32_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    h = (h ^ load64(text + i)) * kMix;
+    h ^= h >> 32;
+  }
+  const int32_t rest = length - i;
+  uint64_t tail = 0;
+  if (rest >= 4) {
+    tail = static_cast<uint64_t>(load32(text + i)) << 32 | load32(text + length - 4);
+  } else if (rest > 0) {
+    const auto* t = reinterpret_cast<const unsigned char*>(text + i);
+    tail = static_cast<uint64_t>(t[0]) << 16 | static_cast<uint64_t>(t[rest / 2]) << 8 | t[rest - 1];
+  }
+  h = (h ^ tail) * kMix;
+  h ^= h >> 29;
+  return static_cast<uint32_t>(h >> (64 - kCacheBits));
+}
+
+// n bytes of a and b are equal.
+inline bool sameBytes(const char* a, const char* b, int32_t n) {
+  if (n >= 8) return std::memcmp(a, b, static_cast<size_t>(n)) == 0;
+  if (n >= 4) return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
+  for (int32_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
 }
 }  // namespace
 
@@ -70,7 +102,7 @@ char* RBT_Sorter::findWord(const char* text, int32_t length, uint32_t slot) cons
   char* record = at(ref);
   uint16_t stored;
   std::memcpy(&stored, record + 4, 2);
-  if (stored != length || std::memcmp(record + kKeyOffset, text, static_cast<size_t>(length)) != 0) return nullptr;
+  if (stored != length || !sameBytes(record + kKeyOffset, text, length)) return nullptr;
   return record;
 }
 
@@ -116,6 +148,13 @@ void RBT_Sorter::add(const char* text, int32_t length, int32_t docId, int32_t po
   const uint32_t pos = static_cast<uint32_t>(position);
   const uint32_t slot = slotOf(text, length);
   if (char* known = findWord(text, length, slot)) {
+    // The record a new word takes is taken and given back all the same, as
+    // for a word the tree finds: near the buffer's end that marks it low.
+    if (buffer_->allocate(length + kKeyOffset + 1) == nullptr) {
+      full_ = 1;
+      return;
+    }
+    buffer_->undoLast();
     addToWord(known, id, pos);
     if (buffer_->isLow()) full_ = 1;
     return;

@@ -112,6 +112,27 @@ TEST(RBTSorterTest, AFullSizeBufferHoldsTheTreesWholeNodeArea) {
   EXPECT_EQ(sorter.wordCount(), added);
 }
 
+TEST(RBTSorterTest, ARepeatedWordNearTheBuffersEndFillsTheSorter) {
+  // A repeated word's record is taken and given back as for a new word, so
+  // the sorter is full once that record would leave less than the reserve
+  // of 1,024 bytes, although only its 8-byte position node stays.
+  HugeBuf buffer(64000);  // one block
+  RBT_Sorter sorter;
+  ASSERT_EQ(sorter.init(&buffer), 0);
+  const std::string tall(30, 'w');  // a record of 37 bytes
+  int32_t position = 1;
+  sorter.add(tall.c_str(), static_cast<int32_t>(tall.size()), 1, position++);
+  while (buffer.bytesLeft() - 8 >= 1040) sorter.add("a", 1, 1, position++);
+  ASSERT_FALSE(sorter.isFull());
+  const int32_t before = buffer.bytesLeft();
+  ASSERT_GE(before - 8, 1024);
+  ASSERT_LT(before - 37, 1024);
+  sorter.add(tall.c_str(), static_cast<int32_t>(tall.size()), 1, position++);
+  EXPECT_EQ(buffer.bytesLeft(), before - 8);
+  EXPECT_TRUE(sorter.isFull());
+  EXPECT_EQ(sorter.wordCount(), 2);
+}
+
 TEST(XWordSorterTest, MergeFileThatCannotBeOpened) {
   lxtest::TempDir dir;
   makeIndex(dir);
