@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <ostream>
+#include <vector>
 
 #include "IO/bit_io.h"
 #include "IO/io_file.h"
@@ -219,11 +220,12 @@ void CiteTable::intersectWith(CiteTable& other) {
 }
 
 void CiteTable::reverse() {
-  CiteTable* scratch = takeScratch();
-  scratch->clear();
-  for (int32_t v = getLast(); v != 0; v = next()) scratch->append(v);
-  copy(*scratch);
-  giveBackScratch(scratch);
+  // Gathered into a per-thread buffer and written back: no pooled table.
+  thread_local std::vector<int32_t> values;
+  values.clear();
+  for (int32_t v = getLast(); v != 0; v = next()) values.push_back(v);
+  clear();
+  if (!values.empty()) appendValues(values.data(), static_cast<int32_t>(values.size()));
 }
 
 void CiteTable::addOffset(int32_t k) {

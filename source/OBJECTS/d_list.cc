@@ -102,7 +102,7 @@ int DList::appendValues(const int32_t* values, int32_t n) {
   return 0;
 }
 
-int32_t DList::nextForward() {
+int32_t DList::nextForwardSlow() {
   while (cursorNode != &head && cursorBlock) {
     if (++cursorIndex < cursorBlock->count) return cursorBlock->values[cursorIndex];
     cursorNode = cursorNode->next;
@@ -114,7 +114,7 @@ int32_t DList::nextForward() {
   return 0;
 }
 
-int32_t DList::next() {
+int32_t DList::nextSlow() {
   while (cursorNode != &head && cursorBlock) {
     if (cursorIndex > cursorBlock->count) cursorIndex = cursorBlock->count;
     if (--cursorIndex >= 0) return cursorBlock->values[cursorIndex];

@@ -48,10 +48,19 @@ class DList {
   int addBlock(DListBlock* block, bool owned);
   // Next value in the order the values were added (from the first node with
   // cursorIndex -1: see toFirst); 0 at the end and on every later call.
-  int32_t nextForward();
+  int32_t nextForward() {
+    // Inside the cursor's block (the usual step) without a call.
+    if (cursorBlock && cursorNode != &head && cursorIndex + 1 < cursorBlock->count)
+      return cursorBlock->values[++cursorIndex];
+    return nextForwardSlow();
+  }
   // Previous value, from the last added one back to the first (see toLast);
   // 0 at the end and on every later call.
-  int32_t next();
+  int32_t next() {
+    if (cursorBlock && cursorNode != &head && cursorIndex > 0 && cursorIndex <= cursorBlock->count)
+      return cursorBlock->values[--cursorIndex];
+    return nextSlow();
+  }
   // Moves the cursor to the previous node and answers its block (null when
   // that is the header).
   DListBlock* nextBlock();
@@ -90,6 +99,8 @@ class DList {
   int32_t valueCount = 0;            // values stored
 
  private:
+  int32_t nextForwardSlow();         // nextForward across blocks and at the ends
+  int32_t nextSlow();                // next across blocks and at the ends
   DListBlock* makeBlock();           // counted, count 0
   DListBlock* addOwnBlock();         // made and added last, owned; null when short
   void freeBlock(DListBlock* block); // uncounted and freed
