@@ -327,7 +327,7 @@ int Merge::merge() {
       info.citeCount += old.citeCount;
       info.docIdCount += old.docIdCount;
       info.encode(bytes);
-      keyFile_->addWithInfo(kkWord, word.text(), bytes, nullptr);
+      keyFile_->setInfo(bytes);  // the key just replaced is the current one
       continuation = old.position;
     }
     refOut_.attach(refFile_);
