@@ -90,7 +90,8 @@ class Indexer {
   // One data-source document; unchanged ones (same name and date) are
   // skipped unless the always-add flag is set.
   void indexDataSourceItem(lxhInputSource& source, DocInfo& doc);
-  // One word of the current document to the sorter.
+  // One word of the current document to the sorter. REQUIRES: text ends
+  // with a NUL at length or beyond.
   void addWord(const char* text, int32_t position, int32_t length);
   // Stores the current document's record, its name key, "xlastword" and its
   // file-condition words.

@@ -55,10 +55,14 @@ void Indexer::addWord(const char* text, int32_t position, int32_t length) {
     debugLogNumber("Invalid word length: ", length);
     return;
   }
-  char word[520];  // no allocation per word
-  if (length > static_cast<int32_t>(sizeof word) - 1) length = static_cast<int32_t>(sizeof word) - 1;
-  std::memcpy(word, text, static_cast<size_t>(length));
-  word[length] = 0;
+  char copy[520];  // no allocation per word
+  if (length > static_cast<int32_t>(sizeof copy) - 1) length = static_cast<int32_t>(sizeof copy) - 1;
+  const char* word = text;
+  if (text[length] != 0) {  // cut: a terminated copy
+    std::memcpy(copy, text, static_cast<size_t>(length));
+    copy[length] = 0;
+    word = copy;
+  }
   if (db_.noiseList().count() > 0 && db_.noiseList().isNoise(word)) return;
   const bool number = word[0] >= '0' && word[0] <= '9';
   if (number && !indexNumbers_) return;

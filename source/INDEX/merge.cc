@@ -179,19 +179,32 @@ int Merge::getWord(int32_t track) {
   IOFile* in = readers_[track].get();
   MergeWord& mw = words_[track];
   const int32_t position = in->position();
-  const int32_t len = static_cast<uint16_t>(in->readShort());
+  // The whole record usually lies in the reader's buffer: taken from there.
+  const bool buffered = in->remaining() >= 2 + kMaxWordLength + 12;
+  const int32_t len = buffered ? lx::getU16(in->peek()) : static_cast<uint16_t>(in->readShort());
+  if (buffered) in->advance(2);
   if (len == 0) {
     trackEmpty_[track] = 1;
     return -1;
   }
   mw.len = static_cast<uint16_t>(len);
   bool damaged = len > kMaxWordLength;
-  if (!damaged) {
+  if (!damaged && buffered) {
+    const uint8_t* p = in->peek();
+    std::memcpy(mw.word, p, static_cast<size_t>(len));
+    mw.word[len] = 0;
+    mw.refLen = lx::getU32(p + len);
+    mw.citeCount = lx::getU32(p + len + 4);
+    mw.docIdCount = lx::getU32(p + len + 8);
+    in->advance(len + 12);
+  } else if (!damaged) {
     in->read(mw.word, len);
     mw.word[len] = 0;
     mw.refLen = static_cast<uint32_t>(in->readLong());
     mw.citeCount = static_cast<uint32_t>(in->readLong());
     mw.docIdCount = static_cast<uint32_t>(in->readLong());
+  }
+  if (!damaged) {
     damaged = mw.refLen < 1 || mw.refLen >= 4000000 || mw.citeCount < 1 || mw.docIdCount < 1 ||
               mw.citeCount < mw.docIdCount;
   } else {
