@@ -83,13 +83,13 @@ void MergeFile::beginTrack() {
 void MergeFile::beginWord(const char* text, int32_t length) {
   if (wordOpen_) endWord();
   if (length > kMaxWordLength) length = kMaxWordLength;
-  uint8_t lengthBytes[2];
-  lx::putU16(lengthBytes, static_cast<uint16_t>(length));
-  out_->write(lengthBytes, 2);
-  out_->write(text, length);
-  headerPos_ = out_->position();
-  static const uint8_t zeros[12] = {};
-  out_->write(zeros, 12);
+  // The length, the text and 12 zero bytes for the counts, in one write.
+  uint8_t record[2 + kMaxWordLength + 12];
+  lx::putU16(record, static_cast<uint16_t>(length));
+  std::memcpy(record + 2, text, static_cast<size_t>(length));
+  std::memset(record + 2 + length, 0, 12);
+  headerPos_ = out_->position() + 2 + length;
+  out_->write(record, 2 + length + 12);
   refStart_ = out_->position();
   refWriter_.seek(refStart_);
   citeCount_ = docIdCount_ = 0;

@@ -148,10 +148,32 @@ void BitIO::writeList(const int32_t* values, int32_t count) {
   if (w == 0) w = 1;
   writeBits(static_cast<uint32_t>(w), kWidthBits);
   writeBits(static_cast<uint32_t>(count), w);
-  // The hold in locals; each full byte stored as it comes.
+  // The hold in locals; each full byte stored as it comes, straight into
+  // the block when all of them fit before its end.
   const uint32_t mask = 0xFFFFFFFFu >> (32 - w);
   uint64_t hold = writeHold_;
   int32_t pending = pendingBits_;
+  const int64_t bytes = (pending + static_cast<int64_t>(count) * w) / 8;
+  IOBuffer* b = buffer_;
+  if (b->cursor() >= 0 && b->cursor() + bytes < b->bufferSize()) {
+    uint8_t* start = b->data() + b->cursor();
+    uint8_t* out = start;
+    for (int32_t i = 0; i < count; ++i) {
+      hold = (hold << w) | (static_cast<uint32_t>(values[i]) & mask);
+      pending += w;
+      while (pending >= 8) {
+        pending -= 8;
+        *out++ = static_cast<uint8_t>(hold >> pending);
+      }
+    }
+    if (out != start) {
+      b->advance(static_cast<int32_t>(out - start));
+      b->markWritten();
+    }
+    writeHold_ = hold;
+    pendingBits_ = pending;
+    return;
+  }
   for (int32_t i = 0; i < count; ++i) {
     hold = (hold << w) | (static_cast<uint32_t>(values[i]) & mask);
     pending += w;
