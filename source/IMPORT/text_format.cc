@@ -222,11 +222,13 @@ void TextFormat::assign(const TextFormatDef& other) { TextFormatDef::assign(othe
 void TextFormat::assign(const TextFormat& other) {
   TextFormatDef::assign(other);
   metrics_ = other.metrics_;
+  selected_ = -1;
   wordWrap_ = other.wordWrap_;
   fixedPitch_ = other.fixedPitch_;
   savedLineWidth_ = other.savedLineWidth_;
   std::memcpy(wordClass_, other.wordClass_, sizeof wordClass_);
   std::memcpy(inWord_, other.inWord_, sizeof inWord_);
+  std::memcpy(scanClass_, other.scanClass_, sizeof scanClass_);
   std::memcpy(white_, other.white_, sizeof white_);
 }
 
@@ -241,7 +243,7 @@ void TextFormat::reset() {
   metrics_.columns = line_.indent;
   metrics_.widthUsed = line_.indent * metrics_.blankWidth;
   metrics_.bold = metrics_.italic = 0;
-  metrics_.selectTable();
+  selectTable();
   lineEnded_ = textEnded_ = afterSoftBreak_ = escapePending_ = false;
   cutWord_ = lineCutWord_ = false;
   textChars_ = 0;
@@ -265,11 +267,20 @@ void TextFormat::setAlphabet(const Alphabet* alphabet) {
     inWord_[c] = (wc == 1 || wc == 2) && c >= 14 && c != 25 && c != 26;
     white_[c] = (c == ' ' || (c >= 9 && c <= 13)) ? 1 : 0;
   }
+  for (int c = 0; c < 256; ++c) scanClass_[c] = c == 4 ? 2 : c == 3 ? 3 : wordClass_[c] == 2 ? 1 : 0;
+}
+
+void TextFormat::selectTable() {
+  const int8_t which = static_cast<int8_t>((metrics_.bold ? 2 : 0) + (metrics_.italic ? 1 : 0));
+  if (which == selected_) return;
+  metrics_.selectTable();
+  selected_ = which;
 }
 
 void TextFormat::setTextMetrics(const TextMetrics* m) {
   if (!m) return;
   metrics_ = *m;
+  selected_ = -1;
   if (fixedPitch_) {
     savedLineWidth_ = metrics_.lineWidth;
     metrics_.lineWidth = 512 * metrics_.blankWidth;
@@ -334,7 +345,7 @@ void TextFormat::putAttribute(int c) {
     case 17: flags &= ~kUnderline; break;
     default: return;
   }
-  metrics_.selectTable();
+  selectTable();
   appendCode(c);
 }
 
@@ -579,7 +590,7 @@ void TextFormat::wrap() {
   flags = (flags & ~kStateFlags) | (state & kStateFlags);
   metrics_.bold = (state & kBold) ? 1 : 0;
   metrics_.italic = (state & kItalic) ? 1 : 0;
-  metrics_.selectTable();
+  selectTable();
   escapePending_ = false;
   line_.length = static_cast<int16_t>(keep);
   line_.text[keep] = 0;
@@ -590,7 +601,7 @@ void TextFormat::wrap() {
 void TextFormat::alignLine() {
   const int32_t w = metrics_.plainTable[' '] > 0 ? static_cast<int32_t>(metrics_.plainTable[' ']) : 1;
   metrics_.bold = metrics_.italic = 0;
-  metrics_.selectTable();
+  selectTable();
   uint32_t a = lineAlignment_;
   if (flags & kCentreNext) {
     a = kCentre;
@@ -611,6 +622,9 @@ void TextFormat::recordWords() {
   const int len = line_.length;
   int n = 0;
   for (int i = 0; i < len && n < TextLine::kMaxWords;) {
+    // Characters that neither start a word nor an escape or a hidden span.
+    while (i < len && scanClass_[t[i]] == 0) ++i;
+    if (i >= len) break;
     bool escaped = false;
     int start = i;
     uint8_t c = t[i];
@@ -705,7 +719,7 @@ void TextFormat::startLine() {
   lineStartFlags_ = flags & kStateFlags;
   metrics_.bold = (flags & kBold) ? 1 : 0;
   metrics_.italic = (flags & kItalic) ? 1 : 0;
-  metrics_.selectTable();
+  selectTable();
   if (flags & kUnderline) appendCode(8);
   if (flags & kItalic) appendCode(14);
   if (flags & kBold) appendCode(7);

@@ -178,7 +178,11 @@ class TextFormat : public TextFormatDef {
 
   const TextLine& line() const { return line_; }
   TextLine& line() { return line_; }
-  TextMetrics& metrics() { return metrics_; }
+  // For changes: the width tables are copied afresh at the next selection.
+  TextMetrics& metrics() {
+    selected_ = -1;
+    return metrics_;
+  }
   uint32_t wordCount() const { return words_; }
   uint32_t page() const { return page_; }
   uint32_t paragraph() const { return paragraph_; }
@@ -202,6 +206,8 @@ class TextFormat : public TextFormatDef {
   void pushBottom(int c);                 // read after what is waiting
   void putAttribute(int c);
   void recordWords();
+  // metrics_.selectTable unless the table of these flags is current already.
+  void selectTable();
   void alignLine();
 
   bool fixedPitch_ = false;
@@ -223,5 +229,7 @@ class TextFormat : public TextFormatDef {
   uint32_t lineStartFlags_ = 0;  // span and attribute flags when the line began
   uint8_t wordClass_[256];
   uint8_t inWord_[256];
+  uint8_t scanClass_[256];
+  int8_t selected_ = -1;  // bold x 2 + italic of the table now current; -1 unknown  // for recordWords: 1 word start, 2 escape, 3 hidden span, 0 other
   uint8_t white_[256];
 };

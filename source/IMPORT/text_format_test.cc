@@ -143,6 +143,30 @@ TEST(TextFormatTest, NextWordPointsIntoTheLineAndKeepsToTheLimit) {
   EXPECT_EQ(f.nextWord(&text, 100, &number), -1);
 }
 
+TEST(TextFormatTest, WidthTablesFollowBoldAndChangesMadeThroughMetrics) {
+  TextFormat f;
+  f.metrics().boldTable[static_cast<uint8_t>('a')] = 5;
+  f.startLine();
+  auto widthOf = [&f](int c) {
+    const int32_t before = f.metrics().widthUsed;
+    f.putChar(c);
+    return f.metrics().widthUsed - before;
+  };
+  EXPECT_EQ(widthOf('a'), 1);
+  f.putChar(7);  // bold on
+  EXPECT_EQ(widthOf('a'), 5);
+  f.putChar(15);  // bold off
+  EXPECT_EQ(widthOf('a'), 1);
+  f.endLine(TextLine::kParagraphEnd);
+  f.metrics().plainTable[static_cast<uint8_t>('a')] = 3;  // takes effect at the next line
+  f.startLine();
+  EXPECT_EQ(widthOf('a'), 3);
+  TextFormat g;
+  g.assign(f);  // the copy's tables are its own current ones
+  g.startLine();
+  EXPECT_EQ(g.metrics().current[static_cast<uint8_t>('a')], 3u);
+}
+
 TEST(TextFormatTest, WrapsAfterTheLastBlank) {
   TextFormat f;
   std::string input;
