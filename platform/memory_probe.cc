@@ -1,5 +1,7 @@
 #include "platform/memory_probe.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -41,12 +43,26 @@ bool covered(uintptr_t start, uintptr_t end, int perm) {
   return ok;
 }
 
+// Writability of the page holding at, without changing a byte: the kernel
+// ORs 0 into an aligned word of it atomically (a futex wake operation
+// that wakes nobody), so a store of another thread between a read and a
+// write-back cannot be lost. 1 writable, 0 not, -1 when the call is not
+// available here.
+int probeWrite(uintptr_t at) {
+  auto* word = reinterpret_cast<uint32_t*>(at & ~static_cast<uintptr_t>(3));
+  uint32_t waiter = 0;
+  const int op = (FUTEX_OP_OR << 28) | (FUTEX_OP_CMP_EQ << 24);  // *word |= 0
+  const long r = syscall(SYS_futex, &waiter, FUTEX_WAKE_OP | FUTEX_PRIVATE_FLAG, 0, nullptr, word, op);
+  if (r >= 0) return 1;
+  return errno == EFAULT ? 0 : -1;
+}
+
 constexpr uintptr_t kProbePage = 4096;
 constexpr int kProbeBatch = 512;  // pages per system call
 
-// Copies one byte of every page of [start, end) out of (and, when asked,
-// back into) this process through the kernel, which reports an unusable
-// page as a short transfer instead of a fault. Permissions are per page, so
+// Copies one byte of every page of [start, end) out of this process
+// through the kernel, which reports an unusable page as a short transfer
+// instead of a fault, and when asked tests each page for writing. Permissions are per page, so
 // one byte tells for the whole page. Answers 1 usable, 0 not,
 // -1 when the calls are not available here.
 int probePages(uintptr_t start, uintptr_t end, bool write) {
@@ -66,10 +82,10 @@ int probePages(uintptr_t start, uintptr_t end, bool write) {
     if (got < 0) return errno == EFAULT ? 0 : -1;
     if (got != n) return 0;
     if (write) {
-      // The same bytes go back: a page that refuses writing gives a short count.
-      got = process_vm_writev(pid, local, static_cast<unsigned long>(n), remote, static_cast<unsigned long>(n), 0);
-      if (got < 0) return errno == EFAULT ? 0 : -1;
-      if (got != n) return 0;
+      for (int i = 0; i < n; ++i) {
+        const int w = probeWrite(reinterpret_cast<uintptr_t>(remote[i].iov_base));
+        if (w != 1) return w;
+      }
     }
   }
   return 1;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -55,6 +57,28 @@ TEST(MemoryProbe, LongRangesAndWritesThatLeaveMemoryAsItWas) {
   EXPECT_FALSE(lx::canWriteMemory(region + 1000 * page, 200 * page));
   EXPECT_FALSE(lx::canReadMemory(reinterpret_cast<void*>(UINTPTR_MAX - 10), 100));  // wraps around
   munmap(region, pages * page);
+}
+
+TEST(MemoryProbe, AWriteTestNeverLosesAnotherThreadsStore) {
+  // Another thread counts in the probed word meanwhile; every count stays.
+  alignas(8) static std::atomic<uint32_t> counter{0};
+  constexpr uint32_t kCounts = 2000000;
+  counter = 0;
+  std::atomic<bool> done{false};
+  std::thread counting([&] {
+    for (uint32_t i = 0; i < kCounts; ++i) counter.fetch_add(1, std::memory_order_relaxed);
+    done = true;
+  });
+  int probes = 0;
+  bool writable = true;
+  while (!done) {
+    writable = writable && lx::canWriteMemory(&counter, sizeof counter);
+    ++probes;
+  }
+  counting.join();
+  EXPECT_TRUE(writable);
+  EXPECT_GT(probes, 0);
+  EXPECT_EQ(counter.load(), kCounts);
 }
 
 }  // namespace
