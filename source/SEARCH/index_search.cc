@@ -117,7 +117,10 @@ int32_t IndexSearch::lookupTerm(SearchNode* node, int32_t termNumber, AbortCheck
   XString pattern(1024);
   index_->alphabet().mapRequestText(pattern, text);
   std::string p = pattern.text();
-  if (p.size() >= 2 && p.front() == '"' && p.back() == '"') p = p.substr(1, p.size() - 2);
+  // A quoted word keeps its opening quote (the tokenizer used up the
+  // closing one): each quote is dropped where it stands.
+  if (!p.empty() && p.front() == '"') p.erase(0, 1);
+  if (!p.empty() && p.back() == '"') p.pop_back();
   bool noise = index_->noiseList().isNoise(p.c_str());
   debugLogString("Indexed Search -- looking up word", p.c_str());
   KeySearch keys(&index_->keyFile(), checker, kkWord);

@@ -218,3 +218,28 @@ TEST_F(CSearchJobRun, ExecuteAfterClearNeedsItsListsAgain) {
 }
 
 }  // namespace
+
+TEST_F(CSearchJobRun, QuotedWordsAreSearchedAsAPhrase) {
+  struct Found { int16_t result; int32_t files, hits; };
+  auto run = [&](const char* request) {
+    CSearchJob job(CSearchJob::kSearchIndexes);
+    job.indexes().add(engine.folder().c_str());
+    job.requestText().assign(request);
+    const int16_t r = job.execute();
+    return Found{r, int32_t{job.fileCount}, int32_t{job.hitCount}};
+  };
+  // The same documents and hits as the unquoted phrase.
+  for (const char* phrase : {"apple", "apple pear", "pear apple", "apple carrot", "pear kiwi pear"}) {
+    const Found quoted = run(("\"" + std::string(phrase) + "\"").c_str());
+    const Found plain = run(phrase);
+    EXPECT_EQ(quoted.result, plain.result) << phrase;
+    EXPECT_EQ(quoted.files, plain.files) << phrase;
+    EXPECT_EQ(quoted.hits, plain.hits) << phrase;
+  }
+  const Found one = run("\"apple pear\"");
+  EXPECT_EQ(one.result, 0);
+  EXPECT_EQ(one.files, 1);  // only the orchard has the words side by side
+  const Found none = run("\"apple kiwi\"");
+  EXPECT_EQ(none.result, -1);
+  EXPECT_EQ(none.files, 0);
+}

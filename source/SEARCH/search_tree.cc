@@ -238,9 +238,8 @@ int SearchTree::buildNodeList() {
   SearchLexer lexer(alphabet);
   lexer.tokenize(requestText_.text(), 0);
   SearchNode* last = nullptr;
-  for (int32_t i = 0; i < lexer.tokenCount(); ++i) {
-    const SearchToken& token = lexer.token(i);
-    SearchNode* node = newNode(token.text.text());
+  auto append = [&](const SearchToken& token, const char* text) {
+    SearchNode* node = newNode(text);
     node->kind = token.kind;
     node->depth = static_cast<uint8_t>(token.depth < 0 ? 0 : token.depth);
     node->within[0] = token.distance;
@@ -250,6 +249,27 @@ int SearchTree::buildNodeList() {
     if (last) last->next = node;
     else head_ = node;
     last = node;
+  };
+  bool conditions = false;  // past xfilter: quoted values stay whole
+  for (int32_t i = 0; i < lexer.tokenCount(); ++i) {
+    const SearchToken& token = lexer.token(i);
+    if (token.kind == xnkXFILTER) conditions = true;
+    const char* text = token.text.text();
+    // Quoted words are a phrase of quoted words: each is searched as
+    // written, one after the other; the first keeps the opening quote, so
+    // the phrase prints as the request wrote it. The operand of nlq stays
+    // one text.
+    const bool split = token.quoted && !conditions && std::strpbrk(text, " \t") != nullptr &&
+                       (i == 0 || lexer.token(i - 1).kind != xnkNLQ);
+    if (!split) {
+      append(token, text);
+      continue;
+    }
+    StringList words(text + 1, " \t");
+    for (int32_t w = 0; w < words.count(); ++w) {
+      const std::string word = (w == 0 ? std::string("\"") : std::string()) + words.at(w);
+      append(token, word.c_str());
+    }
   }
   lexer.clearFlags();
   return 0;
