@@ -29,6 +29,8 @@ constexpr int32_t kCounterAt = 30;
 constexpr int32_t kFirstLeafAt = 34;
 
 int32_t gSplitPercent = 50;
+// Split point of a full leaf that a key is appended to (past its last key).
+constexpr int32_t kAppendSplitPercent = 90;
 
 // Copies the record of slot i of a leaf into a key record.
 void keyOfSlot(const TrieLeafNode& leaf, int32_t i, TrieKey& k) {
@@ -383,10 +385,15 @@ int32_t TrieFile::insert(const void* key, int32_t length, const uint8_t* info, u
   if (leafId == 0) return -1;
   page = cache_.getItem(leafId);
   if (page == nullptr) return -1;
-  int32_t r = TrieLeafNode(page).insert(k, oldInfo);
-  // A leaf that still cannot take the key after a split (a long key landing
-  // in a page left well filled) is split again, at the half, until it fits.
+  TrieLeafNode target(page);
+  int32_t r = target.insert(k, oldInfo);
+  // A full leaf whose keys all sort below the new one is being appended to,
+  // as by inserts in ascending order: the left part is kept well filled, for
+  // the keys that follow go to the right. A leaf that still cannot take the
+  // key after a split (a long key landing in a page left well filled) is
+  // split again, at the half, until it fits.
   int32_t percent = gSplitPercent;
+  if (r == 1 && target.cursor() >= target.count() && percent < kAppendSplitPercent) percent = kAppendSplitPercent;
   while (r == 1) {
     r = splitAndInsert(leafId, k, oldInfo, percent);
     leafId = current_;

@@ -80,7 +80,8 @@ class TrieFile {
   uint32_t findLTELeaf(const uint8_t* key, int32_t length);
 
   // Process-wide share of a split leaf that stays in the left page (50; 90
-  // while keys are added in ascending order).
+  // while keys are added in ascending order). A leaf split by a key that
+  // sorts after all of its keys keeps at least 90 percent.
   static void setSplitPercent(int32_t percent);
   static int32_t splitPercent();
 

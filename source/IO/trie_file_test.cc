@@ -282,6 +282,62 @@ TEST(TrieFile, AscendingInsertsAtNinetyPercentFillLeaves) {
   EXPECT_EQ(f.keyCount(), 6000);
 }
 
+// Bytes used in each leaf, in chain order.
+std::vector<int> leafBytesUsed(TrieFile& f) {
+  std::vector<int> used;
+  for (uint32_t id = f.firstLeaf(); id != 0;) {
+    TrieLeafNode leaf(f.cache().getItem(id));
+    used.push_back(4073 - leaf.freeBytes());
+    id = leaf.next();
+  }
+  return used;
+}
+
+TEST(TrieFile, AppendsPastTheLastKeyFillLeavesAtTheDefaultSplitPoint) {
+  lxtest::TempDir dir;
+  TrieFile f;
+  ASSERT_EQ(f.create(dir.file("k.ix").c_str(), 513), 0);
+  ASSERT_EQ(TrieFile::splitPercent(), 50);
+  char k[32];
+  for (int i = 0; i < 6000; ++i) {
+    snprintf(k, sizeof k, "3word%06d", i);
+    ASSERT_EQ(insertText(f, k, uint32_t(i)), 2);
+  }
+  // 6000 records of 11 + 16 bytes: 45 leaves at 90 percent, 80 at half.
+  std::vector<int> used = leafBytesUsed(f);
+  EXPECT_LE(used.size(), 48u);
+  for (size_t i = 0; i + 2 < used.size(); ++i) EXPECT_GT(used[i], 3600) << "leaf " << i;
+  for (int i = 0; i < 6000; i += 7) {
+    snprintf(k, sizeof k, "3word%06d", i);
+    ASSERT_EQ(f.seek(k, int32_t(strlen(k))), i);
+  }
+  EXPECT_EQ(f.keyCount(), 6000);
+}
+
+TEST(TrieFile, InsertsInsideAFullLeafStillSplitItAtTheHalf) {
+  lxtest::TempDir dir;
+  TrieFile f;
+  ASSERT_EQ(f.create(dir.file("k.ix").c_str(), 513), 0);
+  char k[32];
+  // Descending: every key goes before the keys of its leaf.
+  for (int i = 6000; i-- > 0;) {
+    snprintf(k, sizeof k, "3word%06d", i);
+    ASSERT_EQ(insertText(f, k, uint32_t(i)), 2);
+  }
+  std::vector<int> used = leafBytesUsed(f);
+  ASSERT_GT(used.size(), 70u);
+  // The low sentinel's leaf and the last one aside, each leaf was left by a
+  // split at the half and took no key after it.
+  for (size_t i = 2; i + 1 < used.size(); ++i) {
+    EXPECT_GT(used[i], 1950) << "leaf " << i;
+    EXPECT_LT(used[i], 2150) << "leaf " << i;
+  }
+  for (int i = 0; i < 6000; i += 7) {
+    snprintf(k, sizeof k, "3word%06d", i);
+    ASSERT_EQ(f.seek(k, int32_t(strlen(k))), i);
+  }
+}
+
 TEST(TrieFile, LongKeyIntoAWellFilledLeafIsStoredBySplittingAgain) {
   lxtest::TempDir dir;
   TrieFile f;
