@@ -51,6 +51,7 @@ void InputSourceEx::setDisplayName(const char* name) {
 
 int InputSourceEx::open(const char* fileName) {
   close();
+  aheadLength_ = -1;
   error_.clear();
   if (file_.open(fileName, kOpenRead | kOpenShareWrite | kOpenShareRead) != 0) {
     systemErrorText(error_, file_.lastError());
@@ -102,6 +103,7 @@ int InputSourceEx::loadFromSource(lxhInputSource* source) {
 }
 
 void InputSourceEx::close() {
+  aheadLength_ = -1;
   if (!open_) return;
   delete[] memory_;
   memory_ = nullptr;
@@ -144,6 +146,36 @@ int32_t InputSourceEx::readThunk(void* data, void* buffer, int32_t count) {
     std::memset(static_cast<char*>(buffer) + n, 0, static_cast<size_t>(count - n));
     return n;
   }
-  s->file_.seek(s->position_);
-  return s->file_.read(buffer, count);
+  return s->readFile(buffer, count);
+}
+
+int32_t InputSourceEx::readFile(void* buffer, int32_t count) {
+  if (position_ < 0 || count > kAheadBytes) {
+    file_.seek(position_);
+    return file_.read(buffer, count);
+  }
+  const int64_t end = static_cast<int64_t>(aheadStart_) + aheadLength_;
+  if (aheadLength_ < 0 || position_ < aheadStart_ || static_cast<int64_t>(position_) + count > end) {
+    // Not all in the window: the window moves to the position. Short only
+    // at the file's end, as File::read would be.
+    if (!ahead_) ahead_.reset(new (std::nothrow) char[kAheadBytes]);
+    if (!ahead_) {
+      file_.seek(position_);
+      return file_.read(buffer, count);
+    }
+    file_.seek(position_);
+    const int32_t got = file_.read(ahead_.get(), kAheadBytes);
+    aheadStart_ = position_;
+    aheadLength_ = got > 0 ? got : 0;
+    if (got < 0) {
+      aheadLength_ = -1;
+      std::memset(buffer, 0, static_cast<size_t>(count));
+      return -1;
+    }
+  }
+  const int32_t offset = position_ - aheadStart_;
+  const int32_t n = aheadLength_ - offset < count ? aheadLength_ - offset : count;
+  std::memcpy(buffer, ahead_.get() + offset, static_cast<size_t>(n));
+  if (n < count) std::memset(static_cast<char*>(buffer) + n, 0, static_cast<size_t>(count - n));
+  return n;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "API/lxh_input_source.h"
 #include "IO/file.h"
@@ -52,6 +53,8 @@ class InputSourceEx : public lxhInputSourceReader {
   static int32_t seekThunk(void* data, int32_t position);
   static int32_t readThunk(void* data, void* buffer, int32_t count);
   void publish();  // points the record's callbacks at this object
+  // count bytes of the file at the position, as File::read gives them.
+  int32_t readFile(void* buffer, int32_t count);
 
   uint32_t tag_ = kTag;
   lxhInputSource record_;      // what callers read through
@@ -64,4 +67,9 @@ class InputSourceEx : public lxhInputSourceReader {
   XString name_;               // behind record_.name
   XString displayName_;        // behind record_.displayName
   XString path_;               // behind record_.path while file-backed
+  // File-backed reads come from a window read ahead in one system call.
+  static constexpr int32_t kAheadBytes = 65536;
+  std::unique_ptr<char[]> ahead_;  // the window, made at the first read
+  int32_t aheadStart_ = 0;         // file position of its first byte
+  int32_t aheadLength_ = -1;       // bytes it holds; -1: none
 };

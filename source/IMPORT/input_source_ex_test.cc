@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "IMPORT/buffered_isource.h"
 #include "IMPORT/input_from_isource.h"
@@ -61,6 +63,45 @@ TEST(InputSourceExTest, FileOpenReadAndMissingFile) {
   EXPECT_EQ(missing.open(dir.file("none.txt").c_str()), -1);
   EXPECT_FALSE(missing.errorText().isEmpty());
   EXPECT_FALSE(missing.isOpen());
+}
+
+TEST(InputSourceExTest, FileReadsAnywhereGiveWhatTheFileHolds) {
+  // Reads across the read-ahead window's ends, backwards, larger than it,
+  // at and past the file's end: each as a direct read of the file gives.
+  lxtest::TempDir dir;
+  std::string bytes(200000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+  const std::string path = dir.write("big.txt", bytes);
+  InputSourceEx s;
+  ASSERT_EQ(s.open(path.c_str()), 0);
+  lxhInputSource* r = s.record();
+  const struct {
+    int32_t position;
+    int32_t count;
+  } reads[] = {{0, 512},      {512, 512},   {65000, 1024}, {65536, 512},  {100, 300},
+               {131000, 800}, {70000, 70000}, {199800, 512}, {200000, 16}, {250000, 8},
+               {0, 1},        {199999, 1}};
+  std::vector<char> buffer(80000);
+  for (const auto& read : reads) {
+    SCOPED_TRACE(testing::Message() << read.position << " " << read.count);
+    std::fill(buffer.begin(), buffer.end(), 'x');
+    r->seek(r->data, read.position);
+    const int32_t got = r->read(r->data, buffer.data(), read.count);
+    const int64_t left = static_cast<int64_t>(bytes.size()) - read.position;
+    const int32_t expected = left <= 0 ? -1 : static_cast<int32_t>(std::min<int64_t>(left, read.count));
+    EXPECT_EQ(got, expected);
+    for (int32_t i = 0; i < read.count; ++i) {
+      const char want = read.position + i < static_cast<int64_t>(bytes.size()) ? bytes[read.position + i] : '\0';
+      ASSERT_EQ(buffer[i], want) << i;
+    }
+    EXPECT_EQ(buffer[read.count], 'x');
+  }
+  // Opened again over another file, the source reads that file.
+  ASSERT_EQ(s.open(dir.write("small.txt", "other text").c_str()), 0);
+  r->seek(r->data, 0);
+  char small[16] = {};
+  EXPECT_EQ(r->read(r->data, small, 10), 10);
+  EXPECT_STREQ(small, "other text");
 }
 
 TEST(InputSourceExTest, FromSourceRefusesForeignData) {
