@@ -60,35 +60,35 @@ bool RBTree::less(const char* key, uint16_t node) const {
 // gc takes c's place under y and c goes below gc on the other side.
 uint16_t RBTree::rotate(const char* key, uint16_t y) {
   const bool leftOfY = less(key, y);
-  const uint16_t c = leftOfY ? nodes_[y].left_ : nodes_[y].right_;
+  const uint16_t c = leftOfY ? nodes_[y].child_[0] : nodes_[y].child_[1];
   uint16_t gc;
   if (less(key, c)) {
-    gc = nodes_[c].left_;
-    nodes_[c].left_ = nodes_[gc].right_;
-    nodes_[gc].right_ = c;
+    gc = nodes_[c].child_[0];
+    nodes_[c].child_[0] = nodes_[gc].child_[1];
+    nodes_[gc].child_[1] = c;
   } else {
-    gc = nodes_[c].right_;
-    nodes_[c].right_ = nodes_[gc].left_;
-    nodes_[gc].left_ = c;
+    gc = nodes_[c].child_[1];
+    nodes_[c].child_[1] = nodes_[gc].child_[0];
+    nodes_[gc].child_[0] = c;
   }
   if (leftOfY)
-    nodes_[y].left_ = gc;
+    nodes_[y].child_[0] = gc;
   else
-    nodes_[y].right_ = gc;
+    nodes_[y].child_[1] = gc;
   return gc;
 }
 
 void RBTree::split(const char* key, uint16_t& x, uint16_t& p, uint16_t g, uint16_t gg) {
   nodes_[x].setRed(true);
-  nodes_[nodes_[x].left_].setRed(false);
-  nodes_[nodes_[x].right_].setRed(false);
+  nodes_[nodes_[x].child_[0]].setRed(false);
+  nodes_[nodes_[x].child_[1]].setRed(false);
   if (nodes_[p].red()) {
     nodes_[g].setRed(true);
     if (less(key, g) != less(key, p)) p = rotate(key, g);
     x = rotate(key, gg);
     nodes_[x].setRed(false);
   }
-  nodes_[nodes_[head_].right_].setRed(false);
+  nodes_[nodes_[head_].child_[1]].setRed(false);
 }
 
 const char* RBTree::insert(const char* key) {
@@ -113,23 +113,24 @@ const char* RBTree::insert(const char* key) {
   const char* rest = (prefix & 0xFF) != 0 ? key + 3 : nullptr;
   while (x != 0) {
     const Node& n = nodes_[x];
-    wentLeft = false;
+    int toRight = 1;  // from a head to its tree's root
     if (x != head_) {
       const uint32_t other = n.prefix();
       if (other != prefix) {
-        wentLeft = prefix < other;
+        toRight = prefix > other;  // no branch on the direction
       } else {
         const int c = rest != nullptr ? compareRest(rest, n.key() + 3) : 0;
         if (c == 0) return n.key();
-        wentLeft = c < 0;
+        toRight = c > 0;
       }
     }
+    wentLeft = toRight == 0;
     gg = g;
     g = p;
     p = x;
-    x = wentLeft ? n.left_ : n.right_;
+    x = n.child_[toRight];
     if (++depth > kMaxDepth) full_ = 1;
-    if (nodes_[nodes_[x].left_].red() && nodes_[nodes_[x].right_].red()) split(key, x, p, g, gg);
+    if (nodes_[nodes_[x].child_[0]].red() && nodes_[nodes_[x].child_[1]].red()) split(key, x, p, g, gg);
   }
   if (nextNode_ >= nodeCapacity_) {
     full_ = 1;
@@ -139,22 +140,22 @@ const char* RBTree::insert(const char* key) {
   nodes_[x] = Node(0, 0, false, key);
   if (nodeCapacity_ - nextNode_ < kReserveNodes) full_ = 1;
   if (wentLeft)
-    nodes_[p].left_ = x;
+    nodes_[p].child_[0] = x;
   else
-    nodes_[p].right_ = x;
+    nodes_[p].child_[1] = x;
   split(key, x, p, g, gg);
   return nullptr;
 }
 
 void RBTree::walk(uint16_t node, void* context, WalkCallback callback) const {
   while (node != 0) {
-    walk(nodes_[node].left_, context, callback);
+    walk(nodes_[node].child_[0], context, callback);
     callback(context, nodes_[node].key());
-    node = nodes_[node].right_;
+    node = nodes_[node].child_[1];
   }
 }
 
 void RBTree::walkAll(void* context, WalkCallback callback) const {
   if (nodeCapacity_ < kFirstNode || callback == nullptr) return;
-  for (uint16_t h = 1; h < kFirstNode; ++h) walk(nodes_[h].right_, context, callback);
+  for (uint16_t h = 1; h < kFirstNode; ++h) walk(nodes_[h].child_[1], context, callback);
 }

@@ -24,12 +24,12 @@ class RBTree {
   class Node {
    public:
     Node() = default;
-    Node(uint16_t left, uint16_t right, bool red, const char* key) : left_(left), right_(right) {
+    Node(uint16_t left, uint16_t right, bool red, const char* key) : child_{left, right} {
       setKey(key);
       setRed(red);
     }
-    uint16_t left() const { return left_; }
-    uint16_t right() const { return right_; }
+    uint16_t left() const { return child_[0]; }
+    uint16_t right() const { return child_[1]; }
     bool red() const { return (keyHigh_ & kRedBit) != 0; }
     const char* key() const {
       return reinterpret_cast<const char*>(static_cast<uintptr_t>(keyHigh_ & kHighMask) << 32 | keyLow_);
@@ -60,8 +60,7 @@ class RBTree {
 
     uint32_t keyLow_ = 0;   // the caller's text, low 32 bits; null in nil and the heads
     uint32_t keyHigh_ = 0;  // its high 15 bits, its prefix and the red flag
-    uint16_t left_ = 0;     // child node numbers, 0 for nil
-    uint16_t right_ = 0;
+    uint16_t child_[2] = {};  // left and right child node numbers, 0 for nil
   };
 
   static constexpr int32_t kFirstNode = 257;      // first node that can hold a key
