@@ -76,7 +76,7 @@ int RBT_Sorter::init(HugeBuf* buffer) {
   if (buffer == nullptr || buffer->total() < 100) return -1;
   bases_.resize(static_cast<size_t>(buffer->blockCount()));
   for (int32_t i = 0; i < buffer->blockCount(); ++i) bases_[static_cast<size_t>(i)] = buffer->block(i)->data();
-  cache_.assign(size_t{1} << kCacheBits, 0);
+  cache_.assign(size_t{1} << kCacheBits, WordState());
   const int32_t bytes = std::min(buffer->total() / 5, kMaxNodeBytes);
   char* nodes = buffer->allocate(bytes);
   if (nodes == nullptr) return -1;
@@ -96,22 +96,33 @@ uint32_t RBT_Sorter::take(int32_t n, char** bytes) {
   return static_cast<uint32_t>(block) << 16 | static_cast<uint32_t>(p - bases_[static_cast<size_t>(block)]);
 }
 
-char* RBT_Sorter::findWord(const char* text, int32_t length, uint32_t slot) const {
-  const uint32_t ref = cache_[slot];
-  if (ref == 0) return nullptr;
-  char* record = at(ref);
+RBT_Sorter::WordState* RBT_Sorter::findWord(const char* text, int32_t length, uint32_t slot) {
+  WordState& word = cache_[slot];
+  if (word.record == 0) return nullptr;
+  const char* record = at(word.record);
   uint16_t stored;
   std::memcpy(&stored, record + 4, 2);
   if (stored != length || !sameBytes(record + kKeyOffset, text, length)) return nullptr;
-  return record;
+  return &word;
 }
 
-void RBT_Sorter::addToWord(char* record, uint32_t id, uint32_t pos) {
+void RBT_Sorter::loadState(WordState& word, uint32_t record) const {
+  word = WordState();
+  word.record = record;
+  const uint32_t docRef = load32(at(record));
+  if (docRef == 0) return;
+  const char* doc = at(docRef);
+  word.docId = load32(doc);
+  word.cite = load32(doc + 4);
+  word.position = load32(at(word.cite));
+}
+
+void RBT_Sorter::addToWord(WordState& word, uint32_t id, uint32_t pos) {
+  char* record = at(word.record);
   const uint32_t headRef = load32(record);
-  char* head = headRef != 0 ? at(headRef) : nullptr;
   char* doc;
   char* cite;
-  if (head == nullptr || load32(head) != id) {
+  if (headRef == 0 || word.docId != id) {
     const uint32_t docRef = take(kDocBytes, &doc);
     const uint32_t citeRef = docRef != 0 ? take(kPosBytes, &cite) : 0;
     if (citeRef == 0) return;
@@ -121,15 +132,17 @@ void RBT_Sorter::addToWord(char* record, uint32_t id, uint32_t pos) {
     store32(doc + 4, citeRef);
     store32(doc + 8, headRef);
     store32(record, docRef);
-  } else {
-    const uint32_t newestRef = load32(head + 4);
-    if (load32(at(newestRef)) < pos) {
-      const uint32_t citeRef = take(kPosBytes, &cite);
-      if (citeRef == 0) return;
-      store32(cite, pos);
-      store32(cite + 4, newestRef);
-      store32(head + 4, citeRef);
-    }
+    word.docId = id;
+    word.cite = citeRef;
+    word.position = pos;
+  } else if (word.position < pos) {
+    const uint32_t citeRef = take(kPosBytes, &cite);
+    if (citeRef == 0) return;
+    store32(cite, pos);
+    store32(cite + 4, word.cite);
+    store32(at(headRef) + 4, citeRef);
+    word.cite = citeRef;
+    word.position = pos;
   }
 }
 
@@ -147,7 +160,7 @@ void RBT_Sorter::add(const char* text, int32_t length, int32_t docId, int32_t po
   const uint32_t id = static_cast<uint32_t>(docId);
   const uint32_t pos = static_cast<uint32_t>(position);
   const uint32_t slot = slotOf(text, length);
-  if (char* known = findWord(text, length, slot)) {
+  if (WordState* known = findWord(text, length, slot)) {
     // The record a new word takes is taken and given back all the same, as
     // for a word the tree finds: near the buffer's end that marks it low.
     if (buffer_->allocate(length + kKeyOffset + 1) == nullptr) {
@@ -155,7 +168,7 @@ void RBT_Sorter::add(const char* text, int32_t length, int32_t docId, int32_t po
       return;
     }
     buffer_->undoLast();
-    addToWord(known, id, pos);
+    addToWord(*known, id, pos);
     if (buffer_->isLow()) full_ = 1;
     return;
   }
@@ -168,9 +181,11 @@ void RBT_Sorter::add(const char* text, int32_t length, int32_t docId, int32_t po
   const char* stored = tree_->insert(key);
   if (stored != nullptr) {
     buffer_->undoLast();
-    char* existing = const_cast<char*>(stored) - kKeyOffset;
-    cache_[slot] = refOf(existing);
-    addToWord(existing, id, pos);
+    const uint32_t existing = refOf(stored - kKeyOffset);
+    if (existing == 0) return;  // never: every record lies in a block
+    WordState& word = cache_[slot];
+    loadState(word, existing);
+    addToWord(word, id, pos);
   } else {
     char* doc;
     char* cite;
@@ -188,7 +203,11 @@ void RBT_Sorter::add(const char* text, int32_t length, int32_t docId, int32_t po
     store32(record, docRef);
     const uint16_t len16 = static_cast<uint16_t>(length);
     std::memcpy(record + 4, &len16, 2);
-    cache_[slot] = recordRef;
+    WordState& word = cache_[slot];
+    word.record = recordRef;
+    word.docId = id;
+    word.cite = citeRef;
+    word.position = pos;
     ++wordCount_;
   }
   if (buffer_->isLow() || tree_->full()) full_ = 1;

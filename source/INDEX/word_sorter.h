@@ -8,8 +8,10 @@
 //   document node   u32 id, u32 newest position node, u32 next (older) one
 //   position node   u32 position, u32 next (lower) position node
 // Lists grow at their head, so they run from the highest id and position down.
-// A fixed table of word records by hash of their text spares most repeated
-// words the walk down the tree; a word it misses is looked up in the tree.
+// A fixed table of words by hash of their text spares most repeated words
+// the walk down the tree, and keeps with each word its newest document id,
+// position node and position, so that an occurrence reads nothing but the
+// word's record; a word it misses is looked up in the tree.
 #pragma once
 
 #include <cstdint>
@@ -52,11 +54,21 @@ class RBT_Sorter {
   int32_t wordCount() const { return wordCount_; }
 
  private:
+  // A word of the table: its record and what its newest document node and
+  // position node hold (valid when the record has a document).
+  struct WordState {
+    uint32_t record = 0;    // 0: an empty slot
+    uint32_t docId = 0;
+    uint32_t cite = 0;      // the newest position node
+    uint32_t position = 0;  // its position
+  };
   static void visit(void* self, const char* key);
-  // The record of a word already in the tree, or null.
-  char* findWord(const char* text, int32_t length, uint32_t slot) const;
-  // Adds one occurrence to the word of record.
-  void addToWord(char* record, uint32_t docId, uint32_t position);
+  // The table's entry when it holds this word, or null.
+  WordState* findWord(const char* text, int32_t length, uint32_t slot);
+  // The state of the word of record, read from the buffer.
+  void loadState(WordState& word, uint32_t record) const;
+  // Adds one occurrence to the word (and its state).
+  void addToWord(WordState& word, uint32_t docId, uint32_t position);
   // n bytes from the buffer and their reference; 0 (and full) when short.
   uint32_t take(int32_t n, char** bytes);
   uint32_t refOf(const char* bytes) const;  // of bytes in the buffer
@@ -68,7 +80,7 @@ class RBT_Sorter {
   int32_t wordCount_ = 0;          // distinct words
   HugeBuf* buffer_ = nullptr;      // not owned
   std::vector<char*> bases_;       // first byte of each of its blocks
-  std::vector<uint32_t> cache_;    // word records by hash, 0 for none
+  std::vector<WordState> cache_;   // words by hash of their text
   MergeFile* target_ = nullptr;    // during writeTrack
 };
 
