@@ -130,8 +130,22 @@ void MergeFile::endWord() {
   lx::putU32(counts, static_cast<uint32_t>(refLen));
   lx::putU32(counts + 4, static_cast<uint32_t>(citeCount_));
   lx::putU32(counts + 8, static_cast<uint32_t>(docIdCount_));
-  out_->writeAt(headerPos_, counts, 12);
+  writeCounts(counts);
   wordOpen_ = 0;
+}
+
+void MergeFile::writeCounts(const uint8_t* counts) {
+  // Bytes before the buffered block were written out when the writer moved
+  // on: they go straight to the file, so the writer keeps its block.
+  int32_t done = 0;
+  const int32_t base = out_->base();
+  if (base > headerPos_ && out_->file() != nullptr) {
+    done = std::min(12, base - headerPos_);
+    File* file = out_->file();
+    file->seek(headerPos_);
+    if (file->write(counts, done) != done) failed_ = 1;
+  }
+  if (done < 12) out_->writeAt(headerPos_ + done, counts + done, 12 - done);
 }
 
 void MergeFile::endTrack() {

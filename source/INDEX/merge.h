@@ -80,6 +80,7 @@ class MergeFile {
  protected:
   void writePendingDoc();
   void endWord();
+  void writeCounts(const uint8_t* counts);  // the current word's 12 count bytes, in place
   void resetTracks();
 
   std::unique_ptr<TrackWriter> out_;  // the merge file while open

@@ -128,6 +128,57 @@ TEST(WordSorterTest, UnsignedByteOrderAndAlignedEnd) {
   EXPECT_EQ(readFile(dir.file("B.IX")), expected);
 }
 
+TEST(WordSorterTest, CountsOfAWordWhoseDataCrossesWriterBlocksLandInPlace) {
+  // Words whose reference data runs into the writer's next block, one of
+  // them with its 12 count bytes split by the block boundary.
+  lxtest::TempDir dir;
+  MergeFile file;
+  ASSERT_EQ(file.openFileBuffer(dir.file("MERGETMP.IX").c_str(), 0), 0);
+  struct Word {
+    std::string text;
+    int cites;
+  };
+  std::vector<Word> words;
+  file.beginTrack();
+  auto add = [&](const std::string& text, int cites) {
+    file.beginWord(text.c_str(), static_cast<int32_t>(text.size()));
+    file.addDoc(7);
+    for (int c = cites; c >= 1; --c) file.addCite(c * 3);
+    words.push_back({text, cites});
+  };
+  for (int i = 0; file.writer()->position() < 65016; ++i) add("filler" + std::to_string(i), 40);
+  const int32_t at = file.writer()->position();
+  ASSERT_LE(at, 65527);
+  add(std::string(static_cast<size_t>(65528 - at), 'z'), 400);  // counts at 65530..65541
+  for (int i = 0; i < 2000; ++i) add("tail" + std::to_string(i), 60);  // past the next boundary too
+  file.endTrack();
+  ASSERT_FALSE(file.failed());
+  file.writer()->flush();
+
+  const std::string data = readFile(dir.file("MERGETMP.IX"));
+  size_t p = 0;
+  for (const Word& w : words) {
+    SCOPED_TRACE(w.text.substr(0, 12));
+    ASSERT_LE(p + 2, data.size());
+    const size_t length = static_cast<uint8_t>(data[p]) | static_cast<uint8_t>(data[p + 1]) << 8;
+    ASSERT_EQ(length, w.text.size());
+    EXPECT_EQ(data.substr(p + 2, length), w.text);
+    const std::string counts = data.substr(p + 2 + length, 12);
+    uint32_t refLen = 0, cites = 0, docs = 0;
+    for (int b = 3; b >= 0; --b) {
+      refLen = refLen << 8 | static_cast<uint8_t>(counts[b]);
+      cites = cites << 8 | static_cast<uint8_t>(counts[4 + b]);
+      docs = docs << 8 | static_cast<uint8_t>(counts[8 + b]);
+    }
+    EXPECT_EQ(cites, static_cast<uint32_t>(w.cites));
+    EXPECT_EQ(docs, 1u);
+    ASSERT_GT(refLen, 0u);
+    p += 2 + length + 12 + refLen;
+  }
+  EXPECT_GT(p, 2u * 65536);
+  EXPECT_EQ(data.substr(p, 2), std::string(2, '\0'));  // the track's end
+}
+
 TEST(WordSorterTest, TrackLimitAfter97Tracks) {
   lxtest::TempDir dir;
   MergeFile file;
