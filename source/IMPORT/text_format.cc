@@ -645,10 +645,9 @@ void TextFormat::recordWords() {
     }
     int j = i + 1;
     for (;;) {
+      while (j < len && inWord_[t[j]]) ++j;  // code 4 is never a word character
       if (j + 1 < len && t[j] == 4 && inWord_[t[j + 1]]) {
         j += 2;
-      } else if (j < len && inWord_[t[j]]) {
-        ++j;
       } else {
         break;
       }
