@@ -163,8 +163,12 @@ int32_t InputSourceEx::readFile(void* buffer, int32_t count) {
       file_.seek(position_);
       return file_.read(buffer, count);
     }
+    // No more than the file holds: the rest would only be zero-filled.
+    const int64_t left = static_cast<int64_t>(file_.getLength()) - position_;
+    int32_t chunk = left < kAheadBytes ? static_cast<int32_t>(left) : kAheadBytes;
+    if (chunk < count) chunk = count;
     file_.seek(position_);
-    const int32_t got = file_.read(ahead_.get(), kAheadBytes);
+    const int32_t got = file_.read(ahead_.get(), chunk);
     aheadStart_ = position_;
     aheadLength_ = got > 0 ? got : 0;
     if (got < 0) {
