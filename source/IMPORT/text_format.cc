@@ -410,6 +410,20 @@ int TextFormat::putPlain(const uint8_t* text, int n) {
     // neither fill the line nor reach its width go in at once; the one
     // that may wrap goes through appendText.
     int run = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight bytes at a time: the lowest byte below 28 is flagged exactly.
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    while (run + 8 <= n) {
+      uint64_t v;
+      std::memcpy(&v, text + run, sizeof v);
+      const uint64_t below = (v - kOnes * 28) & ~v & kHigh;
+      if (below != 0) {
+        run += __builtin_ctzll(below) / 8;  // the bytes are in memory order
+        break;
+      }
+      run += 8;
+    }
+#endif
     while (run < n && text[run] >= 28) ++run;
     while (i < run && !lineEnded_) {
       int room = metrics_.lineWidth - metrics_.widthUsed - 1;

@@ -82,6 +82,7 @@ TEST(TextFormatTest, PlainRunsLayOutAsCharacterByCharacter) {
   std::string input;
   for (int i = 0; i < 40; ++i) input += "word" + std::to_string(i) + (i % 7 == 3 ? "\t" : " ");
   input += "\x04\x05escaped \x03hidden\x03 " + std::string(300, 'x') + "\r\nlast line";
+  input += " caf\xE9 \xFF\x80\x9B\x1B\x1C\x1D" "abcdefgh\x11" "bytes above 127 and around 28";
   input += std::string(1500, 'y') + " end";  // longer than a line holds
   input += '\0';
   // With and without word wrap (without, every character is one unit wide),

@@ -94,16 +94,6 @@ char* HugeBuf::allocateSlow(int n) {
   return nullptr;
 }
 
-void HugeBuf::undoLast() {
-  if (lastBlock_) {
-    lastBlock_->giveBack(lastSize_);
-    lastBlock_ = nullptr;
-  }
-  current_ = savedBlock_;
-  currentIndex_ = savedIndex_;
-  bytesLeft_ = savedBytesLeft_;
-}
-
 const MemBlock* HugeBuf::block(int32_t i) const {
   return (i >= 0 && i < blockCount_) ? blocks_[i] : nullptr;
 }

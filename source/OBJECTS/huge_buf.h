@@ -49,7 +49,15 @@ class HugeBuf {
   }
   // Returns the most recent allocation to the block it came from and puts
   // the current block and byte count back as they were before it.
-  void undoLast();
+  void undoLast() {
+    if (lastBlock_) {
+      lastBlock_->giveBack(lastSize_);
+      lastBlock_ = nullptr;
+    }
+    current_ = savedBlock_;
+    currentIndex_ = savedIndex_;
+    bytesLeft_ = savedBytesLeft_;
+  }
   // Every block free again; low 0; bytes left = the size asked for.
   void rewind();
   // Deletes the blocks; valid, low, total and bytes left 0.

@@ -29,14 +29,6 @@ char* MemBlock::takeZeroed(int n) {
   return p;
 }
 
-void MemBlock::giveBack(int n) {
-  if (n <= 0 || !base_) return;
-  int used = size_ - bytesLeft_;
-  if (n > used) n = used;
-  next_ -= n;
-  bytesLeft_ += n;
-}
-
 void MemBlock::giveBackLast() {
   giveBack(lastSize_);
   lastSize_ = 0;

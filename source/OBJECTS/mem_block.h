@@ -37,7 +37,13 @@ class MemBlock {
   }
   char* takeZeroed(int n);
   // Moves the bump pointer back by n bytes (never before the block's start).
-  void giveBack(int n);
+  void giveBack(int n) {
+    if (n <= 0 || !base_) return;
+    const int used = size_ - bytesLeft_;
+    if (n > used) n = used;
+    next_ -= n;
+    bytesLeft_ += n;
+  }
   // Gives back the most recent take; the last size becomes 0.
   void giveBackLast();
   // A copy of the text with its terminator, taken from the block; null when
