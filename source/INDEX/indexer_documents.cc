@@ -71,10 +71,16 @@ void Indexer::addWord(const char* text, int32_t position, int32_t length) {
     const int32_t value = static_cast<int32_t>(strtol(word, nullptr, 10));
     const int32_t id = static_cast<int32_t>(docIdBeingIndexed_);
     if (!(lastNumber_[0] == value && lastNumber_[1] == id && lastNumber_[2] == position)) {
-      XString numeric(IntegerConstraint(value).word().text());
+      // The number's word, and the field part of the word when it has one.
+      char numeric[IntegerConstraint::kWordLength + sizeof copy];
+      int32_t n = IntegerConstraint::wordOf(value, numeric);
       const char* field = strchr(word, 0x04);
-      if (field != nullptr) numeric.appendText(field);
-      sorter_->add(numeric.text(), numeric.length(), id, position);
+      if (field != nullptr) {
+        const size_t rest = strlen(field);
+        std::memcpy(numeric + n, field, rest + 1);
+        n += static_cast<int32_t>(rest);
+      }
+      sorter_->add(numeric, n, id, position);
       lastNumber_[0] = value;
       lastNumber_[1] = id;
       lastNumber_[2] = position;

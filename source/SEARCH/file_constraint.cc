@@ -15,11 +15,16 @@ namespace {
 constexpr uint32_t kOpenLimit = 0x7fffffffu;
 constexpr const char* kRangeMark = "~~";
 
+// n as eight lower-case hexadecimal digits.
+void writeHex(char* out, uint32_t n) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (int i = 7; i >= 0; --i, n >>= 4) out[i] = kDigits[n & 15];
+}
+
 // prefix and n as eight lower-case hexadecimal digits.
 void appendHexWord(XString& out, const char* prefix, uint32_t n) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   char hex[8];
-  for (int i = 7; i >= 0; --i, n >>= 4) hex[i] = kDigits[n & 15];
+  writeHex(hex, n);
   out.appendText(prefix);
   out.appendBytes(hex, 8);
 }
@@ -142,6 +147,14 @@ void describeConstraintWord(XString& out, const char* word, char op) {
     default:
       break;
   }
+}
+
+int32_t IntegerConstraint::wordOf(int32_t n, char* out) {
+  out[0] = '!';
+  out[1] = 'i';
+  writeHex(out + 2, static_cast<uint32_t>(n));
+  out[kWordLength] = 0;
+  return kWordLength;
 }
 
 NumericConstraint::NumericConstraint(const char* prefix, uint32_t n) {

@@ -67,6 +67,10 @@ class IntegerConstraint : public NumericConstraint {
   explicit IntegerConstraint(int32_t n) : NumericConstraint("!i", static_cast<uint32_t>(n)) {}
   explicit IntegerConstraint(const char* requestText) : NumericConstraint("!i", requestText, 1) {}
   IntegerConstraint(const IntegerConstraint& other) = default;
+  // The word of IntegerConstraint(n) written into out, which has room for
+  // kWordLength characters and a NUL; its length. No heap text.
+  static constexpr int32_t kWordLength = 10;
+  static int32_t wordOf(int32_t n, char* out);
 };
 
 class DateConstraint : public FileConstraint {

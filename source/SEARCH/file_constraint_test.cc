@@ -45,6 +45,19 @@ TEST(FileConstraintTest, WordsFromRequestText) {
   EXPECT_EQ(list.count(), 0);
 }
 
+TEST(FileConstraintTest, IntegerWordWithoutHeapText) {
+  const struct {
+    int32_t n;
+    const char* word;
+  } cases[] = {{0, "!i00000000"}, {42, "!i0000002a"}, {-1, "!iffffffff"}, {0x7fffffff, "!i7fffffff"}};
+  for (const auto& c : cases) {
+    char out[IntegerConstraint::kWordLength + 1];
+    EXPECT_EQ(IntegerConstraint::wordOf(c.n, out), 10);
+    EXPECT_STREQ(out, c.word);
+    EXPECT_STREQ(IntegerConstraint(c.n).word().text(), c.word);
+  }
+}
+
 TEST(FileConstraintTest, ConstructorsAndKeyPatterns) {
   EXPECT_STREQ(SizeConstraint(1024u).word().text(), "!s00000400");
   EXPECT_STREQ(IntegerConstraint(-1).word().text(), "!iffffffff");
