@@ -24,33 +24,17 @@ void WordBuf::add(const char* text, int32_t length, uint32_t wordNumber, int32_t
   append(copy, length, wordNumber, fieldId);
 }
 
-char* WordBuf::room(int32_t length) {
-  if (poolUsed_ + length + 2 >= poolSize_) {
-    const int32_t size = poolUsed_ + length + 4098;
-    char* grown = new char[static_cast<size_t>(size)];
-    std::memcpy(grown, pool_, static_cast<size_t>(poolUsed_));
-    for (uint32_t i = 0; i < count_; ++i) {
-      WordBufEntry& e = entries_.at(static_cast<int32_t>(i));
-      e.text = grown + (e.text - pool_);
-    }
-    delete[] pool_;
-    pool_ = grown;
-    poolSize_ = size;
+void WordBuf::grow(int32_t length) {
+  const int32_t size = poolUsed_ + length + 4098;
+  char* grown = new char[static_cast<size_t>(size)];
+  std::memcpy(grown, pool_, static_cast<size_t>(poolUsed_));
+  for (uint32_t i = 0; i < count_; ++i) {
+    WordBufEntry& e = entries_.at(static_cast<int32_t>(i));
+    e.text = grown + (e.text - pool_);
   }
-  return pool_ + poolUsed_;
-}
-
-void WordBuf::append(char* copy, int32_t length, uint32_t wordNumber, int32_t fieldId) {
-  copy[length] = 0;
-  poolUsed_ += length + 1;
-  WordBufEntry e;
-  e.text = copy;
-  e.wordNumber = wordNumber;
-  e.length = length;
-  e.fieldId = fieldId;
-  if (entries_.put(static_cast<int32_t>(count_), e) != 0) return;
-  if (fieldId > 0) fieldWords_ = 1;
-  ++count_;
+  delete[] pool_;
+  pool_ = grown;
+  poolSize_ = size;
 }
 
 void WordBuf::clear() {

@@ -51,9 +51,24 @@ class WordBuf {
 
  private:
   // Room for a word of length characters and its NUL at the pool's end.
-  char* room(int32_t length);
+  char* room(int32_t length) {
+    if (poolUsed_ + length + 2 >= poolSize_) grow(length);
+    return pool_ + poolUsed_;
+  }
+  void grow(int32_t length);  // a larger pool, the entries moved along
   // Ends the word of length characters written at copy (from room).
-  void append(char* copy, int32_t length, uint32_t wordNumber, int32_t fieldId);
+  void append(char* copy, int32_t length, uint32_t wordNumber, int32_t fieldId) {
+    copy[length] = 0;
+    poolUsed_ += length + 1;
+    WordBufEntry e;
+    e.text = copy;
+    e.wordNumber = wordNumber;
+    e.length = length;
+    e.fieldId = fieldId;
+    if (entries_.put(static_cast<int32_t>(count_), e) != 0) return;
+    if (fieldId > 0) fieldWords_ = 1;
+    ++count_;
+  }
 
   uint32_t fieldWords_ = 0;             // some entry has a positive field id
   ArrayV<WordBufEntry> entries_{64, 1};  // in order
