@@ -6,7 +6,6 @@
 
 #include "IO/io_file.h"
 #include "OBJECTS/case_tables.h"
-#include "OBJECTS/text_utils.h"
 #include "SEARCH/search_chars.h"
 
 namespace {
@@ -348,18 +347,6 @@ int32_t Alphabet::mapWord(XString& output, const char* word) const {
   return output.length();
 }
 
-int32_t Alphabet::mapWord(char* out, int32_t room, const char* word) const {
-  int32_t n = 0;
-  const auto* p = reinterpret_cast<const uint8_t*>(word);
-  for (uint8_t c; p != nullptr && n < room && (c = *p) != 0; ++p) {
-    const uint8_t m = characterMap_[c];
-    out[n] = static_cast<char>(m);  // kept only when not dropped
-    n += m != 0;
-  }
-  while (n > 0 && isWhiteChar(out[n - 1])) --n;
-  out[n] = 0;
-  return n;
-}
 
 void Alphabet::mapRequestText(XString& output, const char* request, char weightChar) const {
   // The fixed characters, then the option characters of the moment.

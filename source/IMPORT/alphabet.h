@@ -24,6 +24,7 @@
 
 #include <cstdint>
 
+#include "OBJECTS/text_utils.h"
 #include "OBJECTS/xstring.h"
 
 // The plain tables, also handed to external viewers as they are laid out.
@@ -106,7 +107,18 @@ class Alphabet : public lxhAlphabet {
   // white space removed; the new length.
   int32_t mapWord(XString& output, const char* word) const;
   // The same into out, at most room characters and a NUL.
-  int32_t mapWord(char* out, int32_t room, const char* word) const;
+  int32_t mapWord(char* out, int32_t room, const char* word) const {
+    int32_t n = 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(word);
+    for (uint8_t c; p != nullptr && n < room && (c = *p) != 0; ++p) {
+      const uint8_t m = characterMap_[c];
+      out[n] = static_cast<char>(m);  // kept only when not dropped
+      n += m != 0;
+    }
+    while (n > 0 && isWhiteChar(out[n - 1])) --n;
+    out[n] = 0;
+    return n;
+  }
   // A search request through the map; quoted text and the request's special
   // characters are kept (weightChar is the option weightChar).
   void mapRequestText(XString& output, const char* request, char weightChar = ':') const;

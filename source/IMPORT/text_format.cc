@@ -758,15 +758,7 @@ int TextFormat::getNextWord(char* buffer, int size, uint32_t* wordNumber) {
   return n;
 }
 
-int TextFormat::nextWord(const char** text, int maxLength, uint32_t* wordNumber) {
-  if (wordCursor_ >= line_.wordCount || maxLength < 0) return -1;
-  const int i = wordCursor_++;
-  int n = line_.wordLengths[i];
-  if (n > maxLength) n = maxLength;
-  *text = line_.text + line_.wordOffsets[i];
-  if (wordNumber) *wordNumber = line_.firstWord + static_cast<uint32_t>(i) + 1;
-  return n;
-}
+
 
 void TextFormat::markWord(int i) {
   line_.flags |= TextLine::kHits;

@@ -156,7 +156,15 @@ class TextFormat : public TextFormatDef {
   int getNextWord(char* buffer, int size, uint32_t* wordNumber);
   // The same without a copy: *text points into the line; at most maxLength
   // characters; -1 after the last.
-  int nextWord(const char** text, int maxLength, uint32_t* wordNumber);
+  int nextWord(const char** text, int maxLength, uint32_t* wordNumber) {
+    if (wordCursor_ >= line_.wordCount || maxLength < 0) return -1;
+    const int i = wordCursor_++;
+    int n = line_.wordLengths[i];
+    if (n > maxLength) n = maxLength;
+    *text = line_.text + line_.wordOffsets[i];
+    if (wordNumber) *wordNumber = line_.firstWord + static_cast<uint32_t>(i) + 1;
+    return n;
+  }
   void rewindWords() { wordCursor_ = 0; }
   void markWord(int i);
   void getWordText(XString& out, int i) const;
