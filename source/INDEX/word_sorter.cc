@@ -85,7 +85,7 @@ int RBT_Sorter::init(HugeBuf* buffer) {
   return 0;
 }
 
-uint32_t RBT_Sorter::take(int32_t n, char** bytes) {
+inline uint32_t RBT_Sorter::take(int32_t n, char** bytes) {
   char* p = buffer_->allocate(n);
   if (p == nullptr) {
     full_ = 1;
@@ -96,7 +96,7 @@ uint32_t RBT_Sorter::take(int32_t n, char** bytes) {
   return static_cast<uint32_t>(block) << 16 | static_cast<uint32_t>(p - bases_[static_cast<size_t>(block)]);
 }
 
-RBT_Sorter::WordState* RBT_Sorter::findWord(const char* text, int32_t length, uint32_t slot) {
+inline RBT_Sorter::WordState* RBT_Sorter::findWord(const char* text, int32_t length, uint32_t slot) {
   WordState& word = cache_[slot];
   if (word.record == 0) return nullptr;
   const char* record = at(word.record);

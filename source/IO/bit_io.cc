@@ -62,17 +62,6 @@ void BitIO::refill(uint64_t& hold, int32_t& held, int32_t want, int64_t bitsAhea
   held = bits;
 }
 
-void BitIO::writeBits(uint32_t value, int32_t n) {
-  if (n < 1 || buffer_ == nullptr) return;
-  if (n > 32) n = 32;
-  writeHold_ = (writeHold_ << n) | (value & (0xFFFFFFFFu >> (32 - n)));
-  pendingBits_ += n;
-  while (pendingBits_ >= 8) {
-    pendingBits_ -= 8;
-    buffer_->putc(static_cast<uint8_t>(writeHold_ >> pendingBits_));
-  }
-}
-
 void BitIO::flush() {
   if (buffer_ == nullptr) return;
   if (pendingBits_ > 0) buffer_->putc(static_cast<uint8_t>(writeHold_ << (8 - pendingBits_)));

@@ -71,7 +71,16 @@ class BitIO {
   void alignRead() { heldBits_ = 0; }
 
   // Writes the low n bits of value (n up to 32), most significant first.
-  void writeBits(uint32_t value, int32_t n);
+  void writeBits(uint32_t value, int32_t n) {
+    if (n < 1 || buffer_ == nullptr) return;
+    if (n > 32) n = 32;
+    writeHold_ = (writeHold_ << n) | (value & (0xFFFFFFFFu >> (32 - n)));
+    pendingBits_ += n;
+    while (pendingBits_ >= 8) {
+      pendingBits_ -= 8;
+      buffer_->putc(static_cast<uint8_t>(writeHold_ >> pendingBits_));
+    }
+  }
   void writeBit(int32_t flag) { writeBits(flag != 0 ? 1 : 0, 1); }
   // Completes a partial byte with 0 bits and stores it; then marks the
   // buffer written (dirty, length raised to the position).
