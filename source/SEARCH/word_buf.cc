@@ -13,15 +13,9 @@ WordBuf::WordBuf() {
 
 WordBuf::~WordBuf() { delete[] pool_; }
 
-void WordBuf::add(const char* text, int32_t length, uint32_t wordNumber, int32_t fieldId) {
-  if (length < 1 || !text) {
-    lx::internalChannel().post("Invalid word length ");
-    debugLogNumber("Invalid word length ", length);
-    return;
-  }
-  char* copy = room(length);
-  std::memcpy(copy, text, static_cast<size_t>(length));
-  append(copy, length, wordNumber, fieldId);
+void WordBuf::refuse(int32_t length) {
+  lx::internalChannel().post("Invalid word length ");
+  debugLogNumber("Invalid word length ", length);
 }
 
 void WordBuf::grow(int32_t length) {

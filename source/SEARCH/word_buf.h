@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "IMPORT/alphabet.h"
 #include "OBJECTS/array_v.h"
@@ -30,7 +31,15 @@ class WordBuf {
 
   // Adds a copy of the word. A length below 1 adds nothing and posts
   // "Invalid word length ".
-  void add(const char* text, int32_t length, uint32_t wordNumber, int32_t fieldId);
+  void add(const char* text, int32_t length, uint32_t wordNumber, int32_t fieldId) {
+    if (length < 1 || !text) {
+      refuse(length);
+      return;
+    }
+    char* copy = room(length);
+    std::memcpy(copy, text, static_cast<size_t>(length));
+    append(copy, length, wordNumber, fieldId);
+  }
   void addEntry(const WordBufEntry& entry) { add(entry.text, entry.length, entry.wordNumber, entry.fieldId); }
   void clear();
   // Entry i's field id; a positive id sets the field-words flag.
@@ -51,6 +60,7 @@ class WordBuf {
 
  private:
   // Room for a word of length characters and its NUL at the pool's end.
+  static void refuse(int32_t length);  // posts the length message
   char* room(int32_t length) {
     if (poolUsed_ + length + 2 >= poolSize_) grow(length);
     return pool_ + poolUsed_;
