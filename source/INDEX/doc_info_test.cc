@@ -410,7 +410,7 @@ TEST(RetrDocInfoTest, MakeTakesTheLastHitsOfTheListUpToTheHitCount) {
     CSearchResultsItem item;
     doc.make(item, true);
     const int32_t n = static_cast<int32_t>(c.hitCount);
-    ASSERT_EQ(item.hits().getCount(), n) << c.values;
+    ASSERT_EQ(static_cast<int32_t>(item.hits().size()), n) << c.values;
     const int32_t* h = item.record().hits;
     ASSERT_NE(h, nullptr);
     for (int32_t k = 0; k < n; ++k) {

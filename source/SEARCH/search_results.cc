@@ -158,7 +158,6 @@ CSearchResults::CSearchResults(int32_t capacityLimit, int32_t setFlags)
       scoresComputed(0) {
   lx::logJoined("CSearchResults::CSearchResults", (flags & kKeepHitMap) ? "(map=yes)" : "(map=no)");
   const size_t block = static_cast<size_t>(blockSizeFor(capacity));
-  items_.reserve(block);
   order_.reserve(block);
   std::lock_guard<std::mutex> hold(gHandleLock);
   liveSets().insert(this);
@@ -195,7 +194,7 @@ CSearchResults* CSearchResults::fromHandle(const void* handle) {
 CSearchResults* CSearchResults::copy() const {
   CSearchResults* set = new (std::nothrow) CSearchResults(capacity, flags);
   if (!set) return nullptr;
-  for (int32_t i = 0; i < itemCount_; ++i) set->append(*items_[i]);
+  for (int32_t i = 0; i < itemCount_; ++i) set->append(items_[i]);
   set->order_ = order_;
   set->hitCount = hitCount;
   set->fileCount = fileCount;
@@ -229,9 +228,9 @@ void CSearchResults::clear() {
 }
 
 CSearchResultsItem& CSearchResults::slot(int32_t n) {
-  while (static_cast<int32_t>(items_.size()) <= n) items_.push_back(std::make_unique<CSearchResultsItem>());
+  while (static_cast<int32_t>(items_.size()) <= n) items_.emplace_back();
   if (itemCount_ <= n) itemCount_ = n + 1;
-  return *items_[n];
+  return items_[n];
 }
 
 void CSearchResults::append(const CSearchResultsItem& item) { slot(itemCount_).assign(item); }
@@ -262,8 +261,8 @@ int CSearchResults::ensureDocInfo(int32_t position) {
   if (position < 0 || position >= documentCount()) return -1;
   int32_t n = order_[position];
   if (n < 0 || n >= itemCount_) return -1;
-  if (!items_[n]->hasDocInfo()) readDocInfo(position, position);
-  return items_[n]->hasDocInfo() ? 0 : -1;
+  if (!items_[n].hasDocInfo()) readDocInfo(position, position);
+  return items_[n].hasDocInfo() ? 0 : -1;
 }
 
 void CSearchResults::readDocInfo(int32_t first, int32_t last) {
@@ -280,7 +279,7 @@ void CSearchResults::readDocInfo(int32_t first, int32_t last) {
     if (pos < 0 || pos >= documentCount()) continue;
     int32_t n = order_[pos];
     if (n < 0 || n >= itemCount_) continue;
-    CSearchResultsItem& it = *items_[n];
+    CSearchResultsItem& it = items_[n];
     if (it.hasDocInfo()) {
       lx::logJoinedNumber("  skipping info for item #", pos);
       lx::logJoined("     name = ", it.record().fileName);
@@ -311,8 +310,8 @@ void CSearchResults::readAllDocInfo() {
   bool lacking = false;
   bool otherIndex = false;
   for (int32_t i = 0; i < itemCount_; ++i) {
-    if (!items_[i]->hasDocInfo()) lacking = true;
-    if (items_[i]->record().indexNumber > 0) otherIndex = true;
+    if (!items_[i].hasDocInfo()) lacking = true;
+    if (items_[i].record().indexNumber > 0) otherIndex = true;
   }
   if (lacking) {
     if (otherIndex) {
@@ -329,7 +328,7 @@ void CSearchResults::calcScores() {
   debugLog("CSearchResults::calcScores");
   std::map<int16_t, std::pair<int32_t, int32_t>> range;  // index -> highest, lowest
   for (int32_t i = 0; i < itemCount_; ++i) {
-    const lxhSearchNotificationItem& r = items_[i]->record();
+    const lxhSearchNotificationItem& r = items_[i].record();
     if (r.indexNumber < 0) continue;
     const int16_t index = r.indexNumber;
     const int32_t score = r.score;  // copied: the record is packed
@@ -340,7 +339,7 @@ void CSearchResults::calcScores() {
     }
   }
   for (int32_t i = 0; i < itemCount_; ++i) {
-    lxhSearchNotificationItem& r = items_[i]->record();
+    lxhSearchNotificationItem& r = items_[i].record();
     if (r.indexNumber < 0) continue;
     const int16_t index = r.indexNumber;
     auto [high, low] = range[index];
@@ -355,7 +354,7 @@ int32_t CSearchResults::hitsAreScores() {
   if (sortState != -2) return sortState;
   sortState = 0;
   for (int32_t i = 0; i < itemCount_; ++i)
-    if (items_[i]->record().score != items_[i]->record().hitCount) {
+    if (items_[i].record().score != items_[i].record().hitCount) {
       sortState = 1;
       break;
     }
@@ -385,7 +384,7 @@ int CSearchResults::getDocInfo(int32_t position, CSearchResultsItem& out) {
     lx::logJoined("CSearchResults::getDocInfo A", " (exit)");
     return -1;
   }
-  CSearchResultsItem& it = *items_[order_[position]];
+  CSearchResultsItem& it = items_[order_[position]];
   out.assign(it);
   if (out.record().scorePercent < 1) {
     calcScores();
@@ -403,7 +402,7 @@ int CSearchResults::getDocInfo(int32_t position, lxhSearchNotificationItem& out)
     lx::logJoined("CSearchResults::getDocInfo B", " (exit)");
     return -1;
   }
-  CSearchResultsItem& it = *items_[order_[position]];
+  CSearchResultsItem& it = items_[order_[position]];
   debugLog("CSearchResults::getDocInfo B 1");
   it.toRecord(out);
   debugLog("CSearchResults::getDocInfo B 2");
@@ -424,7 +423,7 @@ int CSearchResults::getDocInfoStrings(int32_t position, char* buffer, int32_t si
   if (ensureDocInfo(position) != 0) return -1;
   calcScores();
   DStringList list;
-  items_[order_[position]]->getFieldStrings(list);
+  items_[order_[position]].getFieldStrings(list);
   const int32_t whole = list.bytesUsed();
   if (list.count() > 0 && whole < size) {
     std::memcpy(buffer, list.text(), static_cast<size_t>(whole));
@@ -463,7 +462,7 @@ void CSearchResults::logDocInfo(int32_t position, const lxhSearchNotificationIte
   };
   CSearchResultsItem* it = nullptr;
   if (position >= 0 && position < documentCount() && order_[position] >= 0 && order_[position] < itemCount_)
-    it = items_[order_[position]].get();
+    it = &items_[order_[position]];
   if (it) formatFields(*it);
   if (record) {
     char address[32];
@@ -501,9 +500,8 @@ int CSearchResults::makePdfHighlightFile(int32_t position, const char* outputNam
   PdfHighlightFile file;
   const lxhSearchNotificationItem& r = it.record();
   file.setFileName(r.fileName);
-  for (int32_t i = 0; i < it.hits().getCount(); ++i) file.addHit(it.hits().at(i));
-  for (int32_t i = 0; i < it.wordMap().getCount(); ++i)
-    file.addPageMapEntry(static_cast<int32_t>(it.wordMap().at(i).wordNumber),
-                         static_cast<int32_t>(it.wordMap().at(i).inputOffset));
+  for (int32_t hit : it.hits()) file.addHit(hit);
+  for (const WordMapEntry& entry : it.wordMap())
+    file.addPageMapEntry(static_cast<int32_t>(entry.wordNumber), static_cast<int32_t>(entry.inputOffset));
   return file.write(name.text());
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -93,7 +94,7 @@ class CSearchResults {
 
   int32_t documentCount() const;
   int32_t itemCount() const { return itemCount_; }
-  const CSearchResultsItem& item(int32_t n) const { return *items_[n]; }
+  const CSearchResultsItem& item(int32_t n) const { return items_[n]; }
   const std::vector<int32_t>& order() const { return order_; }
 
   uint32_t tag;             // kTag while alive, 0 once freed
@@ -110,7 +111,8 @@ class CSearchResults {
   CSearchResultsItem& slot(int32_t n);  // grows the items to n + 1
 
   CSearchResultsItem scratch_;                              // answered for a missing item
-  std::vector<std::unique_ptr<CSearchResultsItem>> items_;  // storage; the first itemCount_ used
+  // Storage, the first itemCount_ used: made in chunks, an item never moves.
+  std::deque<CSearchResultsItem> items_;
   int32_t itemCount_ = 0;                                   // items stored
   std::vector<int32_t> order_;                              // display order of item numbers
 };

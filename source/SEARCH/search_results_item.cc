@@ -12,16 +12,6 @@
 
 namespace {
 
-// The array's elements in one block (a new array when they span several).
-template <typename T>
-void makeSingleBlock(std::unique_ptr<ArrayV<T>>& array) {
-  if (array->blockCount() <= 1) return;
-  const int32_t n = array->getCount();
-  auto single = std::make_unique<ArrayV<T>>(n > CSearchResultsItem::kBlockSize ? n : CSearchResultsItem::kBlockSize, 1);
-  for (int32_t i = 0; i < n; ++i) single->append(array->at(i));
-  array = std::move(single);
-}
-
 bool isBlank(const char* s) {
   if (!s) return true;
   for (; *s; ++s)
@@ -36,26 +26,18 @@ CSearchResultsItem::CSearchResultsItem() { clear(); }
 void CSearchResultsItem::clear() {
   record_ = lxhSearchNotificationItem();
   record_.scorePercent = -1;
-  // Arrays of one block are kept and emptied: items are cleared and
-  // filled again for every document a search finds.
-  // Arrays start without blocks: most items keep no word map, and the
-  // hits are sized when their count is known.
-  if (hits_ && hits_->blockCount() <= 1)
-    hits_->setCount(0);
-  else
-    hits_ = std::make_unique<ArrayV<int32_t>>(0, 0);  // block size from the first growth
-  if (wordMap_ && wordMap_->blockCount() <= 1)
-    wordMap_->setCount(0);
-  else
-    wordMap_ = std::make_unique<ArrayV<WordMapEntry>>(kBlockSize, 0);
+  // The arrays keep their room: items are cleared and filled again for
+  // every document a search finds.
+  hits_.clear();
+  wordMap_.clear();
   fields_.clear();
   if (hitDetails_) hitDetails_->clear();
   hasDocInfo_ = 0;
 }
 
 void CSearchResultsItem::addHit(int32_t wordNumber) {
-  if (hits_->blockSize() == 0) hits_->reserve(kBlockSize);  // blocks of 32 from here on
-  hits_->append(wordNumber);
+  if (hits_.capacity() == 0) hits_.reserve(kBlockSize);
+  hits_.push_back(wordNumber);
 }
 
 void CSearchResultsItem::addHitDetail(const char* text) {
@@ -69,25 +51,7 @@ const DStringList& CSearchResultsItem::hitDetails() const {
 }
 
 void CSearchResultsItem::setHitCount(int32_t n) {
-  if (n < 0) n = 0;
-  if (n < hits_->getCount()) {
-    hits_->setCount(n);
-    return;
-  }
-  if (n > hits_->capacity() && hits_->blockCount() == 0 && hits_->blockSize() == 0) {
-    hits_->reserve(n);  // one block of n, so that binding copies nothing
-  } else if (n > hits_->capacity()) {
-    auto single = std::make_unique<ArrayV<int32_t>>(n, 1);
-    for (int32_t i = 0; i < hits_->getCount(); ++i) single->append(hits_->at(i));
-    hits_ = std::move(single);
-  }
-  const int32_t from = hits_->getCount();
-  if (n == from) return;
-  if (hits_->blockCount() == 1)  // one block: the new entries lie together
-    std::memset(&hits_->at(from), 0, sizeof(int32_t) * static_cast<size_t>(n - from));
-  else
-    for (int32_t i = from; i < n; ++i) hits_->at(i) = 0;  // within the capacity: no growth
-  hits_->put(n - 1, 0);                                    // the count becomes n
+  hits_.resize(n > 0 ? static_cast<size_t>(n) : 0);  // new entries 0
 }
 
 void CSearchResultsItem::setFields(const char* fileName, const char* title, const char* displayName,
@@ -122,11 +86,9 @@ void CSearchResultsItem::bindFields() {
   record_.shortName = value(9);
   record_.indexPath = value(11);
   record_.userFields = n >= 13 ? fields_.at(12) : nullptr;
-  makeSingleBlock(hits_);
-  makeSingleBlock(wordMap_);
-  record_.hits = hits_->getCount() > 0 ? &hits_->at(0) : nullptr;
-  record_.wordMap = wordMap_->getCount() > 0 ? &wordMap_->at(0) : nullptr;
-  record_.wordMapCount = static_cast<int16_t>(wordMap_->getCount());
+  record_.hits = hits_.empty() ? nullptr : hits_.data();
+  record_.wordMap = wordMap_.empty() ? nullptr : wordMap_.data();
+  record_.wordMapCount = static_cast<int16_t>(wordMap_.size());
   record_.hitDetails = hitDetails_ && hitDetails_->count() > 0 ? hitDetails_->text() : nullptr;
 }
 
@@ -154,10 +116,8 @@ void addNumber(DStringList& list, const char* name, int32_t value) {
 void CSearchResultsItem::assign(const CSearchResultsItem& other) {
   if (&other == this) return;
   record_ = other.record_;
-  hits_ = std::make_unique<ArrayV<int32_t>>(kBlockSize, 1);
-  for (int32_t i = 0; i < other.hits_->getCount(); ++i) hits_->append(other.hits_->at(i));
-  wordMap_ = std::make_unique<ArrayV<WordMapEntry>>(kBlockSize, 1);
-  for (int32_t i = 0; i < other.wordMap_->getCount(); ++i) wordMap_->append(other.wordMap_->at(i));
+  hits_ = other.hits_;
+  wordMap_ = other.wordMap_;
   fields_ = other.fields_;
   if (other.hitDetails_ && other.hitDetails_->count() > 0) {
     if (!hitDetails_) hitDetails_ = std::make_unique<DStringList>();
@@ -181,10 +141,9 @@ void CSearchResultsItem::setFromRecord(const lxhSearchNotificationItem& source, 
   record_.typeId = source.typeId;
   setFields(source.fileName, source.title, source.displayName, source.userFields, source.location,
             source.shortName, source.indexPath);
-  if (source.hits)
-    for (int32_t i = 0; i < source.hitCount; ++i) addHit(source.hits[i]);
-  if (keepMap && source.wordMap)
-    for (int32_t i = 0; i < source.wordMapCount; ++i) wordMap_->append(source.wordMap[i]);
+  if (source.hits && source.hitCount > 0) hits_.assign(source.hits, source.hits + source.hitCount);
+  if (keepMap && source.wordMap && source.wordMapCount > 0)
+    wordMap_.assign(source.wordMap, source.wordMap + source.wordMapCount);
   if (source.hitDetails && !isBlank(source.hitDetails)) {
     if (!hitDetails_) hitDetails_ = std::make_unique<DStringList>();
     hitDetails_->setFromMultiString(source.hitDetails);

@@ -9,10 +9,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "API/lxh_search_notification_item.h"
 #include "IMPORT/word_map_entry.h"
-#include "OBJECTS/array_v.h"
 #include "OBJECTS/dstring_list.h"
 
 class CSearchResultsItem {
@@ -33,8 +33,7 @@ class CSearchResultsItem {
   // information is there when fileName is not blank.
   void setFields(const char* fileName, const char* title, const char* displayName, const char* userFields,
                  const char* location, const char* shortName, const char* indexPath);
-  // Points the record's texts at the field list, makes the hit and word-map
-  // arrays one block each and points the record at them.
+  // Points the record's texts, hits and word-map entries at the item's own.
   void bindFields();
 
   // A copy of other: record numbers, hits, word-map entries, fields, hit
@@ -55,22 +54,30 @@ class CSearchResultsItem {
   void addHit(int32_t wordNumber);
   // Sets the hit array to n entries (new entries 0).
   void setHitCount(int32_t n);
-  void setHit(int32_t i, int32_t wordNumber) { hits_->put(i, wordNumber); }
-  void addWordMapEntry(const WordMapEntry& entry) { wordMap_->append(entry); }
+  // Writes hit i, the count growing to i + 1 when i is at or past it; i < 0
+  // does nothing.
+  void setHit(int32_t i, int32_t wordNumber) {
+    if (i < 0) return;
+    if (static_cast<size_t>(i) >= hits_.size()) hits_.resize(static_cast<size_t>(i) + 1);
+    hits_[static_cast<size_t>(i)] = wordNumber;
+  }
+  void addWordMapEntry(const WordMapEntry& entry) { wordMap_.push_back(entry); }
   void addHitDetail(const char* text);
 
   lxhSearchNotificationItem& record() { return record_; }
   const lxhSearchNotificationItem& record() const { return record_; }
-  const ArrayV<int32_t>& hits() const { return *hits_; }
-  const ArrayV<WordMapEntry>& wordMap() const { return *wordMap_; }
+  const std::vector<int32_t>& hits() const { return hits_; }
+  const std::vector<WordMapEntry>& wordMap() const { return wordMap_; }
   const DStringList& fields() const { return fields_; }
   const DStringList& hitDetails() const;
   bool hasDocInfo() const { return hasDocInfo_ != 0; }
 
  private:
   lxhSearchNotificationItem record_;                // the found-document part
-  std::unique_ptr<ArrayV<int32_t>> hits_;           // word numbers of the hits
-  std::unique_ptr<ArrayV<WordMapEntry>> wordMap_;   // the document's word-map entries
+  // Held in the item, each in one piece: an item is made for every found
+  // document, and the record points straight at them.
+  std::vector<int32_t> hits_;                       // word numbers of the hits
+  std::vector<WordMapEntry> wordMap_;               // the document's word-map entries
   DStringList fields_{kFieldsCapacity};             // name/value pairs, order above
   std::unique_ptr<DStringList> hitDetails_;         // texts; made by the first one
   int32_t hasDocInfo_ = 0;                          // names, title and fields were read

@@ -61,7 +61,7 @@ TEST(CSearchResultsItemTest, BindMakesHitsAndMapOneBlock) {
   EXPECT_STREQ(r.hitDetails, "line one");
   item.clear();
   EXPECT_EQ(+item.record().hits, nullptr);
-  EXPECT_EQ(item.hits().getCount(), 0);
+  EXPECT_TRUE(item.hits().empty());
 }
 
 }  // namespace

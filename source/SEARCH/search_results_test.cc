@@ -214,8 +214,8 @@ TEST(CSearchResults, SetItemGrowsAndKeepsTheMapOnlyWhenAsked) {
     CSearchResults set(5, flags);
     set.setItem(2, r);
     EXPECT_EQ(set.itemCount(), 3);
-    EXPECT_EQ(set.item(2).wordMap().getCount(), flags ? 2 : 0);
-    EXPECT_EQ(set.item(2).hits().getCount(), 2);
+    EXPECT_EQ(set.item(2).wordMap().size(), flags ? 2u : 0u);
+    EXPECT_EQ(set.item(2).hits().size(), 2u);
     EXPECT_STREQ(set.item(2).record().fileName, "/d/x.pdf");
   }
 }
