@@ -166,6 +166,8 @@ CSearchResults::CSearchResults(int32_t capacityLimit, int32_t setFlags)
 
 CSearchResults::~CSearchResults() {
   tag = 0;
+  for (int32_t i = 0; i < made_; ++i) stored(i).~CSearchResultsItem();
+  for (CSearchResultsItem* chunk : chunks_) ::operator delete(chunk);
   std::lock_guard<std::mutex> hold(gHandleLock);
   liveSets().erase(this);
   freedSets().insert(this);
@@ -194,7 +196,7 @@ CSearchResults* CSearchResults::fromHandle(const void* handle) {
 CSearchResults* CSearchResults::copy() const {
   CSearchResults* set = new (std::nothrow) CSearchResults(capacity, flags);
   if (!set) return nullptr;
-  for (int32_t i = 0; i < itemCount_; ++i) set->append(items_[i]);
+  for (int32_t i = 0; i < itemCount_; ++i) set->append(stored(i));
   set->order_ = order_;
   set->hitCount = hitCount;
   set->fileCount = fileCount;
@@ -228,9 +230,13 @@ void CSearchResults::clear() {
 }
 
 CSearchResultsItem& CSearchResults::slot(int32_t n) {
-  while (static_cast<int32_t>(items_.size()) <= n) items_.emplace_back();
+  for (; made_ <= n; ++made_) {
+    if (made_ % kChunk == 0)
+      chunks_.push_back(static_cast<CSearchResultsItem*>(::operator new(sizeof(CSearchResultsItem) * kChunk)));
+    new (&stored(made_)) CSearchResultsItem();
+  }
   if (itemCount_ <= n) itemCount_ = n + 1;
-  return items_[n];
+  return stored(n);
 }
 
 void CSearchResults::append(const CSearchResultsItem& item) { slot(itemCount_).assign(item); }
@@ -261,8 +267,8 @@ int CSearchResults::ensureDocInfo(int32_t position) {
   if (position < 0 || position >= documentCount()) return -1;
   int32_t n = order_[position];
   if (n < 0 || n >= itemCount_) return -1;
-  if (!items_[n].hasDocInfo()) readDocInfo(position, position);
-  return items_[n].hasDocInfo() ? 0 : -1;
+  if (!stored(n).hasDocInfo()) readDocInfo(position, position);
+  return stored(n).hasDocInfo() ? 0 : -1;
 }
 
 void CSearchResults::readDocInfo(int32_t first, int32_t last) {
@@ -279,7 +285,7 @@ void CSearchResults::readDocInfo(int32_t first, int32_t last) {
     if (pos < 0 || pos >= documentCount()) continue;
     int32_t n = order_[pos];
     if (n < 0 || n >= itemCount_) continue;
-    CSearchResultsItem& it = items_[n];
+    CSearchResultsItem& it = stored(n);
     if (it.hasDocInfo()) {
       lx::logJoinedNumber("  skipping info for item #", pos);
       lx::logJoined("     name = ", it.record().fileName);
@@ -310,8 +316,8 @@ void CSearchResults::readAllDocInfo() {
   bool lacking = false;
   bool otherIndex = false;
   for (int32_t i = 0; i < itemCount_; ++i) {
-    if (!items_[i].hasDocInfo()) lacking = true;
-    if (items_[i].record().indexNumber > 0) otherIndex = true;
+    if (!stored(i).hasDocInfo()) lacking = true;
+    if (stored(i).record().indexNumber > 0) otherIndex = true;
   }
   if (lacking) {
     if (otherIndex) {
@@ -328,7 +334,7 @@ void CSearchResults::calcScores() {
   debugLog("CSearchResults::calcScores");
   std::map<int16_t, std::pair<int32_t, int32_t>> range;  // index -> highest, lowest
   for (int32_t i = 0; i < itemCount_; ++i) {
-    const lxhSearchNotificationItem& r = items_[i].record();
+    const lxhSearchNotificationItem& r = stored(i).record();
     if (r.indexNumber < 0) continue;
     const int16_t index = r.indexNumber;
     const int32_t score = r.score;  // copied: the record is packed
@@ -339,7 +345,7 @@ void CSearchResults::calcScores() {
     }
   }
   for (int32_t i = 0; i < itemCount_; ++i) {
-    lxhSearchNotificationItem& r = items_[i].record();
+    lxhSearchNotificationItem& r = stored(i).record();
     if (r.indexNumber < 0) continue;
     const int16_t index = r.indexNumber;
     auto [high, low] = range[index];
@@ -354,7 +360,7 @@ int32_t CSearchResults::hitsAreScores() {
   if (sortState != -2) return sortState;
   sortState = 0;
   for (int32_t i = 0; i < itemCount_; ++i)
-    if (items_[i].record().score != items_[i].record().hitCount) {
+    if (stored(i).record().score != stored(i).record().hitCount) {
       sortState = 1;
       break;
     }
@@ -384,7 +390,7 @@ int CSearchResults::getDocInfo(int32_t position, CSearchResultsItem& out) {
     lx::logJoined("CSearchResults::getDocInfo A", " (exit)");
     return -1;
   }
-  CSearchResultsItem& it = items_[order_[position]];
+  CSearchResultsItem& it = stored(order_[position]);
   out.assign(it);
   if (out.record().scorePercent < 1) {
     calcScores();
@@ -402,7 +408,7 @@ int CSearchResults::getDocInfo(int32_t position, lxhSearchNotificationItem& out)
     lx::logJoined("CSearchResults::getDocInfo B", " (exit)");
     return -1;
   }
-  CSearchResultsItem& it = items_[order_[position]];
+  CSearchResultsItem& it = stored(order_[position]);
   debugLog("CSearchResults::getDocInfo B 1");
   it.toRecord(out);
   debugLog("CSearchResults::getDocInfo B 2");
@@ -423,7 +429,7 @@ int CSearchResults::getDocInfoStrings(int32_t position, char* buffer, int32_t si
   if (ensureDocInfo(position) != 0) return -1;
   calcScores();
   DStringList list;
-  items_[order_[position]].getFieldStrings(list);
+  stored(order_[position]).getFieldStrings(list);
   const int32_t whole = list.bytesUsed();
   if (list.count() > 0 && whole < size) {
     std::memcpy(buffer, list.text(), static_cast<size_t>(whole));
@@ -462,7 +468,7 @@ void CSearchResults::logDocInfo(int32_t position, const lxhSearchNotificationIte
   };
   CSearchResultsItem* it = nullptr;
   if (position >= 0 && position < documentCount() && order_[position] >= 0 && order_[position] < itemCount_)
-    it = &items_[order_[position]];
+    it = &stored(order_[position]);
   if (it) formatFields(*it);
   if (record) {
     char address[32];

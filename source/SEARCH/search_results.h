@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -94,7 +93,7 @@ class CSearchResults {
 
   int32_t documentCount() const;
   int32_t itemCount() const { return itemCount_; }
-  const CSearchResultsItem& item(int32_t n) const { return items_[n]; }
+  const CSearchResultsItem& item(int32_t n) const { return stored(n); }
   const std::vector<int32_t>& order() const { return order_; }
 
   uint32_t tag;             // kTag while alive, 0 once freed
@@ -111,8 +110,13 @@ class CSearchResults {
   CSearchResultsItem& slot(int32_t n);  // grows the items to n + 1
 
   CSearchResultsItem scratch_;                              // answered for a missing item
-  // Storage, the first itemCount_ used: made in chunks, an item never moves.
-  std::deque<CSearchResultsItem> items_;
+  // Storage, the first itemCount_ items used: room for kChunk items is
+  // taken at a time (one allocation for many found documents), items are
+  // built in it as they are needed, and an item never moves.
+  static constexpr int32_t kChunk = 64;
+  CSearchResultsItem& stored(int32_t n) const { return chunks_[n / kChunk][n % kChunk]; }
+  std::vector<CSearchResultsItem*> chunks_;  // raw room for kChunk items each
+  int32_t made_ = 0;                         // items built, from the first
   int32_t itemCount_ = 0;                                   // items stored
   std::vector<int32_t> order_;                              // display order of item numbers
 };
