@@ -62,10 +62,17 @@ constexpr int kProbeBatch = 512;  // pages per system call
 
 // Copies one byte of every page of [start, end) out of this process
 // through the kernel, which reports an unusable page as a short transfer
-// instead of a fault, and when asked tests each page for writing. Permissions are per page, so
-// one byte tells for the whole page. Answers 1 usable, 0 not,
-// -1 when the calls are not available here.
+// instead of a fault; a write test asks only the atomic no-op of each
+// page. Permissions are per page, so one byte tells for the whole page.
+// Answers 1 usable, 0 not, -1 when the calls are not available here.
 int probePages(uintptr_t start, uintptr_t end, bool write) {
+  if (write) {
+    // A page the kernel can write is one it can read: the atomic no-op
+    // alone answers, one call a page, unless it is not available here.
+    int w = 1;
+    for (uintptr_t at = start; at < end && w == 1; at = (at / kProbePage + 1) * kProbePage) w = probeWrite(at);
+    if (w >= 0) return w;
+  }
   unsigned char bytes[kProbeBatch];
   iovec local[kProbeBatch];
   iovec remote[kProbeBatch];

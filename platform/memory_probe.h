@@ -1,9 +1,10 @@
 // Tests of caller memory before the engine touches it: an address range is
 // usable when every page of it can be read (or read and written) by the
 // kernel's copy between processes, used on this process itself, so that a
-// bad address never raises a signal. The write test copies each probed byte
-// back unchanged. Where those calls are refused, the mappings listed in
-// /proc/self/maps decide.
+// bad address never raises a signal. The write test has the kernel OR zero
+// into a word of each page atomically, which leaves the memory as it was.
+// Where those calls are refused, the mappings listed in /proc/self/maps
+// decide.
 #pragma once
 
 #include <cstddef>

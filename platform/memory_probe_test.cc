@@ -22,6 +22,8 @@ TEST(MemoryProbe, TellsUsableFromUnusableMemory) {
   EXPECT_TRUE(lx::canWriteMemory(region, page));
   EXPECT_FALSE(lx::canWriteMemory(region, page + 1));
   EXPECT_FALSE(lx::canReadMemory(nullptr, 1));
+  EXPECT_FALSE(lx::canWriteMemory(region + 2 * page - 1, 2));  // runs into the hole
+  EXPECT_FALSE(lx::canWriteMemory(nullptr, 1));
 
   std::memset(region, 'a', page);
   char* tail = region + page - 3;  // a text running into the read-only page
@@ -32,6 +34,10 @@ TEST(MemoryProbe, TellsUsableFromUnusableMemory) {
   EXPECT_FALSE(lx::canReadString(region + page - 10, 2 * page));
   EXPECT_TRUE(lx::canReadString(region + page - 10, 512));  // 512 readable bytes suffice
 
+  ASSERT_EQ(mprotect(region + page, page, PROT_NONE), 0);  // neither read nor write
+  EXPECT_FALSE(lx::canWriteMemory(region + page, 1));
+  EXPECT_FALSE(lx::canReadMemory(region + page, 1));
+  EXPECT_TRUE(lx::canWriteMemory(region, page));
   EXPECT_TRUE(lx::isExecutableAddress(reinterpret_cast<void*>(&lx::canReadMemory)));
   EXPECT_FALSE(lx::isExecutableAddress(region));
   munmap(region, 2 * page);
