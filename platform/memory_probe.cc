@@ -1,5 +1,6 @@
 #include "platform/memory_probe.h"
 
+#include <link.h>
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -118,10 +119,39 @@ bool canWriteMemory(const void* p, size_t n) {
   return probed >= 0 ? probed == 1 : covered(s, e, kRead | kWrite);
 }
 
+namespace {
+
+struct CodeLookup {
+  uintptr_t at;
+  bool found;
+};
+
+// Marks the lookup found when at lies in an executable loaded segment of
+// the object.
+int findCode(dl_phdr_info* info, size_t, void* data) {
+  auto* lookup = static_cast<CodeLookup*>(data);
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& h = info->dlpi_phdr[i];
+    if (h.p_type != PT_LOAD || (h.p_flags & PF_X) == 0) continue;
+    const uintptr_t lo = info->dlpi_addr + h.p_vaddr;
+    if (lookup->at >= lo && lookup->at - lo < h.p_memsz) {
+      lookup->found = true;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool isExecutableAddress(const void* p) {
   if (!p) return false;
   auto s = reinterpret_cast<uintptr_t>(p);
-  return covered(s, s + 1, kExec);
+  // Code of a loaded program or library is found in its segment list
+  // without a system call; anything else is looked up in the mappings.
+  CodeLookup lookup{s, false};
+  dl_iterate_phdr(&findCode, &lookup);
+  return lookup.found || covered(s, s + 1, kExec);
 }
 
 bool canReadString(const char* p, size_t max) {

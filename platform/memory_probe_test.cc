@@ -40,6 +40,15 @@ TEST(MemoryProbe, TellsUsableFromUnusableMemory) {
   EXPECT_TRUE(lx::canWriteMemory(region, page));
   EXPECT_TRUE(lx::isExecutableAddress(reinterpret_cast<void*>(&lx::canReadMemory)));
   EXPECT_FALSE(lx::isExecutableAddress(region));
+  static int data = 0;  // a loaded object's data, not its code
+  EXPECT_FALSE(lx::isExecutableAddress(&data));
+  EXPECT_FALSE(lx::isExecutableAddress(nullptr));
+  // Code outside any loaded object is known from the mappings.
+  void* code = mmap(nullptr, page, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (code != MAP_FAILED) {
+    EXPECT_TRUE(lx::isExecutableAddress(static_cast<char*>(code) + 100));
+    munmap(code, page);
+  }
   munmap(region, 2 * page);
 }
 
