@@ -1,5 +1,6 @@
 #include "SEARCH/search_results.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -267,7 +268,7 @@ int CSearchResults::ensureDocInfo(int32_t position) {
   if (position < 0 || position >= documentCount()) return -1;
   int32_t n = order_[position];
   if (n < 0 || n >= itemCount_) return -1;
-  if (!stored(n).hasDocInfo()) readDocInfo(position, position);
+  if (!stored(n).hasDocInfo()) readDocInfo(position, std::min(position + kReadAhead, documentCount()) - 1);
   return stored(n).hasDocInfo() ? 0 : -1;
 }
 

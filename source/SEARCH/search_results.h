@@ -73,6 +73,9 @@ class CSearchResults {
   int getDocInfo(int32_t position, CSearchResultsItem& item);
   int getDocInfo(int32_t position, lxhSearchNotificationItem& record);
   // 0 when the item at position has its document information, else -1.
+  // A missing one is read with those of the next kReadAhead - 1 positions
+  // (a page that a caller shows), the index opened once for them.
+  static constexpr int32_t kReadAhead = 16;
   int ensureDocInfo(int32_t position);
   void readDocInfo(int32_t first, int32_t last);
   void readAllDocInfo();

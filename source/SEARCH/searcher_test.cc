@@ -368,6 +368,32 @@ TEST_F(SearcherLimitsTest, AResultSetKeepsTheBestDocuments) {
 
 namespace {
 
+TEST_F(SearcherLimitsTest, ADelayedResultSetReadsAPageOfRecordsAtTheFirstAsked) {
+  Seen seen;
+  lxhSearchJob job;
+  prepareJob(job, "alpha", seen);
+  job.searchFlags = lxhSearchJob::lxhSearchDelayDocInfo;
+  CSearchResults set(0, 0);
+  job.resultsHandle = &set;
+  job.output.listingFlags = lxhSearchJob::kResultsInMemory;
+  ASSERT_EQ(Searcher::doSearchJob(job), 0);
+  ASSERT_EQ(set.documentCount(), 3);
+  for (int32_t n = 0; n < 3; ++n) EXPECT_FALSE(set.item(n).hasDocInfo()) << n;
+  // The second document asked for: it and those after it are read, not the first.
+  CSearchResultsItem it;
+  ASSERT_EQ(set.getDocInfo(1, it), 0);
+  EXPECT_STREQ(it.record().fileName, "/data/doc2.txt");
+  EXPECT_FALSE(set.item(0).hasDocInfo());
+  EXPECT_TRUE(set.item(2).hasDocInfo());
+  const char* names[] = {"/data/doc3.txt", "/data/doc2.txt", "/data/doc1.txt"};
+  for (int32_t n = 0; n < 3; ++n) {
+    ASSERT_EQ(set.getDocInfo(n, it), 0) << n;
+    EXPECT_STREQ(it.record().fileName, names[n]);
+    EXPECT_EQ(int32_t{it.record().docId}, 3 - n);
+  }
+  EXPECT_NE(set.getDocInfo(3, it), 0);
+}
+
 TEST_F(SearcherLimitsTest, FileConditionsAloneAndWithWords) {
   struct Case {
     const char* request;
