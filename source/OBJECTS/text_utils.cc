@@ -84,11 +84,6 @@ class WildcardMatcher {
 
 // ---- texts
 
-bool isWhiteChar(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return u == 32 || (u >= 9 && u <= 13);
-}
-
 bool isBlank(const char* text) {
   if (text == nullptr) return true;
   for (; *text; ++text) {

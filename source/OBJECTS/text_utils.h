@@ -9,7 +9,10 @@
 class XString;
 
 // Texts.
-bool isWhiteChar(char c);
+inline bool isWhiteChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u == 32 || (u >= 9 && u <= 13);
+}
 bool isBlank(const char* text);  // null, empty or white space only
 void trimRight(char* text);      // in place
 void trimLeft(char* text);       // in place; the rest moves forward
