@@ -26,6 +26,7 @@ void GenericCache::markArea(int32_t slot) {
 int32_t GenericCache::reset() {
   freeHead_ = -1;
   slotsAllocated_ = 0;
+  std::memset(hints_, -1, sizeof hints_);
   while (ring_.popBack() >= 0) {
   }
   slots_ = nullptr;
@@ -53,8 +54,13 @@ int32_t GenericCache::reset() {
 int32_t GenericCache::findSlot(uint32_t id) const {
   if (id == 0 || slots_ == nullptr) return -1;
   static_assert(sizeof(Slot) % alignof(Slot) == 0);
+  int8_t& hint = hints_[id & kHintMask];
+  if (hint >= 0 && hint < count_ && slots_[hint].id == id) return hint;
   for (int32_t i = 0; i < count_; ++i)
-    if (slots_[i].id == id) return i;
+    if (slots_[i].id == id) {
+      hint = static_cast<int8_t>(i);
+      return i;
+    }
   return -1;
 }
 
@@ -124,6 +130,7 @@ uint8_t* GenericCache::allocate(uint32_t id) {
   }
   Slot& s = slots_[i];
   s.id = id;
+  hints_[id & kHintMask] = static_cast<int8_t>(i);
   s.dirty = 0;
   s.nextFree = -1;
   markArea(i);

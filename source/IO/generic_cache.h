@@ -88,5 +88,9 @@ class GenericCache {
   int32_t itemSize_;                   // bytes per item
   int32_t count_;                      // slots
   int32_t freeHead_ = -1;              // first free slot, -1 = none
+  // The slot an id was last found in, by its low bits: a guess that
+  // findSlot checks before it searches every slot.
+  static constexpr uint32_t kHintMask = 127;
+  mutable int8_t hints_[kHintMask + 1];
   IntRing ring_;                       // unlocked used slots, oldest first
 };

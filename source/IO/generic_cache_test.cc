@@ -51,6 +51,37 @@ TEST(GenericCache, EvictsTheLeastRecentlyUsedAndWritesItBackWhenDirty) {
   EXPECT_FALSE(c.isCached(3));  // evicted to make room for page 2
 }
 
+TEST(GenericCache, IdsSharingLowBitsAreEachFoundInTheirOwnSlot) {
+  // 5, 133 and 261 have the same low seven bits; with three slots every
+  // fourth id evicts one of them, so a slot once found for an id may later
+  // hold another.
+  MemoryCache c(3);
+  const uint32_t ids[] = {5, 133, 261};
+  for (uint32_t id : ids) {
+    uint8_t* item = c.getItem(id);
+    ASSERT_NE(item, nullptr);
+    item[0] = static_cast<uint8_t>(id);
+    c.setDirty(item, true);
+  }
+  for (int round = 0; round < 3; ++round)
+    for (uint32_t id : ids) {
+      uint8_t* item = c.lookup(id);
+      ASSERT_NE(item, nullptr) << id;
+      EXPECT_EQ(item[0], static_cast<uint8_t>(id));
+      EXPECT_EQ(c.verify(item, id), 0);
+    }
+  ASSERT_NE(c.getItem(389), nullptr);  // same low bits again: evicts 5
+  EXPECT_FALSE(c.isCached(5));
+  EXPECT_EQ(c.lookup(5), nullptr);
+  uint8_t* back = c.getItem(5);  // read back, in the slot 133 had
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back[0], 5);
+  EXPECT_FALSE(c.isCached(133));
+  EXPECT_EQ(c.lookup(133), nullptr);
+  EXPECT_EQ(c.verify(c.lookup(261), 261), 0);
+  EXPECT_EQ(c.verify(c.lookup(389), 389), 0);
+}
+
 TEST(GenericCache, CleanPagesAreDroppedWithoutWriting) {
   MemoryCache c(3);
   for (uint32_t id = 1; id <= 4; ++id) c.getItem(id);
