@@ -30,17 +30,13 @@
 #include "INDEX/text_field_table.h"
 #include "API/user_options.h"
 #include "support/temp_dir.h"
+#include "support/test_container.h"
 
 namespace {
 
 // A test container: "CONT", then per item its name, flags, declared size
 // and actual size, one per line, followed by the content bytes.
-struct TestItem {
-  std::string name;
-  uint32_t flags = 0;
-  std::string content;
-  int64_t declared = -1;  // -1: the content's size
-};
+using TestItem = lxtest::ContainerItem;
 
 std::string box(const std::vector<TestItem>& items) {
   std::string out = "CONT";
@@ -52,27 +48,8 @@ std::string box(const std::vector<TestItem>& items) {
   return out;
 }
 
-struct Box {
-  std::string name;
+std::vector<TestItem> parseBox(const std::string& bytes) {
   std::vector<TestItem> items;
-  size_t cursor = 0;
-};
-
-void fill(const Box& b, size_t i, ContainerItemInfo* info) {
-  info->clear();
-  const TestItem& it = b.items[i];
-  std::snprintf(info->itemName, sizeof info->itemName, "%s", it.name.c_str());
-  info->index = static_cast<uint32_t>(i);
-  info->info.size = static_cast<uint32_t>(it.declared < 0 ? it.content.size() : static_cast<size_t>(it.declared));
-  info->info.itemFlags = it.flags;
-}
-
-void* makeBox(lxhInputSource* source) {
-  std::string bytes(source->size, '\0');
-  source->seek(source->data, 0);
-  if (source->size) source->read(source->data, bytes.data(), static_cast<int32_t>(source->size));
-  auto* b = new Box;
-  b->name = source->name ? source->name : "";
   size_t p = 4;
   auto line = [&](std::string& out) {
     const size_t e = bytes.find('\n', p);
@@ -90,55 +67,9 @@ void* makeBox(lxhInputSource* source) {
     it.declared = std::stoll(d);
     it.content = bytes.substr(p, std::stoul(a));
     p += it.content.size();
-    b->items.push_back(it);
+    items.push_back(it);
   }
-  return b;
-}
-void destroyBox(void* h) { delete static_cast<Box*>(h); }
-void boxInfo(void* h, FileInfo* info) {
-  std::snprintf(info->name, sizeof info->name, "%s", static_cast<Box*>(h)->name.c_str());
-}
-int32_t boxCount(void* h) { return static_cast<int32_t>(static_cast<Box*>(h)->items.size()); }
-int32_t boxFirst(void* h, ContainerItemInfo* info) {
-  Box* b = static_cast<Box*>(h);
-  b->cursor = 0;
-  if (b->items.empty()) return -1;
-  fill(*b, 0, info);
-  return 0;
-}
-int32_t boxNext(void* h, ContainerItemInfo* info) {
-  Box* b = static_cast<Box*>(h);
-  if (++b->cursor >= b->items.size()) return -1;
-  fill(*b, b->cursor, info);
-  return 0;
-}
-int32_t boxByName(void* h, const char* name, ContainerItemInfo* info) {
-  Box* b = static_cast<Box*>(h);
-  for (size_t i = 0; i < b->items.size(); ++i)
-    if (b->items[i].name == name) {
-      fill(*b, i, info);
-      return 0;
-    }
-  return -1;
-}
-int32_t boxByIndex(void* h, uint32_t index, ContainerItemInfo* info) {
-  Box* b = static_cast<Box*>(h);
-  if (index >= b->items.size()) return -1;
-  fill(*b, index, info);
-  return 0;
-}
-int32_t boxToMem(void* h, ContainerItemInfo* info, void* buffer, uint32_t size) {
-  const std::string& c = static_cast<Box*>(h)->items[info->index].content;
-  std::memcpy(buffer, c.data(), c.size() < size ? c.size() : size);
-  return 0;
-}
-int32_t boxToFile(void* h, ContainerItemInfo* info, const char* fileName) {
-  const std::string& c = static_cast<Box*>(h)->items[info->index].content;
-  FILE* f = std::fopen(fileName, "wb");
-  if (!f) return -1;
-  std::fwrite(c.data(), 1, c.size(), f);
-  std::fclose(f);
-  return 0;
+  return items;
 }
 
 ImportBase* makeText(MakeViewerParams* params) { return new ImportAnsi(new InputFromISource(params->source)); }
@@ -149,24 +80,7 @@ void registerTestFormats() {
   if (done) return;
   done = true;
   static const uint8_t kSig[] = {'C', 'O', 'N', 'T'};
-  ViewerInfo box;
-  std::strcpy(box.name, "Test Box");
-  box.typeId = 251;
-  box.flags = ViewerInfo::kContainer;
-  box.signature = kSig;
-  box.signatureLength = 4;
-  box.signatureScore = 100;
-  box.makeViewer = &makeBox;
-  box.destroyViewer = &destroyBox;
-  box.getFileInfo = &boxInfo;
-  box.getCount = &boxCount;
-  box.getFirst = &boxFirst;
-  box.getNext = &boxNext;
-  box.getInfoByName = &boxByName;
-  box.getInfoByIndex = &boxByIndex;
-  box.extractToMem = &boxToMem;
-  box.extractToFile = &boxToFile;
-  box.extractToMemAllowed = 1;
+  ViewerInfo box = lxtest::containerFormat<parseBox>("Test Box", 251, kSig, 4);
   lxhRegisterViewer(&box);
   ViewerInfo text;
   std::strcpy(text.name, "Test Text");

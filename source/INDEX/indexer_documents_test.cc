@@ -33,6 +33,7 @@
 #include "SEARCH/file_constraint.h"
 #include "SEARCH/search_term.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_container.h"
 
 namespace {
 
@@ -64,82 +65,20 @@ class FailingText : public ImportAnsi {
 };
 ImportBase* makeFailing(MakeViewerParams* params) { return new FailingText(new InputFromISource(params->source)); }
 
-// A test container ("LXBOX\n", then one item a line: name|flags|text). An
-// item named "!throw" makes the walk fail as a damaged archive does.
-struct BoxItem {
-  std::string name;
-  uint32_t flags = 0;
-  std::string text;
-};
-struct Box {
-  std::string name;
-  std::vector<BoxItem> items;
-  size_t cursor = 0;
-};
-
-void* makeBox(lxhInputSource* source) {
-  std::string bytes(source->size, '\0');
-  source->seek(source->data, 0);
-  if (source->size) source->read(source->data, bytes.data(), static_cast<int32_t>(source->size));
-  auto* box = new Box;
-  box->name = source->name ? source->name : "";
+// A test container ("LXBOX\n", then one item a line: name|flags|text).
+std::vector<lxtest::ContainerItem> parseBox(const std::string& bytes) {
+  std::vector<lxtest::ContainerItem> items;
   size_t p = bytes.find('\n') + 1;
   while (p < bytes.size()) {
     size_t end = bytes.find('\n', p);
     if (end == std::string::npos) end = bytes.size();
     const std::string line = bytes.substr(p, end - p);
     const size_t a = line.find('|'), b = line.find('|', a + 1);
-    box->items.push_back({line.substr(0, a), static_cast<uint32_t>(std::stoul(line.substr(a + 1, b - a - 1))),
-                          line.substr(b + 1)});
+    items.push_back({line.substr(0, a), static_cast<uint32_t>(std::stoul(line.substr(a + 1, b - a - 1))),
+                     line.substr(b + 1)});
     p = end + 1;
   }
-  return box;
-}
-void destroyBox(void* h) { delete static_cast<Box*>(h); }
-void boxInfo(void* h, FileInfo* info) {
-  std::snprintf(info->name, sizeof info->name, "%s", static_cast<Box*>(h)->name.c_str());
-}
-int32_t boxCount(void* h) { return static_cast<int32_t>(static_cast<Box*>(h)->items.size()); }
-int32_t boxItem(Box* box, size_t i, ContainerItemInfo* info) {
-  if (i >= box->items.size()) return -1;
-  if (box->items[i].name == "!throw") throw ImportFileException(box->name.c_str(), "Box is damaged");
-  info->clear();
-  std::snprintf(info->itemName, sizeof info->itemName, "%s", box->items[i].name.c_str());
-  info->index = static_cast<uint32_t>(i);
-  info->info.size = static_cast<uint32_t>(box->items[i].text.size());
-  info->info.itemFlags = box->items[i].flags;
-  return 0;
-}
-int32_t boxFirst(void* h, ContainerItemInfo* info) {
-  Box* box = static_cast<Box*>(h);
-  box->cursor = 0;
-  return boxItem(box, 0, info);
-}
-int32_t boxNext(void* h, ContainerItemInfo* info) {
-  Box* box = static_cast<Box*>(h);
-  return boxItem(box, ++box->cursor, info);
-}
-int32_t boxByName(void* h, const char* name, ContainerItemInfo* info) {
-  Box* box = static_cast<Box*>(h);
-  for (size_t i = 0; i < box->items.size(); ++i)
-    if (box->items[i].name == name) return boxItem(box, i, info);
-  return -1;
-}
-int32_t boxByIndex(void* h, uint32_t index, ContainerItemInfo* info) {
-  return boxItem(static_cast<Box*>(h), index, info);
-}
-int32_t boxToMem(void* h, ContainerItemInfo* info, void* buffer, uint32_t size) {
-  const std::string& text = static_cast<Box*>(h)->items[info->index].text;
-  std::memcpy(buffer, text.data(), std::min<size_t>(text.size(), size));
-  return 0;
-}
-int32_t boxToFile(void* h, ContainerItemInfo* info, const char* fileName) {
-  const std::string& text = static_cast<Box*>(h)->items[info->index].text;
-  FILE* f = std::fopen(fileName, "wb");
-  if (!f) return -1;
-  std::fwrite(text.data(), 1, text.size(), f);
-  std::fclose(f);
-  return 0;
+  return items;
 }
 
 ViewerInfo importFormat(const char* name, const char* patterns, ViewerInfo::MakeImportFn make, uint32_t flags = 0) {
@@ -167,24 +106,7 @@ void registerText() {
   ViewerInfo failing = importFormat("Indexer Test Failing", "*.fail\0", &makeFailing);
   lxhRegisterViewer(&failing);
   static const uint8_t kSignature[] = {'L', 'X', 'B', 'O', 'X'};
-  ViewerInfo box;
-  std::snprintf(box.name, sizeof box.name, "%s", "Indexer Test Box");
-  box.typeId = 252;
-  box.flags = ViewerInfo::kContainer;
-  box.signature = kSignature;
-  box.signatureLength = 5;
-  box.signatureScore = 100;
-  box.makeViewer = &makeBox;
-  box.destroyViewer = &destroyBox;
-  box.getFileInfo = &boxInfo;
-  box.getCount = &boxCount;
-  box.getFirst = &boxFirst;
-  box.getNext = &boxNext;
-  box.getInfoByName = &boxByName;
-  box.getInfoByIndex = &boxByIndex;
-  box.extractToMem = &boxToMem;
-  box.extractToFile = &boxToFile;
-  box.extractToMemAllowed = 1;
+  ViewerInfo box = lxtest::containerFormat<parseBox>("Indexer Test Box", 252, kSignature, 5);
   lxhRegisterViewer(&box);
 }
 
