@@ -83,7 +83,12 @@ void writeEscapedClass(IOFile& f, const lxhAlphabet& a, uint8_t cls) {
 // ---------------------------------------------------------------------------
 // lxhAlphabet
 
-lxhAlphabet::lxhAlphabet() { buildDefault(); }
+// The default tables are built once; each default alphabet (a document's
+// word reader makes several) is a copy of them.
+lxhAlphabet::lxhAlphabet() {
+  static const lxhAlphabet built{Built{}};
+  copy(built);
+}
 
 void lxhAlphabet::clear() {
   memset(charClass, 0, sizeof charClass);

@@ -72,6 +72,8 @@ class lxhAlphabet {
   uint8_t hyphenClass;         // class of hyphens in effectiveClass
 
  private:
+  struct Built {};
+  explicit lxhAlphabet(Built) { buildDefault(); }
   void buildDefault();
 };
 #pragma pack(pop)

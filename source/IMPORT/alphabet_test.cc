@@ -55,6 +55,29 @@ TEST(AlphabetTest, DefaultClasses) {
   EXPECT_EQ(mapped(a, "word,,  "), "word");
 }
 
+TEST(AlphabetTest, ChangingOneAlphabetLeavesLaterDefaultsAsTheyWere) {
+  const Alphabet before;
+  {
+    Alphabet changed;
+    ASSERT_EQ(changed.setLetter('%', '%', '%', '%'), 0);
+    changed.setSpace(static_cast<uint8_t>('x'));
+    changed.setHyphenOption(1);
+    changed.setUpperCase(true);
+    lxhAlphabet plain;
+    plain.setIgnore(static_cast<uint8_t>('a'));
+    plain.clear();
+  }
+  const Alphabet after;
+  const lxhAlphabet plainAfter;
+  EXPECT_EQ(after.charClass[static_cast<uint8_t>('%')], lxhAlphabet::kSpace);
+  EXPECT_EQ(after.charClass[static_cast<uint8_t>('x')], lxhAlphabet::kLetter);
+  EXPECT_EQ(plainAfter.charClass[static_cast<uint8_t>('a')], lxhAlphabet::kLetter);
+  EXPECT_EQ(int32_t{after.hyphenOption}, 3);
+  EXPECT_EQ(mapped(after, "Tea-Time"), "tea time");
+  EXPECT_EQ(std::memcmp(before.characterMap(), after.characterMap(), 256), 0);
+  EXPECT_EQ(std::memcmp(&static_cast<const lxhAlphabet&>(before), &plainAfter, sizeof(lxhAlphabet)), 0);
+}
+
 TEST(AlphabetTest, SetLetterRefusesWhiteAndZero) {
   Alphabet a;
   EXPECT_NE(a.setLetter('%', ' ', '%', '%'), 0);
