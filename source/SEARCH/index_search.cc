@@ -135,7 +135,10 @@ int32_t IndexSearch::lookupTerm(SearchNode* node, int32_t termNumber, AbortCheck
     ++found;
     documents += keys.wordInfo().docIdCount;
     debugLogString("    found:", keys.keyText().text());
-    if (words_->addWord(termNumber, v, keys.keyText().text()) == -1) return -1;
+    // A list holds each document's id and each position, a few bytes each.
+    const int64_t listBytes = 4 * static_cast<int64_t>(keys.wordInfo().docIdCount) +
+                              2 * static_cast<int64_t>(keys.wordInfo().citeCount) + 16;
+    if (words_->addWord(termNumber, v, keys.keyText().text(), listBytes) == -1) return -1;
   }
   if (found > 0 && node->expansionWord)
     node->weight = static_cast<int16_t>(

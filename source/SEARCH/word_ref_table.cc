@@ -46,12 +46,18 @@ void WordRefTable::reportFull() {
                               nullptr);
 }
 
-int32_t WordRefTable::addWord(int32_t termNumber, int32_t reference, const char* word) {
+int32_t WordRefTable::bufferSizeFor(int64_t listBytes) {
+  if (listBytes <= 0 || listBytes >= kLargeBuffer) return kLargeBuffer;
+  const int64_t rounded = (listBytes + kSmallBuffer - 1) / kSmallBuffer * kSmallBuffer;
+  return static_cast<int32_t>(rounded);
+}
+
+int32_t WordRefTable::addWord(int32_t termNumber, int32_t reference, const char* word, int64_t listBytes) {
   if (count() >= capacity_) {
     reportFull();
     return -1;
   }
-  auto e = std::make_unique<Entry>();
+  auto e = std::make_unique<Entry>(bufferSizeFor(listBytes));
   e->termNumber = termNumber;
   e->reference = reference;
   e->word.assign(word ? word : "", 0, 31);

@@ -37,8 +37,12 @@ class WordRefTable {
 
   // One more word of term termNumber whose list starts at reference. 0;
   // -1 when the table is full (message 137 posted and recorded) or no
-  // reader could be made.
-  int32_t addWord(int32_t termNumber, int32_t reference, const char* word);
+  // reader could be made. listBytes: about how long the list is (0 not
+  // known); a short list gets a small buffer, so that the many words of a
+  // wildcard read no more than they need.
+  int32_t addWord(int32_t termNumber, int32_t reference, const char* word, int64_t listBytes = 0);
+  // The reading buffer for a list of about listBytes bytes.
+  static int32_t bufferSizeFor(int64_t listBytes);
   // Every entry reads its first document id; those with one join the heap.
   void initHeap();
   // The largest document id any entry stands at (0 when none is left); the
@@ -54,13 +58,16 @@ class WordRefTable {
   int32_t capacity() const { return capacity_; }
 
  private:
+  static constexpr int32_t kSmallBuffer = 512;
+  static constexpr int32_t kLargeBuffer = 4096;
   struct Entry {
+    explicit Entry(int32_t bufferSize) : buffer(bufferSize) {}
     int32_t termNumber = 0;   // the term it belongs to
     int32_t reference = 0;    // start of the word's document list
     int32_t currentDoc = 0;   // document the reader stands at; 0 at the end
     int32_t hits = 0;         // positions in the current document
     std::string word;         // 31 characters at most
-    IOFile buffer{4096};      // the entry's own buffer over the shared file
+    IOFile buffer;            // the entry's own buffer over the shared file
     RefReader reader;
   };
   static int32_t compareEntries(void* context, int32_t a, int32_t b);

@@ -172,3 +172,35 @@ TEST(WordRefTable, TheCapIsReportedWithTheIndexName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WordRefTable, BufferSizeFollowsTheListLength) {
+  const struct {
+    int64_t listBytes;
+    int32_t size;
+  } cases[] = {{0, 4096}, {-5, 4096}, {1, 512}, {512, 512}, {513, 1024}, {3000, 3072}, {4096, 4096}, {1 << 20, 4096}};
+  for (const auto& c : cases) EXPECT_EQ(WordRefTable::bufferSizeFor(c.listBytes), c.size) << c.listBytes;
+}
+
+TEST(WordRefTable, AListLongerThanItsSmallBufferIsReadWhole) {
+  RefFile refs;
+  std::vector<Doc> docs;
+  for (int32_t id = 900; id >= 1; id -= 3) docs.push_back({id, {id % 7 + 1, id % 7 + 20, 3000 + id}});
+  const int32_t a = refs.add(docs);  // several kilobytes
+  lxhSearchJob job;
+  Terms terms;
+  SearchNode* t0 = terms.add();
+  WordRefTable table(&job, refs.file(), terms.array.data(), 0, "Ix");
+  ASSERT_TRUE(table.ready());
+  ASSERT_EQ(table.addWord(0, a, "long", 16), 0);  // told it is short: a 512-byte buffer
+  auto found = search(table, terms, t0);
+  ASSERT_EQ(found.size(), docs.size());
+  for (size_t i = 0; i < docs.size(); ++i) {
+    EXPECT_EQ(found[i].first, docs[i].first);
+    const std::vector<int32_t> loaded(docs[i].second.rbegin(), docs[i].second.rend());  // as loaded: descending
+    EXPECT_EQ(found[i].second, loaded) << docs[i].first;
+  }
+}
+
+}  // namespace
