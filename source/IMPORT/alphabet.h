@@ -121,6 +121,34 @@ class Alphabet : public lxhAlphabet {
     out[n] = 0;
     return n;
   }
+  // The same for a word of length characters, not necessarily terminated
+  // (a NUL among them ends it too).
+  int32_t mapWord(char* out, int32_t room, const char* word, int32_t length) const {
+    int32_t n = 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(word);
+    if (p == nullptr) length = 0;
+    // n never passes k, so within room's length only the input bounds it.
+    const int32_t sure = length < room ? length : room;
+    int32_t k = 0;
+    for (; k < sure; ++k) {
+      const uint8_t c = p[k];
+      if (c == 0) break;
+      const uint8_t m = characterMap_[c];
+      out[n] = static_cast<char>(m);  // kept only when not dropped
+      n += m != 0;
+    }
+    if (k == sure)
+      for (; k < length && n < room; ++k) {
+        const uint8_t c = p[k];
+        if (c == 0) break;
+        const uint8_t m = characterMap_[c];
+        out[n] = static_cast<char>(m);
+        n += m != 0;
+      }
+    while (n > 0 && isWhiteChar(out[n - 1])) --n;
+    out[n] = 0;
+    return n;
+  }
   // A search request through the map; quoted text and the request's special
   // characters are kept (weightChar is the option weightChar).
   void mapRequestText(XString& output, const char* request, char weightChar = ':') const;

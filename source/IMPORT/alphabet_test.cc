@@ -34,6 +34,35 @@ TEST(AlphabetTest, MapWordIntoABufferKeepsToItsRoom) {
   EXPECT_STREQ(buffer, "");
 }
 
+TEST(AlphabetTest, MapWordOfALengthReadsNoFurtherThanIt) {
+  lxhAlphabet tables;
+  tables.setIgnore(static_cast<uint8_t>('\''));  // dropped from words
+  Alphabet a;
+  a.assignTables(tables);
+  char buffer[16];
+  struct Case {
+    std::string text;
+    int32_t length;
+    int32_t room;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"ABCdef", 3, 15, "abc"},                 // the rest of the text is not read
+      {"it's fine", 4, 15, "its"},              // a dropped character inside
+      {"''''X", 4, 15, ""},                     // only dropped characters
+      {std::string("ab\0cd", 5), 5, 15, "ab"},  // a NUL ends the word early
+      {"ABCDEFGH", 8, 4, "abcd"},               // cut at the room
+      {"a'b'c'd'e'f", 11, 3, "abc"},            // dropped ones take no room
+      {"ab, ", 4, 15, "ab"},                    // trailing blanks trimmed
+  };
+  for (const Case& c : cases) {
+    std::memset(buffer, 'x', sizeof buffer);
+    const int32_t n = a.mapWord(buffer, c.room, c.text.data(), c.length);
+    EXPECT_EQ(std::string(buffer), c.expected) << c.text;
+    EXPECT_EQ(n, static_cast<int32_t>(std::strlen(c.expected))) << c.text;
+  }
+}
+
 TEST(AlphabetTest, DefaultClasses) {
   const Alphabet a;
   EXPECT_EQ(uint32_t{a.tag}, lxhAlphabet::kTag);

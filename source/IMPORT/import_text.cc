@@ -126,7 +126,7 @@ int32_t ImportText::getWords(WordBuf* words, FieldTracker* fields) {
     uint32_t number = 0;
     const char* word = nullptr;
     for (int n; (n = format_.nextWord(&word, kMaxWordLength, &number)) >= 0;) {
-      if (words) words->add(word, n, number, 0);
+      if (words) words->addBorrowed(word, n, number, 0);  // the line stays until the next block
       ++added;
     }
     if (added == 0) {

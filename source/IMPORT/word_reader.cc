@@ -5,6 +5,7 @@
 
 WordReader::WordReader(ImportFile* file, FieldTracker* fields, const Alphabet* alphabet)
     : fields_(fields), file_(file) {
+  raw_.setBorrowing(true);  // each block's words are mapped before the next is read
   setAlphabet(alphabet);
 }
 

@@ -24,7 +24,7 @@ void WordBuf::grow(int32_t length) {
   std::memcpy(grown, pool_, static_cast<size_t>(poolUsed_));
   for (uint32_t i = 0; i < count_; ++i) {
     WordBufEntry& e = entries_.at(static_cast<int32_t>(i));
-    e.text = grown + (e.text - pool_);
+    if (e.text >= pool_ && e.text < pool_ + poolUsed_) e.text = grown + (e.text - pool_);  // not a borrowed one
   }
   delete[] pool_;
   pool_ = grown;
@@ -51,7 +51,7 @@ void WordBuf::mapInto(WordBuf& out, const Alphabet& alphabet) {
     // characters as it has (and at most 1023).
     const int32_t limit = e.length < 1023 ? e.length : 1023;
     char* copy = out.room(limit > 0 ? limit : 0);
-    const int32_t n = alphabet.mapWord(copy, limit, e.text);
+    const int32_t n = alphabet.mapWord(copy, limit, e.text, e.length);
     if (n < 1) {
       out.add(copy, n, e.wordNumber, e.fieldId);  // reports the length
       continue;

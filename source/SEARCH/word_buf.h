@@ -40,6 +40,23 @@ class WordBuf {
     std::memcpy(copy, text, static_cast<size_t>(length));
     append(copy, length, wordNumber, fieldId);
   }
+  // As add; but a buffer that borrows texts keeps the word where it is,
+  // unterminated: the text must then stay as it is until the buffer is
+  // cleared.
+  void addBorrowed(const char* text, int32_t length, uint32_t wordNumber, int32_t fieldId) {
+    if (!borrows_) {
+      add(text, length, wordNumber, fieldId);
+      return;
+    }
+    if (length < 1 || !text) {
+      refuse(length);
+      return;
+    }
+    appendEntry(const_cast<char*>(text), length, wordNumber, fieldId);
+  }
+  // For a buffer whose words are read (mapped) before their source
+  // changes. Its entries' texts are then not terminated.
+  void setBorrowing(bool on) { borrows_ = on; }
   void addEntry(const WordBufEntry& entry) { add(entry.text, entry.length, entry.wordNumber, entry.fieldId); }
   void clear();
   // Entry i's field id; a positive id sets the field-words flag.
@@ -70,8 +87,11 @@ class WordBuf {
   void append(char* copy, int32_t length, uint32_t wordNumber, int32_t fieldId) {
     copy[length] = 0;
     poolUsed_ += length + 1;
+    appendEntry(copy, length, wordNumber, fieldId);
+  }
+  void appendEntry(char* text, int32_t length, uint32_t wordNumber, int32_t fieldId) {
     WordBufEntry e;
-    e.text = copy;
+    e.text = text;
     e.wordNumber = wordNumber;
     e.length = length;
     e.fieldId = fieldId;
@@ -80,6 +100,7 @@ class WordBuf {
     ++count_;
   }
 
+  bool borrows_ = false;                // addBorrowed keeps texts in place
   uint32_t fieldWords_ = 0;             // some entry has a positive field id
   ArrayV<WordBufEntry> entries_{64, 1};  // in order
   char* pool_ = nullptr;                // the word texts

@@ -88,6 +88,53 @@ TEST(WordBufTest, EncodeFieldsAppendsTheIdInHex) {
   EXPECT_EQ(encoded.hasFieldWords(), 0u);
 }
 
+TEST(WordBufTest, BorrowedWordsStayInPlaceAndMapByTheirLength) {
+  // One line of text, words taken from it without their ends marked.
+  const std::string line = "Alpha Beta,Gamma";
+  WordBuf raw;
+  raw.setBorrowing(true);
+  raw.addBorrowed(line.data(), 5, 1, 0);
+  raw.add("Copied", 6, 2, 0);
+  raw.addBorrowed(line.data() + 6, 4, 3, 0);
+  // Enough copied words to grow the pool: borrowed texts are not moved.
+  std::vector<std::string> more;
+  for (uint32_t i = 0; i < 300; ++i) {
+    more.push_back("Word" + std::to_string(i) + std::string(20, 'Y'));
+    raw.add(more.back().c_str(), static_cast<int32_t>(more.back().size()), 4 + i, 0);
+  }
+  raw.addBorrowed(line.data() + 11, 5, 304, 2);
+  ASSERT_EQ(raw.count(), 304u);
+  EXPECT_EQ(raw.getEntry(0).text, line.data());
+  EXPECT_EQ(raw.getEntry(2).text, line.data() + 6);
+  EXPECT_EQ(raw.getEntry(303).text, line.data() + 11);
+  EXPECT_EQ(std::string(raw.getEntry(1).text), "Copied");
+  WordBuf mapped;
+  raw.mapInto(mapped, Alphabet());
+  ASSERT_EQ(mapped.count(), 304u);
+  EXPECT_EQ(std::string(mapped.getEntry(0).text), "alpha");
+  EXPECT_EQ(std::string(mapped.getEntry(1).text), "copied");
+  EXPECT_EQ(std::string(mapped.getEntry(2).text), "beta");
+  EXPECT_EQ(std::string(mapped.getEntry(3).text), "word0" + std::string(20, 'y'));
+  EXPECT_EQ(std::string(mapped.getEntry(303).text), "gamma");
+  EXPECT_EQ(mapped.getEntry(303).fieldId, 2);
+  EXPECT_EQ(mapped.getEntry(303).wordNumber, 304u);
+}
+
+TEST(WordBufTest, WithoutBorrowingAddBorrowedCopies) {
+  std::string text = "Kept";
+  WordBuf b;
+  b.addBorrowed(text.data(), 4, 1, 0);
+  text[0] = 'X';
+  ASSERT_EQ(b.count(), 1u);
+  EXPECT_NE(b.getEntry(0).text, text.data());
+  EXPECT_EQ(std::string(b.getEntry(0).text), "Kept");
+  PostedTexts posted;
+  b.setBorrowing(true);
+  b.addBorrowed(text.data(), 0, 2, 0);  // still refused
+  EXPECT_EQ(b.count(), 1u);
+  EXPECT_EQ(posted.texts.size(), 1u);
+}
+
 TEST(WordBufTest, MapIntoDropsWordsThatMapToNothing) {
   Alphabet alphabet;  // lower case
   WordBuf raw;
