@@ -58,13 +58,28 @@ int probeWrite(uintptr_t at) {
   return errno == EFAULT ? 0 : -1;
 }
 
+// Readability of the page holding at: the kernel reads an aligned word
+// of it to compare with a value before moving the waiters on it to
+// another word (a futex requeue of none, which never sleeps). 1 readable,
+// 0 not, -1 when the call is not available here.
+int probeRead(uintptr_t at) {
+  auto* word = reinterpret_cast<uint32_t*>(at & ~static_cast<uintptr_t>(3));
+  uint32_t other = 0;
+  const long r = syscall(SYS_futex, word, FUTEX_CMP_REQUEUE | FUTEX_PRIVATE_FLAG, 0, 0, &other, 0u);
+  if (r >= 0 || errno == EAGAIN) return 1;  // EAGAIN: the word held another value
+  return errno == EFAULT ? 0 : -1;
+}
+
 constexpr uintptr_t kProbePage = 4096;
+constexpr uintptr_t kFewPages = 4;  // read by one call a page below this
 constexpr int kProbeBatch = 512;  // pages per system call
 
-// Copies one byte of every page of [start, end) out of this process
+// Tests every page of [start, end): a write test asks the atomic no-op of
+// each page, a read test of a few pages the futex compare of each; a
+// longer read test copies one byte of every page out of this process
 // through the kernel, which reports an unusable page as a short transfer
-// instead of a fault; a write test asks only the atomic no-op of each
-// page. Permissions are per page, so one byte tells for the whole page.
+// instead of a fault. Permissions are per page, so one word or byte tells
+// for the whole page.
 // Answers 1 usable, 0 not, -1 when the calls are not available here.
 int probePages(uintptr_t start, uintptr_t end, bool write) {
   if (write) {
@@ -73,6 +88,11 @@ int probePages(uintptr_t start, uintptr_t end, bool write) {
     int w = 1;
     for (uintptr_t at = start; at < end && w == 1; at = (at / kProbePage + 1) * kProbePage) w = probeWrite(at);
     if (w >= 0) return w;
+  } else if ((end - 1) / kProbePage - start / kProbePage < kFewPages) {
+    // A short range (most callers' records): one call a page, no copy.
+    int r = 1;
+    for (uintptr_t at = start; at < end && r == 1; at = (at / kProbePage + 1) * kProbePage) r = probeRead(at);
+    if (r >= 0) return r;
   }
   unsigned char bytes[kProbeBatch];
   iovec local[kProbeBatch];

@@ -1,8 +1,10 @@
 // Tests of caller memory before the engine touches it: an address range is
-// usable when every page of it can be read (or read and written) by the
-// kernel's copy between processes, used on this process itself, so that a
-// bad address never raises a signal. The write test has the kernel OR zero
-// into a word of each page atomically, which leaves the memory as it was.
+// usable when the kernel can read (or read and write) every page of it, so
+// that a bad address never raises a signal. A read test has the kernel
+// compare a word of each page (a futex requeue that never sleeps), or for a
+// long range copy a byte of each page out of this process; the write test
+// has the kernel OR zero into a word of each page atomically, which leaves
+// the memory as it was.
 // Where those calls are refused, the mappings listed in /proc/self/maps
 // decide.
 #pragma once
