@@ -161,13 +161,12 @@ void RBT_Sorter::add(const char* text, int32_t length, int32_t docId, int32_t po
   const uint32_t pos = static_cast<uint32_t>(position);
   const uint32_t slot = slotOf(text, length);
   if (WordState* known = findWord(text, length, slot)) {
-    // The record a new word takes is taken and given back all the same, as
-    // for a word the tree finds: near the buffer's end that marks it low.
-    if (buffer_->allocate(length + kKeyOffset + 1) == nullptr) {
+    // The room a new word's record takes must be there all the same, as for
+    // a word the tree finds: near the buffer's end that marks it low.
+    if (!buffer_->fits(length + kKeyOffset + 1)) {
       full_ = 1;
       return;
     }
-    buffer_->undoLast();
     addToWord(*known, id, pos);
     if (buffer_->isLow()) full_ = 1;
     return;

@@ -47,6 +47,20 @@ class HugeBuf {
     }
     return allocateSlow(n);
   }
+  // True when allocate(n) would give n bytes now, and low set as it would
+  // set it; nothing is taken, and what undoLast undoes stays as it was. A
+  // request the current block cannot hold is tried as an allocation (and
+  // undone when it succeeds): a failed one leaves the buffer as a failed
+  // allocate does.
+  bool fits(int n) {
+    if (n >= 0 && current_ != nullptr && current_->hasMemory() && n <= current_->bytesLeft()) {
+      if (bytesLeft_ - n < reserve_) low_ = 1;
+      return true;
+    }
+    if (allocate(n) == nullptr) return false;
+    undoLast();
+    return true;
+  }
   // Returns the most recent allocation to the block it came from and puts
   // the current block and byte count back as they were before it.
   void undoLast() {

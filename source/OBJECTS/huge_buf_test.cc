@@ -110,6 +110,46 @@ TEST(HugeBuf, UndoLastWithinABlockAndAcrossBlocks) {
   EXPECT_EQ(d.block(0)->bytesLeft(), 1000);
 }
 
+TEST(HugeBuf, FitsTellsWhatAllocateWouldGiveAndTakesNothing) {
+  // Within the current block, and near the end where it marks the buffer low.
+  HugeBuf buf(3000);
+  char* a = buf.allocate(100);
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(buf.fits(1800));
+  EXPECT_EQ(buf.bytesLeft(), 2900);
+  EXPECT_EQ(buf.block(0)->bytesLeft(), 2900);
+  EXPECT_FALSE(buf.isLow());
+  EXPECT_TRUE(buf.fits(1900));  // 1000 would be left: below the reserve
+  EXPECT_TRUE(buf.isLow());
+  EXPECT_EQ(buf.bytesLeft(), 2900);
+  EXPECT_EQ(buf.allocate(10), a + 100);  // nothing was taken
+  // What undoLast undoes is still the allocation before.
+  buf.undoLast();
+  EXPECT_EQ(buf.bytesLeft(), 2900);
+  buf.rewind();
+  EXPECT_FALSE(buf.fits(3001));
+  EXPECT_TRUE(buf.isLow());
+  EXPECT_EQ(buf.bytesLeft(), 3000);
+
+  // A request the current block cannot hold but the next one can.
+  HugeBuf c(100000);
+  ASSERT_NE(c.allocate(65000), nullptr);
+  EXPECT_TRUE(c.fits(1000));
+  EXPECT_EQ(c.currentIndex(), 0);
+  EXPECT_EQ(c.bytesLeft(), 100000 - 65000);
+  EXPECT_EQ(c.block(0)->bytesLeft(), 400);
+  EXPECT_EQ(c.block(1)->bytesLeft(), 34600);
+  EXPECT_FALSE(c.isLow());
+  // A request no block can hold leaves the buffer as a failed allocate does.
+  HugeBuf twin(100000);
+  ASSERT_NE(twin.allocate(65000), nullptr);
+  EXPECT_EQ(twin.allocate(40000), nullptr);
+  EXPECT_FALSE(c.fits(40000));
+  EXPECT_TRUE(c.isLow());
+  EXPECT_EQ(c.bytesLeft(), twin.bytesLeft());
+  EXPECT_EQ(c.currentIndex(), twin.currentIndex());
+}
+
 TEST(HugeBuf, InitErrorsAndClear) {
   HugeBuf buf;
   EXPECT_FALSE(buf.isValid());
