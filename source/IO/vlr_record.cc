@@ -17,16 +17,6 @@ void vlrRecord::clear() {
   dataLength_ = 0;
 }
 
-const uint8_t* vlrRecord::field(int32_t i) const {
-  if (i < 0 || i >= fieldCount_) return nullptr;
-  return data_ + offsets_[i];
-}
-
-int32_t vlrRecord::fieldLength(int32_t i) const {
-  if (i < 0 || i >= fieldCount_) return 0;
-  return lengths_[i];
-}
-
 int32_t vlrRecord::setField(int32_t i, const void* bytes, int32_t n) {
   if (n <= 0 || i < 0) return 0;
   if (i >= vlrMaxFields) {

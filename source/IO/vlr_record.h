@@ -30,8 +30,9 @@ class vlrRecord {
   // reported and refused (-1, record unchanged).
   int32_t setField(int32_t i, const void* bytes, int32_t n);
   // Field i's bytes (null when missing) and length (0 when missing).
-  const uint8_t* field(int32_t i) const;
-  int32_t fieldLength(int32_t i) const;
+  // Inline: read for every field of every record a search finds.
+  const uint8_t* field(int32_t i) const { return i < 0 || i >= fieldCount_ ? nullptr : data_ + offsets_[i]; }
+  int32_t fieldLength(int32_t i) const { return i < 0 || i >= fieldCount_ ? 0 : lengths_[i]; }
 
   int32_t fieldCount() const { return fieldCount_; }
   int32_t dataLength() const { return dataLength_; }
