@@ -254,6 +254,37 @@ void TextFormat::reset() {
 
 void TextFormat::setAlphabet(const Alphabet* alphabet) {
   const Alphabet& a = alphabet ? *alphabet : defaultAlphabet();
+  // The tables of the classes last seen on this thread: every document
+  // sets up its formatter, nearly always with the same alphabet.
+  struct Tables {
+    bool valid = false;
+    uint8_t hyphenMode = 0;
+    uint8_t classes[256];
+    uint8_t wordClass[256];
+    uint8_t inWord[256];
+    uint8_t scanClass[256];
+    uint8_t white[256];
+  };
+  thread_local Tables last;
+  if (last.valid && last.hyphenMode == a.hyphenMode() &&
+      std::memcmp(last.classes, a.charClass, sizeof last.classes) == 0) {
+    std::memcpy(wordClass_, last.wordClass, sizeof wordClass_);
+    std::memcpy(inWord_, last.inWord, sizeof inWord_);
+    std::memcpy(scanClass_, last.scanClass, sizeof scanClass_);
+    std::memcpy(white_, last.white, sizeof white_);
+    return;
+  }
+  buildClassTables(a);
+  last.hyphenMode = a.hyphenMode();
+  std::memcpy(last.classes, a.charClass, sizeof last.classes);
+  std::memcpy(last.wordClass, wordClass_, sizeof wordClass_);
+  std::memcpy(last.inWord, inWord_, sizeof inWord_);
+  std::memcpy(last.scanClass, scanClass_, sizeof scanClass_);
+  std::memcpy(last.white, white_, sizeof white_);
+  last.valid = true;
+}
+
+void TextFormat::buildClassTables(const Alphabet& a) {
   wordClass_[0] = 1;
   inWord_[0] = 0;
   white_[0] = 0;

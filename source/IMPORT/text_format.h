@@ -235,6 +235,7 @@ class TextFormat : public TextFormatDef {
   int wordCursor_ = 0;
   int textChars_ = 0;           // text characters outside hidden spans
   uint32_t lineStartFlags_ = 0;  // span and attribute flags when the line began
+  void buildClassTables(const Alphabet& a);  // the class tables below
   uint8_t wordClass_[256];
   uint8_t inWord_[256];
   uint8_t scanClass_[256];

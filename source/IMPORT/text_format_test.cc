@@ -312,6 +312,34 @@ TEST(TextFormatTest, HyphenModesDecideWordEnds) {
   EXPECT_EQ(modes, (std::set<int>{0, 1, 2, 3}));  // every mode was seen
 }
 
+TEST(TextFormatTest, EachAlphabetGivesItsOwnWordsWhateverWasSetBefore) {
+  lxhAlphabet tables;
+  ASSERT_EQ(tables.setLetter('%', '%', '%', '%'), 0);
+  tables.setSpace(static_cast<uint8_t>('q'));
+  Alphabet percent;
+  percent.assignTables(tables);
+  const Alphabet plainAlphabet;
+  const std::vector<std::string> plainWords = {"aqb", "c", "d"};
+  const std::vector<std::string> percentWords = {"a", "b", "c%d"};
+  for (int round = 0; round < 3; ++round) {
+    const Alphabet* const order[] = {&plainAlphabet, &percent, &percent, &plainAlphabet};
+    for (const Alphabet* a : order) {
+      TextFormat f;
+      f.setAlphabet(a);
+      auto lines = layout(f, "aqb c%d\n");
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(words(lines[0]), a == &percent ? percentWords : plainWords) << round;
+    }
+    // One formatter given one alphabet, then the other.
+    TextFormat f;
+    f.setAlphabet(&percent);
+    f.setAlphabet(&plainAlphabet);
+    auto lines = layout(f, "aqb c%d\n");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(words(lines[0]), plainWords);
+  }
+}
+
 TEST(TextFormatTest, LabelSpanMovesWholeToTheNextLine) {
   TextFormat f;
   std::string input(200, 'a');
