@@ -265,7 +265,12 @@ int lxhAlphabet::readFile(const char* fileName) {
 // ---------------------------------------------------------------------------
 // Alphabet
 
-Alphabet::Alphabet() { buildMap(); }
+// Like the default tables, the default map is built once and copied.
+Alphabet::Alphabet() {
+  static const Alphabet built{Built{}};
+  hyphenMode_ = built.hyphenMode_;
+  memcpy(characterMap_, built.characterMap_, sizeof characterMap_);
+}
 
 void Alphabet::setAccentFolding(bool on) {
   const uint32_t old = flags_;

@@ -162,6 +162,8 @@ class Alphabet : public lxhAlphabet {
   const XString& fileName() const { return fileName_; }
 
  private:
+  struct Built {};
+  explicit Alphabet(Built) { buildMap(); }
   void buildMap();
 
   uint8_t hyphenMode_ = 0;          // 0 split, 1 drop, 2 keep, 3 keep and vary
