@@ -93,6 +93,9 @@ class Indexer {
   // One word of the current document to the sorter. REQUIRES: text ends
   // with a NUL at length or beyond.
   void addWord(const char* text, int32_t position, int32_t length);
+  // addWord for a word it cannot pass straight on: cut, a number, or with
+  // a noise list to check.
+  void addOtherWord(const char* text, int32_t position, int32_t length);
   // Stores the current document's record, its name key, "xlastword" and its
   // file-condition words.
   void finishDoc(DocInfo& doc);

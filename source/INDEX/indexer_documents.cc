@@ -55,6 +55,18 @@ void Indexer::addWord(const char* text, int32_t position, int32_t length) {
     debugLogNumber("Invalid word length: ", length);
     return;
   }
+  // The usual word: whole, terminated, not a number, no noise list.
+  if (length < 520 && text[length] == 0 && !(text[0] >= '0' && text[0] <= '9') &&
+      db_.noiseList().count() == 0) {
+    sorter_->add(text, length, static_cast<int32_t>(docIdBeingIndexed_), position);
+    if (sorter_->flushNeeded() && sorter_->flush() != 0) job_.cancelFlag() = -2;
+    if (!sorter_->isGood()) job_.cancelFlag() = -2;
+    return;
+  }
+  addOtherWord(text, position, length);
+}
+
+void Indexer::addOtherWord(const char* text, int32_t position, int32_t length) {
   char copy[520];  // no allocation per word
   if (length > static_cast<int32_t>(sizeof copy) - 1) length = static_cast<int32_t>(sizeof copy) - 1;
   const char* word = text;
