@@ -14,14 +14,9 @@
 #include "API/lxh_api.h"
 #include "API/lxh_init_info.h"
 #include "API/lxh_job_records.h"
-#include "API/viewer_records.h"
-#include "IMPORT/input_from_isource.h"
-#include "IMPORT/plain_text_import.h"
-#include "IMPORT/viewer_table.h"
+#include "bench/corpus_index_job.h"
 
 namespace {
-
-ImportBase* makeText(MakeViewerParams* params) { return new ImportAnsi(new InputFromISource(params->source)); }
 
 int64_t folderBytes(const std::string& dir, int64_t* files) {
   int64_t total = 0;
@@ -58,21 +53,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "init failed\n");
     return 1;
   }
-  ViewerInfo text;
-  std::snprintf(text.name, sizeof text.name, "%s", "Bench Text");
-  text.flags = ViewerInfo::kMakesImport;
-  text.namePatterns = "*\0";
-  text.namePatternScore = 60;
-  text.makeImport = &makeText;
-  lxhRegisterViewer(&text);
+  lxbench::registerCorpusText();
 
   lxhIndexJob job;
-  std::snprintf(job.indexName, sizeof job.indexName, "%s", "Bench Index");
-  std::snprintf(job.indexPath, sizeof job.indexPath, "%s", index.c_str());
-  std::snprintf(job.toAdd.dir, sizeof job.toAdd.dir, "%s", corpus.c_str());
-  job.create = 1;
-  job.add = 1;
-  job.addToLibrary = 0;
+  lxbench::prepareCorpusJob(job, corpus, index);
   job.pReportCallBack = &onMessage;
 
   int64_t files = 0;

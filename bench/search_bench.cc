@@ -23,31 +23,15 @@
 #include "API/lxh_error_handler.h"
 #include "API/lxh_init_info.h"
 #include "API/lxh_job_records.h"
-#include "API/viewer_records.h"
-#include "IMPORT/input_from_isource.h"
-#include "IMPORT/plain_text_import.h"
-#include "IMPORT/viewer_table.h"
 #include "SEARCH/search_results_exports.h"
+#include "bench/corpus_index_job.h"
 
 namespace {
 
-ImportBase* makeText(MakeViewerParams* params) { return new ImportAnsi(new InputFromISource(params->source)); }
-
 bool indexCorpus(const std::string& corpus, const std::string& index) {
-  ViewerInfo text;
-  std::snprintf(text.name, sizeof text.name, "%s", "Bench Text");
-  text.flags = ViewerInfo::kMakesImport;
-  text.namePatterns = "*\0";
-  text.namePatternScore = 60;
-  text.makeImport = &makeText;
-  lxhRegisterViewer(&text);
+  lxbench::registerCorpusText();
   lxhIndexJob job;
-  std::snprintf(job.indexName, sizeof job.indexName, "%s", "Bench Index");
-  std::snprintf(job.indexPath, sizeof job.indexPath, "%s", index.c_str());
-  std::snprintf(job.toAdd.dir, sizeof job.toAdd.dir, "%s", corpus.c_str());
-  job.create = 1;
-  job.add = 1;
-  job.addToLibrary = 0;
+  lxbench::prepareCorpusJob(job, corpus, index);
   int16_t r = 0;
   lxhsDoIndexJob(&job, &r);
   return r == 0;
