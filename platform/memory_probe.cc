@@ -76,7 +76,7 @@ constexpr int kProbeBatch = 512;  // pages per system call
 
 // Tests every page of [start, end): a write test asks the atomic no-op of
 // each page, a read test of a few pages the futex compare of each; a
-// longer read test copies one byte of every page out of this process
+// longer read test (or a short one the compare cannot answer) copies one byte of every page out of this process
 // through the kernel, which reports an unusable page as a short transfer
 // instead of a fault. Permissions are per page, so one word or byte tells
 // for the whole page.
@@ -84,11 +84,12 @@ constexpr int kProbeBatch = 512;  // pages per system call
 int probePages(uintptr_t start, uintptr_t end, bool write) {
   if (write) {
     // A page the kernel can write is one it can read: the atomic no-op
-    // alone answers, one call a page, unless it is not available here.
+    // alone answers, one call a page (-1 when it is not available here).
     int w = 1;
     for (uintptr_t at = start; at < end && w == 1; at = (at / kProbePage + 1) * kProbePage) w = probeWrite(at);
-    if (w >= 0) return w;
-  } else if ((end - 1) / kProbePage - start / kProbePage < kFewPages) {
+    return w;
+  }
+  if ((end - 1) / kProbePage - start / kProbePage < kFewPages) {
     // A short range (most callers' records): one call a page, no copy.
     int r = 1;
     for (uintptr_t at = start; at < end && r == 1; at = (at / kProbePage + 1) * kProbePage) r = probeRead(at);
@@ -109,12 +110,6 @@ int probePages(uintptr_t start, uintptr_t end, bool write) {
     ssize_t got = process_vm_readv(pid, local, static_cast<unsigned long>(n), remote, static_cast<unsigned long>(n), 0);
     if (got < 0) return errno == EFAULT ? 0 : -1;
     if (got != n) return 0;
-    if (write) {
-      for (int i = 0; i < n; ++i) {
-        const int w = probeWrite(reinterpret_cast<uintptr_t>(remote[i].iov_base));
-        if (w != 1) return w;
-      }
-    }
   }
   return 1;
 }
