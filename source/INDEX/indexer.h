@@ -94,7 +94,7 @@ class Indexer {
   // with a NUL at length or beyond.
   void addWord(const char* text, int32_t position, int32_t length);
   // addWord for a word it cannot pass straight on: cut, a number, or with
-  // a noise list to check.
+  // a noise list to check; addWord flushes the sorter after it.
   void addOtherWord(const char* text, int32_t position, int32_t length);
   // Stores the current document's record, its name key, "xlastword" and its
   // file-condition words.

@@ -57,13 +57,12 @@ void Indexer::addWord(const char* text, int32_t position, int32_t length) {
   }
   // The usual word: whole, terminated, not a number, no noise list.
   if (length < 520 && text[length] == 0 && !(text[0] >= '0' && text[0] <= '9') &&
-      db_.noiseList().count() == 0) {
+      db_.noiseList().count() == 0)
     sorter_->add(text, length, static_cast<int32_t>(docIdBeingIndexed_), position);
-    if (sorter_->flushNeeded() && sorter_->flush() != 0) job_.cancelFlag() = -2;
-    if (!sorter_->isGood()) job_.cancelFlag() = -2;
-    return;
-  }
-  addOtherWord(text, position, length);
+  else
+    addOtherWord(text, position, length);
+  if (sorter_->flushNeeded() && sorter_->flush() != 0) job_.cancelFlag() = -2;
+  if (!sorter_->isGood()) job_.cancelFlag() = -2;
 }
 
 void Indexer::addOtherWord(const char* text, int32_t position, int32_t length) {
@@ -98,8 +97,6 @@ void Indexer::addOtherWord(const char* text, int32_t position, int32_t length) {
       lastNumber_[2] = position;
     }
   }
-  if (sorter_->flushNeeded() && sorter_->flush() != 0) job_.cancelFlag() = -2;
-  if (!sorter_->isGood()) job_.cancelFlag() = -2;
 }
 
 int Indexer::indexDoc(DocInfo& doc, ImportFile& file) {
