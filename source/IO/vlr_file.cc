@@ -114,7 +114,7 @@ void vlrFile::resetHeader() {
 
 int32_t vlrFile::readHeader() {
   uint8_t fixed[kFixedHeader] = {};
-  file_->seek(0);
+  seekTo(0);
   file_->read(fixed, kFixedHeader);
   if (std::memcmp(fixed, kDataSignature, sizeof kDataSignature) != 0) return -1;
   int32_t fields = lx::getI16(fixed + 52);
@@ -148,7 +148,7 @@ void vlrFile::writeHeader() {
   lx::putI32(fixed + 44, header_.recordCount);
   lx::putU32(fixed + 48, header_.reserved32);
   lx::putI16(fixed + 52, header_.fieldCount);
-  file_->seek(0);
+  seekTo(0);
   file_->write(fixed, kFixedHeader);
   for (int32_t i = 0; i < header_.fieldCount; ++i) {
     uint8_t d[32] = {};
@@ -295,7 +295,7 @@ void vlrFile::rewindWalk() {
   clearRecord();
   currentNumber_ = -1;
   recordPtr_ = 0;
-  if (file_) file_->seek(firstRecordPos_);
+  if (file_) seekTo(firstRecordPos_);
 }
 
 void vlrFile::clear() {
@@ -309,11 +309,11 @@ uint8_t vlrFile::readObject() {
   objectStart_ = recordPtr_ + 5;
   int32_t end = objectStart_ + objectSize_;
   if (objectType_ != vlrRecordObject) {
-    file_->seek(end);
+    seekTo(end);
   } else {
     record_->clear();
     record_->read(*file_);
-    if (file_->position() != end) file_->seek(end);
+    if (file_->position() != end) seekTo(end);
   }
   uint8_t trailType = 0;
   int32_t trailSize = 0;
@@ -387,7 +387,7 @@ void vlrFile::getRecord(int32_t n, int32_t pos) {
   clearRecord();
   if (file_ == nullptr || pos == 0) return;
   if (!checkPointer(pos, n, "getRecord")) return;
-  file_->seek(pos);
+  seekTo(pos);
   readObject();
   currentNumber_ = n;
 }
@@ -396,7 +396,7 @@ void vlrFile::getRecordByPtr(int32_t pos) {
   clearRecord();
   if (file_ == nullptr) return;
   if (!checkPointer(pos, -1, "getRecordByPtr")) return;
-  file_->seek(pos);
+  seekTo(pos);
   readObject();
   currentNumber_ = 0;
 }
@@ -404,7 +404,7 @@ void vlrFile::getRecordByPtr(int32_t pos) {
 void vlrFile::firstRecord() {
   checkAssertion(good_, kSource, __LINE__, "good");
   if (file_ == nullptr) return;
-  file_->seek(firstRecordPos_);
+  seekTo(firstRecordPos_);
   clearRecord();
   currentNumber_ = -1;
   if (header_.recordCount < 1) {
@@ -417,6 +417,7 @@ void vlrFile::firstRecord() {
 void vlrFile::nextRecord() {
   checkAssertion(good_, kSource, __LINE__, "good");
   if (file_ == nullptr || currentNumber_ + 1 >= header_.recordCount) return;
+  settle();
   for (;;) {
     bool room = file_->position() <= file_->getLength() - 10;
     checkAssertion(room, kSource, __LINE__, "recordFile->tell() <= recordFile->getLength() - 10");
@@ -434,11 +435,11 @@ void vlrFile::previousRecord() {
     if (at - 10 < firstRecordPos_) return;
     uint8_t type = 0;
     int32_t size = 0;
-    file_->seek(at - 5);
+    seekTo(at - 5);
     readFrame(*file_, &type, &size);
     int32_t start = at - 10 - size;
     if (size < 0 || start < firstRecordPos_) return;
-    file_->seek(start);
+    seekTo(start);
     if (readObject() == vlrRecordObject) break;
     at = start;
   }
@@ -447,7 +448,7 @@ void vlrFile::previousRecord() {
 
 void vlrFile::writeRecordObject(int32_t pos) {
   uint32_t stored = static_cast<uint32_t>(record_->serializedSize() + 1);
-  file_->seek(pos);
+  seekTo(pos);
   writeFrame(*file_, vlrRecordObject, stored);
   record_->write(*file_);
   writeFrame(*file_, vlrRecordObject, stored);
@@ -478,7 +479,7 @@ void vlrFile::changeRecord(int32_t n) {
   if (pos >= 1 && checkPointer(pos, n, "changeRecord")) {
     uint8_t type = 0;
     int32_t size = 0;
-    file_->seek(pos);
+    seekTo(pos);
     readFrame(*file_, &type, &size);
     if (type != vlrRecordObject) {
       XString text(512);
@@ -504,16 +505,17 @@ void vlrFile::changeRecord(int32_t n) {
     appendRecord(n);
     header_.recordCount = count;
   } else {
-    file_->seek(pos + 5);
+    seekTo(pos + 5);
     record_->write(*file_);
     currentNumber_ = n;
   }
-  file_->seek(recordPtr_);
+  seekTo(recordPtr_);
 }
 
 void vlrFile::truncateAfter(int32_t n) {
   if (file_ == nullptr) return;
   readRecord(n);
+  settle();
   file_->setLength(file_->position());
   header_.recordCount = n + 1;
   if (useIndex_) index_.truncateAfter(n);
@@ -523,7 +525,7 @@ IOBuffer* vlrFile::beginObject(const char* name, int32_t bodyLength, int32_t* po
   if (file_ == nullptr) return nullptr;
   int32_t nameLength = name ? std::min<int32_t>(static_cast<int32_t>(std::strlen(name)), 127) : 0;
   int32_t at = file_->getLength();
-  file_->seek(at);
+  seekTo(at);
   if (pos) *pos = at;
   objectType_ = vlrNamedObject;
   objectSize_ = 1 + nameLength + bodyLength;
@@ -537,6 +539,7 @@ IOBuffer* vlrFile::beginObject(const char* name, int32_t bodyLength, int32_t* po
 
 void vlrFile::endObject() {
   if (file_ == nullptr) return;
+  settle();
   int32_t written = file_->position() - objectStart_;
   checkAssertion(written == objectSize_, kSource, __LINE__, "recordFile->tell() - currObjectStart == currObject.size");
   static const uint8_t zeros[256] = {};
@@ -545,15 +548,16 @@ void vlrFile::endObject() {
     file_->write(zeros, n);
     written += n;
   }
-  file_->seek(objectStart_ + objectSize_);
+  seekTo(objectStart_ + objectSize_);
   writeFrame(*file_, vlrNamedObject, static_cast<uint32_t>(objectSize_));
 }
 
 IOBuffer* vlrFile::openObject(int32_t pos, XString& name) {
   name.clear();
   if (file_ == nullptr || pos < 0 || pos > file_->getLength()) return nullptr;
-  savedPosition_ = file_->position();
-  file_->seek(pos);
+  // A restore still pending: the stream already belongs at savedPosition_.
+  if (!restorePending_) savedPosition_ = file_->position();
+  seekTo(pos);
   uint8_t type = 0;
   int32_t size = 0;
   readFrame(*file_, &type, &size);
@@ -571,7 +575,7 @@ IOBuffer* vlrFile::openObject(int32_t pos, XString& name) {
 }
 
 void vlrFile::restorePosition() {
-  if (file_) file_->seek(savedPosition_);
+  if (file_) restorePending_ = true;
 }
 
 // ---- typed field accessors -------------------------------------------------

@@ -69,6 +69,9 @@ struct vlrHeader {
 // The record index file of a data file.
 class vlrRecordIndex {
  public:
+  // A page of entries at a time: a search looks up many records, in runs.
+  static constexpr int32_t kBufferSize = 4096;
+
   vlrRecordIndex() = default;
   vlrRecordIndex(const vlrRecordIndex&) = delete;
   vlrRecordIndex& operator=(const vlrRecordIndex&) = delete;
@@ -88,7 +91,7 @@ class vlrRecordIndex {
   static std::string nameFor(const char* dataFile);
 
  private:
-  IOFile file_;           // the index file
+  IOFile file_{kBufferSize};  // the index file
   uint32_t mode_ = 0;     // open mode, 0 = closed
   uint8_t header_[256] = {};  // copy of the header
 };
@@ -159,7 +162,9 @@ class vlrFile {
   IOBuffer* beginObject(const char* name, int32_t bodyLength, int32_t* pos);
   void endObject();
   // The buffer positioned at the caller's bytes of the 'O' object at pos,
-  // its name in `name`; null for anything else. restorePosition goes back.
+  // its name in `name`; null for anything else. restorePosition goes back;
+  // the move is made when the file is next used from its position, so that
+  // a record read by number afterwards does not load the old block again.
   IOBuffer* openObject(int32_t pos, XString& name);
   void restorePosition();
   // Body length (caller's bytes included) of the object last opened.
@@ -191,7 +196,10 @@ class vlrFile {
   bool isOpen() const { return mode_ != 0; }
   uint32_t mode() const { return mode_; }
   const std::string& name() const { return name_; }
-  IOBuffer* buffer() { return file_; }
+  IOBuffer* buffer() {
+    settle();
+    return file_;
+  }
   bool good() const { return good_; }
 
  private:
@@ -203,6 +211,15 @@ class vlrFile {
   uint8_t readObject();
   bool checkPointer(int32_t pos, int32_t n, const char* operation);
   void writeRecordObject(int32_t pos);
+  // Every move of the stream goes through seekTo; what reads or writes at
+  // the stream's position settles a pending restorePosition first.
+  void seekTo(int32_t pos) {
+    restorePending_ = false;
+    file_->seek(pos);
+  }
+  void settle() {
+    if (restorePending_) seekTo(savedPosition_);
+  }
 
   std::string name_;                        // data file name
   std::string indexName_;                   // record index name
@@ -221,5 +238,6 @@ class vlrFile {
   bool useIndex_ = false;                   // the record index is in use
   bool good_ = false;                       // everything could be allocated
   int32_t savedPosition_ = 0;               // for restorePosition
+  bool restorePending_ = false;             // the stream belongs at savedPosition_
   int32_t firstRecordPos_ = 0;              // offset just after the header
 };

@@ -263,6 +263,67 @@ TEST(VlrFile, WalksAcrossNamedObjectsBothWays) {
   EXPECT_EQ(f.openObject(1 << 30, objectName), nullptr);
 }
 
+TEST(VlrFile, RestoredPositionHoldsForWalksAndPositionsAcrossBlocks) {
+  // Records of 300 bytes, each followed by a named object: the file spans
+  // several blocks, and objects far from the record are read between steps.
+  for (bool withIndex : {false, true}) {
+    lxtest::TempDir dir;
+    std::string name = dir.file("R.DAT");
+    vlrFile f;
+    ASSERT_EQ(f.openFile(name.c_str(), 7, withIndex), 0);
+    auto list = descriptors({{'T', "Name"}, {'L', "N"}});
+    f.defineFields(list.data());
+    const int32_t count = 200;
+    std::vector<int32_t> objectAt;
+    for (int32_t n = 0; n < count; ++n) {
+      writeNamed(f, n, "r" + std::to_string(n) + std::string(300, 'x'));
+      int32_t pos = 0;
+      const std::string payload = "object " + std::to_string(n);
+      ASSERT_NE(f.beginObject("Map", int32_t(payload.size()), &pos), nullptr);
+      f.buffer()->write(payload.data(), int32_t(payload.size()));
+      f.endObject();
+      objectAt.push_back(pos);
+    }
+    ASSERT_GT(objectAt.back(), 4 * vlrFile::kBufferSize);
+    XString objectName(64);
+    auto readObjectText = [&](int32_t n) {
+      IOBuffer* in = f.openObject(objectAt[static_cast<size_t>(n)], objectName);
+      EXPECT_NE(in, nullptr);
+      char body[16] = {};
+      if (in) in->read(body, static_cast<int32_t>(std::to_string(n).size()) + 7);
+      return std::string(body);
+    };
+    f.firstRecord();
+    for (int32_t n = 0; n + 1 < count; ++n) {
+      const int32_t here = f.buffer()->position();
+      const int32_t far = (n * 37 + 100) % count;
+      EXPECT_EQ(readObjectText(far), "object " + std::to_string(far));
+      f.restorePosition();
+      // Opened again before the stream moved back: the restore still returns here.
+      EXPECT_EQ(readObjectText(count - 1 - far), "object " + std::to_string(count - 1 - far));
+      f.restorePosition();
+      if (n % 3 == 0) {
+        ASSERT_EQ(f.buffer()->position(), here) << n;
+      }
+      f.nextRecord();
+      ASSERT_EQ(f.currentRecordNumber(), n + 1) << withIndex;
+      const std::string head = "r" + std::to_string(n + 1) + "x";
+      ASSERT_EQ(text(f, 0).substr(0, head.size()), head) << n;
+      ASSERT_EQ(f.getLong(1), (n + 1) * 10);
+    }
+    for (int32_t n = count - 1; n >= 0; n -= 7) {
+      f.readRecord(n);
+      EXPECT_EQ(f.getLong(1), n * 10);
+      EXPECT_EQ(readObjectText(n), "object " + std::to_string(n));
+      f.restorePosition();
+    }
+    f.readRecord(5);
+    f.nextRecord();
+    EXPECT_EQ(f.getLong(1), 60);
+    f.close();
+  }
+}
+
 TEST(VlrFile, EndObjectPadsAShortBody) {
   lxtest::TempDir dir;
   lxtest::CapturedMessages messages;

@@ -103,12 +103,21 @@ int32_t WordMap::read(InputBuffer& in) {
   time_ = lx::getU16(head + 6);
   int32_t n = lx::getU16(head + 8);
   entries_.reserve((static_cast<size_t>(n) + kBlock - 1) / kBlock * kBlock);
-  uint8_t b[kEntrySize];
-  for (int32_t i = 0; i < n; ++i) {
-    if (in.read(b, kEntrySize) < kEntrySize) break;
-    WordMapEntry e;
-    decode(b, e);
-    entries_.push_back(e);
+  // The entries are taken a run at a time: a map is read for every found
+  // document. A short read keeps the whole entries before it.
+  constexpr int32_t kRun = 64;
+  uint8_t b[kRun * kEntrySize];
+  for (int32_t i = 0; i < n;) {
+    const int32_t want = n - i < kRun ? n - i : kRun;
+    const int32_t got = in.read(b, want * kEntrySize);
+    const int32_t whole = got > 0 ? got / kEntrySize : 0;
+    for (int32_t k = 0; k < whole; ++k) {
+      WordMapEntry e;
+      decode(b + k * kEntrySize, e);
+      entries_.push_back(e);
+    }
+    if (whole < want) break;
+    i += want;
   }
   return 0;
 }
