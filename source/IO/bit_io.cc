@@ -70,26 +70,41 @@ void BitIO::flush() {
   buffer_->markWritten();
 }
 
-void BitIO::readList(DList& list) {
-  const int32_t w = static_cast<int32_t>(readBits(kWidthBits));
-  if (w == 0) return;
-  uint32_t count = readBits(w);
+uint32_t BitIO::decodeValues(int32_t w, uint32_t n, int64_t& bitsAhead, int32_t* out) {
   const uint32_t mask = 0xFFFFFFFFu >> (32 - w);
-  int64_t bitsAhead = static_cast<int64_t>(count) * w;
-  // The hold in locals, values gathered in runs for the list.
+  const int64_t bits = static_cast<int64_t>(n) * w;
+  // The usual case: every byte of the values in the block, with 8 bytes of
+  // room to load from at each. The bits held are the last ones of the bytes
+  // before the cursor.
+  const int32_t cursor = buffer_->cursor();
+  const int64_t start = 8 * static_cast<int64_t>(cursor) - heldBits_;  // bit of the block
+  const int32_t first = static_cast<int32_t>(start >> 3);
+  const int64_t startBit = start & 7;
+  const int64_t used = (startBit + bits + 7) / 8;  // bytes from first
+  if (start >= 0 && !buffer_->isAtEnd() && first + used - cursor <= buffer_->remaining() &&
+      first + used + 8 <= buffer_->bufferSize()) {
+    const uint8_t* p = buffer_->data() + first;
+    uint64_t bit = static_cast<uint64_t>(startBit);
+    for (uint32_t i = 0; i < n; ++i, bit += static_cast<uint32_t>(w))
+      out[i] = static_cast<int32_t>(static_cast<uint32_t>((loadBigEndian64(p + (bit >> 3)) << (bit & 7)) >> (64 - w)));
+    const int32_t next = first + static_cast<int32_t>(used);
+    buffer_->advance(next - cursor);
+    heldBits_ = static_cast<int32_t>(8 * used - startBit - bits);
+    readHold_ = heldBits_ > 0 ? buffer_->data()[next - 1] : 0;
+    bitsAhead -= bits;
+    return n;
+  }
+  // The hold in locals.
   uint64_t hold = readHold_;
   int32_t held = heldBits_;
-  constexpr int32_t kRun = 256;
-  int32_t run[kRun];
-  int32_t inRun = 0;
-  for (uint32_t i = 0; i < count; ++i) {
+  for (uint32_t i = 0; i < n; ++i) {
     if (held < w) {
       const int32_t inBlock = buffer_->remaining();
       int64_t take = (bitsAhead - held + 7) / 8;
       const int32_t room = (64 - held) / 8;
       if (take > room) take = room;
       if (inBlock >= 8 && take > 0) {
-        // The usual case, inline: up to 8 bytes of the block at once.
+        // Up to 8 bytes of the block at once.
         const uint64_t next = loadBigEndian64(buffer_->data() + buffer_->cursor());
         hold = take == 8 ? next : (hold << (8 * take)) | (next >> (64 - 8 * take));
         buffer_->advance(static_cast<int32_t>(take));
@@ -97,20 +112,47 @@ void BitIO::readList(DList& list) {
       } else {
         refill(hold, held, w, bitsAhead);
         // A damaged count must not fill memory with the zeros past the end.
-        if (buffer_->isAtEnd()) count = i + 1;
+        if (buffer_->isAtEnd()) n = i + 1;
       }
     }
     held -= w;
     bitsAhead -= w;
-    run[inRun++] = static_cast<int32_t>(static_cast<uint32_t>(hold >> held) & mask);
-    if (inRun == kRun) {
-      list.appendValues(run, inRun);
-      inRun = 0;
-    }
+    out[i] = static_cast<int32_t>(static_cast<uint32_t>(hold >> held) & mask);
   }
-  list.appendValues(run, inRun);
   readHold_ = hold;
   heldBits_ = held;
+  return n;
+}
+
+void BitIO::readList(DList& list) {
+  const int32_t w = static_cast<int32_t>(readBits(kWidthBits));
+  if (w == 0) return;
+  uint32_t count = readBits(w);
+  int64_t bitsAhead = static_cast<int64_t>(count) * w;
+  // Values gathered in runs for the list.
+  constexpr uint32_t kRun = 256;
+  int32_t run[kRun];
+  while (count > 0) {
+    const uint32_t want = count < kRun ? count : kRun;
+    const uint32_t got = decodeValues(w, want, bitsAhead, run);
+    list.appendValues(run, static_cast<int32_t>(got));
+    if (got < want) break;
+    count -= got;
+  }
+}
+
+void BitIO::readList(std::vector<int32_t>& values) {
+  const int32_t w = static_cast<int32_t>(readBits(kWidthBits));
+  if (w == 0) return;
+  uint32_t count = readBits(w);
+  // A damaged count must not make room for more values than the stream has.
+  const int64_t left = (static_cast<int64_t>(buffer_->getLength()) - buffer_->position()) * 8 + heldBits_;
+  if (static_cast<int64_t>(count) * w > left) count = static_cast<uint32_t>(left / w + 1);
+  int64_t bitsAhead = static_cast<int64_t>(count) * w;
+  const size_t start = values.size();
+  values.resize(start + count);
+  const uint32_t got = decodeValues(w, count, bitsAhead, values.data() + start);
+  if (got < count) values.resize(start + got);
 }
 
 void BitIO::writeList(DList& list) {
@@ -175,13 +217,14 @@ void BitIO::writeList(const int32_t* values, int32_t count) {
   pendingBits_ = pending;
 }
 
-void BitIO::skipList() {
+uint32_t BitIO::skipList() {
   const int32_t w = static_cast<int32_t>(readBits(kWidthBits));
-  if (w == 0) return;
-  int64_t bits = static_cast<int64_t>(readBits(w)) * w;
+  if (w == 0) return 0;
+  const uint32_t count = readBits(w);
+  int64_t bits = static_cast<int64_t>(count) * w;
   if (bits <= heldBits_) {
     heldBits_ -= static_cast<int32_t>(bits);
-    return;
+    return count;
   }
   bits -= heldBits_;
   heldBits_ = 0;
@@ -193,6 +236,7 @@ void BitIO::skipList() {
     buffer_->seek(target > INT32_MAX ? INT32_MAX : static_cast<int32_t>(target));
   }
   readBits(static_cast<int32_t>(bits % 8));
+  return count;
 }
 
 int32_t BitIO::seekForRead(int32_t position) {

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "IO/io_file.h"
 
@@ -89,12 +90,13 @@ class BitIO {
   // Appends the values of one packed list to list. Stops early when the
   // stream ends inside the list.
   void readList(DList& list);
+  void readList(std::vector<int32_t>& values);
   // Writes list's values, in the order they were added, as one packed list.
   void writeList(DList& list);
   // The same for count values in an array.
   void writeList(const int32_t* values, int32_t count);
-  // Passes over one packed list without decoding its values.
-  void skipList();
+  // Passes over one packed list without decoding its values; their count.
+  uint32_t skipList();
 
   // Seeks the buffer to a byte position for reading (bits held are dropped);
   // the seek's result.
@@ -111,6 +113,10 @@ class BitIO {
   // byte beyond those that bitsAhead, the bits the caller will surely read
   // from here on, reach into.
   void refill(uint64_t& hold, int32_t& held, int32_t want, int64_t bitsAhead);
+  // The next n values of width w of a list with bitsAhead bits left (its
+  // values from here on), into out; the values read (fewer when the stream
+  // ended).
+  uint32_t decodeValues(int32_t w, uint32_t n, int64_t& bitsAhead, int32_t* out);
 
   uint64_t readHold_ = 0;   // bits taken from the buffer, the unread ones lowest
   int32_t heldBits_ = 0;    // unread bits in readHold_, the lowest (0..7 between calls)

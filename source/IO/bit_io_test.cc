@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <random>
@@ -321,6 +322,74 @@ TEST(BitIO, RandomRoundTrip) {
     }
     EXPECT_FALSE(file.isAtEnd());
   }
+}
+
+// Lists of every length up to a few blocks, read back through a list, an
+// array and a skip, on buffers of several sizes: the values, the counts and
+// the bits after each list the same.
+TEST(BitIO, LongListsReadTheSameEveryWay) {
+  std::mt19937 rng(77);
+  std::vector<std::vector<int32_t>> lists;
+  for (int i = 0; i < 120; ++i) {
+    const int32_t width = 1 + static_cast<int32_t>(rng() % 31);
+    const int32_t count = static_cast<int32_t>(i % 3 == 0 ? rng() % 2000 : rng() % 300);
+    std::vector<int32_t> list;
+    int32_t v = static_cast<int32_t>((1u << (width - 1)) | (rng() & ((1u << (width - 1)) - 1)));
+    for (int32_t k = 0; k < count && v > 0; ++k) {
+      list.push_back(v);
+      v -= 1 + static_cast<int32_t>(rng() % 3);
+    }
+    lists.push_back(list);
+  }
+  BitFile f;
+  {
+    IOFile file;
+    ASSERT_EQ(file.open(f.path().c_str(), kCreateReadWrite), 0);
+    BitIO bits(&file);
+    for (size_t i = 0; i < lists.size(); ++i) {
+      DList list;
+      fill(list, lists[i]);
+      bits.writeList(list);
+      bits.writeBits(static_cast<uint32_t>(i % 8), 3);  // a marker after each list
+    }
+    bits.flush();
+    file.close();
+  }
+  for (int32_t size : {512, 1024, 4096}) {
+    for (int way = 0; way < 3; ++way) {
+      SCOPED_TRACE(std::to_string(size) + " " + std::to_string(way));
+      IOFile file(size);
+      ASSERT_EQ(file.open(f.path().c_str(), 1), 0);
+      BitIO bits(&file);
+      for (size_t i = 0; i < lists.size(); ++i) {
+        const std::vector<int32_t>& want = lists[i];
+        if (way == 0) {
+          DList list;
+          bits.readList(list);
+          ASSERT_EQ(values(list), want) << "list " << i;
+        } else if (way == 1) {
+          std::vector<int32_t> array = {-1};  // read values are appended
+          bits.readList(array);
+          ASSERT_EQ(array.size(), want.size() + 1) << "list " << i;
+          ASSERT_TRUE(std::equal(want.begin(), want.end(), array.begin() + 1)) << "list " << i;
+        } else {
+          // An empty list is written with width 1 and a count of 0.
+          ASSERT_EQ(bits.skipList(), static_cast<uint32_t>(want.size())) << "list " << i;
+        }
+        ASSERT_EQ(bits.readBits(3), static_cast<uint32_t>(i % 8)) << "list " << i;
+      }
+      EXPECT_FALSE(file.isAtEnd());
+    }
+  }
+}
+
+TEST(BitIO, DamagedCountFillsNoArrayPastTheEnd) {
+  ByteFile in(std::string("\xFF\xFF\xFF\xFF\x00\x00", 6));
+  BitIO bits(&in.file);
+  std::vector<int32_t> array;
+  bits.readList(array);
+  EXPECT_LT(array.size(), 4u);
+  EXPECT_TRUE(in.file.isAtEnd());
 }
 
 }  // namespace

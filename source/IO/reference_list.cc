@@ -70,16 +70,30 @@ void RefReader::readList(CiteTable& table) {
   count_ = table.getCount();
 }
 
+void RefReader::readList(std::vector<int32_t>& values) {
+  peeked_ = 0;
+  const int32_t id = currentId_;
+  const size_t start = values.size();
+  int32_t nextId;
+  do {
+    BitIO::readList(values);
+    nextId = getId();
+  } while (nextId != 0 && nextId == id);
+  peeked_ = 1;
+  count_ = static_cast<int32_t>(values.size() - start);
+}
+
 int32_t RefReader::skipList() {
   peeked_ = 0;
   const int32_t id = currentId_;
   int32_t nextId;
+  uint32_t passed = 0;
   do {
-    BitIO::skipList();
+    passed += BitIO::skipList();
     nextId = getId();
   } while (nextId != 0 && nextId == id);
   peeked_ = 1;
-  count_ = 0;
+  count_ = static_cast<int32_t>(passed);
   return nextId;
 }
 

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "IO/bit_io.h"
 
@@ -40,7 +41,10 @@ class RefReader : public BitIO {
   // Appends the current document's positions to table and moves to the
   // next id (which the following getId returns).
   void readList(CiteTable& table);
-  // Passes over the current document's positions; returns the next id.
+  // The same, appended to values as they are stored.
+  void readList(std::vector<int32_t>& values);
+  // Passes over the current document's positions (their count becomes the
+  // position count); returns the next id.
   int32_t skipList();
 
   int32_t width() const { return width_; }
@@ -52,7 +56,7 @@ class RefReader : public BitIO {
   int32_t currentId_ = 0;   // id last read
   int32_t peeked_ = 0;      // 1: getId returns currentId_ once more
   int32_t width_ = 0;       // bits of each id in the current run; 0: ended
-  int32_t count_ = 0;       // positions last read
+  int32_t count_ = 0;       // positions last read or passed over
   int32_t listStart_ = 0;   // byte position of the list being read
   bool damaged_ = false;    // a bad continuation was met
 };

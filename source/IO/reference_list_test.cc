@@ -66,7 +66,34 @@ class RefListTest : public ::testing::Test {
       out.emplace_back(id, p);
       if (out.size() > 100000) break;
     }
+    expectSameReadOtherWays(at, out);
     return out;
+  }
+  // The list read again into arrays, and passed over: the same documents,
+  // positions and counts.
+  void expectSameReadOtherWays(int32_t at, const std::vector<Doc>& want) {
+    RefReader a;
+    a.attach(&file_);
+    a.seek(at);
+    std::vector<Doc> arrays;
+    for (int32_t id = a.getId(); id != 0 && arrays.size() <= want.size(); id = a.getId()) {
+      std::vector<int32_t> p;
+      a.readList(p);
+      EXPECT_EQ(a.positionCount(), static_cast<int32_t>(p.size()));
+      arrays.emplace_back(id, p);
+    }
+    EXPECT_EQ(arrays, want);
+    RefReader s;
+    s.attach(&file_);
+    s.seek(at);
+    std::vector<std::pair<int32_t, int32_t>> passed, counts;
+    for (int32_t id = s.getId(); id != 0 && passed.size() <= want.size();) {
+      const int32_t next = s.skipList();
+      passed.emplace_back(id, s.positionCount());
+      id = next;
+    }
+    for (const Doc& d : want) counts.emplace_back(d.first, static_cast<int32_t>(d.second.size()));
+    EXPECT_EQ(passed, counts);
   }
 
   lxtest::TempDir dir_;

@@ -277,8 +277,72 @@ int IndexSearch::doSearch() {
                            (!(job->searchFlags & lxhSearchJob::lxhSearchDelayDocInfo) ||
                             index_->info().ObsoleteCount > 0);
   int32_t visited = 0;
+  const bool hitDetails = (job->searchFlags & lxhSearchJob::lxhSearchHitDetails) != 0;
+  // Nobody sees the hits, and a document's score is its hit count: only
+  // the counts are found.
+  const bool countsOnly = !tree_->needsPositions && !tree_->hasExpansionWords && !tree_->hasUserWeights &&
+                          !hitDetails && !searcher_->keepsHits();
+  if (countsOnly) {
+    visited = searchCounting(readRecords);
+  } else {
+    visited = searchWithHits(readRecords, hitDetails);
+  }
+  debugLogNumber("IndexSearch::doSearch() 5, ec =", visited);
+  if (conditionsOnly_) reportConditionDocuments();
+  debugLog("IndexSearch::doSearch() 6");
+  return 0;
+}
+
+int32_t IndexSearch::searchCounting(bool readRecords) {
+  // Term nodes get their document id from the word table, and a node whose
+  // id is not the current document's is not in it: ids only go down, so
+  // nothing is reset per document. No hit list is filled.
+  int32_t visited = 0;
+  bool prepared = false;
+  while (searcher_->checkAbort() == 0) {
+    const int32_t d = words_->top();
+    if (d == 0) break;
+    ++visited;
+    if (conditionsOnly_ && d < documentSet_.bitCount()) documentSet_.clear(d);
+    if (tree_->hasFileConditions) setConditionIds(root_, d);
+    if (!documentTest(root_, d, nullptr)) {
+      words_->advance(true, nullptr);
+      continue;
+    }
+    const int32_t hitCount = words_->advanceCounting();
+    if (readRecords) {
+      found_.clear();
+      prepared = false;
+      if (index_->getDocInfo(static_cast<uint32_t>(d), found_, true) == 0) {
+        if (found_.isCancelled()) {
+          debugLogString("Retrieved but cancelled --", found_.FileName.text());
+          continue;
+        }
+      } else {
+        found_.WordCount = 100000;
+      }
+      found_.FromIndexName.assign(indexName_.c_str());
+      found_.FromIndexPath.assign(folder_.c_str());
+    } else if (!prepared) {
+      // The same for every document not read.
+      found_.clear();
+      found_.WordCount = 100000;
+      found_.FromIndexName.assign(indexName_.c_str());
+      found_.FromIndexPath.assign(folder_.c_str());
+      prepared = true;
+    }
+    found_.DocId = static_cast<uint32_t>(d);
+    found_.HitCount = static_cast<uint32_t>(hitCount);
+    found_.Score = static_cast<uint32_t>(hitCount);
+    if (searcher_->writeFound(found_) != 0) break;
+  }
+  return visited;
+}
+
+int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
   DStringList details;
-  DStringList* hitDetails = (job->searchFlags & lxhSearchJob::lxhSearchHitDetails) ? &details : nullptr;
+  DStringList* hitDetails = withDetails ? &details : nullptr;
+  int32_t visited = 0;
   while (searcher_->checkAbort() == 0) {
     details.clear();
     resetForDocument(root_);
@@ -324,8 +388,5 @@ int IndexSearch::doSearch() {
     if (hitDetails) found_.HitDetails = details;
     if (searcher_->writeFound(found_) != 0) break;
   }
-  debugLogNumber("IndexSearch::doSearch() 5, ec =", visited);
-  if (conditionsOnly_) reportConditionDocuments();
-  debugLog("IndexSearch::doSearch() 6");
-  return 0;
+  return visited;
 }

@@ -44,6 +44,10 @@ class IndexSearch {
   void collectKeyDocuments(const char* pattern, BitSet& set);
   bool documentSatisfiesConditions(const SearchNode* node, int32_t d) const;
   void reportConditionDocuments();
+  // The document loop: every document with its hits, or (nobody seeing
+  // them) with its hit count alone. Both answer the documents visited.
+  int32_t searchWithHits(bool readRecords, bool withDetails);
+  int32_t searchCounting(bool readRecords);
 
   int32_t ready_ = 0;
   Searcher* searcher_;                    // not owned

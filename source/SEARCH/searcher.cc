@@ -211,6 +211,11 @@ int16_t Searcher::doSearch(lxhSearchJob& job) {
   return job.fileCount > 0 ? 0 : -1;
 }
 
+bool Searcher::keepsHits() const {
+  if (writer_ && writer_->isActive()) return true;
+  return job_ && job_->pReportCallBack && !(job_->searchFlags & lxhSearchJob::lxhSearchDelayDocInfo);
+}
+
 void Searcher::searchIndexes(const char* indexes) {
   debugLog("Searcher::searchIndexes...");
   int16_t n = 0;

@@ -47,6 +47,11 @@ class Searcher {
   // Parses the job's request with alphabet into a new tree. 0 or -1.
   int parseRequest(const Alphabet& alphabet);
 
+  // A found document's hits and score reach someone: a destination keeps
+  // them, or the callback is handed an item. When not, each document's hit
+  // count is all a search has to find.
+  bool keepsHits() const;
+
   void searchIndexes(const char* indexes);
   void searchIndex(const char* folder);
 

@@ -120,6 +120,7 @@ class SearcherTest : public ::testing::Test {
     std::vector<int32_t> codes;
     std::vector<std::string> found;
     std::map<std::string, std::vector<int32_t>> hits;
+    std::vector<int32_t> hitCounts;  // word 1 of each 2004
     int32_t abortAnswer = 0;
     int32_t pollsBeforeStop = -1;  // answer abortAnswer from this 1001 on
     int32_t polls = 0;
@@ -134,6 +135,7 @@ class SearcherTest : public ::testing::Test {
     if (m->code == 2004) {
       std::string name = reinterpret_cast<const char*>(m->word3);
       seen->found.push_back(name);
+      seen->hitCounts.push_back(static_cast<int32_t>(m->word1));
       auto* item = reinterpret_cast<lxhSearchNotificationItem*>(m->word2);
       if (item) {
         const int32_t* h = item ? static_cast<const int32_t*>(item->hits) : nullptr;
@@ -221,6 +223,40 @@ TEST_F(SearcherTest, HitsAndTheResultsFile) {
   ASSERT_EQ(f.readFirstItem(), 0);
   EXPECT_EQ(f.item.Score, 3u);  // a plain request scores by hits
   f.close();
+}
+
+// With nobody to see the hits (a delayed callback, no destination) only
+// each document's hit count is found: the same counts as a search that
+// keeps the hits, and words whose positions meet counted once.
+TEST_F(SearcherTest, ACountOnlySearchFindsTheSameHitCounts) {
+  struct Case {
+    const char* request;
+    std::vector<int32_t> hitCounts;  // documents 3, 2, 1 as found
+  } cases[] = {
+      {"alpha", {2, 1, 1}},
+      {"alpha or beta", {3, 1, 2}},
+      {"alpha and beta", {3, 2}},
+      {"alpha or alpha", {2, 1, 1}},  // one word twice: its positions once
+      {"alph* or gamma", {2, 2, 1}},
+      {"beta and gamma", {}},
+      {"beta and the", {1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    Seen kept, counted;
+    lxhSearchJob withHits;
+    prepareJob(withHits, c.request, kept);
+    Searcher::doSearchJob(withHits);
+    EXPECT_EQ(kept.hitCounts, c.hitCounts);
+    lxhSearchJob countOnly;
+    prepareJob(countOnly, c.request, counted);
+    countOnly.searchFlags = lxhSearchJob::lxhSearchDelayDocInfo;
+    countOnly.output.listingFlags = lxhSearchJob::kResultsInMemory;
+    Searcher::doSearchJob(countOnly);
+    EXPECT_EQ(counted.hitCounts, c.hitCounts);
+    EXPECT_EQ(int32_t{countOnly.hitCount}, int32_t{withHits.hitCount});
+    EXPECT_EQ(withoutPolls(counted.codes), withoutPolls(kept.codes));
+  }
 }
 
 TEST_F(SearcherTest, AStopAtTheFirstPollSearchesNoIndex) {

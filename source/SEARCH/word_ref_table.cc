@@ -1,5 +1,7 @@
 #include "SEARCH/word_ref_table.h"
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "API/lxh_error_handler.h"
@@ -120,4 +122,47 @@ void WordRefTable::advance(bool skip, DStringList* hitDetails) {
     if (e.currentDoc != 0) heap_->push(n);
   }
   atTop_.clear();
+}
+
+int32_t WordRefTable::advanceCounting() {
+  int32_t count = 0;
+  if (atTop_.size() == 1) {
+    Entry& e = *entries_[static_cast<size_t>(atTop_[0])];
+    e.currentDoc = e.reader.skipList();
+    count = e.hits = e.reader.positionCount();
+    if (e.currentDoc != 0) heap_->push(atTop_[0]);
+    atTop_.clear();
+    return count;
+  }
+  // Each entry's positions, descending; two lists are merged as counted,
+  // more are sorted together.
+  counted_.clear();
+  size_t firstEnd = 0;
+  for (size_t i = 0; i < atTop_.size(); ++i) {
+    const int32_t n = atTop_[i];
+    Entry& e = *entries_[static_cast<size_t>(n)];
+    e.reader.readList(counted_);
+    e.hits = e.reader.positionCount();
+    if (i == 0) firstEnd = counted_.size();
+    e.currentDoc = e.reader.getId();
+    if (e.currentDoc != 0) heap_->push(n);
+  }
+  if (atTop_.size() == 2) {
+    const int32_t* a = counted_.data();
+    const int32_t* aEnd = a + firstEnd;
+    const int32_t* b = aEnd;
+    const int32_t* bEnd = counted_.data() + counted_.size();
+    while (a < aEnd && b < bEnd) {
+      ++count;
+      if (*a > *b) ++a;
+      else if (*b > *a) ++b;
+      else ++a, ++b;
+    }
+    count += static_cast<int32_t>((aEnd - a) + (bEnd - b));
+  } else {
+    std::sort(counted_.begin(), counted_.end(), std::greater<int32_t>());
+    count = static_cast<int32_t>(std::unique(counted_.begin(), counted_.end()) - counted_.begin());
+  }
+  atTop_.clear();
+  return count;
 }

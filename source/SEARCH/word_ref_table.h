@@ -52,6 +52,10 @@ class WordRefTable {
   // positions are passed over, else ORed into its term node's hit list
   // (and, with hitDetails, the line "<word>, <hits>" added).
   void advance(bool skip, DStringList* hitDetails);
+  // Moves every entry standing at the top document on, as advance does
+  // without hit lists, and answers how many distinct positions they hold
+  // there. One entry's count comes from its list without decoding it.
+  int32_t advanceCounting();
 
   bool ready() const { return ready_; }
   int32_t count() const { return static_cast<int32_t>(entries_.size()); }
@@ -83,5 +87,6 @@ class WordRefTable {
   std::unique_ptr<IntHeap> heap_;                // entry numbers by current document id
   CiteTable positions_;                          // advance: a word's positions in the document
   CiteTable merged_;                             // advance: a term's positions merged
+  std::vector<int32_t> counted_;                 // advanceCounting: the entries' positions
   bool ready_ = false;                           // the heap could be made
 };
