@@ -74,14 +74,25 @@ uint64_t ticksOf(int64_t seconds, uint32_t nanoseconds) {
 }  // namespace
 
 int OsFileCalls::fileTimes(int fd, uint64_t* modified, uint64_t* created, uint64_t* accessed) {
+  FileStatus status;
+  if (OsFileCalls::fileStatus(fd, &status) != 0) return -1;
+  *modified = status.modified;
+  *created = status.created;
+  *accessed = status.accessed;
+  return 0;
+}
+
+int OsFileCalls::fileStatus(int fd, FileStatus* status) {
   struct statx sx;
   std::memset(&sx, 0, sizeof sx);
   if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return -1;
-  *modified = ticksOf(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
-  *accessed = ticksOf(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
+  status->size = static_cast<int64_t>(sx.stx_size);
+  status->isDirectory = S_ISDIR(sx.stx_mode);
+  status->modified = ticksOf(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+  status->accessed = ticksOf(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
   // File systems without a birth time: the last change stands in for it.
-  *created = (sx.stx_mask & STATX_BTIME) ? ticksOf(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec)
-                                         : ticksOf(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec);
+  status->created = (sx.stx_mask & STATX_BTIME) ? ticksOf(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec)
+                                                : ticksOf(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec);
   return 0;
 }
 

@@ -35,6 +35,15 @@ int32_t win32ErrorFromErrno(int err);
 // missing file whose folder is missing too is kErrorPathNotFound.
 int32_t win32ErrorOfOpen(int err, const char* path);
 
+// What one status call tells of an open file.
+struct FileStatus {
+  int64_t size = 0;
+  bool isDirectory = false;
+  uint64_t modified = 0;  // file times as fileTimes gives them
+  uint64_t created = 0;
+  uint64_t accessed = 0;
+};
+
 // The calls, with the meaning and errno convention of the POSIX calls of the
 // same names (EINTR is retried by the callers, not here).
 class OsFileCalls {
@@ -48,6 +57,8 @@ class OsFileCalls {
   virtual int fstat(int fd, struct stat* st);
   // Times as 100 ns ticks since 1601 (the engine's file time); 0 = unknown.
   virtual int fileTimes(int fd, uint64_t* modified, uint64_t* created, uint64_t* accessed);
+  // Size, kind and the times of fileTimes in one system call.
+  virtual int fileStatus(int fd, FileStatus* status);
   virtual int setModifiedTime(int fd, uint64_t modified);
   virtual void sleepMilliseconds(int32_t ms);
 };

@@ -1,6 +1,7 @@
 #include "platform/system_info.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <string.h>
 #include <sys/syscall.h>
 #include <sys/sysinfo.h>
@@ -80,7 +81,24 @@ bool modulePathOf(const void* address, std::string* path) {
   return true;
 }
 
-uint32_t currentThreadId() { return static_cast<uint32_t>(syscall(SYS_gettid)); }
+namespace {
+
+// Each thread asks the kernel once; a forked child, whose one thread has a
+// new id, asks again.
+thread_local uint32_t tThreadId = 0;
+
+void forgetThreadId() { tThreadId = 0; }
+
+}  // namespace
+
+uint32_t currentThreadId() {
+  if (tThreadId == 0) {
+    static const int registered = pthread_atfork(nullptr, nullptr, &forgetThreadId);
+    (void)registered;
+    tThreadId = static_cast<uint32_t>(syscall(SYS_gettid));
+  }
+  return tThreadId;
+}
 
 std::string tempFolder() {
   const char* t = std::getenv("TMPDIR");

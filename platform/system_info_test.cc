@@ -1,5 +1,8 @@
 #include "platform/system_info.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <set>
 #include <thread>
@@ -44,6 +47,22 @@ TEST(SystemInfo, ThreadIdsDiffer) {
   EXPECT_NE(mine, 0u);
   EXPECT_NE(mine, other);
   EXPECT_EQ(mine, lx::currentThreadId());
+}
+
+TEST(SystemInfo, AForkedChildHasItsOwnThreadId) {
+  const uint32_t parent = lx::currentThreadId();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The child's one thread is the process itself.
+    const uint32_t id = lx::currentThreadId();
+    _exit(id == static_cast<uint32_t>(getpid()) && id != parent ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(parent, lx::currentThreadId());
 }
 
 }  // namespace

@@ -48,20 +48,16 @@ void File::logError(const char* label, int32_t value) {
   debugLog(s.text());
 }
 
-void File::refreshInfo() {
+void File::takeStatus(const lx::FileStatus& status) {
   if (handle_ == kInvalidHandle) {
     length_ = 0;
     modified_.clear();
     return;
   }
-  struct stat st;
-  length_ = lx::osFileCalls().fstat(handle_, &st) == 0 ? clipLength(st.st_size) : 0;
-  uint64_t m = 0, c = 0, a = 0;
-  if (lx::osFileCalls().fileTimes(handle_, &m, &c, &a) == 0) {
-    modified_.setFromFileTime(m);
-    created_.setFromFileTime(c);
-    lastAccess_ = a;
-  }
+  length_ = clipLength(status.size);
+  modified_.setFromFileTime(status.modified);
+  created_.setFromFileTime(status.created);
+  lastAccess_ = status.accessed;
 }
 
 int File::os_open() {
@@ -77,7 +73,8 @@ int File::os_open() {
   std::string path = lx::resolveFileName(name_.text(), rule);
   s.extraFlags = lx::openFlagsOfRule(rule);
   int32_t err = 0;
-  handle_ = lx::osOpen(path.c_str(), s, &err);
+  lx::FileStatus status;  // the open's own look at the file
+  handle_ = lx::osOpen(path.c_str(), s, &err, &status);
   if (handle_ == kInvalidHandle) {
     recordError(err == lx::kSharingViolation ? lx::kErrorSharingViolation
                                              : lx::win32ErrorOfOpen(err, path.c_str()));
@@ -92,7 +89,7 @@ int File::os_open() {
       if (readHandle_ < 0) readHandle_ = kInvalidHandle;
     }
   }
-  refreshInfo();
+  takeStatus(status);
   return handle_ == kInvalidHandle ? -1 : 0;
 }
 

@@ -97,7 +97,8 @@ class File {
   void os_close();
   void recordError(int32_t win32Code);
   void logError(const char* label, int32_t value);
-  void refreshInfo();
+  // Length and times from what the open found (cleared when closed).
+  void takeStatus(const lx::FileStatus& status);
   int32_t readAt(int fd, void* buffer, int32_t count);
 
   int handle_ = kInvalidHandle;   // file descriptor; kInvalidHandle when closed

@@ -89,7 +89,7 @@ int fail(int32_t* error, int code) {
 
 }  // namespace
 
-int osOpen(const char* path, const OsOpenSettings& s, int32_t* error) {
+int osOpen(const char* path, const OsOpenSettings& s, int32_t* error, FileStatus* status) {
   if (!path || !*path) return fail(error, ENOENT);
   int flags = O_CLOEXEC | s.extraFlags;
   const bool r = (s.access & kGenericRead) != 0, w = (s.access & kGenericWrite) != 0;
@@ -103,18 +103,22 @@ int osOpen(const char* path, const OsOpenSettings& s, int32_t* error) {
   }
   int fd = osFileCalls().open(path, flags, 0666);
   if (fd < 0) return fail(error, errno);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int code = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  FileStatus st;
+  if (osFileCalls().fileStatus(fd, &st) != 0 || st.isDirectory) {
+    int code = st.isDirectory ? EISDIR : errno;
     osFileCalls().close(fd);
     return fail(error, code);
   }
 
-  // The locks live on a read-only descriptor of the same file, since a
-  // shared lock needs read access that the handle may not have.
-  char self[64];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  int lockFd = ::open(self, O_RDONLY | O_CLOEXEC);
+  // A shared lock needs read access: a handle without it keeps its locks on
+  // a read-only descriptor of the same file; a handle with it holds them
+  // itself.
+  int lockFd = fd;
+  if (!r) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    lockFd = ::open(self, O_RDONLY | O_CLOEXEC);
+  }
   std::lock_guard<std::mutex> guard(shareMutex());
   if (lockFd >= 0) {
     const bool shareRead = (s.sharing & kFileShareRead) != 0;
@@ -131,11 +135,11 @@ int osOpen(const char* path, const OsOpenSettings& s, int32_t* error) {
                    (!shareRead && heldByOthers(lockFd, kHasRead)) ||
                    (!shareWrite && heldByOthers(lockFd, kHasWrite));
     if (refused) {
-      ::close(lockFd);  // drops the locks just taken
+      if (lockFd != fd) ::close(lockFd);  // drops the locks just taken
       osFileCalls().close(fd);
       return fail(error, kSharingViolation);
     }
-    lockDescriptors()[fd] = lockFd;
+    if (lockFd != fd) lockDescriptors()[fd] = lockFd;
   }
   if (truncate && ftruncate(fd, 0) != 0) {
     int code = errno;
@@ -146,6 +150,10 @@ int osOpen(const char* path, const OsOpenSettings& s, int32_t* error) {
     }
     osFileCalls().close(fd);
     return fail(error, code);
+  }
+  if (status) {
+    if (truncate) osFileCalls().fileStatus(fd, &st);  // emptied: size and times changed
+    *status = st;
   }
   return fd;
 }

@@ -54,6 +54,8 @@ OsOpenSettings osOpenSettings(uint32_t internalMode);
 
 namespace lx {
 
+struct FileStatus;
+
 // The error of an open refused by another open's sharing (the Windows code
 // callers know; it is not an errno).
 constexpr int32_t kSharingViolation = 32;
@@ -66,12 +68,13 @@ constexpr int32_t kSharingViolation = 32;
 // on Windows: an open fails when it asks for an access that an earlier open
 // does not share, or refuses to share an access that an earlier open has.
 // Each open keeps shared open-file-description locks on four bytes far past
-// any data, on a second descriptor of the same file that lives as long as the
-// handle:
+// any data, on the handle itself when it can read, else on a second, read-only
+// descriptor of the same file that lives as long as the handle:
 //   base + 0  has read access      base + 2  does not share read
 //   base + 1  has write access     base + 3  does not share write
-// A file is emptied only after its open passed the sharing test.
-int osOpen(const char* path, const OsOpenSettings& settings, int32_t* error);
+// A file is emptied only after its open passed the sharing test. status, when
+// given, gets the file's size and times as the open leaves them.
+int osOpen(const char* path, const OsOpenSettings& settings, int32_t* error, FileStatus* status = nullptr);
 
 // Closes a valid handle (an invalid one is ignored), dropping its sharing
 // locks, and makes it invalid. Returns false with *error (and errno) set when
