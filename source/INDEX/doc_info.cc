@@ -291,8 +291,9 @@ void DocInfo::make(CSearchResultsItem& item, const char* indexPath) const {
   char locationText[XString::kDefaultCapacity], shortText[XString::kDefaultCapacity];
   XString location(locationText, sizeof locationText), shortName(shortText, sizeof shortText);
   splitDocumentName(location, shortName, FileName, DisplayName);
-  item.setFields(FileName, Title, DisplayName, UserFields.count() > 0 ? UserFields.text() : nullptr, location,
-                 shortName, indexPath);
+  item.setFieldTexts({FileName, FileName.length()}, {Title, Title.length()}, {DisplayName, DisplayName.length()},
+                     UserFields.count() > 0 ? UserFields.text() : nullptr, {location, location.length()},
+                     {shortName, shortName.length()}, {indexPath, -1});
   lxhSearchNotificationItem& r = item.record();
   FileDate date;
   modDate.toFileDate(&date);
@@ -302,7 +303,7 @@ void DocInfo::make(CSearchResultsItem& item, const char* indexPath) const {
   r.typeId = static_cast<int32_t>(FileType);
   r.wordCount = static_cast<int32_t>(WordCount);
   r.docId = static_cast<int32_t>(DocId);
-  for (int32_t i = 0; i < map.count(); ++i) item.addWordMapEntry(map.entry(i));
+  item.setWordMap(map.count() > 0 ? &map.entry(0) : nullptr, map.count());
   item.bindFields();
 }
 
@@ -386,15 +387,17 @@ void RetrDocInfo::make(CSearchResultsItem& item, bool withHits) {
   r.indexNumber = static_cast<int16_t>(FoundBy);
   if (withHits) {
     const int32_t n = static_cast<int32_t>(HitCount);
-    item.setHitCount(n);
+    int32_t* out = item.setHitCount(n);
     // The last n values, in stored order, end at entry n - 1 (walked by
     // block: a found document's hits are copied for every result).
     int32_t i = n - hits.getCount();
     for (DListNode* node = hits.firstNode(); node != nullptr && !hits.isHeader(node); node = node->next) {
       const DListBlock* block = node->block;
-      if (block == nullptr) continue;
-      for (int32_t j = 0; j < block->count; ++j, ++i)
-        if (i >= 0) item.setHit(i, block->values[j]);
+      if (block == nullptr || block->count <= 0) continue;
+      const int32_t from = i < 0 ? -i : 0;  // values in front of entry 0 are dropped
+      const int32_t to = n - i < block->count ? n - i : block->count;
+      if (from < to) std::memcpy(out + i + from, block->values + from, sizeof(int32_t) * static_cast<size_t>(to - from));
+      i += block->count;
     }
   }
   item.bindFields();

@@ -234,7 +234,7 @@ CSearchResultsItem& CSearchResults::slot(int32_t n) {
   for (; made_ <= n; ++made_) {
     if (made_ % kChunk == 0)
       chunks_.push_back(static_cast<CSearchResultsItem*>(::operator new(sizeof(CSearchResultsItem) * kChunk)));
-    new (&stored(made_)) CSearchResultsItem();
+    new (&stored(made_)) CSearchResultsItem(&store_);
   }
   if (itemCount_ <= n) itemCount_ = n + 1;
   return stored(n);
@@ -461,7 +461,7 @@ void CSearchResults::logDocInfo(int32_t position, const lxhSearchNotificationIte
   lx::logJoinedNumber("DocInfo for item ", position);
   resetOrder();
   auto formatFields = [](const CSearchResultsItem& it) {
-    const DStringList& f = it.fields();
+    const CSearchResultsItem::FieldList f = it.fields();
     for (int32_t i = 0; i + 1 < f.count(); i += 2) {
       std::string line = std::string(f.at(i)) + " = " + f.at(i + 1) + "\r\n";
       debugLog(line.c_str());

@@ -21,23 +21,150 @@ bool isBlank(const char* s) {
 
 }  // namespace
 
-CSearchResultsItem::CSearchResultsItem() { clear(); }
+// ---------------------------------------------------------------------------
+// ItemStore
+
+ItemStore::ItemStore(size_t blockSize, bool growing) : blockSize_(blockSize), growing_(growing) {}
+
+ItemStore::~ItemStore() {
+  while (blocks_) {
+    Block* next = blocks_->next;
+    ::operator delete(blocks_);
+    blocks_ = next;
+  }
+}
+
+void* ItemStore::newBlock(size_t n, bool current) {
+  constexpr size_t kHead = (sizeof(Block) + 7) / 8 * 8;
+  auto* block = static_cast<Block*>(::operator new(kHead + n));
+  block->next = blocks_;
+  blocks_ = block;
+  char* room = reinterpret_cast<char*>(block) + kHead;
+  if (current) {
+    next_ = room;
+    left_ = n;
+  }
+  return room;
+}
+
+void* ItemStore::take(size_t n) {
+  n = (n + 7) / 8 * 8;
+  if (n > left_) {
+    // Room of a quarter block or more comes in a block of its own; the
+    // current block goes on serving the small requests.
+    if (n >= blockSize_ / 4 && left_ > 0) return newBlock(n, false);
+    newBlock(n > blockSize_ ? n : blockSize_, true);
+    if (growing_ && blockSize_ < kMaxBlock) blockSize_ *= 2;
+  }
+  void* room = next_;
+  next_ += n;
+  left_ -= n;
+  return room;
+}
+
+// ---------------------------------------------------------------------------
+// CSearchResultsItem
+
+namespace {
+
+constexpr const char* kFieldNames[CSearchResultsItem::kNamedValues] = {
+    "_filename", "_title", "_displayName", "_location", "_shortName", "_indexPath"};
+
+// A blank text is held as one space, as a string list holds it.
+CSearchResultsItem::Text held(CSearchResultsItem::Text t) {
+  if (!t.text || t.length == 0 || *t.text == 0) return {" ", 1};
+  if (t.length < 0) t.length = static_cast<int32_t>(std::strlen(t.text));
+  return t;
+}
+
+bool inside(const void* p, const char* room, int32_t size) {
+  const char* c = static_cast<const char*>(p);
+  return c && room && c >= room && c < room + size;
+}
+
+}  // namespace
+
+CSearchResultsItem::CSearchResultsItem() : store_(&own_) { clear(); }
+
+CSearchResultsItem::CSearchResultsItem(ItemStore* store) : store_(store ? store : &own_) { clear(); }
 
 void CSearchResultsItem::clear() {
   record_ = lxhSearchNotificationItem();
   record_.scorePercent = -1;
-  // The arrays keep their room: items are cleared and filled again for
-  // every document a search finds.
-  hits_.clear();
-  wordMap_.clear();
-  fields_.clear();
+  // The room stays: items are cleared and filled again.
+  textUsed_ = 0;
+  userAt_ = 0;
+  fieldCount_ = 0;
+  hitCount_ = 0;
+  mapCount_ = 0;
   if (hitDetails_) hitDetails_->clear();
   hasDocInfo_ = 0;
 }
 
+const char* CSearchResultsItem::FieldList::at(int32_t i) const {
+  if (i < kNamedFields) return i % 2 == 0 ? kFieldNames[i / 2] : item_.text_ + item_.valueAt_[i / 2];
+  const char* s = item_.userStart();
+  for (int32_t k = kNamedFields; k < i; ++k) s += std::strlen(s) + 1;
+  return s;
+}
+
+char* CSearchResultsItem::textRoom(int32_t n, bool fresh) {
+  if (fresh || n > textRoomSize_) {
+    const int32_t room = n > textRoomSize_ ? (n < 2 * textRoomSize_ ? 2 * textRoomSize_ : n) : textRoomSize_;
+    text_ = static_cast<char*>(store_->take(static_cast<size_t>(room)));
+    textRoomSize_ = room;
+  }
+  return text_;
+}
+
+void CSearchResultsItem::hitRoom(int32_t n) {
+  if (n <= hitRoomSize_) return;
+  const int32_t room = n < 2 * hitRoomSize_ ? 2 * hitRoomSize_ : n;
+  auto* grown = static_cast<int32_t*>(store_->take(sizeof(int32_t) * static_cast<size_t>(room)));
+  if (hitCount_ > 0) std::memcpy(grown, hits_, sizeof(int32_t) * static_cast<size_t>(hitCount_));
+  hits_ = grown;
+  hitRoomSize_ = room;
+}
+
+void CSearchResultsItem::mapRoom(int32_t n) {
+  if (n <= mapRoomSize_) return;
+  const int32_t room = n < 2 * mapRoomSize_ ? 2 * mapRoomSize_ : n;
+  auto* grown = static_cast<WordMapEntry*>(store_->take(sizeof(WordMapEntry) * static_cast<size_t>(room)));
+  if (mapCount_ > 0) std::memcpy(static_cast<void*>(grown), map_, sizeof(WordMapEntry) * static_cast<size_t>(mapCount_));
+  map_ = grown;
+  mapRoomSize_ = room;
+}
+
 void CSearchResultsItem::addHit(int32_t wordNumber) {
-  if (hits_.capacity() == 0) hits_.reserve(kBlockSize);
-  hits_.push_back(wordNumber);
+  if (hitCount_ == hitRoomSize_) hitRoom(hitCount_ < kBlockSize ? kBlockSize : hitCount_ + 1);
+  hits_[hitCount_++] = wordNumber;
+}
+
+int32_t* CSearchResultsItem::setHitCount(int32_t n) {
+  if (n < 0) n = 0;
+  hitRoom(n);
+  if (n > hitCount_) std::memset(hits_ + hitCount_, 0, sizeof(int32_t) * static_cast<size_t>(n - hitCount_));
+  hitCount_ = n;
+  return hits_;
+}
+
+void CSearchResultsItem::addWordMapEntry(const WordMapEntry& entry) {
+  if (mapCount_ == mapRoomSize_) mapRoom(mapCount_ + 1);
+  map_[mapCount_++] = entry;
+}
+
+void CSearchResultsItem::setWordMap(const WordMapEntry* entries, int32_t n) {
+  if (!entries || n <= 0) {
+    mapCount_ = 0;
+    return;
+  }
+  // The entries may be this item's own: the room they are in stays.
+  if (n > mapRoomSize_) {
+    mapCount_ = 0;
+    mapRoom(n);
+  }
+  std::memmove(static_cast<void*>(map_), entries, sizeof(WordMapEntry) * static_cast<size_t>(n));
+  mapCount_ = n;
 }
 
 void CSearchResultsItem::addHitDetail(const char* text) {
@@ -50,45 +177,72 @@ const DStringList& CSearchResultsItem::hitDetails() const {
   return hitDetails_ ? *hitDetails_ : *none;
 }
 
-void CSearchResultsItem::setHitCount(int32_t n) {
-  hits_.resize(n > 0 ? static_cast<size_t>(n) : 0);  // new entries 0
-}
-
 void CSearchResultsItem::setFields(const char* fileName, const char* title, const char* displayName,
                                    const char* userFields, const char* location, const char* shortName,
                                    const char* indexPath) {
-  fields_.clear();
-  fields_.add("_filename");
-  fields_.add(fileName);
-  fields_.add("_title");
-  fields_.add(title);
-  fields_.add("_displayName");
-  fields_.add(displayName);
-  fields_.add("_location");
-  fields_.add(location);
-  fields_.add("_shortName");
-  fields_.add(shortName);
-  fields_.add("_indexPath");
-  fields_.add(indexPath);
+  setFieldTexts({fileName, -1}, {title, -1}, {displayName, -1}, userFields, {location, -1}, {shortName, -1},
+                {indexPath, -1});
+}
+
+void CSearchResultsItem::setFieldTexts(Text fileName, Text title, Text displayName, const char* userFields,
+                                       Text location, Text shortName, Text indexPath) {
+  // In the field list's order.
+  const Text values[kNamedValues] = {held(fileName), held(title),     held(displayName),
+                                     held(location), held(shortName), held(indexPath)};
+  int32_t userBytes = 0;
   if (userFields)
-    for (const char* s = userFields; *s; s += std::strlen(s) + 1) fields_.add(s);
+    for (const char* s = userFields; *s;) {
+      const int32_t n = static_cast<int32_t>(std::strlen(s)) + 1;
+      userBytes += n;
+      s += n;
+    }
+  int32_t total = userBytes + 1;
+  bool aliased = inside(userFields, text_, textRoomSize_);
+  for (const Text& v : values) {
+    total += v.length + 1;
+    aliased = aliased || inside(v.text, text_, textRoomSize_);
+  }
+  // Texts of this item's own are read from the room they are in, a new
+  // room taking the list.
+  char* out = textRoom(total, aliased);
+  int32_t at = 0;
+  for (int32_t i = 0; i < kNamedValues; ++i) {
+    valueAt_[i] = at;
+    std::memcpy(out + at, values[i].text, static_cast<size_t>(values[i].length));
+    at += values[i].length;
+    out[at++] = 0;
+  }
+  userAt_ = at;
+  int32_t userCount = 0;
+  if (userBytes > 0) {
+    std::memcpy(out + at, userFields, static_cast<size_t>(userBytes));
+    for (int32_t k = at; k < at + userBytes; ++k)
+      if (out[k] == 0) ++userCount;
+    at += userBytes;
+  }
+  out[at++] = 0;
+  textUsed_ = at;
+  fieldCount_ = kNamedFields + userCount;
   bindFields();
-  if (!isBlank(fileName)) hasDocInfo_ = 1;
+  if (!isBlank(fileName.text)) hasDocInfo_ = 1;
 }
 
 void CSearchResultsItem::bindFields() {
-  const int32_t n = fields_.count();
-  auto value = [&](int32_t i) -> const char* { return i < n ? fields_.at(i) : nullptr; };
-  record_.fileName = value(1);
-  record_.title = value(3);
-  record_.displayName = value(5);
-  record_.location = value(7);
-  record_.shortName = value(9);
-  record_.indexPath = value(11);
-  record_.userFields = n >= 13 ? fields_.at(12) : nullptr;
-  record_.hits = hits_.empty() ? nullptr : hits_.data();
-  record_.wordMap = wordMap_.empty() ? nullptr : wordMap_.data();
-  record_.wordMapCount = static_cast<int16_t>(wordMap_.size());
+  if (fieldCount_ > 0) {
+    record_.fileName = text_ + valueAt_[0];
+    record_.title = text_ + valueAt_[1];
+    record_.displayName = text_ + valueAt_[2];
+    record_.location = text_ + valueAt_[3];
+    record_.shortName = text_ + valueAt_[4];
+    record_.indexPath = text_ + valueAt_[5];
+    record_.userFields = fieldCount_ > kNamedFields ? userStart() : nullptr;
+  } else {
+    record_.fileName = record_.title = record_.displayName = nullptr;
+    record_.location = record_.shortName = record_.indexPath = record_.userFields = nullptr;
+  }
+  record_.hits = hitCount_ > 0 ? hits_ : nullptr;
+  record_.wordMap = mapCount_ > 0 ? map_ : nullptr;
+  record_.wordMapCount = static_cast<int16_t>(mapCount_);
   record_.hitDetails = hitDetails_ && hitDetails_->count() > 0 ? hitDetails_->text() : nullptr;
 }
 
@@ -116,9 +270,24 @@ void addNumber(DStringList& list, const char* name, int32_t value) {
 void CSearchResultsItem::assign(const CSearchResultsItem& other) {
   if (&other == this) return;
   record_ = other.record_;
-  hits_ = other.hits_;
-  wordMap_ = other.wordMap_;
-  fields_ = other.fields_;
+  hitCount_ = 0;
+  if (other.hitCount_ > 0) {
+    hitRoom(other.hitCount_);
+    std::memcpy(hits_, other.hits_, sizeof(int32_t) * static_cast<size_t>(other.hitCount_));
+    hitCount_ = other.hitCount_;
+  }
+  setWordMap(other.map_, other.mapCount_);
+  textUsed_ = 0;
+  fieldCount_ = 0;
+  userAt_ = 0;
+  if (other.fieldCount_ > 0) {
+    char* out = textRoom(other.textUsed_, false);
+    std::memcpy(out, other.text_, static_cast<size_t>(other.textUsed_));
+    textUsed_ = other.textUsed_;
+    std::memcpy(valueAt_, other.valueAt_, sizeof valueAt_);
+    userAt_ = other.userAt_;
+    fieldCount_ = other.fieldCount_;
+  }
   if (other.hitDetails_ && other.hitDetails_->count() > 0) {
     if (!hitDetails_) hitDetails_ = std::make_unique<DStringList>();
     *hitDetails_ = *other.hitDetails_;
@@ -130,23 +299,34 @@ void CSearchResultsItem::assign(const CSearchResultsItem& other) {
 }
 
 void CSearchResultsItem::setFromRecord(const lxhSearchNotificationItem& source, bool keepMap) {
+  // The record may point into this item: what clear empties is copied first.
+  std::string details;
+  const bool withDetails = source.hitDetails && !isBlank(source.hitDetails);
+  if (withDetails)
+    for (const char* s = source.hitDetails; *s; s += std::strlen(s) + 1) details.append(s).push_back('\0');
+  const lxhSearchNotificationItem copy = source;
   clear();
-  record_.modified.copy(source.modified);
-  record_.hitCount = source.hitCount;
-  record_.wordCount = source.wordCount;
-  record_.size = source.size;
-  record_.score = source.score;
-  record_.docId = source.docId;
-  record_.indexNumber = source.indexNumber;
-  record_.typeId = source.typeId;
-  setFields(source.fileName, source.title, source.displayName, source.userFields, source.location,
-            source.shortName, source.indexPath);
-  if (source.hits && source.hitCount > 0) hits_.assign(source.hits, source.hits + source.hitCount);
-  if (keepMap && source.wordMap && source.wordMapCount > 0)
-    wordMap_.assign(source.wordMap, source.wordMap + source.wordMapCount);
-  if (source.hitDetails && !isBlank(source.hitDetails)) {
+  record_.modified.copy(copy.modified);
+  record_.hitCount = copy.hitCount;
+  record_.wordCount = copy.wordCount;
+  record_.size = copy.size;
+  record_.score = copy.score;
+  record_.docId = copy.docId;
+  record_.indexNumber = copy.indexNumber;
+  record_.typeId = copy.typeId;
+  setFields(copy.fileName, copy.title, copy.displayName, copy.userFields, copy.location, copy.shortName,
+            copy.indexPath);
+  if (copy.hits && copy.hitCount > 0) {
+    // The room of this item's own hits stays while the new room is filled.
+    hitRoom(copy.hitCount);
+    std::memmove(hits_, copy.hits, sizeof(int32_t) * static_cast<size_t>(copy.hitCount));
+    hitCount_ = copy.hitCount;
+  }
+  if (keepMap && copy.wordMap && copy.wordMapCount > 0) setWordMap(copy.wordMap, copy.wordMapCount);
+  if (withDetails) {
+    details.push_back('\0');
     if (!hitDetails_) hitDetails_ = std::make_unique<DStringList>();
-    hitDetails_->setFromMultiString(source.hitDetails);
+    hitDetails_->setFromMultiString(details.data());
   }
   bindFields();
 }
@@ -157,9 +337,16 @@ void CSearchResultsItem::toRecord(lxhSearchNotificationItem& out) {
 }
 
 const char* CSearchResultsItem::userFieldValue(const char* name) const {
-  if (isBlank(name)) return "";
-  for (int32_t i = 0; i + 1 < fields_.count(); i += 2)
-    if (equalNoCase(fields_.at(i), name)) return fields_.at(i + 1);
+  if (isBlank(name) || fieldCount_ == 0) return "";
+  for (int32_t i = 0; i < kNamedValues; ++i)
+    if (equalNoCase(kFieldNames[i], name)) return text_ + valueAt_[i];
+  // User pairs; a name without a value ends them.
+  const char* s = userStart();
+  for (int32_t i = kNamedFields; i + 1 < fieldCount_; i += 2) {
+    const char* value = s + std::strlen(s) + 1;
+    if (equalNoCase(s, name)) return value;
+    s = value + std::strlen(value) + 1;
+  }
   return "";
 }
 
@@ -188,7 +375,12 @@ void CSearchResultsItem::getFieldStrings(DStringList& list) const {
                     record_.displayName ? record_.displayName : "");
   addPair(list, "_shortName", shortName.text());
   addPair(list, "_location", location.text());
-  for (int32_t i = 12; i + 1 < fields_.count(); i += 2) addPair(list, fields_.at(i), fields_.at(i + 1));
+  const char* s = fieldCount_ > 0 ? userStart() : nullptr;
+  for (int32_t i = kNamedFields; i + 1 < fieldCount_; i += 2) {
+    const char* value = s + std::strlen(s) + 1;
+    addPair(list, s, value);
+    s = value + std::strlen(value) + 1;
+  }
   if (hitDetails_ && hitDetails_->count() > 0) {
     std::string joined;
     for (int32_t i = 0; i < hitDetails_->count(); ++i) {

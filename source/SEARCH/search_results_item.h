@@ -5,24 +5,79 @@
 // Field list (name/value pairs, in this order):
 //   "_filename" "_title" "_displayName" "_location" "_shortName" "_indexPath",
 //   each followed by its value, then the user fields' names and values.
+// A blank value is held as one space.
+//
+// The values, hits and word-map entries live in room taken from an
+// ItemStore: the result set's for its items (no allocation per found
+// document), else the item's own. Room is reused while contents fit and
+// stays valid as long as the store, so a text copied from the item's own
+// room into it is never overwritten before it is read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
+#include <span>
 
 #include "API/lxh_search_notification_item.h"
 #include "IMPORT/word_map_entry.h"
 #include "OBJECTS/dstring_list.h"
 
+// Room handed out in blocks and given back all at once, when the store goes.
+class ItemStore {
+ public:
+  // blockSize: bytes of a block; a store of one item starts small and
+  // doubles its blocks up to kMaxBlock.
+  static constexpr size_t kMaxBlock = 65536;
+  explicit ItemStore(size_t blockSize, bool growing = false);
+  ~ItemStore();
+  ItemStore(const ItemStore&) = delete;
+  ItemStore& operator=(const ItemStore&) = delete;
+
+  // n bytes, aligned for any of the items' arrays.
+  void* take(size_t n);
+
+ private:
+  struct Block {
+    Block* next;
+  };
+  void* newBlock(size_t n, bool current);
+
+  Block* blocks_ = nullptr;  // every block, for freeing
+  char* next_ = nullptr;     // free room of the current block
+  size_t left_ = 0;          // its bytes
+  size_t blockSize_;         // bytes of the next block
+  bool growing_;             // blocks double up to kMaxBlock
+};
+
 class CSearchResultsItem {
  public:
-  static constexpr int32_t kBlockSize = 32;
-  // First block of the field texts: a result set holds one item per found
-  // document, and their six names and paths take a few hundred bytes.
-  static constexpr int32_t kFieldsCapacity = 384;
+  static constexpr int32_t kBlockSize = 32;  // first room of hits added one by one
+  static constexpr int32_t kNamedValues = 6;
+  static constexpr int32_t kNamedFields = 2 * kNamedValues;
 
-  CSearchResultsItem();
+  // A text and its length (-1: up to its NUL); a null text is blank.
+  struct Text {
+    const char* text;
+    int32_t length;
+  };
+
+  // The field list as name/value strings: count() is 0 before setFields,
+  // else 12 and the user strings.
+  class FieldList {
+   public:
+    explicit FieldList(const CSearchResultsItem& item) : item_(item) {}
+    int32_t count() const { return item_.fieldCount_; }
+    // String i; REQUIRES 0 <= i < count().
+    const char* at(int32_t i) const;
+
+   private:
+    const CSearchResultsItem& item_;
+  };
+
+  CSearchResultsItem();  // room of its own
+  // Room from store, which must outlive the item.
+  explicit CSearchResultsItem(ItemStore* store);
   CSearchResultsItem(const CSearchResultsItem&) = delete;
   CSearchResultsItem& operator=(const CSearchResultsItem&) = delete;
 
@@ -33,6 +88,9 @@ class CSearchResultsItem {
   // information is there when fileName is not blank.
   void setFields(const char* fileName, const char* title, const char* displayName, const char* userFields,
                  const char* location, const char* shortName, const char* indexPath);
+  // The same from texts whose lengths are known.
+  void setFieldTexts(Text fileName, Text title, Text displayName, const char* userFields, Text location,
+                     Text shortName, Text indexPath);
   // Points the record's texts, hits and word-map entries at the item's own.
   void bindFields();
 
@@ -52,33 +110,53 @@ class CSearchResultsItem {
   void getFieldStrings(DStringList& list) const;
 
   void addHit(int32_t wordNumber);
-  // Sets the hit array to n entries (new entries 0).
-  void setHitCount(int32_t n);
+  // Sets the hit array to n entries (new entries 0); the array, for the
+  // caller to fill.
+  int32_t* setHitCount(int32_t n);
   // Writes hit i, the count growing to i + 1 when i is at or past it; i < 0
   // does nothing.
   void setHit(int32_t i, int32_t wordNumber) {
     if (i < 0) return;
-    if (static_cast<size_t>(i) >= hits_.size()) hits_.resize(static_cast<size_t>(i) + 1);
-    hits_[static_cast<size_t>(i)] = wordNumber;
+    if (i >= hitCount_) setHitCount(i + 1);
+    hits_[i] = wordNumber;
   }
-  void addWordMapEntry(const WordMapEntry& entry) { wordMap_.push_back(entry); }
+  void addWordMapEntry(const WordMapEntry& entry);
+  // The word-map entries become these n.
+  void setWordMap(const WordMapEntry* entries, int32_t n);
   void addHitDetail(const char* text);
 
   lxhSearchNotificationItem& record() { return record_; }
   const lxhSearchNotificationItem& record() const { return record_; }
-  const std::vector<int32_t>& hits() const { return hits_; }
-  const std::vector<WordMapEntry>& wordMap() const { return wordMap_; }
-  const DStringList& fields() const { return fields_; }
+  std::span<const int32_t> hits() const { return {hits_, static_cast<size_t>(hitCount_)}; }
+  std::span<const WordMapEntry> wordMap() const { return {map_, static_cast<size_t>(mapCount_)}; }
+  FieldList fields() const { return FieldList(*this); }
   const DStringList& hitDetails() const;
   bool hasDocInfo() const { return hasDocInfo_ != 0; }
 
  private:
-  lxhSearchNotificationItem record_;                // the found-document part
-  // Held in the item, each in one piece: an item is made for every found
-  // document, and the record points straight at them.
-  std::vector<int32_t> hits_;                       // word numbers of the hits
-  std::vector<WordMapEntry> wordMap_;               // the document's word-map entries
-  DStringList fields_{kFieldsCapacity};             // name/value pairs, order above
-  std::unique_ptr<DStringList> hitDetails_;         // texts; made by the first one
-  int32_t hasDocInfo_ = 0;                          // names, title and fields were read
+  // Room for n bytes of texts, n hits, n entries; the old contents are kept
+  // up to keep bytes / entries. fresh: never the room in use.
+  char* textRoom(int32_t n, bool fresh);
+  void hitRoom(int32_t n);
+  void mapRoom(int32_t n);
+  // The user strings from the value area's end; the next string after s.
+  const char* userStart() const { return text_ + userAt_; }
+
+  lxhSearchNotificationItem record_;  // the found-document part
+  ItemStore own_{512, true};          // room of an item outside a set
+  ItemStore* store_;                  // &own_, or the set's
+  char* text_ = nullptr;              // values, then user strings, then a NUL
+  int32_t textUsed_ = 0;              // bytes of it in use
+  int32_t textRoomSize_ = 0;          // its room
+  int32_t valueAt_[kNamedValues] = {};  // where each named value starts
+  int32_t userAt_ = 0;                // where the user strings start
+  int32_t fieldCount_ = 0;            // 0, or 12 and the user strings
+  int32_t* hits_ = nullptr;           // word numbers of the hits
+  int32_t hitCount_ = 0;
+  int32_t hitRoomSize_ = 0;
+  WordMapEntry* map_ = nullptr;       // the document's word-map entries
+  int32_t mapCount_ = 0;
+  int32_t mapRoomSize_ = 0;
+  std::unique_ptr<DStringList> hitDetails_;  // texts; made by the first one
+  int32_t hasDocInfo_ = 0;                   // names, title and fields were read
 };

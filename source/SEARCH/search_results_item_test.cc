@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +65,94 @@ TEST(CSearchResultsItemTest, BindMakesHitsAndMapOneBlock) {
   item.clear();
   EXPECT_EQ(+item.record().hits, nullptr);
   EXPECT_TRUE(item.hits().empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> fieldStrings(const CSearchResultsItem& item) {
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < item.fields().count(); ++i) out.emplace_back(item.fields().at(i));
+  return out;
+}
+
+TEST(CSearchResultsItemTest, BlankValuesAreOneSpaceAndUserPairsFollowTheNamedOnes) {
+  CSearchResultsItem item;
+  item.setFields(nullptr, "", "Shown", "Author\0Kim\0Odd\0", "", nullptr, "/ix");
+  using V = std::vector<std::string>;
+  EXPECT_EQ(fieldStrings(item), (V{"_filename", " ", "_title", " ", "_displayName", "Shown", "_location", " ",
+                                   "_shortName", " ", "_indexPath", "/ix", "Author", "Kim", "Odd"}));
+  EXPECT_STREQ(item.record().fileName, " ");
+  EXPECT_FALSE(item.hasDocInfo());
+  // Named and user pairs alike, case ignored; a name without a value is no pair.
+  struct Case { const char* name; const char* value; };
+  const Case cases[] = {{"author", "Kim"}, {"_DISPLAYNAME", "Shown"}, {"_indexpath", "/ix"},
+                        {"Odd", ""},       {"Kim", ""},               {"", ""}};
+  for (const Case& c : cases) EXPECT_STREQ(item.userFieldValue(c.name), c.value) << c.name;
+  EXPECT_STREQ(item.record().userFields, "Author");
+}
+
+TEST(CSearchResultsItemTest, ItsOwnRecordFillsItAgainUnchanged) {
+  // Texts, hits and map entries that point into the item itself, at the
+  // sizes that keep the room and that need more.
+  for (int32_t hits : {3, 300}) {
+    CSearchResultsItem item;
+    item.setFields("/d/some/long/name.txt", "T", "D", "K\0V\0", "/d/some/long", "name.txt", "/ix");
+    for (int32_t i = 0; i < hits; ++i) item.addHit(i + 1);
+    WordMapEntry e;
+    for (uint32_t i = 0; i < 5; ++i) {
+      e.wordNumber = i * 100;
+      item.addWordMapEntry(e);
+    }
+    item.addHitDetail("dog, 2");
+    item.record().hitCount = hits;
+    item.record().score = 7;
+    item.bindFields();
+    lxhSearchNotificationItem own;
+    item.toRecord(own);
+    item.setFromRecord(own, true);
+    const lxhSearchNotificationItem& r = item.record();
+    EXPECT_STREQ(r.fileName, "/d/some/long/name.txt");
+    EXPECT_STREQ(r.shortName, "name.txt");
+    EXPECT_STREQ(item.userFieldValue("k"), "V");
+    EXPECT_EQ(+r.score, 7);
+    ASSERT_EQ(static_cast<int32_t>(item.hits().size()), hits);
+    for (int32_t i = 0; i < hits; ++i) ASSERT_EQ(r.hits[i], i + 1) << i;
+    ASSERT_EQ(+r.wordMapCount, 5);
+    EXPECT_EQ(r.wordMap[4].wordNumber, 400u);
+    ASSERT_NE(+r.hitDetails, nullptr);
+    EXPECT_STREQ(r.hitDetails, "dog, 2");
+  }
+}
+
+TEST(CSearchResultsItemTest, ItemsOfOneStoreKeepTheirOwnContents) {
+  ItemStore store(256);
+  std::vector<std::unique_ptr<CSearchResultsItem>> items;
+  for (int32_t n = 0; n < 50; ++n) {
+    items.push_back(std::make_unique<CSearchResultsItem>(&store));
+    CSearchResultsItem& it = *items.back();
+    const std::string name = "/d/" + std::string(static_cast<size_t>(n * 7), 'x') + std::to_string(n);
+    it.setFields(name.c_str(), "t", "", nullptr, "/d", "s", "/ix");
+    int32_t* h = it.setHitCount(n * 11);  // some past a quarter block: a block of their own
+    for (int32_t i = 0; i < n * 11; ++i) h[i] = n * 1000 + i;
+    it.bindFields();
+  }
+  // Filled again, smaller and larger: the others stay as they were.
+  items[10]->setFields("/short", "t", "", nullptr, "/", "short", "/ix");
+  items[20]->setFields(std::string(600, 'y').c_str(), "t", "", nullptr, "/", "y", "/ix");
+  items[30]->assign(*items[40]);
+  for (int32_t n = 0; n < 50; ++n) {
+    const CSearchResultsItem& it = *items[static_cast<size_t>(n)];
+    const int32_t from = n == 30 ? 40 : n;
+    std::string name = "/d/" + std::string(static_cast<size_t>(from * 7), 'x') + std::to_string(from);
+    if (n == 10) name = "/short";
+    if (n == 20) name = std::string(600, 'y');
+    EXPECT_EQ(it.record().fileName, name) << n;
+    ASSERT_EQ(static_cast<int32_t>(it.hits().size()), from * 11) << n;
+    for (int32_t i = 0; i < from * 11; ++i) ASSERT_EQ(it.record().hits[i], from * 1000 + i) << n;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(it.record().hits) % alignof(int32_t), 0u);
+  }
 }
 
 }  // namespace
