@@ -218,6 +218,24 @@ void BitIO::writeList(const int32_t* values, int32_t count) {
 }
 
 uint32_t BitIO::skipList() {
+  // The usual case: width and count from one load, the list within the
+  // block; the bits held are the last ones of the bytes before the cursor.
+  const int32_t cursor = buffer_ ? buffer_->cursor() : 0;
+  const int64_t start = 8 * static_cast<int64_t>(cursor) - heldBits_;
+  if (buffer_ && start >= 0 && !buffer_->isAtEnd() && (start >> 3) + 8 <= cursor + buffer_->remaining()) {
+    const uint64_t head = loadBigEndian64(buffer_->data() + (start >> 3)) << (start & 7);
+    const int32_t w = static_cast<int32_t>(head >> (64 - kWidthBits));
+    if (w == 0) {
+      skipBitsInBlock(start, kWidthBits);
+      return 0;
+    }
+    const uint32_t count = static_cast<uint32_t>((head << kWidthBits) >> (64 - w));
+    const int64_t bits = kWidthBits + w + static_cast<int64_t>(count) * w;
+    if (((start + bits + 7) >> 3) <= cursor + buffer_->remaining()) {
+      skipBitsInBlock(start, bits);
+      return count;
+    }
+  }
   const int32_t w = static_cast<int32_t>(readBits(kWidthBits));
   if (w == 0) return 0;
   const uint32_t count = readBits(w);
@@ -237,6 +255,14 @@ uint32_t BitIO::skipList() {
   }
   readBits(static_cast<int32_t>(bits % 8));
   return count;
+}
+
+void BitIO::skipBitsInBlock(int64_t start, int64_t bits) {
+  const int64_t end = start + bits;
+  const int32_t next = static_cast<int32_t>((end + 7) >> 3);
+  buffer_->advance(next - buffer_->cursor());
+  heldBits_ = static_cast<int32_t>(8 * static_cast<int64_t>(next) - end);
+  readHold_ = heldBits_ > 0 ? buffer_->data()[next - 1] : 0;
 }
 
 int32_t BitIO::seekForRead(int32_t position) {

@@ -117,6 +117,9 @@ class BitIO {
   // values from here on), into out; the values read (fewer when the stream
   // ended).
   uint32_t decodeValues(int32_t w, uint32_t n, int64_t& bitsAhead, int32_t* out);
+  // Moves past bits bits from bit start of the block, all of whose bytes
+  // it holds.
+  void skipBitsInBlock(int64_t start, int64_t bits);
 
   uint64_t readHold_ = 0;   // bits taken from the buffer, the unread ones lowest
   int32_t heldBits_ = 0;    // unread bits in readHold_, the lowest (0..7 between calls)

@@ -22,17 +22,16 @@ int32_t RefReader::seek(int32_t position) {
   return r;
 }
 
-int32_t RefReader::getId() {
-  if (peeked_) {
-    peeked_ = 0;
-    return currentId_;
-  }
-  for (;;) {
+int32_t RefReader::nextRun() {
+  // Here the run ended (a 0 id was read) or the list had ended (width 0).
+  for (bool ended = true;; ended = false) {
     if (width_ == 0) return 0;
-    const int32_t id = static_cast<int32_t>(readBits(width_));
-    if (id != 0) {
-      currentId_ = id;
-      return id;
+    if (!ended) {
+      const int32_t id = static_cast<int32_t>(readBits(width_));
+      if (id != 0) {
+        currentId_ = id;
+        return id;
+      }
     }
     // End of a run: a further run, or the end of the list.
     alignRead();

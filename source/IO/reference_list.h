@@ -37,7 +37,17 @@ class RefReader : public BitIO {
   // peeked in the list read before is forgotten.
   virtual int32_t seek(int32_t position);
   // The next document id, 0 at the end of the list (continuations followed).
-  int32_t getId();
+  int32_t getId() {
+    if (peeked_) {
+      peeked_ = 0;
+      return currentId_;
+    }
+    if (width_ != 0) {
+      const int32_t id = static_cast<int32_t>(readBits(width_));
+      if (id != 0) return currentId_ = id;
+    }
+    return nextRun();
+  }
   // Appends the current document's positions to table and moves to the
   // next id (which the following getId returns).
   void readList(CiteTable& table);
@@ -53,6 +63,10 @@ class RefReader : public BitIO {
   bool sawDamage() const { return damaged_; }
 
  private:
+  // getId at the end of a run: the first id of a further run, of the
+  // continuation, or 0.
+  int32_t nextRun();
+
   int32_t currentId_ = 0;   // id last read
   int32_t peeked_ = 0;      // 1: getId returns currentId_ once more
   int32_t width_ = 0;       // bits of each id in the current run; 0: ended

@@ -342,21 +342,33 @@ int32_t IndexSearch::searchCounting(bool readRecords) {
 int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
   DStringList details;
   DStringList* hitDetails = withDetails ? &details : nullptr;
+  // Hits go to the results: each document's are copied. Else nobody sees
+  // them and only the count and score are handed on.
+  const bool keepHits = searcher_->keepsHits();
+  bool prepared = false;
+  // The nodes' lists and states change only once a document's lists are
+  // read; a document passed over leaves nothing to reset (its term nodes'
+  // ids are above every later document's).
+  bool filled = true;
   int32_t visited = 0;
   while (searcher_->checkAbort() == 0) {
-    details.clear();
-    resetForDocument(root_);
-    for (int32_t i = 0; i < tree_->termCount(); ++i) resetForDocument(tree_->term(i));
+    if (filled) {
+      details.clear();
+      resetForDocument(root_);
+      for (int32_t i = 0; i < tree_->termCount(); ++i) resetForDocument(tree_->term(i));
+      hits_.clear();
+      filled = false;
+    }
     const int32_t d = words_->top();
     if (d == 0) break;
     ++visited;
     if (conditionsOnly_ && d < documentSet_.bitCount()) documentSet_.clear(d);
     if (tree_->hasFileConditions) setConditionIds(root_, d);
-    hits_.clear();
     if (!documentTest(root_, d, nullptr)) {
       words_->advance(true, nullptr);
       continue;
     }
+    filled = true;
     words_->advance(false, hitDetails);
     int32_t hitCount = 0;
     bool match;
@@ -367,22 +379,28 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
       hitCount = hits_.getCount();
     }
     if (!match) continue;
-    found_.clear();
-    // The record is read straight into the found document (an index's
-    // document file has none of the results-file fields).
-    if (readRecords && index_->getDocInfo(static_cast<uint32_t>(d), found_, true) == 0) {
-      if (found_.isCancelled()) {
-        debugLogString("Retrieved but cancelled --", found_.FileName.text());
-        continue;
+    if (readRecords || keepHits || !prepared) {
+      found_.clear();
+      prepared = false;
+      // The record is read straight into the found document (an index's
+      // document file has none of the results-file fields).
+      if (readRecords && index_->getDocInfo(static_cast<uint32_t>(d), found_, true) == 0) {
+        if (found_.isCancelled()) {
+          debugLogString("Retrieved but cancelled --", found_.FileName.text());
+          continue;
+        }
+      } else {
+        // Not read: only what the search knows, never another document's record.
+        found_.WordCount = 100000;
       }
-    } else {
-      // Not read: only what the search knows, never another document's record.
-      found_.WordCount = 100000;
+      found_.FromIndexName.assign(indexName_.c_str());
+      found_.FromIndexPath.assign(folder_.c_str());
+      // Without records or hits to keep, the next document needs nothing
+      // of this one cleared.
+      prepared = !readRecords && !keepHits;
     }
     found_.DocId = static_cast<uint32_t>(d);
-    found_.FromIndexName.assign(indexName_.c_str());
-    found_.FromIndexPath.assign(folder_.c_str());
-    found_.hits.copy(hits_);
+    if (keepHits) found_.hits.copy(hits_);
     found_.HitCount = static_cast<uint32_t>(hitCount);
     found_.Score = static_cast<uint32_t>(score(static_cast<int32_t>(found_.WordCount)));
     if (hitDetails) found_.HitDetails = details;

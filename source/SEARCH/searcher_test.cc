@@ -240,6 +240,11 @@ TEST_F(SearcherTest, ACountOnlySearchFindsTheSameHitCounts) {
       {"alph* or gamma", {2, 2, 1}},
       {"beta and gamma", {}},
       {"beta and the", {1, 1}},
+      // Requests of positions: evaluated alike, the hits not copied.
+      {"alpha beta", {2}},
+      {"alpha w/5 beta", {3, 2}},
+      {"alpha and not beta", {1}},
+      {"(alpha w/1 beta) or gamma", {2, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);

@@ -1,7 +1,6 @@
 #include "SEARCH/word_ref_table.h"
 
 #include <algorithm>
-#include <functional>
 #include <string>
 
 #include "API/lxh_error_handler.h"
@@ -25,19 +24,16 @@ WordRefTable::WordRefTable(lxhSearchJob* job, File* references, SearchNode* cons
       terms_(terms),
       capacity_(capacity < kMinCapacity ? kMinCapacity : capacity),
       indexName_(indexName ? indexName : "") {
-  heap_ = std::make_unique<IntHeap>(capacity_, &WordRefTable::compareEntries, this);
-  ready_ = heap_->capacity() == capacity_ && references_ != nullptr;
+  ready_ = references_ != nullptr;
 }
 
 WordRefTable::~WordRefTable() {
   for (auto& e : entries_) e->buffer.close();
 }
 
-int32_t WordRefTable::compareEntries(void* context, int32_t a, int32_t b) {
-  auto* table = static_cast<WordRefTable*>(context);
-  const int32_t da = table->entries_[static_cast<size_t>(a)]->currentDoc;
-  const int32_t db = table->entries_[static_cast<size_t>(b)]->currentDoc;
-  return da < db ? -1 : (da > db ? 1 : 0);
+void WordRefTable::push(int32_t n) {
+  heap_.push_back(heapKey(entries_[static_cast<size_t>(n)]->currentDoc, n));
+  std::push_heap(heap_.begin(), heap_.end());
 }
 
 void WordRefTable::reportFull() {
@@ -81,21 +77,23 @@ void WordRefTable::initHeap() {
     Entry& e = *entries_[i];
     e.reader.seek(e.reference);
     e.currentDoc = e.reader.getId();
-    if (e.currentDoc != 0) heap_->push(static_cast<int32_t>(i));
+    if (e.currentDoc != 0) push(static_cast<int32_t>(i));
   }
 }
 
 int32_t WordRefTable::top() {
   atTop_.clear();
-  if (!ready_ || heap_->count() == 0) return 0;
-  const int32_t d = entries_[static_cast<size_t>(heap_->top())]->currentDoc;
-  while (heap_->count() > 0 && entries_[static_cast<size_t>(heap_->top())]->currentDoc == d) {
-    const int32_t n = heap_->pop();
+  if (!ready_ || heap_.empty()) return 0;
+  const uint32_t d = static_cast<uint32_t>(heap_.front() >> 32);
+  while (!heap_.empty() && static_cast<uint32_t>(heap_.front() >> 32) == d) {
+    const int32_t n = static_cast<int32_t>(0xFFFFFFFFu - static_cast<uint32_t>(heap_.front()));
+    std::pop_heap(heap_.begin(), heap_.end());
+    heap_.pop_back();
     atTop_.push_back(n);
     Entry& e = *entries_[static_cast<size_t>(n)];
-    if (terms_ && terms_[e.termNumber]) terms_[e.termNumber]->documentId = d;
+    if (terms_ && terms_[e.termNumber]) terms_[e.termNumber]->documentId = static_cast<int32_t>(d);
   }
-  return d;
+  return static_cast<int32_t>(d);
 }
 
 void WordRefTable::advance(bool skip, DStringList* hitDetails) {
@@ -119,50 +117,64 @@ void WordRefTable::advance(bool skip, DStringList* hitDetails) {
       if (hitDetails) hitDetails->add((e.word + ", " + std::to_string(e.hits)).c_str());
       e.currentDoc = e.reader.getId();
     }
-    if (e.currentDoc != 0) heap_->push(n);
+    if (e.currentDoc != 0) push(n);
   }
   atTop_.clear();
 }
 
 int32_t WordRefTable::advanceCounting() {
-  int32_t count = 0;
   if (atTop_.size() == 1) {
     Entry& e = *entries_[static_cast<size_t>(atTop_[0])];
     e.currentDoc = e.reader.skipList();
-    count = e.hits = e.reader.positionCount();
-    if (e.currentDoc != 0) heap_->push(atTop_[0]);
+    e.hits = e.reader.positionCount();
+    if (e.currentDoc != 0) push(atTop_[0]);
     atTop_.clear();
-    return count;
+    return e.hits;
   }
-  // Each entry's positions, descending; two lists are merged as counted,
-  // more are sorted together.
   counted_.clear();
-  size_t firstEnd = 0;
-  for (size_t i = 0; i < atTop_.size(); ++i) {
-    const int32_t n = atTop_[i];
+  runEnds_.clear();
+  for (int32_t n : atTop_) {
     Entry& e = *entries_[static_cast<size_t>(n)];
     e.reader.readList(counted_);
     e.hits = e.reader.positionCount();
-    if (i == 0) firstEnd = counted_.size();
+    runEnds_.push_back(counted_.size());
     e.currentDoc = e.reader.getId();
-    if (e.currentDoc != 0) heap_->push(n);
-  }
-  if (atTop_.size() == 2) {
-    const int32_t* a = counted_.data();
-    const int32_t* aEnd = a + firstEnd;
-    const int32_t* b = aEnd;
-    const int32_t* bEnd = counted_.data() + counted_.size();
-    while (a < aEnd && b < bEnd) {
-      ++count;
-      if (*a > *b) ++a;
-      else if (*b > *a) ++b;
-      else ++a, ++b;
-    }
-    count += static_cast<int32_t>((aEnd - a) + (bEnd - b));
-  } else {
-    std::sort(counted_.begin(), counted_.end(), std::greater<int32_t>());
-    count = static_cast<int32_t>(std::unique(counted_.begin(), counted_.end()) - counted_.begin());
+    if (e.currentDoc != 0) push(n);
   }
   atTop_.clear();
-  return count;
+  return countDistinct();
+}
+
+int32_t WordRefTable::countDistinct() {
+  // Each further run merged into the ones before; the last merge only counts.
+  const int32_t* a = counted_.data();
+  const int32_t* aEnd = a + runEnds_[0];
+  for (size_t r = 1; r < runEnds_.size(); ++r) {
+    const int32_t* b = counted_.data() + runEnds_[r - 1];
+    const int32_t* bEnd = counted_.data() + runEnds_[r];
+    if (r + 1 == runEnds_.size()) {
+      int32_t count = 0;
+      while (a < aEnd && b < bEnd) {
+        ++count;
+        const int32_t x = *a, y = *b;
+        a += x >= y;
+        b += y >= x;
+      }
+      return count + static_cast<int32_t>((aEnd - a) + (bEnd - b));
+    }
+    std::vector<int32_t>& out = mergedRuns_[r % 2];
+    out.resize(static_cast<size_t>((aEnd - a) + (bEnd - b)));
+    int32_t* o = out.data();
+    while (a < aEnd && b < bEnd) {
+      const int32_t x = *a, y = *b;
+      *o++ = x >= y ? x : y;
+      a += x >= y;
+      b += y >= x;
+    }
+    while (a < aEnd) *o++ = *a++;
+    while (b < bEnd) *o++ = *b++;
+    a = out.data();
+    aEnd = o;
+  }
+  return static_cast<int32_t>(aEnd - a);
 }

@@ -14,7 +14,6 @@
 #include "IO/cite_table.h"
 #include "IO/io_file.h"
 #include "IO/reference_list.h"
-#include "OBJECTS/heap.h"
 
 class DStringList;
 class File;
@@ -74,8 +73,17 @@ class WordRefTable {
     IOFile buffer;            // the entry's own buffer over the shared file
     RefReader reader;
   };
-  static int32_t compareEntries(void* context, int32_t a, int32_t b);
   void reportFull();
+  // The heap holds an entry as its current document id above its number
+  // taken from all ones: the largest id on top, and of one id the entry
+  // added first.
+  static uint64_t heapKey(int32_t doc, int32_t n) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(doc)) << 32) | (0xFFFFFFFFu - static_cast<uint32_t>(n));
+  }
+  void push(int32_t n);
+  // The distinct positions of runs descending runs of counted_ (ending at
+  // runEnds_).
+  int32_t countDistinct();
 
   lxhSearchJob* job_;                            // not owned
   File* references_;                             // not owned
@@ -84,9 +92,11 @@ class WordRefTable {
   std::string indexName_;                        // for messages
   std::vector<std::unique_ptr<Entry>> entries_;  // in the order added
   std::vector<int32_t> atTop_;                   // entries taken off the heap by top
-  std::unique_ptr<IntHeap> heap_;                // entry numbers by current document id
+  std::vector<uint64_t> heap_;                   // heapKey of each entry with a document left
   CiteTable positions_;                          // advance: a word's positions in the document
   CiteTable merged_;                             // advance: a term's positions merged
   std::vector<int32_t> counted_;                 // advanceCounting: the entries' positions
-  bool ready_ = false;                           // the heap could be made
+  std::vector<size_t> runEnds_;                  // where each entry's positions end there
+  std::vector<int32_t> mergedRuns_[2];           // countDistinct: runs merged so far
+  bool ready_ = false;                           // there is a reference file
 };
