@@ -1,6 +1,5 @@
 #include "INDEX/doc_info.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "API/lxh_job_records.h"
@@ -47,6 +46,13 @@ int64_t parseHex(const char* text, int width) {
     v = v * 16 + d;
   }
   return v;
+}
+
+// v as width upper-case hexadecimal digits, as "%4.4X" and "%8.8X" give
+// them for the widths the key uses.
+void writeUpperHex(char* out, uint32_t v, int width) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int i = width - 1; i >= 0; --i, v >>= 4) out[i] = kDigits[v & 15];
 }
 
 }  // namespace
@@ -124,14 +130,12 @@ void DocInfo::setFileInfo(const ImportFileInfo& description, ImportBase* importe
 // Document key
 
 void DocInfo::makeKey() {
-  std::memset(key_, 0, sizeof key_);
-  char digits[12];
+  std::memset(key_, 0, kKeyNameStart);
   if (PathId < kLongPathIdForm) {
-    std::snprintf(digits, sizeof digits, "%4.4X", static_cast<unsigned>(PathId));
-    std::memcpy(key_ + 5, digits, 4);
+    writeUpperHex(key_ + 5, PathId, 4);
   } else {
-    std::snprintf(digits, sizeof digits, "P%8.8X", static_cast<unsigned>(PathId));
-    std::memcpy(key_, digits, 9);
+    key_[0] = 'P';
+    writeUpperHex(key_ + 1, PathId, 8);
   }
   setKeyName(ShortName);
 }
@@ -158,8 +162,9 @@ void DocInfo::setKey(const char* keyText) {
 void DocInfo::setKeyName(const char* name) {
   std::memset(key_ + kKeyNameStart, 0, kKeySize - kKeyNameStart);
   if (!name) return;
+  const unsigned char* lower = lx::lowerMap();
   for (int32_t i = 0; name[i] && kKeyNameStart + i < kKeySize - 1; ++i)
-    key_[kKeyNameStart + i] = lx::toLowerChar(name[i]);
+    key_[kKeyNameStart + i] = static_cast<char>(lower[static_cast<unsigned char>(name[i])]);
 }
 
 // ---------------------------------------------------------------------------
@@ -167,7 +172,24 @@ void DocInfo::setKeyName(const char* name) {
 
 void DocInfo::bindFields(vlrFile& file) {
   if (boundFile_ == &file && boundFieldCount_ == file.fieldCount()) return;
-  for (int32_t i = 0; i < kBindings; ++i) fieldNo_[i] = static_cast<int16_t>(file.findField(kRows[i].name));
+  // Each attribute gets the first field of its name, as findField gives it.
+  // The file's fields are walked once: a field is first taken for the row
+  // it usually is (its own number, or "Aborted" last), so that every record
+  // written by a new DocInfo binds with one comparison per field.
+  for (int16_t& n : fieldNo_) n = -1;
+  const int32_t count = file.fieldCount();
+  for (int32_t f = 0; f < count; ++f) {
+    const char* name = file.fieldDescriptor(f).name;
+    int32_t row = -1;
+    if (f < kBindings && std::strcmp(name, kRows[f].name) == 0)
+      row = f;
+    else if (std::strcmp(name, kRows[kAborted].name) == 0)
+      row = kAborted;
+    else
+      for (int32_t i = 0; i < kBindings && row < 0; ++i)
+        if (std::strcmp(name, kRows[i].name) == 0) row = i;
+    if (row >= 0 && fieldNo_[row] < 0) fieldNo_[row] = static_cast<int16_t>(f);
+  }
   boundFile_ = &file;
   boundFieldCount_ = file.fieldCount();
 }

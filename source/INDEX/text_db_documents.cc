@@ -103,12 +103,14 @@ int32_t TextDB::putDocInfo(uint32_t id, DocInfo& docInfo, bool makeRelative) {
     if (same) docInfo.DisplayName = docInfo.FileName;
   }
   const int32_t result = docInfo.write(docFile_);
-  XString line("        TextDB::putDocInfo file = ");
-  line << docInfo.FileName.text() << " id = ";
-  line.appendULong(id);
-  line << " location = ";
-  line.appendLong(docFile_.buffer() ? docFile_.buffer()->position() : 0);
-  debugLog(line);
+  if (debugLogIsActive()) {
+    XString line("        TextDB::putDocInfo file = ");
+    line << docInfo.FileName.text() << " id = ";
+    line.appendULong(id);
+    line << " location = ";
+    line.appendLong(docFile_.buffer() ? docFile_.buffer()->position() : 0);
+    debugLog(line);
+  }
   return result;
 }
 

@@ -85,6 +85,30 @@ const char* baseName(const char* path) {
   return slash ? slash + 1 : path;
 }
 
+// The words of the attribute lists, written into a buffer of the default
+// XString capacity the way the constraint classes make them: no heap text
+// for the words every indexed document gets.
+using WordText = char[XString::kDefaultCapacity];
+
+// NameConstraint(value).word(): "!n" and the value, its first character
+// lower-cased, clipped to the capacity.
+void writeNameWord(WordText& out, const char* value) {
+  out[0] = '!';
+  out[1] = 'n';
+  const size_t n = value ? strnlen(value, sizeof out - 3) : 0;
+  std::memcpy(out + 2, value, n);
+  out[2 + n] = 0;
+  if (n > 0) out[2] = lx::toLowerChar(out[2]);
+}
+
+// prefix and n as eight lower-case hexadecimal digits (a size or date word).
+void writeHexWord(WordText& out, const char* prefix, uint32_t n) {
+  out[0] = prefix[0];
+  out[1] = prefix[1];
+  writeHex(out + 2, n);
+  out[10] = 0;
+}
+
 }  // namespace
 
 void FileConstraint::setWord(const char* prefix, const char* value) {
@@ -259,20 +283,28 @@ int FileConstraintList::evaluate(const StringList& words) const {
 
 void lx::makeFileConstraintWords(const DocumentAttributes& doc, StringList& words) {
   words.clear();
+  WordText word;
   if (doc.containerFile != nullptr) {
-    words.add(NameConstraint(doc.containerFile).word().text());
-    words.add(NameConstraint(baseName(doc.containerFile)).word().text());
-    words.add(NameConstraint(doc.itemName ? doc.itemName : "").word().text());
+    writeNameWord(word, doc.containerFile);
+    words.add(word);
+    writeNameWord(word, baseName(doc.containerFile));
+    words.add(word);
+    writeNameWord(word, doc.itemName ? doc.itemName : "");
+    words.add(word);
   } else {
     const char* name = doc.fileName ? doc.fileName : "";
-    NameConstraint full(name);
-    words.add(full.word().text());
-    NameConstraint shortName(baseName(name));
-    if (shortName.word().compare(full.word()) != 0) words.add(shortName.word().text());
+    writeNameWord(word, name);
+    words.add(word);
+    WordText shortWord;
+    writeNameWord(shortWord, baseName(name));
+    if (strcmp(shortWord, word) != 0) words.add(shortWord);
   }
-  words.add(SizeConstraint(doc.fileSize).word().text());
-  words.add(ModDateConstraint(doc.modified).word().text());
-  words.add(CreateDateConstraint(doc.created).word().text());
+  writeHexWord(word, "!s", doc.fileSize);
+  words.add(word);
+  writeHexWord(word, "!d", doc.modified.toDosDateTime());
+  words.add(word);
+  writeHexWord(word, "!c", doc.created.toDosDateTime());
+  words.add(word);
 }
 
 int lx::matchesDocument(const FileConstraintList& list, const DocumentAttributes& doc) {
@@ -284,17 +316,19 @@ int lx::matchesDocument(const FileConstraintList& list, const DocumentAttributes
 void makeFileConstraintWords(const DocInfo& doc, StringList& words) {
   lx::DocumentAttributes a;
   a.fileName = doc.FileName.text();
-  XString container, item;
-  if (isContainerPath(a.fileName)) {
-    ContainerPath path(a.fileName);
-    path.getContainerFile(container);
-    path.getItemName(item);
-    a.containerFile = container.text();
-    a.itemName = item.text();
-  }
   a.fileSize = doc.FileSize;
   a.modified = doc.modDate;
   a.created = doc.createdDate;
+  if (!isContainerPath(a.fileName)) {
+    lx::makeFileConstraintWords(a, words);
+    return;
+  }
+  XString container, item;
+  ContainerPath path(a.fileName);
+  path.getContainerFile(container);
+  path.getItemName(item);
+  a.containerFile = container.text();
+  a.itemName = item.text();
   lx::makeFileConstraintWords(a, words);
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "INDEX/doc_info.h"
 
@@ -103,6 +105,45 @@ TEST(FileConstraintTest, AttributeWords) {
   EXPECT_STREQ(words.at(0), "!n/z/Arch.zip");
   EXPECT_STREQ(words.at(1), "!narch.zip");
   EXPECT_STREQ(words.at(2), "!ninner.txt");
+}
+
+// The indexer's attribute words are the words the conditions are made of,
+// also for names the word's capacity clips and first characters with case.
+TEST(FileConstraintTest, AttributeWordsAreTheConditionsWords) {
+  const std::string longName = "/deep/" + std::string(600, 'Q') + ".txt";
+  const std::string longFolder = "/" + std::string(600, 'f') + "/Short.txt";
+  const char* const names[] = {"/data/Report.doc", "Plain.TXT", "", "/trailing/", "\xC9t\xE9.txt",
+                               "/x/\xC9t\xE9.txt", longName.c_str(), longFolder.c_str()};
+  for (const char* name : names) {
+    lx::DocumentAttributes doc;
+    doc.fileName = name;
+    doc.fileSize = 0x7fffffffu;
+    doc.modified = dateOf(2107, 12, 31);
+    doc.created = dateOf(1979, 6, 1);
+    StringList words;
+    lx::makeFileConstraintWords(doc, words);
+    const char* base = std::strrchr(name, '/') ? std::strrchr(name, '/') + 1 : name;
+    std::vector<std::string> expected = {NameConstraint(name).word().text()};
+    if (NameConstraint(base).word().compare(NameConstraint(name).word()) != 0)
+      expected.push_back(NameConstraint(base).word().text());
+    expected.push_back(SizeConstraint(doc.fileSize).word().text());
+    expected.push_back(ModDateConstraint(doc.modified).word().text());
+    expected.push_back(CreateDateConstraint(doc.created).word().text());
+    ASSERT_EQ(words.count(), static_cast<int>(expected.size())) << name;
+    for (int i = 0; i < words.count(); ++i) EXPECT_EQ(words.at(i), expected[static_cast<size_t>(i)]) << name;
+  }
+  lx::DocumentAttributes item;
+  item.fileName = "/z/A.zip>1|\xC9.txt";
+  item.containerFile = longFolder.c_str();
+  item.itemName = "\xC9.txt";
+  StringList words;
+  lx::makeFileConstraintWords(item, words);
+  ASSERT_EQ(words.count(), 6);
+  EXPECT_STREQ(words.at(0), NameConstraint(longFolder.c_str()).word().text());
+  EXPECT_STREQ(words.at(1), NameConstraint("Short.txt").word().text());
+  EXPECT_STREQ(words.at(2), NameConstraint("\xC9.txt").word().text());
+  EXPECT_EQ(std::strlen(words.at(0)), static_cast<size_t>(XString::kDefaultCapacity - 1));
+  EXPECT_STREQ(words.at(2), "!n\xE9.txt");
 }
 
 TEST(FileConstraintTest, WordsOfADocumentRecord) {
