@@ -73,7 +73,7 @@ void MergeFile::resetTracks() {
 }
 
 void MergeFile::beginTrack() {
-  word_.clear();
+  word_[0] = 0;
   wordOpen_ = 0;
   pendingId_ = 0;
   trackStarts_[trackCount_] = out_->position();
@@ -91,12 +91,12 @@ void MergeFile::beginWord(const char* text, int32_t length) {
   headerPos_ = out_->position() + 2 + length;
   out_->write(record, 2 + length + 12);
   refStart_ = out_->position();
-  refWriter_.seek(refStart_);
+  refWriter_.attach(out_.get());  // the word's list starts where the writer stands
   citeCount_ = docIdCount_ = 0;
   pendingId_ = 0;
   ++wordsToMerge_;
-  word_.clear();
-  word_.appendBytes(text, length);
+  std::memcpy(word_, text, static_cast<size_t>(length));
+  word_[length] = 0;
   wordOpen_ = 1;
 }
 
@@ -121,7 +121,7 @@ void MergeFile::endWord() {
   const int32_t refLen = out_->position() - refStart_;
   if (docIdCount_ > citeCount_) {
     debugLog("Error writing merge track -- docIdCount < citeCount");
-    debugLogString("   word = ", word_.text());
+    debugLogString("   word = ", word_);
     debugLogNumber("   citeCount = ", citeCount_);
     debugLogNumber("   docIdCount = ", docIdCount_);
     debugLog("ASSERTION FAILED: docIdCount <= citeCount");
@@ -135,10 +135,15 @@ void MergeFile::endWord() {
 }
 
 void MergeFile::writeCounts(const uint8_t* counts) {
+  const int32_t base = out_->base();
+  if (headerPos_ >= base) {
+    // In the buffered block, which the run's end marked written.
+    std::memcpy(out_->data() + (headerPos_ - base), counts, 12);
+    return;
+  }
   // Bytes before the buffered block were written out when the writer moved
   // on: they go straight to the file, so the writer keeps its block.
   int32_t done = 0;
-  const int32_t base = out_->base();
   if (base > headerPos_ && out_->file() != nullptr) {
     done = std::min(12, base - headerPos_);
     File* file = out_->file();
@@ -357,8 +362,7 @@ int Merge::merge() {
       keyFile_->setInfo(bytes);  // the key just replaced is the current one
       continuation = old.position;
     }
-    refOut_.attach(refFile_);
-    refOut_.seek(refFile_->position());
+    refOut_.attach(refFile_);  // at the end of the file, after the copied data
     refOut_.endList(continuation);
     refOut_.flush();
     refFile_->putc(42);

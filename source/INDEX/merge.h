@@ -90,7 +90,7 @@ class MergeFile {
   int32_t trackCount_ = 0;
   int32_t trackLimit_ = kTrackLimit;
   int32_t trackLimitReached_ = 0;
-  XString word_{kMaxWordLength + 1};  // word being written
+  char word_[kMaxWordLength + 1] = {};  // word being written
   int32_t wordOpen_ = 0;              // 1 between beginWord and its end
   int32_t headerPos_ = 0;             // where its 12 count bytes go
   int32_t refStart_ = 0;              // first byte of its reference data

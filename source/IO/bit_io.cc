@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "OBJECTS/d_list.h"
-#include "OBJECTS/text_utils.h"
 
 namespace {
 
@@ -13,6 +12,17 @@ uint64_t loadBigEndian64(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, sizeof v);
   return __builtin_bswap64(v);
+}
+
+void storeBigEndian32(uint8_t* p, uint32_t v) {
+  v = __builtin_bswap32(v);
+  std::memcpy(p, &v, sizeof v);
+}
+
+// Significant bits of |v|, as log2 of text_utils counts them.
+inline int32_t bitLength(int32_t v) {
+  const uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  return u == 0 ? 0 : 32 - __builtin_clz(u);
 }
 
 }  // namespace
@@ -160,7 +170,7 @@ void BitIO::writeList(DList& list) {
   int32_t w = 0;
   for (DListNode* node = list.firstNode(); !list.isHeader(node); node = node->next) {
     if (node->block->count > 0) {
-      w = log2(node->block->values[0]);
+      w = bitLength(node->block->values[0]);
       break;
     }
   }
@@ -175,12 +185,12 @@ void BitIO::writeList(DList& list) {
 
 void BitIO::writeList(const int32_t* values, int32_t count) {
   if (buffer_ == nullptr) return;
-  int32_t w = count > 0 ? log2(values[0]) : 0;
+  int32_t w = count > 0 ? bitLength(values[0]) : 0;
   if (w == 0) w = 1;
   writeBits(static_cast<uint32_t>(w), kWidthBits);
   writeBits(static_cast<uint32_t>(count), w);
-  // The hold in locals; each full byte stored as it comes, straight into
-  // the block when all of them fit before its end.
+  // The hold in locals. When all the bytes fit before the block's end they
+  // go straight into it, four at a time; else one by one through putc.
   const uint32_t mask = 0xFFFFFFFFu >> (32 - w);
   uint64_t hold = writeHold_;
   int32_t pending = pendingBits_;
@@ -189,13 +199,19 @@ void BitIO::writeList(const int32_t* values, int32_t count) {
   if (b->cursor() >= 0 && b->cursor() + bytes < b->bufferSize()) {
     uint8_t* start = b->data() + b->cursor();
     uint8_t* out = start;
+    // pending stays below 32, so a value (at most 31 bits) always fits.
     for (int32_t i = 0; i < count; ++i) {
       hold = (hold << w) | (static_cast<uint32_t>(values[i]) & mask);
       pending += w;
-      while (pending >= 8) {
-        pending -= 8;
-        *out++ = static_cast<uint8_t>(hold >> pending);
+      if (pending >= 32) {
+        pending -= 32;
+        storeBigEndian32(out, static_cast<uint32_t>(hold >> pending));
+        out += 4;
       }
+    }
+    while (pending >= 8) {
+      pending -= 8;
+      *out++ = static_cast<uint8_t>(hold >> pending);
     }
     if (out != start) {
       b->advance(static_cast<int32_t>(out - start));

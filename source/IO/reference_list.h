@@ -82,6 +82,7 @@ class RefWriter : public BitIO {
 
   // Starts writing a list at a byte position (a new list: the file's end).
   virtual int32_t seek(int32_t position);
+  // Starts writing a list where buffer stands: no bits held, no run.
   virtual void attach(IOBuffer* buffer);
   // REQUIRES: id below the previous id of the list. A first id starts the
   // run; an id not below the previous one is refused with a question on
