@@ -168,7 +168,7 @@ CSearchResults::CSearchResults(int32_t capacityLimit, int32_t setFlags)
 CSearchResults::~CSearchResults() {
   tag = 0;
   for (int32_t i = 0; i < made_; ++i) stored(i).~CSearchResultsItem();
-  for (CSearchResultsItem* chunk : chunks_) ::operator delete(chunk);
+  for (CSearchResultsItem* chunk : chunks_) ItemStore::givePoolBlock(chunk);
   std::lock_guard<std::mutex> hold(gHandleLock);
   liveSets().erase(this);
   freedSets().insert(this);
@@ -233,7 +233,7 @@ void CSearchResults::clear() {
 CSearchResultsItem& CSearchResults::slot(int32_t n) {
   for (; made_ <= n; ++made_) {
     if (made_ % kChunk == 0)
-      chunks_.push_back(static_cast<CSearchResultsItem*>(::operator new(sizeof(CSearchResultsItem) * kChunk)));
+      chunks_.push_back(static_cast<CSearchResultsItem*>(ItemStore::takePoolBlock()));
     new (&stored(made_)) CSearchResultsItem(&store_);
   }
   if (itemCount_ <= n) itemCount_ = n + 1;

@@ -116,11 +116,11 @@ class CSearchResults {
   // taken at a time (one allocation for many found documents), items are
   // built in it as they are needed, and an item never moves. Their texts
   // and arrays come from store_, freed with the set.
-  static constexpr int32_t kChunk = 64;
+  static constexpr int32_t kChunk = static_cast<int32_t>(ItemStore::kPoolBlock / sizeof(CSearchResultsItem));
   CSearchResultsItem& stored(int32_t n) const { return chunks_[n / kChunk][n % kChunk]; }
-  std::vector<CSearchResultsItem*> chunks_;  // raw room for kChunk items each
+  std::vector<CSearchResultsItem*> chunks_;  // raw room for kChunk items each, pool blocks
   int32_t made_ = 0;                         // items built, from the first
-  ItemStore store_{ItemStore::kMaxBlock};    // the items' texts, hits and word maps
+  ItemStore store_{true};                    // the items' texts, hits and word maps
   int32_t itemCount_ = 0;                                   // items stored
   std::vector<int32_t> order_;                              // display order of item numbers
 };

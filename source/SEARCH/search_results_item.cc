@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "IMPORT/data_source_list.h"
 #include "OBJECTS/case_tables.h"
@@ -24,25 +26,68 @@ bool isBlank(const char* s) {
 // ---------------------------------------------------------------------------
 // ItemStore
 
-ItemStore::ItemStore(size_t blockSize, bool growing) : blockSize_(blockSize), growing_(growing) {}
+namespace {
+
+struct BlockPool {
+  std::mutex lock;
+  std::vector<void*> blocks;
+};
+
+BlockPool& blockPool() {
+  static BlockPool* pool = new BlockPool();  // outlives every result set
+  return *pool;
+}
+
+}  // namespace
+
+void* ItemStore::takePoolBlock() {
+  BlockPool& pool = blockPool();
+  {
+    std::lock_guard<std::mutex> hold(pool.lock);
+    if (!pool.blocks.empty()) {
+      void* block = pool.blocks.back();
+      pool.blocks.pop_back();
+      return block;
+    }
+  }
+  return ::operator new(kPoolBlock);
+}
+
+void ItemStore::givePoolBlock(void* block) {
+  if (!block) return;
+  BlockPool& pool = blockPool();
+  {
+    std::lock_guard<std::mutex> hold(pool.lock);
+    if (static_cast<int32_t>(pool.blocks.size()) < kKeptBlocks) {
+      pool.blocks.push_back(block);
+      return;
+    }
+  }
+  ::operator delete(block);
+}
+
+ItemStore::ItemStore(bool pooled) : blockSize_(pooled ? kPoolBlock : 512), pooled_(pooled) {}
 
 ItemStore::~ItemStore() {
   while (blocks_) {
     Block* next = blocks_->next;
-    ::operator delete(blocks_);
+    if (blocks_->bytes == kPoolBlock)
+      givePoolBlock(blocks_);
+    else
+      ::operator delete(blocks_);
     blocks_ = next;
   }
 }
 
-void* ItemStore::newBlock(size_t n, bool current) {
-  constexpr size_t kHead = (sizeof(Block) + 7) / 8 * 8;
-  auto* block = static_cast<Block*>(::operator new(kHead + n));
+char* ItemStore::newBlock(size_t bytes, bool current) {
+  auto* block = static_cast<Block*>(bytes == kPoolBlock ? takePoolBlock() : ::operator new(bytes));
   block->next = blocks_;
+  block->bytes = bytes;
   blocks_ = block;
   char* room = reinterpret_cast<char*>(block) + kHead;
   if (current) {
     next_ = room;
-    left_ = n;
+    left_ = bytes - kHead;
   }
   return room;
 }
@@ -52,9 +97,9 @@ void* ItemStore::take(size_t n) {
   if (n > left_) {
     // Room of a quarter block or more comes in a block of its own; the
     // current block goes on serving the small requests.
-    if (n >= blockSize_ / 4 && left_ > 0) return newBlock(n, false);
-    newBlock(n > blockSize_ ? n : blockSize_, true);
-    if (growing_ && blockSize_ < kMaxBlock) blockSize_ *= 2;
+    if (n + kHead > blockSize_ || (n >= blockSize_ / 4 && left_ > 0)) return newBlock(n + kHead, false);
+    newBlock(blockSize_, true);
+    if (!pooled_ && blockSize_ < kPoolBlock) blockSize_ *= 2;
   }
   void* room = next_;
   next_ += n;

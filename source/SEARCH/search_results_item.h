@@ -24,12 +24,20 @@
 #include "OBJECTS/dstring_list.h"
 
 // Room handed out in blocks and given back all at once, when the store goes.
+// Blocks of kPoolBlock bytes are then kept for later stores (up to
+// kKeptBlocks of them, shared by all): result sets come and go with every
+// search, and memory handed back to the system would be mapped afresh.
 class ItemStore {
  public:
-  // blockSize: bytes of a block; a store of one item starts small and
-  // doubles its blocks up to kMaxBlock.
-  static constexpr size_t kMaxBlock = 65536;
-  explicit ItemStore(size_t blockSize, bool growing = false);
+  static constexpr size_t kPoolBlock = 65536;
+  static constexpr int32_t kKeptBlocks = 32;
+  // A block of kPoolBlock bytes, kept or new; and back to the kept ones.
+  static void* takePoolBlock();
+  static void givePoolBlock(void* block);
+
+  // pooled: blocks of kPoolBlock bytes (a result set's store); else blocks
+  // start at 512 bytes and double up to kPoolBlock (an item's own store).
+  explicit ItemStore(bool pooled);
   ~ItemStore();
   ItemStore(const ItemStore&) = delete;
   ItemStore& operator=(const ItemStore&) = delete;
@@ -40,14 +48,17 @@ class ItemStore {
  private:
   struct Block {
     Block* next;
+    size_t bytes;  // the whole block, this head included
   };
-  void* newBlock(size_t n, bool current);
+  static constexpr size_t kHead = (sizeof(Block) + 15) / 16 * 16;
+  // A block of `bytes` bytes; its room becomes the current room when current.
+  char* newBlock(size_t bytes, bool current);
 
   Block* blocks_ = nullptr;  // every block, for freeing
   char* next_ = nullptr;     // free room of the current block
   size_t left_ = 0;          // its bytes
-  size_t blockSize_;         // bytes of the next block
-  bool growing_;             // blocks double up to kMaxBlock
+  size_t blockSize_;         // bytes of the next block, head included
+  bool pooled_;
 };
 
 class CSearchResultsItem {
@@ -143,7 +154,7 @@ class CSearchResultsItem {
   const char* userStart() const { return text_ + userAt_; }
 
   lxhSearchNotificationItem record_;  // the found-document part
-  ItemStore own_{512, true};          // room of an item outside a set
+  ItemStore own_{false};              // room of an item outside a set
   ItemStore* store_;                  // &own_, or the set's
   char* text_ = nullptr;              // values, then user strings, then a NUL
   int32_t textUsed_ = 0;              // bytes of it in use

@@ -126,32 +126,34 @@ TEST(CSearchResultsItemTest, ItsOwnRecordFillsItAgainUnchanged) {
   }
 }
 
+std::string nameOf(int32_t n) { return "/d/" + std::string(static_cast<size_t>(n * 7), 'x') + std::to_string(n); }
+
 TEST(CSearchResultsItemTest, ItemsOfOneStoreKeepTheirOwnContents) {
-  ItemStore store(256);
-  std::vector<std::unique_ptr<CSearchResultsItem>> items;
-  for (int32_t n = 0; n < 50; ++n) {
-    items.push_back(std::make_unique<CSearchResultsItem>(&store));
-    CSearchResultsItem& it = *items.back();
-    const std::string name = "/d/" + std::string(static_cast<size_t>(n * 7), 'x') + std::to_string(n);
-    it.setFields(name.c_str(), "t", "", nullptr, "/d", "s", "/ix");
-    int32_t* h = it.setHitCount(n * 11);  // some past a quarter block: a block of their own
-    for (int32_t i = 0; i < n * 11; ++i) h[i] = n * 1000 + i;
-    it.bindFields();
-  }
-  // Filled again, smaller and larger: the others stay as they were.
-  items[10]->setFields("/short", "t", "", nullptr, "/", "short", "/ix");
-  items[20]->setFields(std::string(600, 'y').c_str(), "t", "", nullptr, "/", "y", "/ix");
-  items[30]->assign(*items[40]);
-  for (int32_t n = 0; n < 50; ++n) {
-    const CSearchResultsItem& it = *items[static_cast<size_t>(n)];
-    const int32_t from = n == 30 ? 40 : n;
-    std::string name = "/d/" + std::string(static_cast<size_t>(from * 7), 'x') + std::to_string(from);
-    if (n == 10) name = "/short";
-    if (n == 20) name = std::string(600, 'y');
-    EXPECT_EQ(it.record().fileName, name) << n;
-    ASSERT_EQ(static_cast<int32_t>(it.hits().size()), from * 11) << n;
-    for (int32_t i = 0; i < from * 11; ++i) ASSERT_EQ(it.record().hits[i], from * 1000 + i) << n;
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(it.record().hits) % alignof(int32_t), 0u);
+  for (bool pooled : {true, false}) {
+    ItemStore store(pooled);
+    std::vector<std::unique_ptr<CSearchResultsItem>> items;
+    for (int32_t n = 0; n < 50; ++n) {
+      items.push_back(std::make_unique<CSearchResultsItem>(&store));
+      CSearchResultsItem& it = *items.back();
+      it.setFields(nameOf(n).c_str(), "t", "", nullptr, "/d", "s", "/ix");
+      int32_t* h = it.setHitCount(n * 101);  // the last ones past a quarter block: blocks of their own
+      for (int32_t i = 0; i < n * 101; ++i) h[i] = n * 10000 + i;
+      it.bindFields();
+    }
+    // Filled again, smaller and larger: the others stay as they were.
+    items[10]->setFields("/short", "t", "", nullptr, "/", "short", "/ix");
+    items[20]->setFields(std::string(600, 'y').c_str(), "t", "", nullptr, "/", "y", "/ix");
+    items[30]->assign(*items[40]);
+    for (int32_t n = 0; n < 50; ++n) {
+      const CSearchResultsItem& it = *items[static_cast<size_t>(n)];
+      const int32_t from = n == 30 ? 40 : n;
+      const std::string name = n == 10 ? "/short" : n == 20 ? std::string(600, 'y') : nameOf(from);
+      EXPECT_EQ(it.record().fileName, name) << n;
+      ASSERT_EQ(static_cast<int32_t>(it.hits().size()), from * 101) << n;
+      for (int32_t i = 0; i < from * 101; ++i) ASSERT_EQ(it.record().hits[i], from * 10000 + i) << n;
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(it.record().hits) % alignof(int32_t), 0u);
+    }
+    items.clear();  // before their store
   }
 }
 
