@@ -25,6 +25,13 @@ inline int32_t bitLength(int32_t v) {
   return u == 0 ? 0 : 32 - __builtin_clz(u);
 }
 
+// n values of width w from bit bit of p on; every byte they touch and 7
+// more readable.
+void decodeRun(const uint8_t* p, uint64_t bit, int32_t w, uint32_t n, int32_t* out) {
+  for (uint32_t i = 0; i < n; ++i, bit += static_cast<uint32_t>(w))
+    out[i] = static_cast<int32_t>(static_cast<uint32_t>((loadBigEndian64(p + (bit >> 3)) << (bit & 7)) >> (64 - w)));
+}
+
 }  // namespace
 
 void BitIO::attach(IOBuffer* buffer) {
@@ -93,10 +100,7 @@ uint32_t BitIO::decodeValues(int32_t w, uint32_t n, int64_t& bitsAhead, int32_t*
   const int64_t used = (startBit + bits + 7) / 8;  // bytes from first
   if (start >= 0 && !buffer_->isAtEnd() && first + used - cursor <= buffer_->remaining() &&
       first + used + 8 <= buffer_->bufferSize()) {
-    const uint8_t* p = buffer_->data() + first;
-    uint64_t bit = static_cast<uint64_t>(startBit);
-    for (uint32_t i = 0; i < n; ++i, bit += static_cast<uint32_t>(w))
-      out[i] = static_cast<int32_t>(static_cast<uint32_t>((loadBigEndian64(p + (bit >> 3)) << (bit & 7)) >> (64 - w)));
+    decodeRun(buffer_->data() + first, static_cast<uint64_t>(startBit), w, n, out);
     const int32_t next = first + static_cast<int32_t>(used);
     buffer_->advance(next - cursor);
     heldBits_ = static_cast<int32_t>(8 * used - startBit - bits);
@@ -134,10 +138,39 @@ uint32_t BitIO::decodeValues(int32_t w, uint32_t n, int64_t& bitsAhead, int32_t*
   return n;
 }
 
+int64_t BitIO::listInBlock(int32_t& w, uint32_t& count) {
+  if (buffer_ == nullptr || buffer_->isAtEnd()) return -1;
+  const int32_t cursor = buffer_->cursor();
+  const int64_t start = 8 * static_cast<int64_t>(cursor) - heldBits_;
+  const int64_t end = cursor + buffer_->remaining();  // bytes of the block that hold data
+  if (start < 0 || (start >> 3) + 8 > end) return -1;
+  const uint64_t head = loadBigEndian64(buffer_->data() + (start >> 3)) << (start & 7);
+  w = static_cast<int32_t>(head >> (64 - kWidthBits));
+  count = w == 0 ? 0 : static_cast<uint32_t>((head << kWidthBits) >> (64 - w));
+  const int64_t first = start + kWidthBits + w;
+  const int64_t last = first + static_cast<int64_t>(count) * w;
+  if (((last + 7) >> 3) > end || (last >> 3) + 8 > buffer_->bufferSize()) return -1;
+  return first;
+}
+
 void BitIO::readList(DList& list) {
-  const int32_t w = static_cast<int32_t>(readBits(kWidthBits));
+  int32_t w = 0;
+  uint32_t count = 0;
+  const int64_t first = listInBlock(w, count);
+  if (first >= 0) {
+    constexpr uint32_t kRun = 256;
+    int32_t run[kRun];
+    for (uint32_t done = 0; done < count; done += kRun) {
+      const uint32_t n = count - done < kRun ? count - done : kRun;
+      decodeRun(buffer_->data(), static_cast<uint64_t>(first) + static_cast<uint64_t>(done) * w, w, n, run);
+      list.appendValues(run, static_cast<int32_t>(n));
+    }
+    moveToBit(first + static_cast<int64_t>(count) * w);
+    return;
+  }
+  w = static_cast<int32_t>(readBits(kWidthBits));
   if (w == 0) return;
-  uint32_t count = readBits(w);
+  count = readBits(w);
   int64_t bitsAhead = static_cast<int64_t>(count) * w;
   // Values gathered in runs for the list.
   constexpr uint32_t kRun = 256;
@@ -152,14 +185,23 @@ void BitIO::readList(DList& list) {
 }
 
 void BitIO::readList(std::vector<int32_t>& values) {
-  const int32_t w = static_cast<int32_t>(readBits(kWidthBits));
+  int32_t w = 0;
+  uint32_t count = 0;
+  const size_t start = values.size();
+  const int64_t first = listInBlock(w, count);
+  if (first >= 0) {
+    values.resize(start + count);
+    decodeRun(buffer_->data(), static_cast<uint64_t>(first), w, count, values.data() + start);
+    moveToBit(first + static_cast<int64_t>(count) * w);
+    return;
+  }
+  w = static_cast<int32_t>(readBits(kWidthBits));
   if (w == 0) return;
-  uint32_t count = readBits(w);
+  count = readBits(w);
   // A damaged count must not make room for more values than the stream has.
   const int64_t left = (static_cast<int64_t>(buffer_->getLength()) - buffer_->position()) * 8 + heldBits_;
   if (static_cast<int64_t>(count) * w > left) count = static_cast<uint32_t>(left / w + 1);
   int64_t bitsAhead = static_cast<int64_t>(count) * w;
-  const size_t start = values.size();
   values.resize(start + count);
   const uint32_t got = decodeValues(w, count, bitsAhead, values.data() + start);
   if (got < count) values.resize(start + got);
@@ -234,27 +276,16 @@ void BitIO::writeList(const int32_t* values, int32_t count) {
 }
 
 uint32_t BitIO::skipList() {
-  // The usual case: width and count from one load, the list within the
-  // block; the bits held are the last ones of the bytes before the cursor.
-  const int32_t cursor = buffer_ ? buffer_->cursor() : 0;
-  const int64_t start = 8 * static_cast<int64_t>(cursor) - heldBits_;
-  if (buffer_ && start >= 0 && !buffer_->isAtEnd() && (start >> 3) + 8 <= cursor + buffer_->remaining()) {
-    const uint64_t head = loadBigEndian64(buffer_->data() + (start >> 3)) << (start & 7);
-    const int32_t w = static_cast<int32_t>(head >> (64 - kWidthBits));
-    if (w == 0) {
-      skipBitsInBlock(start, kWidthBits);
-      return 0;
-    }
-    const uint32_t count = static_cast<uint32_t>((head << kWidthBits) >> (64 - w));
-    const int64_t bits = kWidthBits + w + static_cast<int64_t>(count) * w;
-    if (((start + bits + 7) >> 3) <= cursor + buffer_->remaining()) {
-      skipBitsInBlock(start, bits);
-      return count;
-    }
+  int32_t w = 0;
+  uint32_t count = 0;
+  const int64_t first = listInBlock(w, count);
+  if (first >= 0) {
+    moveToBit(first + static_cast<int64_t>(count) * w);
+    return count;
   }
-  const int32_t w = static_cast<int32_t>(readBits(kWidthBits));
+  w = static_cast<int32_t>(readBits(kWidthBits));
   if (w == 0) return 0;
-  const uint32_t count = readBits(w);
+  count = readBits(w);
   int64_t bits = static_cast<int64_t>(count) * w;
   if (bits <= heldBits_) {
     heldBits_ -= static_cast<int32_t>(bits);
@@ -273,12 +304,15 @@ uint32_t BitIO::skipList() {
   return count;
 }
 
-void BitIO::skipBitsInBlock(int64_t start, int64_t bits) {
-  const int64_t end = start + bits;
-  const int32_t next = static_cast<int32_t>((end + 7) >> 3);
+void BitIO::moveToBit(int64_t bit) {
+  const int32_t next = static_cast<int32_t>((bit + 7) >> 3);
   buffer_->advance(next - buffer_->cursor());
-  heldBits_ = static_cast<int32_t>(8 * static_cast<int64_t>(next) - end);
+  heldBits_ = static_cast<int32_t>(8 * static_cast<int64_t>(next) - bit);
   readHold_ = heldBits_ > 0 ? buffer_->data()[next - 1] : 0;
+}
+
+uint32_t BitIO::bitsAt(int64_t bit, int32_t n) const {
+  return static_cast<uint32_t>((loadBigEndian64(buffer_->data() + (bit >> 3)) << (bit & 7)) >> (64 - n));
 }
 
 int32_t BitIO::seekForRead(int32_t position) {

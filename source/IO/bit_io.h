@@ -106,6 +106,18 @@ class BitIO {
   int32_t seekForWrite(int32_t position);
 
  protected:
+  // A list whose bits the block holds, with 8 bytes of room to load from
+  // at each value and after its end: its width and count, and the block's
+  // bit where its values begin. -1 when the list is not all there (nothing
+  // read).
+  int64_t listInBlock(int32_t& w, uint32_t& count);
+  // Moves the reading to a bit of the block, whose bytes up to it the block
+  // holds.
+  void moveToBit(int64_t bit);
+  // n bits (1..32) at a bit of the block, with 8 bytes of room to load from
+  // there; nothing moves.
+  uint32_t bitsAt(int64_t bit, int32_t n) const;
+
   IOBuffer* buffer_ = nullptr;  // the stream (not owned)
 
  private:
@@ -117,9 +129,6 @@ class BitIO {
   // values from here on), into out; the values read (fewer when the stream
   // ended).
   uint32_t decodeValues(int32_t w, uint32_t n, int64_t& bitsAhead, int32_t* out);
-  // Moves past bits bits from bit start of the block, all of whose bytes
-  // it holds.
-  void skipBitsInBlock(int64_t start, int64_t bits);
 
   uint64_t readHold_ = 0;   // bits taken from the buffer, the unread ones lowest
   int32_t heldBits_ = 0;    // unread bits in readHold_, the lowest (0..7 between calls)

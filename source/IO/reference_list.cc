@@ -84,6 +84,27 @@ void RefReader::readList(std::vector<int32_t>& values) {
 int32_t RefReader::skipList() {
   peeked_ = 0;
   const int32_t id = currentId_;
+  // The usual case: the list and the next id in the block, the id another
+  // document's.
+  if (width_ != 0) {
+    int32_t w = 0;
+    uint32_t count = 0;
+    const int64_t first = listInBlock(w, count);
+    if (first >= 0) {
+      const int64_t end = first + static_cast<int64_t>(count) * w;
+      const int64_t idEnd = end + width_;
+      if (((idEnd + 7) >> 3) <= buffer_->cursor() + buffer_->remaining()) {
+        const int32_t next = static_cast<int32_t>(bitsAt(end, width_));
+        if (next != 0 && next != id) {
+          moveToBit(idEnd);
+          currentId_ = next;
+          peeked_ = 1;
+          count_ = static_cast<int32_t>(count);
+          return next;
+        }
+      }
+    }
+  }
   int32_t nextId;
   uint32_t passed = 0;
   do {

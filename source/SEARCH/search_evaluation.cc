@@ -354,8 +354,50 @@ void setWindow(SearchNode* n, int32_t lo, int32_t hi) {
 
 }  // namespace
 
+namespace {
+
+// documentTest without a table: nothing to gather, so each operand is
+// looked at only while the answer is open.
+bool documentOccurs(const SearchNode* n, int32_t d) {
+  while (n) {
+    switch (n->kind) {
+      case xnkWORD:
+        return n->documentId == d || n->noise;
+      case xnkPHRASE:
+        if (!(n->documentId == d || n->noise)) return false;
+        if (!n->left) return true;
+        n = n->left;
+        continue;
+      case xnkCONTAINS:
+      case xnkAND:
+      case xnkWITHIN:
+      case xnkTO:
+        if (!documentOccurs(n->left, d)) return false;
+        n = n->right;
+        continue;
+      case xnkNOTWITHIN:
+        n = n->left;
+        continue;
+      case xnkOR:
+        if (documentOccurs(n->left, d)) return true;
+        n = n->right;
+        continue;
+      case xnkNOT:
+        return true;
+      case xnkXFILTER:
+        return n->documentId == d;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool documentTest(SearchNode* n, int32_t d, CiteTable* table) {
   if (!n) return false;
+  if (!table) return documentOccurs(n, d);
   switch (n->kind) {
     case xnkWORD:
     case xnkPHRASE: {

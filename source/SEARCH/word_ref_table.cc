@@ -32,6 +32,7 @@ WordRefTable::~WordRefTable() {
 }
 
 void WordRefTable::push(int32_t n) {
+  if (entries_.size() <= kFewEntries) return;  // top looks at each entry
   heap_.push_back(heapKey(entries_[static_cast<size_t>(n)]->currentDoc, n));
   std::push_heap(heap_.begin(), heap_.end());
 }
@@ -83,7 +84,22 @@ void WordRefTable::initHeap() {
 
 int32_t WordRefTable::top() {
   atTop_.clear();
-  if (!ready_ || heap_.empty()) return 0;
+  if (!ready_) return 0;
+  if (entries_.size() <= kFewEntries) {
+    // Few entries: each one's document looked at, in the order added.
+    int32_t d = 0;
+    for (const auto& e : entries_)
+      if (e->currentDoc > d) d = e->currentDoc;
+    if (d == 0) return 0;
+    for (size_t n = 0; n < entries_.size(); ++n) {
+      Entry& e = *entries_[n];
+      if (e.currentDoc != d) continue;
+      atTop_.push_back(static_cast<int32_t>(n));
+      if (terms_ && terms_[e.termNumber]) terms_[e.termNumber]->documentId = d;
+    }
+    return d;
+  }
+  if (heap_.empty()) return 0;
   const uint32_t d = static_cast<uint32_t>(heap_.front() >> 32);
   while (!heap_.empty() && static_cast<uint32_t>(heap_.front() >> 32) == d) {
     const int32_t n = static_cast<int32_t>(0xFFFFFFFFu - static_cast<uint32_t>(heap_.front()));

@@ -61,6 +61,7 @@ class WordRefTable {
   int32_t capacity() const { return capacity_; }
 
  private:
+  static constexpr size_t kFewEntries = 4;  // up to this many, no heap
   static constexpr int32_t kSmallBuffer = 512;
   static constexpr int32_t kLargeBuffer = 4096;
   struct Entry {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,6 +129,54 @@ TEST(WordRefTable, AndAndOrOverInterleavedLists) {
       EXPECT_EQ(found[0].second, (std::vector<int32_t>{8, 3, 2}));  // both words' positions
     } else {
       EXPECT_EQ(ids, (std::vector<int32_t>{9, 8, 7, 6, 3, 2}));
+    }
+  }
+}
+
+// A term of many words (a wildcard's), few and more than a few: every
+// document once, highest first, with the union of its words' positions,
+// read whole or only counted.
+TEST(WordRefTable, TheWordsOfATermMeetInEachDocument) {
+  std::mt19937 rng(5);
+  for (int words : {3, 12}) {
+    SCOPED_TRACE(words);
+    RefFile refs;
+    std::map<int32_t, std::set<int32_t>> want;  // document: positions
+    std::vector<int32_t> lists;
+    for (int w = 0; w < words; ++w) {
+      std::vector<Doc> docs;
+      for (int32_t id = 300; id > 0; id -= 1 + static_cast<int32_t>(rng() % 40)) {
+        std::set<int32_t> positions;  // some shared with other words
+        for (int k = 1 + static_cast<int>(rng() % 6); k > 0; --k) positions.insert(1 + static_cast<int32_t>(rng() % 60));
+        docs.emplace_back(id, std::vector<int32_t>(positions.begin(), positions.end()));
+        want[id].insert(positions.begin(), positions.end());
+      }
+      lists.push_back(refs.add(docs));
+    }
+    for (bool counting : {false, true}) {
+      SCOPED_TRACE(counting);
+      lxhSearchJob job;
+      Terms terms;
+      SearchNode* t0 = terms.add();
+      WordRefTable table(&job, refs.file(), terms.array.data(), 0, "Ix");
+      for (int w = 0; w < words; ++w) ASSERT_EQ(table.addWord(0, lists[static_cast<size_t>(w)], "w"), 0);
+      table.initHeap();
+      std::vector<std::pair<int32_t, int32_t>> seen, expected;  // document, positions
+      for (auto it = want.rbegin(); it != want.rend(); ++it)
+        expected.emplace_back(it->first, static_cast<int32_t>(it->second.size()));
+      for (int32_t d = table.top(); d != 0; d = table.top()) {
+        EXPECT_EQ(t0->documentId, d);
+        if (counting) {
+          seen.emplace_back(d, table.advanceCounting());
+        } else {
+          t0->hitList->clear();
+          table.advance(false, nullptr);
+          const std::vector<int32_t> got = values(*t0->hitList);
+          EXPECT_EQ(got, std::vector<int32_t>(want[d].rbegin(), want[d].rend())) << d;
+          seen.emplace_back(d, static_cast<int32_t>(got.size()));
+        }
+      }
+      EXPECT_EQ(seen, expected);
     }
   }
 }
