@@ -264,18 +264,27 @@ ImportBase* ViewerTable::makeImport(lxhInputSource* source, lxhErrorHandler* err
     const ViewerRecord* record;
     int score;
   };
-  std::vector<Candidate> candidates;
-  candidates.reserve(count_);
+  // Room for the usual number of formats on the stack: every document is
+  // recognised.
+  constexpr size_t kInlineCandidates = 32;
+  Candidate inlineCandidates[kInlineCandidates];
+  std::vector<Candidate> moreCandidates;
+  Candidate* candidates = inlineCandidates;
+  if (count_ > kInlineCandidates) {
+    moreCandidates.resize(count_);
+    candidates = moreCandidates.data();
+  }
+  size_t found = 0;
   for (ViewerRecord* r = head_; r; r = r->next_) {
     const int score = r->recognize(&reader, &probe);
     if (score == 100) {
       if (ImportBase* made = r->makeImporter(&reader, errors, alphabet)) return made;
     }
-    if (score > 0) candidates.push_back({r, score});
+    if (score > 0 && found < count_) candidates[found++] = {r, score};
   }
   for (;;) {
     int best = -1;
-    for (size_t i = 0; i < candidates.size(); ++i)
+    for (size_t i = 0; i < found; ++i)
       if (candidates[i].score > 0 && (best < 0 || candidates[i].score > candidates[static_cast<size_t>(best)].score))
         best = static_cast<int>(i);
     if (best < 0) return nullptr;

@@ -10,6 +10,7 @@
 #include "SEARCH/search_results_item.h"
 #include "OBJECTS/case_tables.h"
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/text_utils.h"
 
 namespace {
 
@@ -114,12 +115,14 @@ void DocInfo::setFileInfo(const ImportFileInfo& description, ImportBase* importe
     DisplayName = ShortName;
     isExtracted = true;
   } else {
-    PathName(info.name).getFileName(ShortName);
+    char nameText[PathName::kCapacity];  // on the stack: made for every document
+    PathName name(nameText, sizeof nameText);
+    name.assign(info.name);
+    name.getFileName(ShortName);
     DisplayName = ShortName;
     isExtracted = false;
   }
-  XString display(info.displayName);
-  if (!display.isBlank()) DisplayName = info.displayName;
+  if (!isBlank(info.displayName)) DisplayName = info.displayName;
   modDate.setFromFileDate(info.modified);
   createdDate.setFromFileDate(info.created);
   FileSize = info.size;

@@ -1,6 +1,7 @@
 #include "INDEX/indexer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -171,26 +172,30 @@ int32_t Indexer::listFilesSelected() {
 
 namespace {
 
-// The index's own files are never indexed.
+// The index's own files are never indexed. (Texts on the stack: asked for
+// every listed file.)
 bool isIndexFile(const char* path) {
-  PathName p(path);
-  XString name;
+  char pathText[PathName::kCapacity], nameText[XString::kDefaultCapacity];
+  PathName p(pathText, sizeof pathText);
+  p.assign(path);
+  XString name(nameText, sizeof nameText);
   p.getFileName(name);
   name.toLower();
   return name.matches("ixk*.ix") || name.matches("index_?.ix") || name.matches("index_??.ix") ||
          name.compare("merge.tmp") == 0;
 }
 
-// "MM/DD/YYYY HH:MM:SS size path": false when the size cannot be read.
-bool parseListLine(const char* line, DateTime& date, uint32_t& size, XString& path) {
-  XString text(line);
-  text.trimRight();
-  if (text.length() < 21) return false;
-  XString stamp;
-  text.substring(stamp, 0, 19);
+// "MM/DD/YYYY HH:MM:SS size path" (line is trimmed in place): false when
+// the size cannot be read.
+bool parseListLine(char* line, DateTime& date, uint32_t& size, XString& path) {
+  ::trimRight(line);
+  if (std::strlen(line) < 21) return false;
+  char stamp[20];
+  std::memcpy(stamp, line, 19);
+  stamp[19] = 0;
   date.clear();
-  date.parse(stamp.text());
-  const char* p = text.text() + 19;
+  date.parse(stamp);
+  const char* p = line + 19;
   while (*p == ' ') ++p;
   if (*p < '0' || *p > '9') return false;
   char* end = nullptr;
@@ -198,6 +203,18 @@ bool parseListLine(const char* line, DateTime& date, uint32_t& size, XString& pa
   path.assign(end);
   path.trimLeft();
   return !path.isEmpty();
+}
+
+// Writes "<stamp> <size>  <folder id><path>" and a line feed, the line of
+// TOINDEX.TMP, without the formatting machinery.
+void writeToIndexLine(FILE* out, const DateTime& date, uint32_t size, int32_t folderId, const XString& path) {
+  char headText[DateTime::kTextSize * 2 + 32];
+  XString head(headText, sizeof headText);
+  appendDateTime(head, date);
+  head.appendChar(' ').appendULong(size).appendText("  ").appendLong(folderId);
+  fwrite(head.text(), 1, static_cast<size_t>(head.length()), out);
+  fwrite(path.text(), 1, static_cast<size_t>(path.length()), out);
+  fputc('\n', out);
 }
 
 }  // namespace
@@ -215,14 +232,15 @@ int32_t Indexer::checkFilesSelected() {
   const bool alwaysAdd = (job_.job().flags & lxhIndexJob::lxhAlwaysAdd) != 0;
   char line[2048];
   int32_t toIndex = 0;
+  // One path and one record for every line: a lookup clears the record.
+  XString path(1024);
+  DocInfo old;
   while (job_.cancelFlag() == 0 && fgets(line, sizeof line, in) != nullptr) {
     DateTime date;
     uint32_t size = 0;
-    XString path(1024);
     if (!parseListLine(line, date, size, path)) break;
     ++info.filesChecked;
     if (!isIndexFile(path.text()) && lx::isSafeWorkFileName(path.text())) {
-      DocInfo old;
       const bool indexed = lookUpDocument(old, path.text());
       const bool same = indexed && old.FileSize == size && old.modDate.equals(date);
       if (!same || alwaysAdd) {
@@ -235,9 +253,7 @@ int32_t Indexer::checkFilesSelected() {
           debugLogStrings(path.text(), " will be added to index (new file)", "");
         }
         const int32_t folderId = indexed ? static_cast<int32_t>(old.PathId) : 0;
-        XString stamp;
-        appendDateTime(stamp, date);
-        fprintf(out, "%s %u  %d%s\n", stamp.text(), size, static_cast<int>(folderId), path.text());
+        writeToIndexLine(out, date, size, folderId, path);
         job_.progress().addFileToIndex(static_cast<double>(size));
         ++toIndex;
       }

@@ -65,6 +65,57 @@ int readThreeNumbers(const char* text, const char* at, const char* delims, const
   return n;
 }
 
+// v as "%N.Nd" writes it with N = digits; the end of the text.
+char* writePadded(char* out, int32_t v, int digits) {
+  uint32_t u = static_cast<uint32_t>(v);
+  if (v < 0) {
+    *out++ = '-';
+    u = 0u - u;
+  }
+  char reversed[12];
+  int n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  while (n < digits) reversed[n++] = '0';
+  while (n > 0) *out++ = reversed[--n];
+  return out;
+}
+
+// "%2.2d<sep>%2.2d<sep>%N.Nd" of a, b and c with N = lastDigits, without
+// the formatting machinery: dates and times are written for every listed
+// file and every document record.
+void writeThree(char* out, int32_t a, int32_t b, int32_t c, char sep, int lastDigits) {
+  out = writePadded(out, a, 2);
+  *out++ = sep;
+  out = writePadded(out, b, 2);
+  *out++ = sep;
+  out = writePadded(out, c, lastDigits);
+  *out = 0;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The two digits at p as a number.
+int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
+
+// "mm/dd/yyyy hh:mm:ss" (the form appendDateTime writes) at text, not
+// followed by another digit: the fields parse would read from it.
+bool readStampForm(const char* t, int32_t date[3], int32_t time[3]) {
+  static const char kForm[] = "99/99/9999 99:99:99";
+  for (int i = 0; i < 19; ++i)
+    if (kForm[i] == '9' ? !isDigit(t[i]) : t[i] != kForm[i]) return false;
+  if (isDigit(t[19])) return false;
+  date[0] = twoDigits(t);
+  date[1] = twoDigits(t + 3);
+  date[2] = twoDigits(t + 6) * 100 + twoDigits(t + 8);
+  time[0] = twoDigits(t + 11);
+  time[1] = twoDigits(t + 14);
+  time[2] = twoDigits(t + 17);
+  return true;
+}
+
 // The calendar fields of a system time, zone fields untouched.
 void takeCalendar(DateTime& dt, const lx::SystemTime& st) {
   dt.year = static_cast<int16_t>(st.year);
@@ -315,17 +366,17 @@ void DateTime::set24Hour() {
 }
 
 char* DateTime::dateText(char* b) const {
-  std::snprintf(b, kTextSize, "%2.2d/%2.2d/%4.4d", month, day, year);
+  writeThree(b, month, day, year, '/', 4);
   return b;
 }
 
 char* DateTime::shortDateText(char* b) const {
-  std::snprintf(b, kTextSize, "%2.2d/%2.2d/%2.2d", month, day, year % 100);
+  writeThree(b, month, day, year % 100, '/', 2);
   return b;
 }
 
 char* DateTime::timeText(char* b) const {
-  std::snprintf(b, kTextSize, "%2.2d:%2.2d:%2.2d", hour, minute, second);
+  writeThree(b, hour, minute, second, ':', 2);
   return b;
 }
 
@@ -364,6 +415,18 @@ void DateTime::parse(const char* text) {
   if (!text) return;
   while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
   int32_t part[3];
+  int32_t clock[3];
+  if (readStampForm(text, part, clock)) {  // the engine's own form, read as below
+    hour = static_cast<uint8_t>(clock[0]);
+    minute = static_cast<uint8_t>(clock[1]);
+    second = static_cast<uint8_t>(clock[2]);
+    month = static_cast<uint8_t>(part[0]);
+    day = static_cast<uint8_t>(part[1]);
+    year = static_cast<int16_t>(part[2]);
+    if (year < 1900) year = static_cast<int16_t>(year + 1900);
+    if (year < 1980) year = static_cast<int16_t>(year + 100);
+    return;
+  }
 
   if (const char* colon = std::strchr(text, ':')) {
     int n = readThreeNumbers(text, colon, ":", ": ", part);

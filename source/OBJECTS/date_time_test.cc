@@ -1,5 +1,6 @@
 #include "OBJECTS/date_time.h"
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -112,6 +113,14 @@ TEST(DateTime, ParseTakesTimeAndDateInEitherOrder) {
       {"1/2/80", "01/02/1980 00:00:00"},
       {"7/4/2006 at 13:45", "07/04/2006 13:45:00"},
       {"1/1/1900", "01/01/2000 00:00:00"},  // four-digit years move up a century too
+      // The fixed form itself, and texts that only start like it.
+      {"12/31/1997 09:20:15", "12/31/1997 09:20:15"},
+      {" 01/02/0079 23:59:58 1234 /a/b", "01/02/2079 23:59:58"},
+      {"01/02/1899 00:00:00", "01/02/3799 00:00:00"},  // below 1900: 1900 added
+      {"12/31/1997 09:20:159", "12/31/1997 09:20:159"},  // a third digit is the second's
+      {"12/31/1997 09:20:15x", "12/31/1997 09:20:15"},
+      {"12/31/1997 09:20", "12/31/1997 09:20:00"},
+      {"12-31-1997 09:20:15", "12/31/1997 09:20:15"},
   };
   for (const Case& c : cases) EXPECT_EQ(text(DateTime(c.text)), c.expected) << c.text;
 
@@ -151,6 +160,25 @@ TEST(DateTime, TextsAndPatterns) {
   EXPECT_STREQ(dt.dateText(b), "03/04/2005");
   EXPECT_STREQ(dt.shortDateText(b), "03/04/05");
   EXPECT_STREQ(dt.timeText(b), "00:07:09");
+
+  // Values outside the calendar are written as the printf forms write them.
+  const struct {
+    int year, month, day, hour;
+  } odd[] = {{-5, 0, 0, 0}, {12345, 255, 100, 255}, {-32768, 9, 31, 24}, {0, 1, 1, 99}, {99, 10, 10, 10}};
+  for (const auto& o : odd) {
+    DateTime v;
+    v.year = static_cast<int16_t>(o.year);
+    v.month = static_cast<uint8_t>(o.month);
+    v.day = static_cast<uint8_t>(o.day);
+    v.hour = v.minute = v.second = static_cast<uint8_t>(o.hour);
+    char want[64];
+    std::snprintf(want, sizeof want, "%2.2d/%2.2d/%4.4d", v.month, v.day, v.year);
+    EXPECT_STREQ(v.dateText(b), want) << o.year;
+    std::snprintf(want, sizeof want, "%2.2d/%2.2d/%2.2d", v.month, v.day, v.year % 100);
+    EXPECT_STREQ(v.shortDateText(b), want) << o.year;
+    std::snprintf(want, sizeof want, "%2.2d:%2.2d:%2.2d", v.hour, v.minute, v.second);
+    EXPECT_STREQ(v.timeText(b), want) << o.hour;
+  }
 
   char f[64];
   EXPECT_STREQ(dt.format(f, sizeof f, "H:Ma w d O y"), "12:07a Fri 04 Mar 05");

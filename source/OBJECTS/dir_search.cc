@@ -40,9 +40,13 @@ void FilenameFilter::addPatterns(const StringList& patterns) {
 
 bool FilenameFilter::matches(const char* path) const {
   if (!path) return false;
-  PathName full(path);
+  // On the stack: asked for every listed file and every format a document
+  // is tried with.
+  char fullText[PathName::kCapacity], nameText[XString::kDefaultCapacity];
+  PathName full(fullText, sizeof fullText);
+  full.assign(path);
   full.toLower();
-  XString name;
+  XString name(nameText, sizeof nameText);
   const char* slash = std::strrchr(full.text(), '/');
   name.assign(slash ? slash + 1 : full.text());
   if (name.findChar('.') < 0) {

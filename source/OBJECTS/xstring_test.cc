@@ -344,6 +344,8 @@ TEST(XStringNumbers, DecimalHexAndOthers) {
   EXPECT_STREQ(s, "-5 65535");
   s.clear().appendLong(INT32_MIN);
   EXPECT_STREQ(s, "-2147483648");
+  s.clear().appendLong(0).appendChar(' ').appendULong(0).appendChar(' ').appendULong(UINT32_MAX);
+  EXPECT_STREQ(s, "0 0 4294967295");
 }
 
 TEST(XStringNumbers, Grouped) {
