@@ -312,13 +312,28 @@ int32_t DocInfo::read(vlrFile& file, int32_t n) {
 }
 
 void DocInfo::make(CSearchResultsItem& item, const char* indexPath) const {
-  // On the stack: made for every found document.
-  char locationText[XString::kDefaultCapacity], shortText[XString::kDefaultCapacity];
-  XString location(locationText, sizeof locationText), shortName(shortText, sizeof shortText);
-  splitDocumentName(location, shortName, FileName, DisplayName);
-  item.setFieldTexts({FileName, FileName.length()}, {Title, Title.length()}, {DisplayName, DisplayName.length()},
-                     UserFields.count() > 0 ? UserFields.text() : nullptr, {location, location.length()},
-                     {shortName, shortName.length()}, {indexPath, -1});
+  const char* userFields = UserFields.count() > 0 ? UserFields.text() : nullptr;
+  // A plain name shown as itself (or with no display name) splits at its
+  // last '/' as splitDocumentName splits it: location and short name are
+  // taken from the name in place.
+  const char* name = FileName;
+  const int32_t n = static_cast<int32_t>(strnlen(name, PathName::kCapacity - 1));
+  const bool shownAsName = isBlank(DisplayName) || (DisplayName.length() == FileName.length() &&
+                                                     std::memcmp(DisplayName.text(), name, FileName.length()) == 0);
+  if (shownAsName && !std::memchr(name, '>', static_cast<size_t>(n))) {
+    int32_t slash = n - 1;
+    while (slash >= 0 && name[slash] != '/') --slash;
+    item.setFieldTexts({name, FileName.length()}, {Title, Title.length()}, {DisplayName, DisplayName.length()},
+                       userFields, {name, slash < 0 ? 0 : (slash == 0 ? 1 : slash)}, {name + slash + 1, n - slash - 1},
+                       {indexPath, -1});
+  } else {
+    // On the stack: made for every found document.
+    char locationText[XString::kDefaultCapacity], shortText[XString::kDefaultCapacity];
+    XString location(locationText, sizeof locationText), shortName(shortText, sizeof shortText);
+    splitDocumentName(location, shortName, FileName, DisplayName);
+    item.setFieldTexts({FileName, FileName.length()}, {Title, Title.length()}, {DisplayName, DisplayName.length()},
+                       userFields, {location, location.length()}, {shortName, shortName.length()}, {indexPath, -1});
+  }
   lxhSearchNotificationItem& r = item.record();
   FileDate date;
   modDate.toFileDate(&date);
@@ -341,6 +356,10 @@ RetrDocInfo::~RetrDocInfo() = default;
 
 void RetrDocInfo::clear() {
   DocInfo::clear();
+  clearFound();
+}
+
+void RetrDocInfo::clearFound() {
   hits.clear();
   HitPtr = HitCount = Score = FoundBy = 0;
   FromIndexName.clear();
@@ -384,7 +403,7 @@ int32_t RetrDocInfo::write(vlrFile& file) {
 }
 
 int32_t RetrDocInfo::read(vlrFile& file, int32_t n) {
-  clear();
+  clearFound();  // DocInfo::read clears the rest
   if (DocInfo::read(file, n) != 0) return -1;
   if (file.fieldCount() < kResultsFileRows) return 0;
   HitPtr = static_cast<uint32_t>(file.getLong(fieldNo_[kHitPtr]));

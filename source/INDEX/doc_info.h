@@ -183,4 +183,7 @@ class RetrDocInfo : public DocInfo {
   PathName FromIndexPath;
   uint32_t FoundBy = 0;     // set by the searcher; not stored
   DStringList HitDetails;   // "<word>, <hits>" per matched word when asked; not stored
+
+ private:
+  void clearFound();  // clear's own part: what DocInfo does not hold
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "API/lxh_job_records.h"
+#include "IMPORT/data_source_list.h"
 #include "IMPORT/import_base.h"
 #include "IO/vlr_file.h"
 #include "SEARCH/search_results_item.h"
@@ -334,6 +335,36 @@ TEST(DocInfoTest, MakeFillsAResultItem) {
   EXPECT_EQ(+r.indexedByBuild, 5255);
   ASSERT_EQ(+r.wordMapCount, 1);
   EXPECT_EQ(r.wordMap[0].wordNumber, 9u);
+}
+
+TEST(DocInfoTest, MakeSplitsTheNameAsTheDocumentNameSplitDoes) {
+  struct Case { const char* name; const char* display; };
+  const Case cases[] = {
+      {"/docs/a/report.txt", ""},
+      {"/docs/a/report.txt", "/docs/a/report.txt"},  // shown as itself
+      {"/docs/a/report.txt", "Annual report"},
+      {"/docs/a/report.txt", "/shown/b/name.txt"},
+      {"/docs/a/report.txt", "  "},
+      {"/mail/box.zip>3|page.htm", ""},
+      {"/mail/box.zip>3|docs/sub/page.htm", "/mail/box.zip>3|docs/sub/page.htm"},
+      {"/report.txt", "/report.txt"},
+      {"report.txt", "report.txt"},
+      {"/docs/a/", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    DocInfo d;
+    d.FileName = c.name;
+    d.DisplayName = c.display;
+    CSearchResultsItem item;
+    d.make(item, "/ix");
+    XString location, shortName;
+    splitDocumentName(location, shortName, c.name, c.display);
+    // A blank text is held as one space.
+    EXPECT_STREQ(item.record().location, location.length() ? location.text() : " ") << c.name << " / " << c.display;
+    EXPECT_STREQ(item.record().shortName, shortName.length() ? shortName.text() : " ") << c.name << " / " << c.display;
+    EXPECT_STREQ(item.record().fileName, *c.name ? c.name : " ");
+  }
 }
 
 // A results file with one found document of three hits.

@@ -305,6 +305,25 @@ void vlrFile::clear() {
 
 uint8_t vlrFile::readObject() {
   recordPtr_ = file_->position();
+  // The common case: frame, body and trailer all in the buffered block.
+  const int32_t buffered = file_->remaining();
+  if (buffered >= 10) {
+    const uint8_t* p = file_->peek();
+    const uint8_t type = p[0];
+    int32_t size = static_cast<int32_t>(lx::getU32(p + 1));
+    if (type == vlrRecordObject) size -= 1;
+    if (size >= 0 && size <= buffered - 10) {
+      const uint8_t* trail = p + 5 + size;
+      const int32_t trailSize = static_cast<int32_t>(lx::getU32(trail + 1)) - (trail[0] == vlrRecordObject ? 1 : 0);
+      if (trail[0] == type && trailSize == size && (type != vlrRecordObject || record_->parse(p + 5, size))) {
+        objectType_ = type;
+        objectSize_ = size;
+        objectStart_ = recordPtr_ + 5;
+        file_->advance(10 + size);
+        return objectType_;
+      }
+    }
+  }
   readFrame(*file_, &objectType_, &objectSize_);
   objectStart_ = recordPtr_ + 5;
   int32_t end = objectStart_ + objectSize_;
@@ -558,6 +577,19 @@ IOBuffer* vlrFile::openObject(int32_t pos, XString& name) {
   // A restore still pending: the stream already belongs at savedPosition_.
   if (!restorePending_) savedPosition_ = file_->position();
   seekTo(pos);
+  // Frame and name in the buffered block: taken from it in place.
+  if (file_->remaining() >= 6) {
+    const uint8_t* p = file_->peek();
+    const int32_t length = p[5] & 0x7F;
+    if (p[0] == vlrNamedObject && file_->remaining() >= 6 + length) {
+      name.appendBytes(p + 6, length);
+      objectType_ = vlrNamedObject;
+      objectSize_ = static_cast<int32_t>(lx::getU32(p + 1));
+      objectStart_ = pos + 5;
+      file_->advance(6 + length);
+      return file_;
+    }
+  }
   uint8_t type = 0;
   int32_t size = 0;
   readFrame(*file_, &type, &size);

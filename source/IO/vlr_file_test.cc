@@ -324,6 +324,49 @@ TEST(VlrFile, RestoredPositionHoldsForWalksAndPositionsAcrossBlocks) {
   }
 }
 
+TEST(VlrFile, DamagedRecordsAreReportedAndReadAsFarAsTheyHold) {
+  lxtest::TempDir dir;
+  std::string name = dir.file("R.DAT");
+  std::vector<int32_t> at;
+  {
+    vlrFile f;
+    ASSERT_EQ(f.openFile(name.c_str(), 7, false), 0);
+    auto list = descriptors({{'T', "Name"}, {'L', "N"}});
+    f.defineFields(list.data());
+    for (int32_t n = 0; n < 4; ++n) {
+      writeNamed(f, n, "r" + std::to_string(n));
+      at.push_back(f.recordPtr());
+    }
+    f.close();
+  }
+  std::string bytes = lxtest::readFile(name);
+  // Record 1: its data length says 3 of its 6 bytes. Record 2: a wrong trailer.
+  bytes[static_cast<size_t>(at[1] + 5 + 2)] = 3;
+  const size_t trailer2 = static_cast<size_t>(at[3] - 5);
+  bytes[trailer2] = 'X';
+  dir.write("R.DAT", bytes);
+
+  lxtest::CapturedMessages messages;
+  vlrFile f;
+  ASSERT_EQ(f.openFile(name.c_str(), 1, false), 0);
+  f.firstRecord();
+  EXPECT_EQ(text(f, 0), "r0");
+  EXPECT_EQ(f.getLong(1), 0);
+  EXPECT_TRUE(messages.texts().empty());
+  f.nextRecord();  // the fields wholly inside the 3 bytes
+  EXPECT_EQ(f.record().fieldCount(), 1);
+  EXPECT_EQ(text(f, 0), "r1");
+  EXPECT_TRUE(messages.contains("ASSERTION FAILED"));
+  f.nextRecord();
+  EXPECT_EQ(text(f, 0), "r2");
+  EXPECT_EQ(f.getLong(1), 20);
+  EXPECT_TRUE(messages.contains("VLR Object read error"));
+  f.nextRecord();  // the walk goes on after the damage
+  EXPECT_EQ(f.currentRecordNumber(), 3);
+  EXPECT_EQ(text(f, 0), "r3");
+  EXPECT_EQ(f.getLong(1), 30);
+}
+
 TEST(VlrFile, EndObjectPadsAShortBody) {
   lxtest::TempDir dir;
   lxtest::CapturedMessages messages;

@@ -91,6 +91,25 @@ void vlrRecord::read(IOBuffer& in) {
   if (recordLen > 0) in.read(data_, recordLen);
 }
 
+bool vlrRecord::parse(const uint8_t* bytes, int32_t n) {
+  if (n < 4) return false;
+  const int32_t fields = lx::getI16(bytes);
+  const int32_t recordLen = lx::getI16(bytes + 2);
+  if (fields < 0 || fields > vlrMaxFields || recordLen < 0 || 4 + 2 * fields + recordLen > n) return false;
+  const uint8_t* lengths = bytes + 4;
+  int32_t sum = 0;
+  for (int32_t k = 0; k < fields; ++k) {
+    offsets_[k] = static_cast<uint16_t>(sum);
+    lengths_[k] = lx::getU16(lengths + 2 * k);
+    sum += lengths_[k];
+  }
+  if (sum != recordLen) return false;
+  fieldCount_ = static_cast<int16_t>(fields);
+  dataLength_ = static_cast<int16_t>(recordLen);
+  if (recordLen > 0) std::memcpy(data_, lengths + 2 * fields, static_cast<size_t>(recordLen));
+  return true;
+}
+
 void vlrRecord::write(IOBuffer& out) const {
   uint8_t head[4 + 2 * vlrMaxFields];
   lx::putI16(head, fieldCount_);

@@ -42,6 +42,10 @@ class vlrRecord {
   // range or lengths that do not add up are reported; the record then holds
   // what could be taken safely.
   void read(IOBuffer& in);
+  // The serialised form from n bytes in memory, when it lies whole in them
+  // and adds up; false otherwise (the record is then to be read with read,
+  // which reports what is wrong).
+  bool parse(const uint8_t* bytes, int32_t n);
   // Writes the serialised form at the stream's position.
   void write(IOBuffer& out) const;
 
