@@ -96,16 +96,6 @@ inline uint32_t RBT_Sorter::take(int32_t n, char** bytes) {
   return static_cast<uint32_t>(block) << 16 | static_cast<uint32_t>(p - bases_[static_cast<size_t>(block)]);
 }
 
-inline RBT_Sorter::WordState* RBT_Sorter::findWord(const char* text, int32_t length, uint32_t slot) {
-  WordState& word = cache_[slot];
-  if (word.record == 0) return nullptr;
-  const char* record = at(word.record);
-  uint16_t stored;
-  std::memcpy(&stored, record + 4, 2);
-  if (stored != length || !sameBytes(record + kKeyOffset, text, length)) return nullptr;
-  return &word;
-}
-
 void RBT_Sorter::loadState(WordState& word, uint32_t record) const {
   word = WordState();
   word.record = record;
@@ -160,17 +150,43 @@ void RBT_Sorter::add(const char* text, int32_t length, int32_t docId, int32_t po
   const uint32_t id = static_cast<uint32_t>(docId);
   const uint32_t pos = static_cast<uint32_t>(position);
   const uint32_t slot = slotOf(text, length);
-  if (WordState* known = findWord(text, length, slot)) {
-    // The room a new word's record takes must be there all the same, as for
-    // a word the tree finds: near the buffer's end that marks it low.
-    if (!buffer_->fits(length + kKeyOffset + 1)) {
-      full_ = 1;
+  WordState& word = cache_[slot];
+  if (word.record != 0) {
+    char* record = at(word.record);
+    uint16_t stored;
+    std::memcpy(&stored, record + 4, 2);
+    if (stored == length && sameBytes(record + kKeyOffset, text, length)) {
+      // The room a new word's record takes must be there all the same, as
+      // for a word the tree finds: near the buffer's end that marks it low.
+      if (!buffer_->fits(length + kKeyOffset + 1)) {
+        full_ = 1;
+        return;
+      }
+      const uint32_t headRef = load32(record);
+      if (headRef != 0 && word.docId == id) {
+        // The usual case: one more position of the word's newest document.
+        if (word.position < pos) {
+          char* cite;
+          const uint32_t citeRef = take(kPosBytes, &cite);
+          if (citeRef != 0) {
+            store32(cite, pos);
+            store32(cite + 4, word.cite);
+            store32(at(headRef) + 4, citeRef);
+            word.cite = citeRef;
+            word.position = pos;
+          }
+        }
+      } else {
+        addToWord(word, id, pos);
+      }
+      if (buffer_->isLow()) full_ = 1;
       return;
     }
-    addToWord(*known, id, pos);
-    if (buffer_->isLow()) full_ = 1;
-    return;
   }
+  addNewToTable(text, length, slot, id, pos);
+}
+
+void RBT_Sorter::addNewToTable(const char* text, int32_t length, uint32_t slot, uint32_t id, uint32_t pos) {
   char* record;
   const uint32_t recordRef = take(length + kKeyOffset + 1, &record);
   if (recordRef == 0) return;

@@ -63,8 +63,9 @@ class RBT_Sorter {
     uint32_t position = 0;  // its position
   };
   static void visit(void* self, const char* key);
-  // The table's entry when it holds this word, or null.
-  WordState* findWord(const char* text, int32_t length, uint32_t slot);
+  // Adds an occurrence of a word the table does not hold at slot: found in
+  // the tree or new, it takes the slot.
+  void addNewToTable(const char* text, int32_t length, uint32_t slot, uint32_t id, uint32_t pos);
   // The state of the word of record, read from the buffer.
   void loadState(WordState& word, uint32_t record) const;
   // Adds one occurrence to the word (and its state).

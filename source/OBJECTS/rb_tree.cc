@@ -8,21 +8,6 @@ static_assert(sizeof(RBTree::Node) == 12, "a node takes 12 bytes");
 
 namespace {
 
-// strcmp order of two keys of one tree. They share their first byte, so the
-// comparison starts after it; in the tree of the empty key every key is "".
-inline int compareInTree(const char* a, const char* b) {
-  const auto* x = reinterpret_cast<const unsigned char*>(a);
-  const auto* y = reinterpret_cast<const unsigned char*>(b);
-  if (*x == 0) return 0;
-  ++x;
-  ++y;
-  while (*x == *y && *x != 0) {
-    ++x;
-    ++y;
-  }
-  return static_cast<int>(*x) - static_cast<int>(*y);
-}
-
 // strcmp of two texts.
 inline int compareRest(const char* a, const char* b) {
   const auto* x = reinterpret_cast<const unsigned char*>(a);
@@ -46,49 +31,7 @@ RBTree::RBTree(int32_t bytes, Node* nodes) : nodes_(nodes) {
 void RBTree::reset() {
   if (nodeCapacity_ > 0) std::memset(static_cast<void*>(nodes_), 0, nodeCapacity_ * sizeof(Node));
   nextNode_ = kFirstNode;
-  head_ = 0;
   full_ = nodeCapacity_ < kFirstNode ? 1 : 0;
-}
-
-bool RBTree::less(const char* key, uint16_t node) const {
-  const char* other = nodes_[node].key();
-  if (other == nullptr) return false;  // a null key sorts before every text
-  return compareInTree(key, other) < 0;
-}
-
-// At y for key: c is y's child on the key's side, gc c's child on that side;
-// gc takes c's place under y and c goes below gc on the other side.
-uint16_t RBTree::rotate(const char* key, uint16_t y) {
-  const bool leftOfY = less(key, y);
-  const uint16_t c = leftOfY ? nodes_[y].child_[0] : nodes_[y].child_[1];
-  uint16_t gc;
-  if (less(key, c)) {
-    gc = nodes_[c].child_[0];
-    nodes_[c].child_[0] = nodes_[gc].child_[1];
-    nodes_[gc].child_[1] = c;
-  } else {
-    gc = nodes_[c].child_[1];
-    nodes_[c].child_[1] = nodes_[gc].child_[0];
-    nodes_[gc].child_[0] = c;
-  }
-  if (leftOfY)
-    nodes_[y].child_[0] = gc;
-  else
-    nodes_[y].child_[1] = gc;
-  return gc;
-}
-
-void RBTree::split(const char* key, uint16_t& x, uint16_t& p, uint16_t g, uint16_t gg) {
-  nodes_[x].setRed(true);
-  nodes_[nodes_[x].child_[0]].setRed(false);
-  nodes_[nodes_[x].child_[1]].setRed(false);
-  if (nodes_[p].red()) {
-    nodes_[g].setRed(true);
-    if (less(key, g) != less(key, p)) p = rotate(key, g);
-    x = rotate(key, gg);
-    nodes_[x].setRed(false);
-  }
-  nodes_[nodes_[head_].child_[1]].setRed(false);
 }
 
 const char* RBTree::insert(const char* key) {
@@ -104,47 +47,83 @@ const char* RBTree::insert(const char* key) {
     lx::internalChannel().post("ERROR RBTree::insert -- key address out of range");
     return nullptr;
   }
-  head_ = static_cast<uint16_t>(static_cast<unsigned char>(key[0]) + 1);
-  uint16_t x = head_, p = head_, g = head_, gg = head_;
-  bool wentLeft = false;  // from p to x
-  int32_t depth = 0;
+  // Down from the head to the leaf where the key belongs, keeping the path.
+  uint16_t path[kMaxPath];
+  uint8_t dirs[kMaxPath];
+  path[0] = static_cast<uint16_t>(static_cast<unsigned char>(key[0]) + 1);
+  dirs[0] = 1;  // the root is the head's right child
+  int32_t d = 0;
   const uint32_t prefix = Node::prefixOf(key);
   // Past the prefix: nothing when the key ends within it.
   const char* rest = (prefix & 0xFF) != 0 ? key + 3 : nullptr;
-  while (x != 0) {
+  for (uint16_t x = nodes_[path[0]].child_[1]; x != 0;) {
     const Node& n = nodes_[x];
-    int toRight = 1;  // from a head to its tree's root
-    if (x != head_) {
-      const uint32_t other = n.prefix();
-      if (other != prefix) {
-        toRight = prefix > other;  // no branch on the direction
-      } else {
-        const int c = rest != nullptr ? compareRest(rest, n.key() + 3) : 0;
-        if (c == 0) return n.key();
-        toRight = c > 0;
+    const uint32_t other = n.prefix();
+    uint32_t toRight;
+    if (other != prefix) {
+      toRight = prefix > other;
+    } else {
+      const int c = rest != nullptr ? compareRest(rest, n.key() + 3) : 0;
+      if (c == 0) {
+        if (d + 1 > kMaxDepth) full_ = 1;
+        return n.key();
       }
+      toRight = c > 0;
     }
-    wentLeft = toRight == 0;
-    gg = g;
-    g = p;
-    p = x;
+    if (++d == kMaxPath - 1) {  // never for a tree these nodes can hold
+      full_ = 1;
+      return nullptr;
+    }
+    path[d] = x;
+    dirs[d] = static_cast<uint8_t>(toRight);
     x = n.child_[toRight];
-    if (++depth > kMaxDepth) full_ = 1;
-    if (nodes_[nodes_[x].child_[0]].red() && nodes_[nodes_[x].child_[1]].red()) split(key, x, p, g, gg);
   }
+  if (d + 1 > kMaxDepth) full_ = 1;
   if (nextNode_ >= nodeCapacity_) {
     full_ = 1;
     return nullptr;
   }
-  x = nextNode_++;
-  nodes_[x] = Node(0, 0, false, key);
+  const uint16_t x = nextNode_++;
+  nodes_[x] = Node(0, 0, true, key);
   if (nodeCapacity_ - nextNode_ < kReserveNodes) full_ = 1;
-  if (wentLeft)
-    nodes_[p].child_[0] = x;
-  else
-    nodes_[p].child_[1] = x;
-  split(key, x, p, g, gg);
+  nodes_[path[d]].child_[dirs[d]] = x;
+  path[d + 1] = x;
+  fixAfterInsert(path, dirs, d + 1);
   return nullptr;
+}
+
+void RBTree::fixAfterInsert(uint16_t* path, const uint8_t* dirs, int32_t k) {
+  // path[k] is red; while its parent is red too. A red parent is never the
+  // root, so a grandparent below the head is there.
+  while (k >= 3 && nodes_[path[k - 1]].red()) {
+    uint16_t p = path[k - 1];
+    const uint16_t g = path[k - 2];
+    const uint8_t side = dirs[k - 2];  // of p under g
+    const uint16_t uncle = nodes_[g].child_[side ^ 1];
+    if (nodes_[uncle].red()) {
+      nodes_[p].setRed(false);
+      nodes_[uncle].setRed(false);
+      nodes_[g].setRed(true);
+      k -= 2;
+      continue;
+    }
+    const uint16_t z = path[k];
+    if (dirs[k - 1] != side) {
+      // z on the inner side: it takes p's place, p below it.
+      nodes_[p].child_[side ^ 1] = nodes_[z].child_[side];
+      nodes_[z].child_[side] = p;
+      nodes_[g].child_[side] = z;
+      p = z;
+    }
+    // p takes g's place, g below it on the other side.
+    nodes_[g].child_[side] = nodes_[p].child_[side ^ 1];
+    nodes_[p].child_[side ^ 1] = g;
+    nodes_[path[k - 3]].child_[dirs[k - 3]] = p;
+    nodes_[p].setRed(false);
+    nodes_[g].setRed(true);
+    break;
+  }
+  nodes_[nodes_[path[0]].child_[1]].setRed(false);
 }
 
 void RBTree::walk(uint16_t node, void* context, WalkCallback callback) const {

@@ -88,14 +88,15 @@ class RBTree {
   int32_t full() const { return full_; }
 
  private:
-  bool less(const char* key, uint16_t node) const;
-  uint16_t rotate(const char* key, uint16_t y);
-  void split(const char* key, uint16_t& x, uint16_t& p, uint16_t g, uint16_t gg);
+  static constexpr int32_t kMaxPath = 96;  // a tree of kMaxNodes is at most 33 deep
+
+  // Rebalances after a red node was linked at path[k]: path[0] is the head,
+  // dirs[i] the side of path[i + 1] under path[i].
+  void fixAfterInsert(uint16_t* path, const uint8_t* dirs, int32_t k);
   void walk(uint16_t node, void* context, WalkCallback callback) const;
 
   uint16_t nextNode_ = kFirstNode;  // first unused node
   uint16_t nodeCapacity_ = 0;       // nodes in the caller's array
   Node* nodes_;                     // the caller's array
-  uint16_t head_ = 0;               // head of the tree of the current insertion
   int32_t full_ = 0;                // see above
 };
