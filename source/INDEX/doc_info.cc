@@ -68,7 +68,7 @@ void DocInfo::clear() {
   Title.clear();
   ShortName.clear();
   modDate.clear();
-  createdDate.clear();
+  createdDate = modDate;  // cleared alike, the zone looked up once
   FileType = FileSize = MapPtr = WordCount = DocId = PathId = CancelVer = SubDocCt = 0;
   map.clear();
   isExtracted = false;
@@ -312,6 +312,11 @@ int32_t DocInfo::read(vlrFile& file, int32_t n) {
 }
 
 void DocInfo::make(CSearchResultsItem& item, const char* indexPath) const {
+  fillItem(item, indexPath);
+  item.bindFields();
+}
+
+void DocInfo::fillItem(CSearchResultsItem& item, const char* indexPath) const {
   const char* userFields = UserFields.count() > 0 ? UserFields.text() : nullptr;
   // A plain name shown as itself (or with no display name) splits at its
   // last '/' as splitDocumentName splits it: location and short name are
@@ -323,7 +328,7 @@ void DocInfo::make(CSearchResultsItem& item, const char* indexPath) const {
   if (shownAsName && !std::memchr(name, '>', static_cast<size_t>(n))) {
     int32_t slash = n - 1;
     while (slash >= 0 && name[slash] != '/') --slash;
-    item.setFieldTexts({name, FileName.length()}, {Title, Title.length()}, {DisplayName, DisplayName.length()},
+    item.fillFieldTexts({name, FileName.length()}, {Title, Title.length()}, {DisplayName, DisplayName.length()},
                        userFields, {name, slash < 0 ? 0 : (slash == 0 ? 1 : slash)}, {name + slash + 1, n - slash - 1},
                        {indexPath, -1});
   } else {
@@ -331,7 +336,7 @@ void DocInfo::make(CSearchResultsItem& item, const char* indexPath) const {
     char locationText[XString::kDefaultCapacity], shortText[XString::kDefaultCapacity];
     XString location(locationText, sizeof locationText), shortName(shortText, sizeof shortText);
     splitDocumentName(location, shortName, FileName, DisplayName);
-    item.setFieldTexts({FileName, FileName.length()}, {Title, Title.length()}, {DisplayName, DisplayName.length()},
+    item.fillFieldTexts({FileName, FileName.length()}, {Title, Title.length()}, {DisplayName, DisplayName.length()},
                        userFields, {location, location.length()}, {shortName, shortName.length()}, {indexPath, -1});
   }
   lxhSearchNotificationItem& r = item.record();
@@ -344,7 +349,6 @@ void DocInfo::make(CSearchResultsItem& item, const char* indexPath) const {
   r.wordCount = static_cast<int32_t>(WordCount);
   r.docId = static_cast<int32_t>(DocId);
   item.setWordMap(map.count() > 0 ? &map.entry(0) : nullptr, map.count());
-  item.bindFields();
 }
 
 // ---------------------------------------------------------------------------
@@ -424,7 +428,7 @@ int32_t RetrDocInfo::read(vlrFile& file, int32_t n) {
 void RetrDocInfo::make(CSearchResultsItem& item, bool withHits) {
   debugLogNumber("RetrDocInfo::make CSearchResultsItem, mapct = ", map.count());
   item.clear();
-  DocInfo::make(item, FromIndexPath);
+  fillItem(item, FromIndexPath);
   lxhSearchNotificationItem& r = item.record();
   r.hitCount = static_cast<int32_t>(HitCount);
   r.score = static_cast<int32_t>(Score);

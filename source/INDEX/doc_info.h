@@ -137,6 +137,8 @@ class DocInfo {
   void storeFields(vlrFile& file);
   // The DocInfo part of read (the record already current).
   void loadFields(vlrFile& file);
+  // make without binding the item.
+  void fillItem(CSearchResultsItem& item, const char* indexPath) const;
   // Defines rows 0..rows-1 of the table, then "Aborted".
   static void defineRows(vlrFile& file, int32_t rows);
 

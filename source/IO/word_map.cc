@@ -94,6 +94,20 @@ void WordMap::write(IOBuffer& out) const {
 int32_t WordMap::read(InputBuffer& in) {
   clear();
   magic_ = 0;
+  // The whole map in the buffered block: decoded in place.
+  if (in.remaining() >= 10) {
+    const uint8_t* p = in.peek();
+    const int32_t n = lx::getU16(p + 8);
+    if (lx::getU32(p) == kMagic && in.remaining() >= 10 + kEntrySize * n) {
+      magic_ = kMagic;
+      date_ = lx::getU16(p + 4);
+      time_ = lx::getU16(p + 6);
+      entries_.resize(static_cast<size_t>(n));
+      for (int32_t i = 0; i < n; ++i) decode(p + 10 + i * kEntrySize, entries_[static_cast<size_t>(i)]);
+      in.advance(10 + kEntrySize * n);
+      return 0;
+    }
+  }
   uint8_t head[10] = {};
   in.read(head, 4);
   if (lx::getU32(head) != kMagic) return -1;

@@ -134,7 +134,8 @@ CSearchResultsItem::CSearchResultsItem() : store_(&own_) { clear(); }
 CSearchResultsItem::CSearchResultsItem(ItemStore* store) : store_(store ? store : &own_) { clear(); }
 
 void CSearchResultsItem::clear() {
-  record_ = lxhSearchNotificationItem();
+  std::memset(static_cast<void*>(&record_), 0, sizeof record_);
+  record_.structSize = sizeof record_;
   record_.scorePercent = -1;
   // The room stays: items are cleared and filled again.
   textUsed_ = 0;
@@ -231,6 +232,12 @@ void CSearchResultsItem::setFields(const char* fileName, const char* title, cons
 
 void CSearchResultsItem::setFieldTexts(Text fileName, Text title, Text displayName, const char* userFields,
                                        Text location, Text shortName, Text indexPath) {
+  fillFieldTexts(fileName, title, displayName, userFields, location, shortName, indexPath);
+  bindFields();
+}
+
+void CSearchResultsItem::fillFieldTexts(Text fileName, Text title, Text displayName, const char* userFields,
+                                        Text location, Text shortName, Text indexPath) {
   // In the field list's order.
   const Text values[kNamedValues] = {held(fileName), held(title),     held(displayName),
                                      held(location), held(shortName), held(indexPath)};
@@ -268,7 +275,6 @@ void CSearchResultsItem::setFieldTexts(Text fileName, Text title, Text displayNa
   out[at++] = 0;
   textUsed_ = at;
   fieldCount_ = kNamedFields + userCount;
-  bindFields();
   if (!isBlank(fileName.text)) hasDocInfo_ = 1;
 }
 

@@ -99,9 +99,12 @@ class CSearchResultsItem {
   // information is there when fileName is not blank.
   void setFields(const char* fileName, const char* title, const char* displayName, const char* userFields,
                  const char* location, const char* shortName, const char* indexPath);
-  // The same from texts whose lengths are known.
+  // The same from texts whose lengths are known; fillFieldTexts does not
+  // bind (bindFields must follow).
   void setFieldTexts(Text fileName, Text title, Text displayName, const char* userFields, Text location,
                      Text shortName, Text indexPath);
+  void fillFieldTexts(Text fileName, Text title, Text displayName, const char* userFields, Text location,
+                      Text shortName, Text indexPath);
   // Points the record's texts, hits and word-map entries at the item's own.
   void bindFields();
 
