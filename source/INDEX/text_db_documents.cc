@@ -22,7 +22,10 @@ void shortNameOf(const char* name, XString& out) {
     ContainerPath(name).getItemName(out);
     return;
   }
-  PathName(name).getFileName(out);
+  char text[PathName::kCapacity];  // on the stack: asked for every listed file
+  PathName path(text, sizeof text);
+  path.assign(name);
+  path.getFileName(out);
 }
 
 // The text of a container item path behind its outer file ("" for a plain
@@ -116,7 +119,8 @@ int32_t TextDB::putDocInfo(uint32_t id, DocInfo& docInfo, bool makeRelative) {
 
 int32_t TextDB::getPathId(const char* name) {
   if (!name || !std::strchr(name, '/')) return 0;
-  PathName folder;
+  char folderText[PathName::kCapacity];  // on the stack: asked for every document
+  PathName folder(folderText, sizeof folderText);
   if (isContainerPath(name)) {
     XString outer;
     ContainerPath(name).getContainerFile(outer);

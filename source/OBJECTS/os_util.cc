@@ -147,6 +147,11 @@ int32_t freeDiskSpaceKB(const char* path) {
   const char* where = path && *path ? path : ".";
   lx::DiskSpace space;
   int err = lx::queryDiskSpace(where, &space);
+  uint64_t kb = err != 0 ? 0 : (static_cast<uint64_t>(space.bytesPerBlock) * space.freeBlocks) / 1024;
+  int32_t result = err != 0 ? -1 : kb > INT32_MAX ? INT32_MAX : static_cast<int32_t>(kb);
+  // Asked as often as the indexer stores its words: the lines are made
+  // only for a log that takes them.
+  if (!debugLogIsActive()) return result;
   XString line(1024);
   line.appendText("Free space on drive \"").appendText(where).appendText("\"");
   if (err != 0) {
@@ -154,10 +159,8 @@ int32_t freeDiskSpaceKB(const char* path) {
     line.appendInt(err);
     line.appendText(")");
     debugLog(line.text());
-    return -1;
+    return result;
   }
-  uint64_t kb = (static_cast<uint64_t>(space.bytesPerBlock) * space.freeBlocks) / 1024;
-  int32_t result = kb > INT32_MAX ? INT32_MAX : static_cast<int32_t>(kb);
   line.appendText(" = ");
   line.setGrouping(true);
   line.appendLong(result);
