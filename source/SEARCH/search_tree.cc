@@ -72,6 +72,14 @@ void phraseWords(const SearchNode* n, XString& out) {
   out.appendString(word);
 }
 
+// Two alphabets whose tables, flags and map are alike.
+bool sameAlphabet(const Alphabet& a, const Alphabet& b) {
+  return a.flags() == b.flags() && a.hyphenMode() == b.hyphenMode() &&
+         std::memcmp(static_cast<const lxhAlphabet*>(&a), static_cast<const lxhAlphabet*>(&b), sizeof(lxhAlphabet)) ==
+             0 &&
+         std::memcmp(a.characterMap(), b.characterMap(), 256) == 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -233,8 +241,30 @@ int SearchTree::parse() {
 
 int SearchTree::buildNodeList() {
   Alphabet& alphabet = *this;
-  alphabet.setUpperCase(false);
-  alphabet.setAccentFolding(false);
+  // Without upper case and accent folding. A search parses with the
+  // default alphabet, then with its index's: the thread keeps the last two
+  // such alphabets with the ones they came from.
+  struct LexerAlphabet {
+    Alphabet from, made;
+    bool set = false;
+  };
+  thread_local LexerAlphabet kept[2];
+  thread_local int32_t next = 0;
+  LexerAlphabet* found = nullptr;
+  for (LexerAlphabet& k : kept)
+    if (k.set && sameAlphabet(alphabet, k.from) && std::strcmp(alphabet.fileName().text(), k.from.fileName().text()) == 0)
+      found = &k;
+  if (found) {
+    alphabet = found->made;
+  } else {
+    LexerAlphabet& k = kept[next];
+    next = 1 - next;
+    k.from = alphabet;
+    alphabet.setUpperCase(false);
+    alphabet.setAccentFolding(false);
+    k.made = alphabet;
+    k.set = true;
+  }
   SearchLexer lexer(alphabet);
   lexer.tokenize(requestText_.text(), 0);
   SearchNode* last = nullptr;

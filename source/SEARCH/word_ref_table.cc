@@ -1,6 +1,7 @@
 #include "SEARCH/word_ref_table.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "API/lxh_error_handler.h"
@@ -45,10 +46,38 @@ void WordRefTable::reportFull() {
                               nullptr);
 }
 
+void WordRefTable::BlockCache::readPage(uint32_t id, uint8_t* item) {
+  file_->seek(static_cast<int32_t>((id - 1) * static_cast<uint32_t>(kBlock)));
+  const int32_t n = file_->readForUpdate(item, kBlock);
+  const int32_t read = n < 0 ? 0 : n;
+  if (read < kBlock) std::memset(item + read, 0, static_cast<size_t>(kBlock - read));
+}
+
+int WordRefTable::EntryFile::readBlock(int32_t position) {
+  if (!cache || bufferSize_ > BlockCache::kBlock || position < 0) return IOFile::readBlock(position);
+  // The block lies in one or two of the cache's (a size that does not
+  // divide the cache's block straddles two).
+  int32_t done = 0;
+  while (done < bufferSize_) {
+    const int32_t at = position + done;
+    const uint8_t* block = cache->getItem(static_cast<uint32_t>(at / BlockCache::kBlock) + 1);
+    if (!block) return IOFile::readBlock(position);
+    const int32_t offset = at % BlockCache::kBlock;
+    int32_t n = BlockCache::kBlock - offset;
+    if (n > bufferSize_ - done) n = bufferSize_ - done;
+    std::memcpy(buffer_ + done, block + offset, static_cast<size_t>(n));
+    done += n;
+  }
+  return done;
+}
+
 int32_t WordRefTable::bufferSizeFor(int64_t listBytes) {
-  if (listBytes <= 0 || listBytes >= kLargeBuffer) return kLargeBuffer;
-  const int64_t rounded = (listBytes + kSmallBuffer - 1) / kSmallBuffer * kSmallBuffer;
-  return static_cast<int32_t>(rounded);
+  if (listBytes <= 0) return kLargeBuffer;
+  // Short lists in steps of the small buffer, long ones in steps of the
+  // large one up to the largest: a long list takes few reads.
+  const int32_t step = listBytes > kLargeBuffer ? kLargeBuffer : kSmallBuffer;
+  if (listBytes >= kLargestBuffer) return kLargestBuffer;
+  return static_cast<int32_t>((listBytes + step - 1) / step * step);
 }
 
 int32_t WordRefTable::addWord(int32_t termNumber, int32_t reference, const char* word, int64_t listBytes) {
@@ -56,7 +85,16 @@ int32_t WordRefTable::addWord(int32_t termNumber, int32_t reference, const char*
     reportFull();
     return -1;
   }
+  if (!blocks_ && entries_.size() >= kFewEntries && references_) {
+    blocks_ = std::make_unique<BlockCache>(references_);
+    if (blocks_->isComplete()) {
+      for (auto& entry : entries_) entry->buffer.cache = blocks_.get();
+    } else {
+      blocks_.reset();
+    }
+  }
   auto e = std::make_unique<Entry>(bufferSizeFor(listBytes));
+  e->buffer.cache = blocks_.get();
   e->termNumber = termNumber;
   e->reference = reference;
   e->word.assign(word ? word : "", 0, 31);

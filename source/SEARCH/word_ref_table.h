@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "IO/cite_table.h"
+#include "IO/generic_cache.h"
 #include "IO/io_file.h"
 #include "IO/reference_list.h"
 
@@ -38,7 +39,8 @@ class WordRefTable {
   // -1 when the table is full (message 137 posted and recorded) or no
   // reader could be made. listBytes: about how long the list is (0 not
   // known); a short list gets a small buffer, so that the many words of a
-  // wildcard read no more than they need.
+  // wildcard read no more than they need, and a long one a large buffer, so
+  // that it takes few reads.
   int32_t addWord(int32_t termNumber, int32_t reference, const char* word, int64_t listBytes = 0);
   // The reading buffer for a list of about listBytes bytes.
   static int32_t bufferSizeFor(int64_t listBytes);
@@ -64,6 +66,28 @@ class WordRefTable {
   static constexpr size_t kFewEntries = 4;  // up to this many, no heap
   static constexpr int32_t kSmallBuffer = 512;
   static constexpr int32_t kLargeBuffer = 4096;
+  static constexpr int32_t kLargestBuffer = 32768;
+  // Blocks of the reference file, read once for all the entries: the many
+  // words of a wildcard have their lists close together.
+  class BlockCache : public GenericCache {
+   public:
+    static constexpr int32_t kBlock = 4096;
+    static constexpr int32_t kBlocks = 64;
+    explicit BlockCache(File* file) : GenericCache(kBlock, kBlocks), file_(file) {}
+    void readPage(uint32_t id, uint8_t* item) override;  // id: block number + 1
+    void writePage(uint32_t, const uint8_t*) override {}
+
+   private:
+    File* file_;  // not owned
+  };
+  // An entry's buffer; blocks no larger than the cache's come from it when
+  // there is one.
+  class EntryFile : public IOFile {
+   public:
+    explicit EntryFile(int32_t size) : IOFile(size) {}
+    int readBlock(int32_t position) override;
+    BlockCache* cache = nullptr;  // not owned
+  };
   struct Entry {
     explicit Entry(int32_t bufferSize) : buffer(bufferSize) {}
     int32_t termNumber = 0;   // the term it belongs to
@@ -71,7 +95,7 @@ class WordRefTable {
     int32_t currentDoc = 0;   // document the reader stands at; 0 at the end
     int32_t hits = 0;         // positions in the current document
     std::string word;         // 31 characters at most
-    IOFile buffer;            // the entry's own buffer over the shared file
+    EntryFile buffer;         // the entry's own buffer over the shared file
     RefReader reader;
   };
   void reportFull();
@@ -91,6 +115,7 @@ class WordRefTable {
   SearchNode* const* terms_;                     // not owned
   int32_t capacity_;                             // most entries
   std::string indexName_;                        // for messages
+  std::unique_ptr<BlockCache> blocks_;           // made when there are more than a few entries
   std::vector<std::unique_ptr<Entry>> entries_;  // in the order added
   std::vector<int32_t> atTop_;                   // entries taken off the heap by top
   std::vector<uint64_t> heap_;                   // heapKey of each entry with a document left

@@ -135,17 +135,27 @@ TEST(WordRefTable, AndAndOrOverInterleavedLists) {
 
 // A term of many words (a wildcard's), few and more than a few: every
 // document once, highest first, with the union of its words' positions,
-// read whole or only counted.
+// read whole or only counted. Buffers of several sizes, some of which do
+// not divide the shared blocks, and lists long enough that the blocks
+// shared by many entries do not all stay.
 TEST(WordRefTable, TheWordsOfATermMeetInEachDocument) {
   std::mt19937 rng(5);
-  for (int words : {3, 12}) {
+  const struct {
+    int words;
+    int32_t highest;  // document id
+    int32_t gap;      // most ids between two documents of a word
+  } cases[] = {{3, 300, 40}, {12, 300, 8}, {12, 24000, 6}};
+  const int64_t listBytes[] = {0, 16, 1100, 2100, 5000};  // buffers of 4096, 512, 1536, 2560, 8192
+  for (const auto& c : cases) {
+    const int words = c.words;
     SCOPED_TRACE(words);
+    SCOPED_TRACE(c.highest);
     RefFile refs;
     std::map<int32_t, std::set<int32_t>> want;  // document: positions
     std::vector<int32_t> lists;
     for (int w = 0; w < words; ++w) {
       std::vector<Doc> docs;
-      for (int32_t id = 300; id > 0; id -= 1 + static_cast<int32_t>(rng() % 40)) {
+      for (int32_t id = c.highest; id > 0; id -= 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(c.gap))) {
         std::set<int32_t> positions;  // some shared with other words
         for (int k = 1 + static_cast<int>(rng() % 6); k > 0; --k) positions.insert(1 + static_cast<int32_t>(rng() % 60));
         docs.emplace_back(id, std::vector<int32_t>(positions.begin(), positions.end()));
@@ -159,7 +169,8 @@ TEST(WordRefTable, TheWordsOfATermMeetInEachDocument) {
       Terms terms;
       SearchNode* t0 = terms.add();
       WordRefTable table(&job, refs.file(), terms.array.data(), 0, "Ix");
-      for (int w = 0; w < words; ++w) ASSERT_EQ(table.addWord(0, lists[static_cast<size_t>(w)], "w"), 0);
+      for (int w = 0; w < words; ++w)
+        ASSERT_EQ(table.addWord(0, lists[static_cast<size_t>(w)], "w", listBytes[w % 5]), 0);
       table.initHeap();
       std::vector<std::pair<int32_t, int32_t>> seen, expected;  // document, positions
       for (auto it = want.rbegin(); it != want.rend(); ++it)
@@ -230,7 +241,9 @@ TEST(WordRefTable, BufferSizeFollowsTheListLength) {
   const struct {
     int64_t listBytes;
     int32_t size;
-  } cases[] = {{0, 4096}, {-5, 4096}, {1, 512}, {512, 512}, {513, 1024}, {3000, 3072}, {4096, 4096}, {1 << 20, 4096}};
+  } cases[] = {{0, 4096},     {-5, 4096},     {1, 512},          {512, 512},     {513, 1024},
+               {3000, 3072},  {4096, 4096},   {4097, 8192},      {20000, 20480}, {32768, 32768},
+               {40000, 32768}, {1 << 20, 32768}};
   for (const auto& c : cases) EXPECT_EQ(WordRefTable::bufferSizeFor(c.listBytes), c.size) << c.listBytes;
 }
 
