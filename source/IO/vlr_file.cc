@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 
+#include "IO/open_mode.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/le_coding.h"
@@ -99,9 +102,72 @@ void vlrRecordIndex::truncateAfter(int32_t n) {
 
 // ---- data file ---------------------------------------------------------------
 
+namespace {
+
+// The two block buffers of KeepingIOFile, made before the stream that uses them.
+struct TwoBlocks {
+  explicit TwoBlocks(int32_t size) : first(new (std::nothrow) uint8_t[size]), second(new (std::nothrow) uint8_t[size]) {}
+  std::unique_ptr<uint8_t[]> first, second;
+};
+
+// The own file of a record file. Opened for reading only, it keeps the block
+// it leaves: records are read by number in runs, often downwards, and an
+// object across a block boundary would otherwise load both blocks again for
+// every step back and forth.
+class KeepingIOFile : private TwoBlocks, public IOFile {
+ public:
+  explicit KeepingIOFile(int32_t size) : TwoBlocks(size), IOFile(size, first.get()), spare_(second.get()) {}
+  bool good() const { return first && second; }
+
+  int open(const char* name, uint32_t mode) override {
+    forget();
+    return IOFile::open(name, mode);
+  }
+  int close() override {
+    forget();
+    return IOFile::close();
+  }
+  int readBlock(int32_t position) override {
+    if (mode_ & kOpenWrite) {
+      forget();
+      return IOFile::readBlock(position);
+    }
+    if (position == spareBase_) {
+      std::swap(buffer_, spare_);
+      std::swap(loadedBase_, spareBase_);
+      std::swap(loadedBytes_, spareBytes_);
+      return loadedBytes_;
+    }
+    if (loadedBase_ >= 0) {
+      std::swap(buffer_, spare_);
+      spareBase_ = loadedBase_;
+      spareBytes_ = loadedBytes_;
+    }
+    loadedBytes_ = IOFile::readBlock(position);
+    loadedBase_ = loadedBytes_ < 0 ? -1 : position;
+    return loadedBytes_;
+  }
+
+ private:
+  void forget() { loadedBase_ = spareBase_ = -1; }
+
+  uint8_t* spare_;          // the other buffer
+  int32_t loadedBase_ = -1; // the block in buffer_ as loaded, -1 none
+  int32_t loadedBytes_ = 0;
+  int32_t spareBase_ = -1;  // the block in spare_, -1 none
+  int32_t spareBytes_ = 0;
+};
+
+}  // namespace
+
 vlrFile::vlrFile() {
   record_.reset(new (std::nothrow) vlrRecord());
-  ownFile_.reset(new (std::nothrow) IOFile(kBufferSize));
+  auto* own = new (std::nothrow) KeepingIOFile(kBufferSize);
+  if (own && !own->good()) {
+    delete own;
+    own = nullptr;
+  }
+  ownFile_.reset(own);
   good_ = record_ != nullptr && ownFile_ != nullptr;
 }
 

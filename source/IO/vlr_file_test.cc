@@ -321,6 +321,24 @@ TEST(VlrFile, RestoredPositionHoldsForWalksAndPositionsAcrossBlocks) {
     f.nextRecord();
     EXPECT_EQ(f.getLong(1), 60);
     f.close();
+
+    // Read only: blocks left are kept; every record and object, downwards
+    // and back and forth across the block ends, reads as written.
+    vlrFile r;
+    ASSERT_EQ(r.openFile(name.c_str(), 1, withIndex), 0);
+    for (int32_t n = count - 1; n >= 0; --n) {
+      r.readRecord(n);
+      ASSERT_EQ(r.getLong(1), n * 10) << withIndex;
+      IOBuffer* in = r.openObject(objectAt[static_cast<size_t>(n)], objectName);
+      ASSERT_NE(in, nullptr);
+      char body[16] = {};
+      in->read(body, static_cast<int32_t>(std::to_string(n).size()) + 7);
+      ASSERT_EQ(std::string(body), "object " + std::to_string(n));
+      r.restorePosition();
+      const int32_t other = (n * 53) % count;
+      r.readRecord(other);
+      ASSERT_EQ(r.getLong(1), other * 10) << n;
+    }
   }
 }
 
