@@ -138,20 +138,6 @@ uint32_t BitIO::decodeValues(int32_t w, uint32_t n, int64_t& bitsAhead, int32_t*
   return n;
 }
 
-int64_t BitIO::listInBlock(int32_t& w, uint32_t& count) {
-  if (buffer_ == nullptr || buffer_->isAtEnd()) return -1;
-  const int32_t cursor = buffer_->cursor();
-  const int64_t start = 8 * static_cast<int64_t>(cursor) - heldBits_;
-  const int64_t end = cursor + buffer_->remaining();  // bytes of the block that hold data
-  if (start < 0 || (start >> 3) + 8 > end) return -1;
-  const uint64_t head = loadBigEndian64(buffer_->data() + (start >> 3)) << (start & 7);
-  w = static_cast<int32_t>(head >> (64 - kWidthBits));
-  count = w == 0 ? 0 : static_cast<uint32_t>((head << kWidthBits) >> (64 - w));
-  const int64_t first = start + kWidthBits + w;
-  const int64_t last = first + static_cast<int64_t>(count) * w;
-  if (((last + 7) >> 3) > end || (last >> 3) + 8 > buffer_->bufferSize()) return -1;
-  return first;
-}
 
 void BitIO::readList(DList& list) {
   int32_t w = 0;
@@ -304,16 +290,6 @@ uint32_t BitIO::skipList() {
   return count;
 }
 
-void BitIO::moveToBit(int64_t bit) {
-  const int32_t next = static_cast<int32_t>((bit + 7) >> 3);
-  buffer_->advance(next - buffer_->cursor());
-  heldBits_ = static_cast<int32_t>(8 * static_cast<int64_t>(next) - bit);
-  readHold_ = heldBits_ > 0 ? buffer_->data()[next - 1] : 0;
-}
-
-uint32_t BitIO::bitsAt(int64_t bit, int32_t n) const {
-  return static_cast<uint32_t>((loadBigEndian64(buffer_->data() + (bit >> 3)) << (bit & 7)) >> (64 - n));
-}
 
 int32_t BitIO::seekForRead(int32_t position) {
   readHold_ = 0;

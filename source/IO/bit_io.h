@@ -110,13 +110,39 @@ class BitIO {
   // at each value and after its end: its width and count, and the block's
   // bit where its values begin. -1 when the list is not all there (nothing
   // read).
-  int64_t listInBlock(int32_t& w, uint32_t& count);
+  int64_t listInBlock(int32_t& w, uint32_t& count) {
+    if (buffer_ == nullptr || buffer_->isAtEnd()) return -1;
+    const int32_t cursor = buffer_->cursor();
+    const int64_t start = 8 * static_cast<int64_t>(cursor) - heldBits_;
+    const int64_t end = cursor + buffer_->remaining();  // bytes of the block that hold data
+    if (start < 0 || (start >> 3) + 8 > end) return -1;
+    const uint64_t head = load64(buffer_->data() + (start >> 3)) << (start & 7);
+    w = static_cast<int32_t>(head >> (64 - 5));
+    count = w == 0 ? 0 : static_cast<uint32_t>((head << 5) >> (64 - w));
+    const int64_t first = start + 5 + w;
+    const int64_t last = first + static_cast<int64_t>(count) * w;
+    if (((last + 7) >> 3) > end || (last >> 3) + 8 > buffer_->bufferSize()) return -1;
+    return first;
+  }
   // Moves the reading to a bit of the block, whose bytes up to it the block
   // holds.
-  void moveToBit(int64_t bit);
+  void moveToBit(int64_t bit) {
+    const int32_t next = static_cast<int32_t>((bit + 7) >> 3);
+    buffer_->advance(next - buffer_->cursor());
+    heldBits_ = static_cast<int32_t>(8 * static_cast<int64_t>(next) - bit);
+    readHold_ = heldBits_ > 0 ? buffer_->data()[next - 1] : 0;
+  }
   // n bits (1..32) at a bit of the block, with 8 bytes of room to load from
   // there; nothing moves.
-  uint32_t bitsAt(int64_t bit, int32_t n) const;
+  uint32_t bitsAt(int64_t bit, int32_t n) const {
+    return static_cast<uint32_t>((load64(buffer_->data() + (bit >> 3)) << (bit & 7)) >> (64 - n));
+  }
+  // 8 bytes as a big-endian number.
+  static uint64_t load64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_bswap64(v);
+  }
 
   IOBuffer* buffer_ = nullptr;  // the stream (not owned)
 

@@ -200,35 +200,50 @@ int32_t WordRefTable::advanceCounting() {
 }
 
 int32_t WordRefTable::countDistinct() {
-  // Each further run merged into the ones before; the last merge only counts.
-  const int32_t* a = counted_.data();
-  const int32_t* aEnd = a + runEnds_[0];
-  for (size_t r = 1; r < runEnds_.size(); ++r) {
-    const int32_t* b = counted_.data() + runEnds_[r - 1];
-    const int32_t* bEnd = counted_.data() + runEnds_[r];
-    if (r + 1 == runEnds_.size()) {
-      int32_t count = 0;
+  // Neighbouring runs merged pairwise, level by level, down to two runs,
+  // whose merge is only counted.
+  const std::vector<int32_t>* from = &counted_;
+  const std::vector<size_t>* fromEnds = &runEnds_;
+  int32_t flip = 0;
+  while (fromEnds->size() > 2) {
+    std::vector<int32_t>& to = mergedRuns_[flip];
+    std::vector<size_t>& toEnds = mergedEnds_[flip];
+    flip ^= 1;
+    to.resize(from->size());
+    toEnds.clear();
+    const int32_t* base = from->data();
+    int32_t* o = to.data();
+    size_t begin = 0;
+    for (size_t r = 0; r < fromEnds->size(); r += 2) {
+      const int32_t* a = base + begin;
+      const int32_t* aEnd = base + (*fromEnds)[r];
+      const int32_t* b = aEnd;
+      const int32_t* bEnd = aEnd;
+      if (r + 1 < fromEnds->size()) bEnd = base + (*fromEnds)[r + 1];
       while (a < aEnd && b < bEnd) {
-        ++count;
         const int32_t x = *a, y = *b;
+        *o++ = x >= y ? x : y;
         a += x >= y;
         b += y >= x;
       }
-      return count + static_cast<int32_t>((aEnd - a) + (bEnd - b));
+      while (a < aEnd) *o++ = *a++;
+      while (b < bEnd) *o++ = *b++;
+      begin = static_cast<size_t>(bEnd - base);
+      toEnds.push_back(static_cast<size_t>(o - to.data()));
     }
-    std::vector<int32_t>& out = mergedRuns_[r % 2];
-    out.resize(static_cast<size_t>((aEnd - a) + (bEnd - b)));
-    int32_t* o = out.data();
-    while (a < aEnd && b < bEnd) {
-      const int32_t x = *a, y = *b;
-      *o++ = x >= y ? x : y;
-      a += x >= y;
-      b += y >= x;
-    }
-    while (a < aEnd) *o++ = *a++;
-    while (b < bEnd) *o++ = *b++;
-    a = out.data();
-    aEnd = o;
+    from = &to;
+    fromEnds = &toEnds;
   }
-  return static_cast<int32_t>(aEnd - a);
+  const int32_t* a = from->data();
+  const int32_t* aEnd = a + (*fromEnds)[0];
+  const int32_t* b = aEnd;
+  const int32_t* bEnd = fromEnds->size() > 1 ? from->data() + (*fromEnds)[1] : aEnd;
+  int32_t count = 0;
+  while (a < aEnd && b < bEnd) {
+    ++count;
+    const int32_t x = *a, y = *b;
+    a += x >= y;
+    b += y >= x;
+  }
+  return count + static_cast<int32_t>((aEnd - a) + (bEnd - b));
 }

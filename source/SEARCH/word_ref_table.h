@@ -106,8 +106,8 @@ class WordRefTable {
     return (static_cast<uint64_t>(static_cast<uint32_t>(doc)) << 32) | (0xFFFFFFFFu - static_cast<uint32_t>(n));
   }
   void push(int32_t n);
-  // The distinct positions of runs descending runs of counted_ (ending at
-  // runEnds_).
+  // The distinct positions of the descending runs of counted_ (ending at
+  // runEnds_), one run or more.
   int32_t countDistinct();
 
   lxhSearchJob* job_;                            // not owned
@@ -124,5 +124,6 @@ class WordRefTable {
   std::vector<int32_t> counted_;                 // advanceCounting: the entries' positions
   std::vector<size_t> runEnds_;                  // where each entry's positions end there
   std::vector<int32_t> mergedRuns_[2];           // countDistinct: runs merged so far
+  std::vector<size_t> mergedEnds_[2];            // and where each ends
   bool ready_ = false;                           // there is a reference file
 };
