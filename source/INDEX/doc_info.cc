@@ -295,16 +295,23 @@ void DocInfo::loadFields(vlrFile& file) {
 }
 
 int32_t DocInfo::read(vlrFile& file, int32_t n) {
-  clear();
-  if (!file.isOpen()) return -1;
+  if (!file.isOpen()) {
+    clear();
+    return -1;
+  }
   bindFields(file);
   if (n != -1) {
     if (n < 0 || n >= file.getRecordCount()) {
+      clear();
       file.clearRecord();
       return -1;
     }
     file.readRecord(n);
   }
+  // What loadFields does not set is cleared; the rest it sets whole.
+  createdDate.clear();
+  isExtracted = false;
+  std::memset(key_, 0, sizeof key_);
   recordPos_ = file.recordPtr();
   recordNumber_ = file.currentRecordNumber();
   loadFields(file);
@@ -326,8 +333,8 @@ void DocInfo::fillItem(CSearchResultsItem& item, const char* indexPath) const {
   const bool shownAsName = isBlank(DisplayName) || (DisplayName.length() == FileName.length() &&
                                                      std::memcmp(DisplayName.text(), name, FileName.length()) == 0);
   if (shownAsName && !std::memchr(name, '>', static_cast<size_t>(n))) {
-    int32_t slash = n - 1;
-    while (slash >= 0 && name[slash] != '/') --slash;
+    const char* last = static_cast<const char*>(memrchr(name, '/', static_cast<size_t>(n)));
+    const int32_t slash = last ? static_cast<int32_t>(last - name) : -1;
     item.fillFieldTexts({name, FileName.length()}, {Title, Title.length()}, {DisplayName, DisplayName.length()},
                        userFields, {name, slash < 0 ? 0 : (slash == 0 ? 1 : slash)}, {name + slash + 1, n - slash - 1},
                        {indexPath, -1});

@@ -82,6 +82,11 @@ uint32_t vlrRecordIndex::entry(int32_t n) {
   if (mode_ == 0 || n < 0) return 0;
   uint8_t b[4] = {};
   file_.seek(256 + 4 * n);
+  if (file_.remaining() >= 4) {
+    const uint32_t v = lx::getU32(file_.peek());  // in the buffered page
+    file_.advance(4);
+    return v;
+  }
   file_.read(b, 4);
   return lx::getU32(b);
 }

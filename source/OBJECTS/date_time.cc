@@ -175,13 +175,17 @@ void DateTime::setFromFileTime(uint64_t fileTime) {
 }
 
 void DateTime::setFromDateRecord(const uint8_t r[8]) {
-  clear();
+  // Every field is set: the time is UTC, so no zone is looked up (a record
+  // is read for every document a search finds).
   year = static_cast<int16_t>(lx::getU16(r));
   month = r[2];
   day = r[3];
+  weekday = 0;
   hour = r[4];
   minute = r[5];
   second = r[6];
+  flag = 0;
+  ampm = '?';
   zone = 0;
   daylight = 0;
 }

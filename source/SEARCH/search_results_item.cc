@@ -123,8 +123,9 @@ CSearchResultsItem::Text held(CSearchResultsItem::Text t) {
 }
 
 bool inside(const void* p, const char* room, int32_t size) {
-  const char* c = static_cast<const char*>(p);
-  return c && room && c >= room && c < room + size;
+  const auto c = reinterpret_cast<uintptr_t>(p);
+  const auto r = reinterpret_cast<uintptr_t>(room);
+  return c >= r && c < r + static_cast<uintptr_t>(size);
 }
 
 }  // namespace
@@ -242,18 +243,20 @@ void CSearchResultsItem::fillFieldTexts(Text fileName, Text title, Text displayN
   const Text values[kNamedValues] = {held(fileName), held(title),     held(displayName),
                                      held(location), held(shortName), held(indexPath)};
   int32_t userBytes = 0;
+  int32_t userCount = 0;
   if (userFields)
-    for (const char* s = userFields; *s;) {
+    for (const char* s = userFields; *s; ++userCount) {
       const int32_t n = static_cast<int32_t>(std::strlen(s)) + 1;
       userBytes += n;
       s += n;
     }
   int32_t total = userBytes + 1;
-  bool aliased = inside(userFields, text_, textRoomSize_);
-  for (const Text& v : values) {
-    total += v.length + 1;
-    aliased = aliased || inside(v.text, text_, textRoomSize_);
+  bool aliased = false;
+  if (text_) {
+    aliased = inside(userFields, text_, textRoomSize_);
+    for (const Text& v : values) aliased = aliased || inside(v.text, text_, textRoomSize_);
   }
+  for (const Text& v : values) total += v.length + 1;
   // Texts of this item's own are read from the room they are in, a new
   // room taking the list.
   char* out = textRoom(total, aliased);
@@ -265,11 +268,8 @@ void CSearchResultsItem::fillFieldTexts(Text fileName, Text title, Text displayN
     out[at++] = 0;
   }
   userAt_ = at;
-  int32_t userCount = 0;
   if (userBytes > 0) {
     std::memcpy(out + at, userFields, static_cast<size_t>(userBytes));
-    for (int32_t k = at; k < at + userBytes; ++k)
-      if (out[k] == 0) ++userCount;
     at += userBytes;
   }
   out[at++] = 0;
