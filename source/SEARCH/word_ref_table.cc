@@ -72,12 +72,11 @@ int WordRefTable::EntryFile::readBlock(int32_t position) {
 }
 
 int32_t WordRefTable::bufferSizeFor(int64_t listBytes) {
-  if (listBytes <= 0) return kLargeBuffer;
-  // Short lists in steps of the small buffer, long ones in steps of the
-  // large one up to the largest: a long list takes few reads.
-  const int32_t step = listBytes > kLargeBuffer ? kLargeBuffer : kSmallBuffer;
-  if (listBytes >= kLargestBuffer) return kLargestBuffer;
-  return static_cast<int32_t>((listBytes + step - 1) / step * step);
+  // No larger for a long list: its continuations lie apart in the file, and
+  // a read costs about its length.
+  if (listBytes <= 0 || listBytes >= kLargeBuffer) return kLargeBuffer;
+  const int64_t rounded = (listBytes + kSmallBuffer - 1) / kSmallBuffer * kSmallBuffer;
+  return static_cast<int32_t>(rounded);
 }
 
 int32_t WordRefTable::addWord(int32_t termNumber, int32_t reference, const char* word, int64_t listBytes) {

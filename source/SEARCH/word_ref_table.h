@@ -39,8 +39,7 @@ class WordRefTable {
   // -1 when the table is full (message 137 posted and recorded) or no
   // reader could be made. listBytes: about how long the list is (0 not
   // known); a short list gets a small buffer, so that the many words of a
-  // wildcard read no more than they need, and a long one a large buffer, so
-  // that it takes few reads.
+  // wildcard read no more than they need.
   int32_t addWord(int32_t termNumber, int32_t reference, const char* word, int64_t listBytes = 0);
   // The reading buffer for a list of about listBytes bytes.
   static int32_t bufferSizeFor(int64_t listBytes);
@@ -66,7 +65,6 @@ class WordRefTable {
   static constexpr size_t kFewEntries = 4;  // up to this many, no heap
   static constexpr int32_t kSmallBuffer = 512;
   static constexpr int32_t kLargeBuffer = 4096;
-  static constexpr int32_t kLargestBuffer = 32768;
   // Blocks of the reference file, read once for all the entries: the many
   // words of a wildcard have their lists close together.
   class BlockCache : public GenericCache {

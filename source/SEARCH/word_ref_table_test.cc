@@ -145,7 +145,7 @@ TEST(WordRefTable, TheWordsOfATermMeetInEachDocument) {
     int32_t highest;  // document id
     int32_t gap;      // most ids between two documents of a word
   } cases[] = {{3, 300, 40}, {12, 300, 8}, {12, 24000, 6}};
-  const int64_t listBytes[] = {0, 16, 1100, 2100, 5000};  // buffers of 4096, 512, 1536, 2560, 8192
+  const int64_t listBytes[] = {0, 16, 1100, 2100, 3500};  // buffers of 4096, 512, 1536, 2560, 3584
   for (const auto& c : cases) {
     const int words = c.words;
     SCOPED_TRACE(words);
@@ -241,9 +241,7 @@ TEST(WordRefTable, BufferSizeFollowsTheListLength) {
   const struct {
     int64_t listBytes;
     int32_t size;
-  } cases[] = {{0, 4096},     {-5, 4096},     {1, 512},          {512, 512},     {513, 1024},
-               {3000, 3072},  {4096, 4096},   {4097, 8192},      {20000, 20480}, {32768, 32768},
-               {40000, 32768}, {1 << 20, 32768}};
+  } cases[] = {{0, 4096}, {-5, 4096}, {1, 512}, {512, 512}, {513, 1024}, {3000, 3072}, {4096, 4096}, {1 << 20, 4096}};
   for (const auto& c : cases) EXPECT_EQ(WordRefTable::bufferSizeFor(c.listBytes), c.size) << c.listBytes;
 }
 
