@@ -1,5 +1,8 @@
 #include "IMPORT/word_reader.h"
 
+#include <chrono>
+#include <cstring>
+
 #include "API/user_options.h"
 #include "IMPORT/import_file.h"
 
@@ -35,10 +38,290 @@ WordBuf* WordReader::readWords() {
   return result;
 }
 
+int32_t WordReader::progress() const {
+  ImportBase* importer = file_ ? file_->importer() : nullptr;
+  return importer ? importer->getProgress() : 0;
+}
+
 void WordReader::rewind() {
   if (!file_) return;
   file_->rewind();
   variants_.clearPending();
   variants_.clear();
   file_->query(15, 0, 0);
+}
+
+// ---- WordReadAhead
+
+namespace {
+
+// The other thread mostly keeps one waiting for a few microseconds only:
+// a short spin, then some yields (which leave the processor to others on a
+// busy machine), before sleeping.
+constexpr auto kSpinTime = std::chrono::microseconds(20);
+constexpr auto kYieldTime = std::chrono::microseconds(200);
+
+// Waits a while for done() to hold; false when it does not.
+template <typename Done>
+bool spinUntil(const Done& done) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (done()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    if (std::chrono::steady_clock::now() - start >= kSpinTime) break;
+  }
+  while (std::chrono::steady_clock::now() - start < kYieldTime) {
+    if (done()) return true;
+    std::this_thread::yield();
+  }
+  return done();
+}
+
+}  // namespace
+
+void WordReadAhead::Chunk::clear() {
+  textUsed = 0;
+  words.clear();
+  marks.clear();
+  messages.clear();
+  last = false;
+  error = nullptr;
+}
+
+void WordReadAhead::Hold::keep(MessageChannel& channel, const char* text, bool question) {
+  // The message and its argument texts, up to the empty one that ends them.
+  const char* p = text + std::strlen(text) + 1;
+  while (*p != 0) p += std::strlen(p) + 1;
+  pending.push_back({&channel, std::string(text, static_cast<size_t>(p - text) + 1), question});
+}
+
+WordReadAhead::WordReadAhead() {
+  free_.reserve(kChunks);  // so that handing chunks on never allocates
+  full_.reserve(kChunks);
+  for (auto& c : chunks_) {
+    c = std::make_unique<Chunk>();
+    c->words.reserve(kChunkWords + 256);
+    free_.push_back(c.get());
+  }
+}
+
+WordReadAhead::~WordReadAhead() {
+  cancel();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+    hasWork_ = true;
+  }
+  work_.notify_one();
+  if (thread_.joinable()) thread_.join();
+}
+
+bool WordReadAhead::start(WordReader& reader) {
+  cancel();  // a document left unfinished
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!thread_.joinable()) {
+    try {
+      thread_ = std::thread(&WordReadAhead::run, this);
+    } catch (const std::system_error&) {
+      return false;
+    }
+  }
+  reader_ = &reader;
+  busy_ = true;
+  hasWork_ = true;
+  lock.unlock();
+  work_.notify_one();
+  return true;
+}
+
+void WordReadAhead::run() {
+  lx::setThreadMessageHold(&hold_);
+  for (;;) {
+    // The next document mostly follows soon after the last.
+    spinUntil([this] { return hasWork_.load(std::memory_order_acquire); });
+    std::unique_lock<std::mutex> lock(mutex_);
+    work_.wait(lock, [this] { return quit_ || reader_ != nullptr; });
+    if (quit_) break;
+    WordReader* reader = reader_;
+    reader_ = nullptr;
+    hasWork_ = false;
+    lock.unlock();
+    readDocument(*reader);
+    lock.lock();
+    if (filling_ != nullptr) free_.push_back(filling_);
+    filling_ = nullptr;
+    busy_ = false;
+    idle_.notify_all();
+  }
+  lx::setThreadMessageHold(nullptr);
+}
+
+void WordReadAhead::readDocument(WordReader& reader) {
+  hold_.pending.clear();
+  std::exception_ptr error;
+  try {
+    for (;;) {
+      if (filling_ == nullptr && (filling_ = takeFree()) == nullptr) return;
+      const WordBuf* words = reader.readWords();
+      if (cancel_.load(std::memory_order_relaxed)) return;
+      if (words == nullptr) break;
+      append(*filling_, *words, reader.progress(), reader.totalWords());
+      if (filling_->words.size() >= kChunkWords || filling_->textUsed >= kChunkText) {
+        push(filling_);
+        filling_ = nullptr;
+      }
+    }
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (filling_ == nullptr && (filling_ = takeFree()) == nullptr) return;
+  moveMessages(*filling_);
+  filling_->last = true;
+  filling_->error = error;
+  push(filling_);
+  filling_ = nullptr;
+}
+
+WordReadAhead::Chunk* WordReadAhead::takeFree() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (free_.empty() && !cancel_) {
+    waitingForFree_ = true;
+    freed_.wait(lock);
+    waitingForFree_ = false;
+  }
+  if (cancel_) return nullptr;
+  Chunk* chunk = free_.back();
+  free_.pop_back();
+  lock.unlock();
+  chunk->clear();
+  return chunk;
+}
+
+void WordReadAhead::push(Chunk* chunk) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  full_.push_back(chunk);
+  fullCount_.fetch_add(1, std::memory_order_release);
+  const bool wake = waitingForFull_;
+  lock.unlock();
+  if (wake) filled_.notify_one();
+}
+
+void WordReadAhead::append(Chunk& chunk, const WordBuf& words, int32_t perMille, uint32_t totalWords) {
+  const uint32_t n = words.count();
+  for (uint32_t i = 0; i < n; ++i) {
+    const WordBufEntry& e = words.getEntry(static_cast<int32_t>(i));
+    const uint32_t length = e.length > 0 && e.text != nullptr ? static_cast<uint32_t>(e.length) : 0;
+    if (chunk.textUsed + length + 1 > chunk.textSize) {
+      const uint32_t size = chunk.textSize + length + kChunkText + 4096;
+      std::unique_ptr<char[]> grown(new char[size]);
+      if (chunk.textUsed > 0) std::memcpy(grown.get(), chunk.text.get(), chunk.textUsed);
+      chunk.text = std::move(grown);
+      chunk.textSize = size;
+    }
+    char* copy = chunk.text.get() + chunk.textUsed;
+    if (length > 0) std::memcpy(copy, e.text, length);
+    copy[length] = 0;
+    chunk.words.push_back({chunk.textUsed, e.wordNumber, e.length});
+    chunk.textUsed += length + 1;
+  }
+  if (!hold_.pending.empty()) moveMessages(chunk);
+  chunk.marks.push_back({static_cast<uint32_t>(chunk.words.size()), static_cast<uint32_t>(chunk.messages.size()),
+                         perMille, totalWords});
+}
+
+void WordReadAhead::moveMessages(Chunk& chunk) {
+  for (Held& h : hold_.pending) chunk.messages.push_back(std::move(h));
+  hold_.pending.clear();
+}
+
+void WordReadAhead::replay(uint32_t end) {
+  for (; messageAt_ < end; ++messageAt_) {
+    const Held& h = current_->messages[messageAt_];
+    if (h.question)
+      h.channel->askRaw(h.text.data());
+    else
+      h.channel->dispatch(h.text.data());
+  }
+}
+
+bool WordReadAhead::next(Batch& batch) {
+  for (;;) {
+    if (current_ != nullptr) {
+      if (markAt_ < current_->marks.size()) {
+        const Mark& m = current_->marks[markAt_++];
+        replay(m.messageEnd);
+        batch.text = current_->text.get();
+        batch.words = current_->words.data() + wordAt_;
+        batch.count = m.wordEnd - wordAt_;
+        batch.perMille = m.perMille;
+        batch.totalWords = m.totalWords;
+        wordAt_ = m.wordEnd;
+        return true;
+      }
+      if (current_->last) {
+        replay(static_cast<uint32_t>(current_->messages.size()));
+        const std::exception_ptr error = current_->error;
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          free_.push_back(current_);
+          current_ = nullptr;
+        }
+        if (error) std::rethrow_exception(error);
+        return false;
+      }
+    }
+    // The chunk handed out goes back (the thread is woken once half the
+    // chunks are free); the next one, once it is full.
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (current_ != nullptr) {
+      free_.push_back(current_);
+      current_ = nullptr;
+      if (waitingForFree_ && free_.size() >= kChunks / 2) freed_.notify_one();
+    }
+    if (full_.size() == fullAt_) {
+      if (!busy_) return false;  // nothing being read
+      lock.unlock();
+      spinUntil([this] { return fullCount_.load(std::memory_order_acquire) != 0; });
+      lock.lock();
+      while (full_.size() == fullAt_) {
+        if (waitingForFree_ && !free_.empty()) freed_.notify_one();
+        waitingForFull_ = true;
+        filled_.wait(lock);
+        waitingForFull_ = false;
+      }
+    }
+    current_ = full_[fullAt_++];
+    fullCount_.fetch_sub(1, std::memory_order_relaxed);
+    if (fullAt_ == full_.size()) {
+      full_.clear();
+      fullAt_ = 0;
+    }
+    markAt_ = 0;
+    wordAt_ = 0;
+    messageAt_ = 0;
+  }
+}
+
+void WordReadAhead::cancel() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (reader_ != nullptr) {  // not taken up yet
+    reader_ = nullptr;
+    hasWork_ = false;
+    busy_ = false;
+  } else if (busy_) {
+    cancel_ = true;
+    freed_.notify_one();
+    idle_.wait(lock, [this] { return !busy_; });
+    cancel_ = false;
+  }
+  if (current_ != nullptr) free_.push_back(current_);
+  current_ = nullptr;
+  for (size_t i = fullAt_; i < full_.size(); ++i) free_.push_back(full_[i]);
+  full_.clear();
+  fullAt_ = 0;
+  fullCount_ = 0;
 }

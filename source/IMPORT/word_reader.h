@@ -1,11 +1,21 @@
 // WordReader: a document as numbered, alphabet-mapped words, block by
 // block, with hyphenation variants and field-encoded words as the options
-// ask.
+// ask. WordReadAhead: the same words read on a thread of their own, a few
+// chunks ahead of the caller.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "IMPORT/alphabet.h"
+#include "OBJECTS/message_channel.h"
 #include "SEARCH/word_buf.h"
 
 class FieldTracker;
@@ -25,6 +35,8 @@ class WordReader {
   // Back to the start, unwrapped lines at least 129 characters wide.
   virtual void rewind();
   uint32_t totalWords() const { return total_; }
+  // The importer's progress in the document, per mille (0 without one).
+  int32_t progress() const;
 
  private:
   FieldTracker* fields_;   // not owned
@@ -35,4 +47,120 @@ class WordReader {
   WordBuf mapped_;
   HyphenWordBuf variants_;
   WordBuf fieldWords_;
+};
+
+// The batches come out of next() one by one as readWords gave them, each
+// with the reader's progress and word count taken just after it; an
+// exception of the reading comes out after the batches read before it, and
+// the messages the reading posted are passed on by next(), on the caller's
+// thread, just before the batch whose reading posted them. From start()
+// until next() answers false or throws, or cancel() returns, the reader,
+// its document and its field tracker belong to the reading thread.
+// Memory: at most kChunks chunks of about kChunkWords words or kChunkText
+// bytes (a chunk holds whole batches, so one batch may exceed them).
+// Chunks are small so that the caller starts on a document soon and is
+// seldom left waiting; each side waits a little before it sleeps, since the
+// other seldom keeps it waiting long.
+class alignas(64) WordReadAhead {
+ public:
+  static constexpr uint32_t kChunkWords = 128;   // words that end a chunk
+  static constexpr uint32_t kChunkText = 4096;   // text bytes that end one too
+  static constexpr int kChunks = 32;
+
+  // A word of a batch: its text (NUL-terminated) at offset in the batch's text.
+  struct Word {
+    uint32_t offset;
+    uint32_t number;  // position in the document
+    int32_t length;
+  };
+  struct Batch {
+    const char* text = nullptr;
+    const Word* words = nullptr;
+    uint32_t count = 0;
+    int32_t perMille = 0;     // reader.progress() after the batch
+    uint32_t totalWords = 0;  // reader.totalWords() after the batch
+    const char* textOf(uint32_t i) const { return text + words[i].offset; }
+  };
+
+  WordReadAhead();
+  ~WordReadAhead();  // cancels the reading and joins the thread
+  WordReadAhead(const WordReadAhead&) = delete;
+  WordReadAhead& operator=(const WordReadAhead&) = delete;
+
+  // Starts reading reader's document; false when no thread can be had
+  // (nothing was read then).
+  bool start(WordReader& reader);
+  // The next batch, valid until the next call; false at the end of the
+  // document. Rethrows what the reading threw.
+  bool next(Batch& batch);
+  // Stops the reading; when it returns, the thread no longer touches the
+  // document. Nothing when no document is being read.
+  void cancel();
+
+ private:
+  struct Mark {               // the end of one batch in its chunk
+    uint32_t wordEnd;
+    uint32_t messageEnd;      // messages posted before the batch end here
+    int32_t perMille;
+    uint32_t totalWords;
+  };
+  struct Held {
+    MessageChannel* channel;
+    std::string text;         // double-NUL terminated
+    bool question;
+  };
+  struct alignas(64) Chunk {  // a cache line of its own: the two threads fill and read chunks side by side
+    std::unique_ptr<char[]> text;
+    uint32_t textSize = 0;
+    uint32_t textUsed = 0;
+    std::vector<Word> words;
+    std::vector<Mark> marks;
+    std::vector<Held> messages;
+    bool last = false;        // the document ends after it
+    std::exception_ptr error; // what the reading threw at its end
+    void clear();
+  };
+  // Keeps the reading thread's messages until the next batch's mark.
+  class Hold : public lx::MessageHold {
+   public:
+    void keep(MessageChannel& channel, const char* text, bool question) override;
+    std::vector<Held> pending;
+  };
+
+  void run();                          // the reading thread
+  void readDocument(WordReader& reader);
+  Chunk* takeFree();                   // null once cancelled
+  void push(Chunk* chunk);
+  void append(Chunk& chunk, const WordBuf& words, int32_t perMille, uint32_t totalWords);
+  void moveMessages(Chunk& chunk);
+  void replay(uint32_t end);           // messages of current_ up to end
+
+  // Each thread's own fields, and the shared ones, on cache lines apart.
+  alignas(64) std::mutex mutex_;       // guards what follows down to thread_
+  std::condition_variable work_;       // the thread: a document, or the end
+  std::condition_variable freed_;      // the thread: a free chunk, or a cancel
+  std::condition_variable filled_;     // the caller: a full chunk
+  std::condition_variable idle_;       // the caller: the document left
+  WordReader* reader_ = nullptr;       // the document to read, until taken
+  bool busy_ = false;                  // a document is being read
+  std::atomic<bool> cancel_{false};   // also read by the thread between batches
+  bool quit_ = false;
+  bool waitingForFree_ = false;
+  bool waitingForFull_ = false;
+  std::vector<Chunk*> free_;
+  std::vector<Chunk*> full_;           // in order, first at index fullAt_
+  size_t fullAt_ = 0;
+  std::thread thread_;
+  std::unique_ptr<Chunk> chunks_[kChunks];
+
+  alignas(64) std::atomic<bool> hasWork_{false};  // reader_ or quit_ is set: for waiting without the lock
+  alignas(64) std::atomic<uint32_t> fullCount_{0};  // chunks in full_: the same
+
+  alignas(64) Chunk* filling_ = nullptr;  // the thread's
+  Hold hold_;                             // the thread's
+
+  alignas(64) Chunk* current_ = nullptr;  // the caller's: being handed out
+  size_t markAt_ = 0;                  // its next batch
+  uint32_t wordAt_ = 0;                // that batch's first word
+  uint32_t messageAt_ = 0;             // its first message not passed on
 };

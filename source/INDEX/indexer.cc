@@ -11,6 +11,7 @@
 
 #include "API/viewer_records.h"
 #include "IMPORT/container_path.h"
+#include "IMPORT/word_reader.h"
 #include "INDEX/doc_info.h"
 #include "INDEX/index_fixer.h"
 #include "INDEX/index_job.h"

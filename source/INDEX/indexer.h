@@ -32,6 +32,7 @@ struct ContainerItemInfo;
 struct DataSourceRecord;
 struct lxhInputSource;
 class IndexUpdateRecord;
+class WordReadAhead;
 class XWordSorter;
 
 namespace lx {
@@ -56,6 +57,9 @@ struct CancelEntry {
 
 class Indexer {
  public:
+  // Files from this size on are read ahead (see indexDoc).
+  static constexpr uint32_t kReadAheadSize = 8192;
+
   explicit Indexer(CIndexJob& job);
   ~Indexer();
   Indexer(const Indexer&) = delete;
@@ -75,10 +79,14 @@ class Indexer {
   // Indexes one file of TOINDEX.TMP; problems are counted and logged.
   void indexFile(DocInfo& doc);
   // Reads one open document: 0, -1 (stopped) or 3011 (binary file skipped).
-  int indexDoc(DocInfo& doc, ImportFile& file);
+  // With readAhead its words are read on a thread of their own while they
+  // are sorted here; only for a document whose reading calls nothing of
+  // the host (the report callback, error handlers, sources and the message
+  // handlers are only ever called on this thread).
+  int indexDoc(DocInfo& doc, ImportFile& file, bool readAhead = false);
   // indexDoc, then the record of a document read (3009), or an aborted
   // record for one stopped inside; indexDoc's result.
-  int indexOpenDoc(DocInfo& doc, ImportFile& file);
+  int indexOpenDoc(DocInfo& doc, ImportFile& file, bool readAhead = false);
   // The items of the open container (recursively), then its own record
   // with their count. An import failure of the container itself cancels
   // the items stored so far and is passed on.
@@ -154,6 +162,7 @@ class Indexer {
   int32_t allowConcurrent_ = 0;
   std::unique_ptr<ImportFile> import_;       // reused for every document
   std::unique_ptr<XWordSorter> sorter_;      // while adding
+  std::unique_ptr<WordReadAhead> readAhead_; // made for the first document read ahead
   uint32_t docIdBeingIndexed_ = 0;           // 0 when none
   uint32_t lastDocWithWords_ = 0;            // last id whose words reached the sorter
   uint32_t firstNewId_ = 0;                  // first id this update stored

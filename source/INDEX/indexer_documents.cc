@@ -5,6 +5,7 @@
 // and name key are stored.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "API/lexhound_instance.h"
 #include "API/user_options.h"
@@ -99,7 +100,7 @@ void Indexer::addOtherWord(const char* text, int32_t position, int32_t length) {
   }
 }
 
-int Indexer::indexDoc(DocInfo& doc, ImportFile& file) {
+int Indexer::indexDoc(DocInfo& doc, ImportFile& file, bool readAhead) {
   if (job_.cancelFlag() != 0) return -1;
   IndexProgress& progress = job_.progress();
   IndexProgressInfo& info = progress.info;
@@ -130,28 +131,73 @@ int Indexer::indexDoc(DocInfo& doc, ImportFile& file) {
   TextFieldTable noFields;
   LexhoundInstance* engine = LexhoundInstance::current();
   TextFieldTable* table = engine ? engine->getTextFieldTable() : nullptr;
-  FieldTracker fields(db_.info().fields, table ? *table : noFields, job_.job().storedFields);
-  WordReader reader(&file, &fields, &db_.alphabet());
+  // The reader and its field tracker on cache lines of their own, as a
+  // thread reading ahead writes them while this one goes on.
+  struct alignas(64) Reading {
+    Reading(FieldNameTable& names, TextFieldTable& table, const char* stored, ImportFile& file,
+            const Alphabet& alphabet)
+        : fields(names, table, stored), reader(&file, &fields, &alphabet) {}
+    FieldTracker fields;
+    WordReader reader;
+  };
+  const char* storedFields = job_.job().storedFields;  // a packed record's field
+  const auto reading = std::make_unique<Reading>(db_.info().fields, table ? *table : noFields, storedFields, file,
+                                                 db_.alphabet());
+  WordReader& reader = reading->reader;
   int32_t counter = 500;
-  for (WordBuf* words = reader.readWords(); words != nullptr; words = reader.readWords()) {
-    counter += static_cast<int32_t>(words->count());
+  // One batch of words: now and then the progress (3008) and its poll, then
+  // the words; false once the job is to stop at once.
+  auto takeBatch = [&](uint32_t count, const auto& perMille, uint32_t totalWords, const auto& addWords) {
+    counter += static_cast<int32_t>(count);
     if (counter > 500) {
       counter = 0;
-      const int32_t perMille = file.importer() ? file.importer()->getProgress() : 0;
-      info.fileBytesDone = static_cast<int32_t>(static_cast<int64_t>(doc.FileSize) * perMille / 1000);
-      info.filePercentDone = static_cast<uint16_t>(perMille / 10);
-      info.fileWordCount = static_cast<int32_t>(reader.totalWords());
+      const int32_t done = perMille();
+      info.fileBytesDone = static_cast<int32_t>(static_cast<int64_t>(doc.FileSize) * done / 1000);
+      info.filePercentDone = static_cast<uint16_t>(done / 10);
+      info.fileWordCount = static_cast<int32_t>(totalWords);
       job_.reportProgress(3008);
       if (job_.cancelFlag() == -2) {
         debugLog("indexDoc -- lxhAbortImmediate");
+        return false;
+      }
+    }
+    addWords();
+    return job_.cancelFlag() != -2;
+  };
+  if (readAhead && readAhead_ == nullptr) readAhead_ = std::make_unique<WordReadAhead>();
+  if (readAhead && readAhead_->start(reader)) {
+    // However this ends, the reading thread lets go of the document first.
+    struct Release {
+      std::unique_ptr<WordReadAhead>& ahead;
+      ~Release() {
+        if (ahead) ahead->cancel();
+      }
+    } release{readAhead_};
+    WordReadAhead::Batch batch;
+    while (readAhead_->next(batch)) {
+      const bool go = takeBatch(
+          batch.count, [&] { return batch.perMille; }, batch.totalWords,
+          [&] {
+            for (uint32_t i = 0; i < batch.count; ++i)
+              addWord(batch.textOf(i), static_cast<int32_t>(batch.words[i].number), batch.words[i].length);
+          });
+      if (!go) {
+        readAhead_.reset();  // stopped and joined
         return -1;
       }
     }
-    for (uint32_t i = 0; i < words->count(); ++i) {
-      const WordBufEntry& e = words->getEntry(static_cast<int32_t>(i));
-      addWord(e.text, static_cast<int32_t>(e.wordNumber), e.length);
+  } else {
+    for (WordBuf* words = reader.readWords(); words != nullptr; words = reader.readWords()) {
+      const bool go = takeBatch(
+          words->count(), [&] { return reader.progress(); }, reader.totalWords(),
+          [&] {
+            for (uint32_t i = 0; i < words->count(); ++i) {
+              const WordBufEntry& e = words->getEntry(static_cast<int32_t>(i));
+              addWord(e.text, static_cast<int32_t>(e.wordNumber), e.length);
+            }
+          });
+      if (!go) return -1;
     }
-    if (job_.cancelFlag() == -2) return -1;
   }
   // The word map lets a hit be shown without reading the document from
   // its start.
@@ -218,8 +264,8 @@ void Indexer::abortDoc(DocInfo& doc, const char* text) {
   storeAbortedDoc(doc);
 }
 
-int Indexer::indexOpenDoc(DocInfo& doc, ImportFile& file) {
-  const int r = indexDoc(doc, file);
+int Indexer::indexOpenDoc(DocInfo& doc, ImportFile& file, bool readAhead) {
+  const int r = indexDoc(doc, file, readAhead);
   if (r != -1 && r != 3011) {
     job_.progress().info.docsIndexed += 1;
     finishDoc(doc);
@@ -281,7 +327,12 @@ void Indexer::indexFile(DocInfo& doc) {
       doc.PathId = folderId;
       doc.FileSize = size;
       doc.modDate = date;
-      indexOpenDoc(doc, *import_);
+      // A file's words are read ahead on a thread of their own; a
+      // provider's document is read here, as a provider belongs to the
+      // host, and so is a small file, which is read sooner than handed on.
+      const bool readAhead = size >= kReadAheadSize && std::strstr(doc.FileName.text(), "://") == nullptr &&
+                             !import_->info().isContainerItem;
+      indexOpenDoc(doc, *import_, readAhead);
     }
   } catch (const ImportFileException& e) {
     abortDoc(doc, e.message());

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "API/engine_dirs.h"
@@ -22,6 +23,7 @@
 #include "IMPORT/import_file_exception.h"
 #include "IMPORT/input_from_isource.h"
 #include "IMPORT/plain_text_import.h"
+#include "IMPORT/word_reader.h"
 #include "IMPORT/viewer_table.h"
 #include "INDEX/doc_info.h"
 #include "INDEX/index_job.h"
@@ -29,6 +31,7 @@
 #include "IO/cite_table.h"
 #include "IO/key_search.h"
 #include "IO/reference_list.h"
+#include "OBJECTS/message_channel.h"
 #include "OBJECTS/os_util.h"
 #include "SEARCH/file_constraint.h"
 #include "SEARCH/search_term.h"
@@ -65,6 +68,43 @@ class FailingText : public ImportAnsi {
 };
 ImportBase* makeFailing(MakeViewerParams* params) { return new FailingText(new InputFromISource(params->source)); }
 
+// The thread that runs the test's jobs, and whether the host was called on
+// any other one.
+std::thread::id testThread;
+bool hostCalledElsewhere = false;
+void checkThread() {
+  if (std::this_thread::get_id() != testThread) hostCalledElsewhere = true;
+}
+
+// A format that finds damage at its 700th block, well after reading began;
+// and one that posts a message while reading its 2000th block.
+class LateFailingText : public ImportAnsi {
+ public:
+  using ImportAnsi::ImportAnsi;
+  int readNextBlock() override {
+    if (++blocks_ == 700) throw ImportFileException("late", "Damage at block 700");
+    return ImportAnsi::readNextBlock();
+  }
+
+ private:
+  int blocks_ = 0;
+};
+ImportBase* makeLateFailing(MakeViewerParams* params) {
+  return new LateFailingText(new InputFromISource(params->source));
+}
+class PostingText : public ImportAnsi {
+ public:
+  using ImportAnsi::ImportAnsi;
+  int readNextBlock() override {
+    if (++blocks_ == 2000) lx::internalChannel().post("$I posted while reading block 2000");
+    return ImportAnsi::readNextBlock();
+  }
+
+ private:
+  int blocks_ = 0;
+};
+ImportBase* makePosting(MakeViewerParams* params) { return new PostingText(new InputFromISource(params->source)); }
+
 // A test container ("LXBOX\n", then one item a line: name|flags|text).
 std::vector<lxtest::ContainerItem> parseBox(const std::string& bytes) {
   std::vector<lxtest::ContainerItem> items;
@@ -92,7 +132,8 @@ ViewerInfo importFormat(const char* name, const char* patterns, ViewerInfo::Make
 }
 
 // The test formats, registered once in the engine's table: text ("*.txt"),
-// binary ("*.bin"), damaged ("*.dmg"), failing ("*.fail") and the box.
+// binary ("*.bin"), damaged ("*.dmg"), failing ("*.fail"), failing late
+// ("*.late"), posting ("*.post") and the box.
 void registerText() {
   static bool done = false;
   if (done) return;
@@ -105,6 +146,10 @@ void registerText() {
   lxhRegisterViewer(&damaged);
   ViewerInfo failing = importFormat("Indexer Test Failing", "*.fail\0", &makeFailing);
   lxhRegisterViewer(&failing);
+  ViewerInfo late = importFormat("Indexer Test Failing Late", "*.late\0", &makeLateFailing);
+  lxhRegisterViewer(&late);
+  ViewerInfo posting = importFormat("Indexer Test Posting", "*.post\0", &makePosting);
+  lxhRegisterViewer(&posting);
   static const uint8_t kSignature[] = {'L', 'X', 'B', 'O', 'X'};
   ViewerInfo box = lxtest::containerFormat<parseBox>("Indexer Test Box", 252, kSignature, 5);
   lxhRegisterViewer(&box);
@@ -126,8 +171,10 @@ struct Messages {
   CIndexJob* job = nullptr;
   int32_t diskFullAt = 0;
   int32_t dieAt = 0;  // the process ends at once at this message
+  std::string about;  // when set, only messages `code` about this file count
 
   static int32_t callback(void* data, ReportMessage* m) {
+    checkThread();
     auto* self = static_cast<Messages*>(data);
     Seen s{m->code, "", "", ""};
     if (m->code != 1001 && m->word4 != 0) {
@@ -142,7 +189,8 @@ struct Messages {
       self->job->overfull = 1;
       self->job->cancelFlag() = -2;
     }
-    if (m->code == self->code && ++self->count == self->at) self->armed = true;
+    if (m->code == self->code && (self->about.empty() || s.fileName == self->about) && ++self->count == self->at)
+      self->armed = true;
     if (m->code == 1001 && self->armed && !self->answered) {
       self->answered = true;
       return self->answer;
@@ -166,6 +214,7 @@ class TextSource : public GenericInputSource {
       : GenericInputSource(info), text_(std::move(text)), released_(released) {}
   ~TextSource() override { ++*released_; }
   int32_t read(void* buffer, int32_t count) override {
+    checkThread();
     const int32_t left = static_cast<int32_t>(text_.size()) - position();
     const int32_t n = count < left ? count : left;
     if (n > 0) std::memcpy(buffer, text_.data() + position(), static_cast<size_t>(n));
@@ -219,6 +268,8 @@ class DocumentIndexingTest : public ::testing::Test {
  protected:
   void SetUp() override {
     registerText();
+    testThread = std::this_thread::get_id();
+    hostCalledElsewhere = false;
     docs = dir.file("docs");
     index = dir.file("ix");
     ASSERT_EQ(createDirectory(docs.c_str()), 0);
@@ -1138,6 +1189,188 @@ TEST_F(DocumentIndexingTest, AnUpdateWhoseEveryDocumentFailsStillTellsOfEach) {
   ASSERT_NE(summary, std::string::npos);
   EXPECT_LT(summary, history.find("   Inaccessible files: 2"));
   EXPECT_EQ(history.find("Docs indexed"), std::string::npos);
+}
+
+// `words` words `<prefix><n>`, `perLine` to a line.
+std::string wordLines(const std::string& prefix, int words, int perLine) {
+  std::string out;
+  for (int i = 1; i <= words; ++i) out += prefix + std::to_string(i) + (i % perLine == 0 || i == words ? "\n" : " ");
+  return out;
+}
+
+// Files are read ahead of their words' sorting, yet the host is only ever
+// called on the job's thread: the report callback, the data source's
+// documents, and the message handlers with what a format posted while
+// being read, in its place among the job's messages.
+TEST_F(DocumentIndexingTest, ReadingAheadCallsTheHostOnlyOnTheJobsThread) {
+  writeFileAt(docs + "/long.txt", wordLines("w", 20000, 10));
+  const std::string posting = dir.write("docs/long.post", wordLines("p", 3000, 1));
+  auto* source = new MemorySource;
+  source->docs = {{"/mem/a.txt", "lynx ocelot", 1}, {"/mem/b.txt", wordLines("m", 3000, 2), 1}};
+  DataSourceRecord sourceRecord;
+  source->makeDataSourceRecord(&sourceRecord);
+  Messages m;
+  static Messages* seen;
+  static std::vector<std::pair<std::string, size_t>> posted;  // text, messages before it
+  seen = &m;
+  posted.clear();
+  MessageHandlers saved;
+  lx::internalChannel().getHandlers(saved);
+  MessageHandlers h = saved;
+  h.info = h.error = [](void*, const char* text) {
+    checkThread();
+    posted.emplace_back(text, seen->seen.size());
+  };
+  lx::internalChannel().setHandlers(h);
+  Job j;
+  j.create = true;
+  j.messages = &m;
+  j.source = &sourceRecord;
+  const int r = run(j);
+  lx::internalChannel().setHandlers(saved);
+  sourceRecord.release(sourceRecord.data);
+  ASSERT_EQ(r, 0);
+  EXPECT_FALSE(hostCalledElsewhere);
+  EXPECT_EQ(indexed, 6);
+
+  // The post came between the posting document's 3008 messages of the
+  // blocks before and after it.
+  size_t begun = 0, stored = 0;
+  for (size_t i = 0; i < m.seen.size(); ++i) {
+    if (m.seen[i].fileName != posting) continue;
+    if (m.seen[i].code == 3007) begun = i;
+    if (m.seen[i].code == 3009) stored = i;
+  }
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].first, "$I posted while reading block 2000");
+  ASSERT_GT(stored, begun);
+  EXPECT_GT(posted[0].second, begun);
+  EXPECT_LT(posted[0].second, stored);
+  int before = 0, after = 0;
+  for (size_t i = begun; i < stored; ++i)
+    if (m.seen[i].code == 3008) ++(i < posted[0].second ? before : after);
+  EXPECT_GE(before, 2);
+  EXPECT_GE(after, 1);
+
+  const uint32_t id = idOf(docs + "/long.txt");
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(record(id).WordCount, 20000u);
+  EXPECT_EQ(postings("w20000"), std::to_string(id) + ":20000");
+  EXPECT_EQ(postings("p3000"), std::to_string(idOf(posting)) + ":3000");
+  EXPECT_EQ(postings("m3000"), std::to_string(idOf("/mem/b.txt")) + ":3000");
+}
+
+// A document that fails while its words are being read ahead is a problem
+// file, as one read on the job's thread is: its progress so far, then 3010
+// with the reader's text, an aborted record, and the job goes on.
+TEST_F(DocumentIndexingTest, AFailureWhileReadingAheadIsAProblemFileAndTheJobGoesOn) {
+  const std::string late = dir.write("docs/late.late", wordLines("x", 9000, 3));
+  Messages m;
+  Job j;
+  j.create = true;
+  j.messages = &m;
+  ASSERT_EQ(run(j), 0);
+  EXPECT_EQ(inaccessible, 1);
+  EXPECT_EQ(indexed, 2);
+  int progress = 0, stored = 0;
+  std::string problem;
+  for (const Messages::Seen& s : m.seen) {
+    if (s.fileName != late) continue;
+    if (s.code == 3008) {
+      EXPECT_TRUE(problem.empty());
+      ++progress;
+    }
+    if (s.code == 3009) ++stored;
+    if (s.code == 3010) problem = s.info;
+  }
+  EXPECT_GE(progress, 2);
+  EXPECT_EQ(stored, 0);
+  EXPECT_EQ(problem, "Damage at block 700");
+  EXPECT_NE(indexLog().find("File could not be accessed: " + late + " in " + docs +
+                            "\n    Additional information: Damage at block 700\n"),
+            std::string::npos)
+      << indexLog();
+  EXPECT_EQ(idOf(late), 0u);
+  bool aborted = false;
+  for (uint32_t id = 1; id <= docCount(); ++id)
+    if (record(id).FileName == late) aborted = record(id).aborted;
+  EXPECT_TRUE(aborted);
+  EXPECT_NE(postings("alpha"), "");
+  EXPECT_NE(postings("delta"), "");
+
+  ASSERT_EQ(run(false), 0);
+  EXPECT_EQ(inaccessible, 1);
+  EXPECT_EQ(indexed, 0);
+}
+
+// An immediate stop while a document is being read ahead ends its reading
+// at once: nothing more is asked or told of it, and the next update reads
+// it whole.
+TEST_F(DocumentIndexingTest, AnImmediateStopWhileReadingAheadStopsAtOnce) {
+  const std::string path = docs + "/long.txt";
+  writeFileAt(path, wordLines("w", 30000, 5));
+  Messages m;
+  m.code = 3008;
+  m.about = path;
+  m.at = 3;
+  m.answer = -2;
+  Job j;
+  j.create = true;
+  j.messages = &m;
+  ASSERT_EQ(run(j), 0);
+  EXPECT_EQ(cancelFlag, -2);
+  ASSERT_TRUE(m.answered);
+  size_t answeredAt = 0;
+  int steps = 0;
+  for (size_t i = 0; i < m.seen.size(); ++i)
+    if (m.seen[i].code == 3008 && m.seen[i].fileName == path && ++steps == 3) answeredAt = i + 1;
+  ASSERT_GT(answeredAt, 0u);
+  for (size_t i = answeredAt + 1; i < m.seen.size(); ++i) {
+    EXPECT_NE(m.seen[i].code, 1001) << i;
+    EXPECT_FALSE(m.seen[i].code == 3008 || m.seen[i].code == 3009) << i << " " << m.seen[i].code;
+  }
+  EXPECT_EQ(idOf(path), 0u);
+  bool aborted = false;
+  for (uint32_t id = 1; id <= docCount(); ++id)
+    if (record(id).FileName == path) aborted = record(id).aborted;
+  EXPECT_TRUE(aborted);
+
+  ASSERT_EQ(run(false), 0);
+  const uint32_t id = idOf(path);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(record(id).WordCount, 30000u);
+  EXPECT_EQ(postings("w30000"), std::to_string(id) + ":30000");
+}
+
+// Documents that end just as a chunk of words read ahead fills (every 128
+// words), and just before or after, keep every word at its place.
+TEST_F(DocumentIndexingTest, DocumentsEndingAtAReadAheadChunkBoundaryKeepEveryWord) {
+  ASSERT_EQ(WordReadAhead::kChunkWords, 128u);
+  struct Case {
+    int words, perLine;
+  };
+  const Case cases[] = {{511, 1}, {512, 1}, {513, 1}, {1024, 1}, {1025, 1}, {4096, 1}, {4096, 8}};
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const std::string text = wordLines("c" + std::to_string(k) + "chunkboundaryw", cases[k].words, cases[k].perLine);
+    ASSERT_GE(text.size(), Indexer::kReadAheadSize) << k;  // read ahead
+    writeFileAt(docs + "/c" + std::to_string(k) + ".txt", text);
+  }
+  ASSERT_EQ(run(true), 0);
+  const std::string last = postings("xlastword");
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const int n = cases[k].words;
+    const std::string prefix = "c" + std::to_string(k) + "chunkboundaryw";
+    const uint32_t id = idOf(docs + "/c" + std::to_string(k) + ".txt");
+    ASSERT_NE(id, 0u) << k;
+    const std::string at = std::to_string(id) + ":";
+    EXPECT_EQ(record(id).WordCount, static_cast<uint32_t>(n)) << k;
+    for (int w : {1, 511, 512, 513, 1024, 1025, 4096}) {
+      if (w > n) continue;
+      EXPECT_EQ(postings((prefix + std::to_string(w)).c_str()), at + std::to_string(w)) << k;
+    }
+    EXPECT_EQ(postings((prefix + std::to_string(n + 1)).c_str()), "") << k;
+    EXPECT_NE(last.find(at + std::to_string(n)), std::string::npos) << k << " " << last;
+  }
 }
 
 }  // namespace

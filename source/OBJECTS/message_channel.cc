@@ -39,7 +39,15 @@ void buildAssertionText(XString& out, const char* file, int32_t line, const char
   out.appendText("\".  Terminate?");
 }
 
+thread_local lx::MessageHold* threadHold = nullptr;
+
 }  // namespace
+
+lx::MessageHold* lx::setThreadMessageHold(MessageHold* hold) {
+  MessageHold* before = threadHold;
+  threadHold = hold;
+  return before;
+}
 
 MessageChannel::MessageChannel(ResourceStringTable* table) : table_(table) {
   setHandlers(defaultHandlers());
@@ -92,6 +100,10 @@ int32_t MessageChannel::post(const char* text) {
 
 int32_t MessageChannel::dispatch(const char* text) {
   if (text == nullptr) text = "\0";
+  if (threadHold != nullptr) {
+    threadHold->keep(*this, text, false);
+    return text[0] == '$' && text[1] == 'I' ? 0 : -1;
+  }
   debugLogString("Message:", text);
   if (beepEnabled_) beep();
   if (text[0] == '$') {
@@ -120,6 +132,10 @@ int32_t MessageChannel::ask(const char* text) {
 
 int32_t MessageChannel::askRaw(const char* text) {
   if (text == nullptr) text = "\0";
+  if (threadHold != nullptr) {
+    threadHold->keep(*this, text, true);
+    return 0;
+  }
   if (beepEnabled_) beep();
   int32_t answer = question_ ? question_(context_, text) : 0;
   if (debugLogIsActive()) {

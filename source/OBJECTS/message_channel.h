@@ -137,6 +137,20 @@ namespace lx {
 MessageChannel& userChannel();
 MessageChannel& internalChannel();
 
+// While a hold is set on a thread, what that thread posts or asks on any
+// channel is handed to the hold instead of the handlers, which belong to
+// the caller's thread; that thread passes the texts on later, in order,
+// with dispatch or askRaw. A held post or question answers as it would
+// with no handlers set.
+class MessageHold {
+ public:
+  virtual ~MessageHold() = default;
+  // text is double-NUL terminated; question: it came through askRaw.
+  virtual void keep(MessageChannel& channel, const char* text, bool question) = 0;
+};
+// Sets the calling thread's hold (null: none); the one set before.
+MessageHold* setThreadMessageHold(MessageHold* hold);
+
 }  // namespace lx
 
 // ---------------------------------------------------------------------------

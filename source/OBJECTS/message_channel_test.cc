@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "API/default_handlers.h"
@@ -161,6 +162,66 @@ TEST_F(ChannelTest, MissingHandlersAreSkipped) {
   EXPECT_EQ(channel.ask("$Q x"), 0);
   channel.beep();
   EXPECT_EQ(channel.dispatch(nullptr), -1);
+}
+
+// A hold keeps what its own thread posts and asks, on either channel, from
+// the handlers; other threads are not held. The texts kept, passed on by
+// dispatch and askRaw, reach the handlers as they would have.
+TEST_F(ChannelTest, AThreadsHoldKeepsItsMessagesFromTheHandlers) {
+  struct Kept : lx::MessageHold {
+    struct Item {
+      MessageChannel* channel;
+      std::string text;  // with its NULs
+      bool question;
+    };
+    std::vector<Item> items;
+    void keep(MessageChannel& channel, const char* text, bool question) override {
+      const char* p = text + std::strlen(text) + 1;
+      while (*p) p += std::strlen(p) + 1;
+      items.push_back({&channel, std::string(text, static_cast<size_t>(p - text) + 1), question});
+    }
+  } kept;
+  Recorder rec;
+  lx::userChannel().setHandlers(rec.handlers());
+  lx::internalChannel().setHandlers(rec.handlers());
+  std::vector<int32_t> answers;
+  std::thread other([&] {
+    EXPECT_EQ(lx::setThreadMessageHold(&kept), nullptr);
+    lx::userChannel().setBeepEnabled(1);
+    answers.push_back(lx::userChannel().post("$I one"));
+    answers.push_back(lx::internalChannel().postWithText("$E two %s", "arg"));
+    answers.push_back(lx::userChannel().post("$Q three?"));
+    answers.push_back(lx::internalChannel().ask("four?"));
+    EXPECT_EQ(lx::setThreadMessageHold(nullptr), &kept);
+    lx::userChannel().setBeepEnabled(0);
+  });
+  other.join();
+  EXPECT_EQ(lx::internalChannel().post("$I not held"), 0);  // this thread has no hold
+  const std::vector<int32_t> handlerless = {0, -1, -1, 0};
+  EXPECT_EQ(answers, handlerless);
+  ASSERT_EQ(rec.calls.size(), 1u);
+  EXPECT_EQ(rec.calls[0].text, "$I not held");
+
+  ASSERT_EQ(kept.items.size(), 4u);
+  EXPECT_EQ(kept.items[0].channel, &lx::userChannel());
+  EXPECT_EQ(kept.items[1].channel, &lx::internalChannel());
+  EXPECT_EQ(kept.items[1].text, std::string("$E two arg\0\0", 12));
+  EXPECT_FALSE(kept.items[2].question);
+  EXPECT_TRUE(kept.items[3].question);
+  rec.calls.clear();
+  for (const auto& item : kept.items) {
+    if (item.question)
+      EXPECT_EQ(item.channel->askRaw(item.text.data()), 7);
+    else
+      item.channel->dispatch(item.text.data());
+  }
+  std::vector<std::string> handlers, texts;
+  for (const Call& c : rec.calls) {
+    handlers.push_back(c.handler);
+    texts.push_back(c.text);
+  }
+  EXPECT_EQ(handlers, (std::vector<std::string>{"info", "error", "question", "question"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"$I one", "$E two arg", "$Q three?", "four?"}));
 }
 
 TEST_F(ChannelTest, BeepsBeforeEveryPostAndQuestionWhenEnabled) {

@@ -1,0 +1,287 @@
+#include "IMPORT/word_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "API/viewer_records.h"
+#include "IMPORT/import_file.h"
+#include "IMPORT/import_file_exception.h"
+#include "IMPORT/input_from_isource.h"
+#include "IMPORT/plain_text_import.h"
+#include "IMPORT/viewer_table.h"
+#include "OBJECTS/message_channel.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// Plain text ("*.wra").
+ImportBase* makeText(MakeViewerParams* params) { return new ImportAnsi(new InputFromISource(params->source)); }
+
+// Plain text that finds damage at its 600th block ("*.wrafail"): well past
+// the first chunks, so that the failure is met while reading ahead.
+class LateFailure : public ImportAnsi {
+ public:
+  using ImportAnsi::ImportAnsi;
+  int readNextBlock() override {
+    if (++blocks_ == 600) throw ImportFileException("late", "Damage in block 600");
+    return ImportAnsi::readNextBlock();
+  }
+
+ private:
+  int blocks_ = 0;
+};
+ImportBase* makeLateFailure(MakeViewerParams* params) {
+  return new LateFailure(new InputFromISource(params->source));
+}
+
+// Plain text that posts a message while reading its 3rd and 300th blocks,
+// and asks a question at its 301st ("*.wrapost").
+class Poster : public ImportAnsi {
+ public:
+  using ImportAnsi::ImportAnsi;
+  int readNextBlock() override {
+    ++blocks_;
+    if (blocks_ == 3 || blocks_ == 300) lx::internalChannel().post(("$I block " + std::to_string(blocks_)).c_str());
+    if (blocks_ == 301) answer = lx::internalChannel().ask("Go on after block 301?");
+    return ImportAnsi::readNextBlock();
+  }
+  static inline int32_t answer = -1;  // the question's answer
+
+ private:
+  int blocks_ = 0;
+};
+ImportBase* makePoster(MakeViewerParams* params) { return new Poster(new InputFromISource(params->source)); }
+
+void registerFormats() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  struct Format {
+    const char* name;
+    const char* patterns;
+    ViewerInfo::MakeImportFn make;
+  };
+  const Format formats[] = {{"Read Ahead Text", "*.wra\0", &makeText},
+                            {"Read Ahead Late Failure", "*.wrafail\0", &makeLateFailure},
+                            {"Read Ahead Poster", "*.wrapost\0", &makePoster}};
+  for (const Format& f : formats) {
+    ViewerInfo v;
+    std::snprintf(v.name, sizeof v.name, "%s", f.name);
+    v.flags = ViewerInfo::kMakesImport;
+    v.namePatterns = f.patterns;
+    v.namePatternScore = 100;
+    v.makeImport = f.make;
+    lxhRegisterViewer(&v);
+  }
+}
+
+// One batch as the caller sees it.
+struct SeenBatch {
+  std::vector<std::string> texts;
+  std::vector<uint32_t> numbers;
+  int32_t perMille;
+  uint32_t totalWords;
+  bool operator==(const SeenBatch&) const = default;
+};
+
+// Lines of `perLine` words each ("w<n>"), `words` words in all.
+std::string textOf(int words, int perLine) {
+  std::string out;
+  for (int i = 1; i <= words; ++i) out += "w" + std::to_string(i) + (i % perLine == 0 || i == words ? "\n" : " ");
+  return out;
+}
+
+class WordReadAheadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { registerFormats(); }
+
+  // The batches of readWords on this thread.
+  static std::vector<SeenBatch> readHere(const std::string& path) {
+    ImportFile file(nullptr);
+    EXPECT_EQ(file.open(path.c_str()), 0);
+    Alphabet alphabet;
+    WordReader reader(&file, nullptr, &alphabet);
+    std::vector<SeenBatch> out;
+    while (WordBuf* words = reader.readWords()) {
+      SeenBatch b{{}, {}, reader.progress(), reader.totalWords()};
+      for (uint32_t i = 0; i < words->count(); ++i) {
+        const WordBufEntry& e = words->getEntry(static_cast<int32_t>(i));
+        b.texts.emplace_back(e.text, static_cast<size_t>(e.length));
+        b.numbers.push_back(e.wordNumber);
+      }
+      out.push_back(b);
+    }
+    return out;
+  }
+  // Appends ahead's next batch to out; false at the end.
+  static bool take(WordReadAhead& ahead, std::vector<SeenBatch>& out) {
+    WordReadAhead::Batch batch;
+    if (!ahead.next(batch)) return false;
+    SeenBatch b{{}, {}, batch.perMille, batch.totalWords};
+    for (uint32_t i = 0; i < batch.count; ++i) {
+      const char* text = batch.textOf(i);
+      EXPECT_EQ(text[batch.words[i].length], 0) << "terminated";
+      b.texts.emplace_back(text, static_cast<size_t>(batch.words[i].length));
+      b.numbers.push_back(batch.words[i].number);
+    }
+    out.push_back(b);
+    return true;
+  }
+  // The batches of the same document read ahead; slow: the caller pauses
+  // now and then, so that the reading fills every chunk and waits.
+  static std::vector<SeenBatch> readAhead(WordReadAhead& ahead, const std::string& path, bool slow) {
+    ImportFile file(nullptr);
+    EXPECT_EQ(file.open(path.c_str()), 0);
+    Alphabet alphabet;
+    WordReader reader(&file, nullptr, &alphabet);
+    std::vector<SeenBatch> out;
+    EXPECT_TRUE(ahead.start(reader));
+    while (take(ahead, out))
+      if (slow && out.size() % 500 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(reader.totalWords(), out.empty() ? 0u : out.back().totalWords);
+    return out;
+  }
+
+  lxtest::TempDir dir_;
+};
+
+// The batches come out exactly as readWords gives them, also where a
+// document ends just as a chunk fills (every 128 words) and for documents
+// of one chunk or none.
+TEST_F(WordReadAheadTest, BatchesAreThoseOfTheWordReaderAtEveryChunkBoundary) {
+  ASSERT_EQ(WordReadAhead::kChunkWords, 128u);
+  struct Case {
+    int words, perLine;
+    bool slow;
+  };
+  const Case cases[] = {{0, 1, false},    {1, 1, false},    {127, 1, false},    {128, 1, false},
+                        {129, 1, false},  {256, 1, false},  {257, 1, false},    {1024, 8, false},
+                        {1025, 8, false}, {5000, 7, false}, {40000, 13, false}, {40000, 1, true},
+                        {128 * 200, 1, true}};
+  WordReadAhead ahead;  // one for every document, in turn
+  for (const Case& c : cases) {
+    const std::string path = dir_.write("doc.wra", textOf(c.words, c.perLine));
+    const std::vector<SeenBatch> expected = readHere(path);
+    ASSERT_EQ(expected.size(), static_cast<size_t>((c.words + c.perLine - 1) / c.perLine)) << c.words;
+    EXPECT_EQ(readAhead(ahead, path, c.slow), expected) << c.words << " words, " << c.perLine << " a line";
+  }
+}
+
+// A failure met while reading ahead comes out of next() after every batch
+// read before it, as the reader's own exception; the next document is read
+// as usual.
+TEST_F(WordReadAheadTest, AFailureWhileReadingAheadComesOutAfterTheBatchesBeforeIt) {
+  const std::string text = textOf(3000, 2);
+  const std::string good = dir_.write("good.wra", text);
+  const std::string failing = dir_.write("bad.wrafail", text);
+  const std::vector<SeenBatch> all = readHere(good);
+  ASSERT_EQ(all.size(), 1500u);
+  WordReadAhead ahead;
+  for (bool slow : {false, true}) {
+    ImportFile file(nullptr);
+    ASSERT_EQ(file.open(failing.c_str()), 0);
+    Alphabet alphabet;
+    WordReader reader(&file, nullptr, &alphabet);
+    ASSERT_TRUE(ahead.start(reader));
+    std::vector<SeenBatch> got;
+    std::string message;
+    try {
+      while (take(ahead, got))
+        if (slow && got.size() % 100 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ADD_FAILURE() << "no failure";
+    } catch (const ImportFileException& e) {
+      message = e.message();
+    }
+    EXPECT_EQ(message, "Damage in block 600");
+    // Blocks 1 to 599 were read.
+    ASSERT_EQ(got.size(), 599u);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), all.begin()));
+    EXPECT_EQ(readAhead(ahead, good, false), all);
+  }
+}
+
+// A cancel leaves the document to its owner at once, whether the reading
+// is under way, waiting for room, or not yet begun; the next document is
+// read whole.
+TEST_F(WordReadAheadTest, ACancelLetsGoOfTheDocument) {
+  const std::string big = dir_.write("big.wra", textOf(60000, 5));
+  const std::string small = dir_.write("small.wra", textOf(700, 3));
+  const std::vector<SeenBatch> expected = readHere(small);
+  WordReadAhead ahead;
+  for (int taken : {0, 1, 2, 100, 2000}) {
+    {
+      auto file = std::make_unique<ImportFile>(nullptr);
+      ASSERT_EQ(file->open(big.c_str()), 0);
+      Alphabet alphabet;
+      auto reader = std::make_unique<WordReader>(file.get(), nullptr, &alphabet);
+      ASSERT_TRUE(ahead.start(*reader));
+      std::vector<SeenBatch> got;
+      for (int i = 0; i < taken; ++i) ASSERT_TRUE(take(ahead, got));
+      if (taken == 1) std::this_thread::sleep_for(std::chrono::milliseconds(20));  // every chunk filled
+      ahead.cancel();
+      // The document is the caller's again: it can go at once.
+      reader.reset();
+      file.reset();
+      WordReadAhead::Batch batch;
+      EXPECT_FALSE(ahead.next(batch)) << taken;
+      ahead.cancel();  // nothing to cancel
+    }
+    EXPECT_EQ(readAhead(ahead, small, false), expected) << taken;
+  }
+}
+
+// What the reading posts or asks reaches the handlers on the caller's
+// thread, just before the batch whose reading posted it; on the reading
+// thread a held question answers no.
+TEST_F(WordReadAheadTest, MessagesOfTheReadingArePassedOnByTheCaller) {
+  struct Record {
+    std::thread::id thread;
+    size_t batchesTaken = 0;
+    std::vector<std::pair<std::string, size_t>> seen;  // text, batches taken before it
+    bool otherThread = false;
+  };
+  static Record record;
+  record = Record{};
+  record.thread = std::this_thread::get_id();
+  MessageHandlers saved;
+  lx::internalChannel().getHandlers(saved);
+  MessageHandlers h = saved;
+  h.info = [](void*, const char* text) {
+    if (std::this_thread::get_id() != record.thread) record.otherThread = true;
+    record.seen.emplace_back(text, record.batchesTaken);
+  };
+  h.question = [](void*, const char* text) -> int32_t {
+    if (std::this_thread::get_id() != record.thread) record.otherThread = true;
+    record.seen.emplace_back(text, record.batchesTaken);
+    return 1;
+  };
+  lx::internalChannel().setHandlers(h);
+
+  const std::string path = dir_.write("doc.wrapost", textOf(1000, 1));
+  ImportFile file(nullptr);
+  ASSERT_EQ(file.open(path.c_str()), 0);
+  Alphabet alphabet;
+  WordReader reader(&file, nullptr, &alphabet);
+  WordReadAhead ahead;
+  Poster::answer = -1;
+  ASSERT_TRUE(ahead.start(reader));
+  std::vector<SeenBatch> got;
+  while (take(ahead, got)) record.batchesTaken = got.size();
+  EXPECT_EQ(Poster::answer, 0);
+  lx::internalChannel().setHandlers(saved);
+
+  EXPECT_FALSE(record.otherThread);
+  EXPECT_EQ(got.size(), 1000u);
+  // Block n is read for batch n, which comes out after n - 1 batches.
+  const std::vector<std::pair<std::string, size_t>> expected = {
+      {"$I block 3", 2}, {"$I block 300", 299}, {"Go on after block 301?", 300}};
+  EXPECT_EQ(record.seen, expected);
+}
+
+}  // namespace
