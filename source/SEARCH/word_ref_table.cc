@@ -1,6 +1,7 @@
 #include "SEARCH/word_ref_table.h"
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <string>
 
@@ -136,17 +137,56 @@ int32_t WordRefTable::top() {
     }
     return d;
   }
-  if (heap_.empty()) return 0;
-  const uint32_t d = static_cast<uint32_t>(heap_.front() >> 32);
-  while (!heap_.empty() && static_cast<uint32_t>(heap_.front() >> 32) == d) {
-    const int32_t n = static_cast<int32_t>(0xFFFFFFFFu - static_cast<uint32_t>(heap_.front()));
-    std::pop_heap(heap_.begin(), heap_.end());
-    heap_.pop_back();
+  // The entries at the top document are the heap's nodes of that id: a
+  // subtree at its root. They stay in place; settle moves them down.
+  topSlots_.clear();
+  if (heap_.empty() || (heap_[0] >> 32) == 0) return 0;
+  const uint64_t d = heap_[0] >> 32;
+  slotStack_.clear();
+  slotStack_.push_back(0);
+  while (!slotStack_.empty()) {
+    const size_t slot = slotStack_.back();
+    slotStack_.pop_back();
+    if ((heap_[slot] >> 32) != d) continue;
+    topSlots_.push_back(slot);
+    if (2 * slot + 1 < heap_.size()) slotStack_.push_back(2 * slot + 1);
+    if (2 * slot + 2 < heap_.size()) slotStack_.push_back(2 * slot + 2);
+  }
+  // In the order the entries were added: the key's low half falls as the
+  // entry number rises.
+  std::sort(topSlots_.begin(), topSlots_.end(), [this](size_t a, size_t b) { return heap_[a] > heap_[b]; });
+  for (size_t slot : topSlots_) {
+    const int32_t n = static_cast<int32_t>(0xFFFFFFFFu - static_cast<uint32_t>(heap_[slot]));
     atTop_.push_back(n);
     Entry& e = *entries_[static_cast<size_t>(n)];
     if (terms_ && terms_[e.termNumber]) terms_[e.termNumber]->documentId = static_cast<int32_t>(d);
   }
   return static_cast<int32_t>(d);
+}
+
+void WordRefTable::settle() {
+  if (topSlots_.empty()) return;
+  // Each moved entry's new key in its node (an ended entry's id is 0: it
+  // sinks for good), then the nodes sifted down from the deepest up, so
+  // that each finds heaps below it.
+  for (size_t i = 0; i < topSlots_.size(); ++i)
+    heap_[topSlots_[i]] = heapKey(entries_[static_cast<size_t>(atTop_[i])]->currentDoc, atTop_[i]);
+  std::sort(topSlots_.begin(), topSlots_.end(), std::greater<size_t>());
+  const size_t size = heap_.size();
+  for (size_t slot : topSlots_) {
+    const uint64_t key = heap_[slot];
+    size_t at = slot;
+    for (;;) {
+      size_t child = 2 * at + 1;
+      if (child >= size) break;
+      if (child + 1 < size && heap_[child + 1] > heap_[child]) ++child;
+      if (heap_[child] <= key) break;
+      heap_[at] = heap_[child];
+      at = child;
+    }
+    heap_[at] = key;
+  }
+  topSlots_.clear();
 }
 
 void WordRefTable::advance(bool skip, DStringList* hitDetails) {
@@ -170,8 +210,8 @@ void WordRefTable::advance(bool skip, DStringList* hitDetails) {
       if (hitDetails) hitDetails->add((e.word + ", " + std::to_string(e.hits)).c_str());
       e.currentDoc = e.reader.getId();
     }
-    if (e.currentDoc != 0) push(n);
   }
+  settle();
   atTop_.clear();
 }
 
@@ -180,7 +220,7 @@ int32_t WordRefTable::advanceCounting() {
     Entry& e = *entries_[static_cast<size_t>(atTop_[0])];
     e.currentDoc = e.reader.skipList();
     e.hits = e.reader.positionCount();
-    if (e.currentDoc != 0) push(atTop_[0]);
+    settle();
     atTop_.clear();
     return e.hits;
   }
@@ -192,8 +232,8 @@ int32_t WordRefTable::advanceCounting() {
     e.hits = e.reader.positionCount();
     runEnds_.push_back(counted_.size());
     e.currentDoc = e.reader.getId();
-    if (e.currentDoc != 0) push(n);
   }
+  settle();
   atTop_.clear();
   return countDistinct();
 }

@@ -104,6 +104,8 @@ class WordRefTable {
     return (static_cast<uint64_t>(static_cast<uint32_t>(doc)) << 32) | (0xFFFFFFFFu - static_cast<uint32_t>(n));
   }
   void push(int32_t n);
+  // After the entries at the top document moved on: the heap made whole.
+  void settle();
   // The distinct positions of the descending runs of counted_ (ending at
   // runEnds_), one run or more.
   int32_t countDistinct();
@@ -115,8 +117,10 @@ class WordRefTable {
   std::string indexName_;                        // for messages
   std::unique_ptr<BlockCache> blocks_;           // made when there are more than a few entries
   std::vector<std::unique_ptr<Entry>> entries_;  // in the order added
-  std::vector<int32_t> atTop_;                   // entries taken off the heap by top
-  std::vector<uint64_t> heap_;                   // heapKey of each entry with a document left
+  std::vector<int32_t> atTop_;                   // entries standing at the document top gave
+  std::vector<uint64_t> heap_;                   // heapKey of each entry that had a first document
+  std::vector<size_t> topSlots_;                 // heap nodes of the entries in atTop_, alike in order
+  std::vector<size_t> slotStack_;                // top: nodes still to look at
   CiteTable positions_;                          // advance: a word's positions in the document
   CiteTable merged_;                             // advance: a term's positions merged
   std::vector<int32_t> counted_;                 // advanceCounting: the entries' positions
