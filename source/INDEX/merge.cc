@@ -18,6 +18,9 @@ constexpr char kTrackEnd[17] = {0, 0, 0, 0, '*', ' ', 'E', 'n', 'd', 'T', 'r', '
 constexpr char kFileEndText[] = " *** End of Merge File *** ";
 constexpr int32_t kReaderBytes = 16384;
 constexpr int32_t kProgressEvery = 501;
+// Reference data up to this size goes from a track reader's block to the
+// reference file's block in one copy (longer copies are logged).
+constexpr int32_t kDirectCopyBytes = 500;
 
 }  // namespace
 
@@ -83,13 +86,24 @@ void MergeFile::beginTrack() {
 void MergeFile::beginWord(const char* text, int32_t length) {
   if (wordOpen_) endWord();
   if (length > kMaxWordLength) length = kMaxWordLength;
-  // The length, the text and 12 zero bytes for the counts, in one write.
-  uint8_t record[2 + kMaxWordLength + 12];
-  lx::putU16(record, static_cast<uint16_t>(length));
-  std::memcpy(record + 2, text, static_cast<size_t>(length));
-  std::memset(record + 2 + length, 0, 12);
+  // The length, the text and 12 zero bytes for the counts: straight into
+  // the writer's block when they fit (the run's end marks them written),
+  // else in one write.
+  const int32_t bytes = 2 + length + 12;
   headerPos_ = out_->position() + 2 + length;
-  out_->write(record, 2 + length + 12);
+  if (out_->base() >= 0 && out_->cursor() >= 0 && out_->cursor() + bytes < out_->bufferSize()) {
+    uint8_t* record = out_->data() + out_->cursor();
+    lx::putU16(record, static_cast<uint16_t>(length));
+    std::memcpy(record + 2, text, static_cast<size_t>(length));
+    std::memset(record + 2 + length, 0, 12);
+    out_->advance(bytes);
+  } else {
+    uint8_t record[2 + kMaxWordLength + 12];
+    lx::putU16(record, static_cast<uint16_t>(length));
+    std::memcpy(record + 2, text, static_cast<size_t>(length));
+    std::memset(record + 2 + length, 0, 12);
+    out_->write(record, bytes);
+  }
   refStart_ = out_->position();
   refWriter_.attach(out_.get());  // the word's list starts where the writer stands
   citeCount_ = docIdCount_ = 0;
@@ -194,6 +208,12 @@ void Merge::closeReaders() {
 }
 
 int Merge::getWord(int32_t track) {
+  if (readWord(track) != 0) return -1;
+  heap_.push(track);
+  return 0;
+}
+
+int Merge::readWord(int32_t track) {
   if (trackEmpty_[track]) return -1;
   IOFile* in = readers_[track].get();
   MergeWord& mw = words_[track];
@@ -208,6 +228,7 @@ int Merge::getWord(int32_t track) {
   }
   mw.len = static_cast<uint16_t>(len);
   bool damaged = len > kMaxWordLength;
+  uint64_t prefix = 0;  // the word's first eight bytes, zero-padded, as a number in byte order
   if (!damaged && buffered) {
     const uint8_t* p = in->peek();
     std::memcpy(mw.word, p, static_cast<size_t>(len));
@@ -215,6 +236,10 @@ int Merge::getWord(int32_t track) {
     mw.refLen = lx::getU32(p + len);
     mw.citeCount = lx::getU32(p + len + 4);
     mw.docIdCount = lx::getU32(p + len + 8);
+    uint64_t first;
+    std::memcpy(&first, p, sizeof first);  // the buffer holds at least the longest record
+    prefix = __builtin_bswap64(first);
+    if (len < 8) prefix &= ~uint64_t{0} << (8 * (8 - len));
     in->advance(len + 12);
   } else if (!damaged) {
     in->read(mw.word, len);
@@ -222,6 +247,9 @@ int Merge::getWord(int32_t track) {
     mw.refLen = static_cast<uint32_t>(in->readLong());
     mw.citeCount = static_cast<uint32_t>(in->readLong());
     mw.docIdCount = static_cast<uint32_t>(in->readLong());
+    uint8_t first[8] = {};
+    std::memcpy(first, mw.word, static_cast<size_t>(std::min(len, 8)));
+    for (uint8_t b : first) prefix = prefix << 8 | b;
   }
   if (!damaged) {
     damaged = mw.refLen < 1 || mw.refLen >= 4000000 || mw.citeCount < 1 || mw.docIdCount < 1 ||
@@ -230,20 +258,12 @@ int Merge::getWord(int32_t track) {
     mw.word[0] = 0;
     mw.refLen = mw.citeCount = mw.docIdCount = 0;
   }
-  if (!damaged) {
-    // The word's first eight bytes, zero-padded, as a number in byte order.
-    uint8_t first[8] = {};
-    std::memcpy(first, mw.word, static_cast<size_t>(std::min(len, 8)));
-    uint64_t prefix = 0;
-    for (uint8_t b : first) prefix = prefix << 8 | b;
-    prefixes_[track] = prefix;
-  }
+  if (!damaged) prefixes_[track] = prefix;
   if (damaged) {
     reportDamage(track, position);
     trackEmpty_[track] = 1;  // the rest of a damaged track cannot be trusted
     return -1;
   }
-  heap_.push(track);
   ++wordsMerged_;
   if (++progressCounter_ >= kProgressEvery) {
     progressCounter_ = 0;
@@ -332,27 +352,39 @@ int Merge::merge() {
       break;
     }
     int32_t top = heap_.top();
-    char wordBytes[kMaxWordLength + 2];
-    XString word(wordBytes, static_cast<int>(sizeof wordBytes));
-    word.assign(words_[top].word);
+    char word[kMaxWordLength + 2];
+    std::memcpy(word, words_[top].word, static_cast<size_t>(words_[top].len) + 1);
     const int32_t start = refFile_->position();
     uint32_t citeTotal = 0, docTotal = 0;
-    while (top >= 0 && strcmp(words_[top].word, word.text()) == 0) {
-      heap_.pop();
+    do {
       const MergeWord& mw = words_[top];
       citeTotal += mw.citeCount;
       docTotal += mw.docIdCount;
-      refFile_->copyBlock(*readers_[top], static_cast<int32_t>(mw.refLen), false, mw.word);
-      getWord(top);
+      IOFile& in = *readers_[top];
+      const int32_t n = static_cast<int32_t>(mw.refLen);
+      if (n <= kDirectCopyBytes && in.remaining() >= n && refFile_->base() >= 0 && refFile_->cursor() >= 0 &&
+          refFile_->cursor() + n < refFile_->bufferSize()) {
+        // Both blocks hold the bytes: copied across, marked written when the list ends.
+        std::memcpy(refFile_->data() + refFile_->cursor(), in.peek(), static_cast<size_t>(n));
+        refFile_->advance(n);
+        in.advance(n);
+      } else {
+        refFile_->copyBlock(in, n, false, mw.word);
+      }
+      // The track's next word takes its place in the heap.
+      if (readWord(top) == 0)
+        heap_.replaceTop(top);
+      else
+        heap_.pop();
       top = heap_.top();
-    }
+    } while (top >= 0 && strcmp(words_[top].word, word) == 0);
     WordInfo info;
     info.position = static_cast<uint32_t>(start);
     info.citeCount = citeTotal;
     info.docIdCount = docTotal;
     uint8_t bytes[12], oldBytes[12] = {};
     info.encode(bytes);
-    keyFile_->addWithInfo(kkWord, word.text(), bytes, oldBytes);
+    keyFile_->addWithInfo(kkWord, word, bytes, oldBytes);
     const WordInfo old = WordInfo::decode(oldBytes);
     uint32_t continuation = 0;
     if (old.position >= 1) {

@@ -134,6 +134,8 @@ class Merge : public MergeFile {
 
  private:
   static int32_t compareTracks(void* self, int32_t a, int32_t b);
+  // getWord without the push: 0, or -1 when the track has ended.
+  int readWord(int32_t track);
   void reportDamage(int32_t track, int32_t position);
   void publishProgress(const char* word);
   void closeReaders();

@@ -79,6 +79,13 @@ void BitIO::refill(uint64_t& hold, int32_t& held, int32_t want, int64_t bitsAhea
   held = bits;
 }
 
+void BitIO::storeHeldBytes() {
+  while (pendingBits_ >= 8) {
+    pendingBits_ -= 8;
+    buffer_->putc(static_cast<uint8_t>(writeHold_ >> pendingBits_));
+  }
+}
+
 void BitIO::flush() {
   if (buffer_ == nullptr) return;
   if (pendingBits_ > 0) buffer_->putc(static_cast<uint8_t>(writeHold_ << (8 - pendingBits_)));
@@ -215,40 +222,42 @@ void BitIO::writeList(const int32_t* values, int32_t count) {
   if (buffer_ == nullptr) return;
   int32_t w = count > 0 ? bitLength(values[0]) : 0;
   if (w == 0) w = 1;
-  writeBits(static_cast<uint32_t>(w), kWidthBits);
-  writeBits(static_cast<uint32_t>(count), w);
   // The hold in locals. When all the bytes fit before the block's end they
   // go straight into it, four at a time; else one by one through putc.
   const uint32_t mask = 0xFFFFFFFFu >> (32 - w);
   uint64_t hold = writeHold_;
   int32_t pending = pendingBits_;
-  const int64_t bytes = (pending + static_cast<int64_t>(count) * w) / 8;
+  const int64_t bytes = (pending + kWidthBits + w + static_cast<int64_t>(count) * w) / 8;
   IOBuffer* b = buffer_;
   if (b->cursor() >= 0 && b->cursor() + bytes < b->bufferSize()) {
     uint8_t* start = b->data() + b->cursor();
     uint8_t* out = start;
-    // pending stays below 32, so a value (at most 31 bits) always fits.
-    for (int32_t i = 0; i < count; ++i) {
-      hold = (hold << w) | (static_cast<uint32_t>(values[i]) & mask);
-      pending += w;
+    // pending stays below 32, so a field (at most 31 bits) always fits.
+    const auto put = [&](uint32_t field, int32_t n) {
+      hold = (hold << n) | field;
+      pending += n;
       if (pending >= 32) {
         pending -= 32;
         storeBigEndian32(out, static_cast<uint32_t>(hold >> pending));
         out += 4;
       }
-    }
+    };
+    put(static_cast<uint32_t>(w), kWidthBits);
+    put(static_cast<uint32_t>(count) & mask, w);
+    for (int32_t i = 0; i < count; ++i) put(static_cast<uint32_t>(values[i]) & mask, w);
     while (pending >= 8) {
       pending -= 8;
       *out++ = static_cast<uint8_t>(hold >> pending);
     }
-    if (out != start) {
-      b->advance(static_cast<int32_t>(out - start));
-      b->markWritten();
-    }
+    b->advance(static_cast<int32_t>(out - start));
     writeHold_ = hold;
     pendingBits_ = pending;
     return;
   }
+  writeBits(static_cast<uint32_t>(w), kWidthBits);
+  writeBits(static_cast<uint32_t>(count), w);
+  hold = writeHold_;
+  pending = pendingBits_;
   for (int32_t i = 0; i < count; ++i) {
     hold = (hold << w) | (static_cast<uint32_t>(values[i]) & mask);
     pending += w;

@@ -19,7 +19,9 @@
 // the byte that holds the next unread bit (at it, on a byte boundary), and
 // the buffer can be read directly after alignRead. Bits past the end of the
 // stream read as 0 and set the stream's end flag. Writing stores each byte
-// as it fills; flush completes a partial byte with 0 bits.
+// as it fills, straight into the buffer's block while the block has room
+// (the buffer's length and dirty flag follow at the next putc or write, or
+// at flush); flush completes a partial byte with 0 bits.
 #pragma once
 
 #include <cstdint>
@@ -75,16 +77,32 @@ class BitIO {
   void writeBits(uint32_t value, int32_t n) {
     if (n < 1 || buffer_ == nullptr) return;
     if (n > 32) n = 32;
-    writeHold_ = (writeHold_ << n) | (value & (0xFFFFFFFFu >> (32 - n)));
-    pendingBits_ += n;
-    while (pendingBits_ >= 8) {
-      pendingBits_ -= 8;
-      buffer_->putc(static_cast<uint8_t>(writeHold_ >> pendingBits_));
+    uint64_t hold = (writeHold_ << n) | (value & (0xFFFFFFFFu >> (32 - n)));
+    int32_t pending = pendingBits_ + n;
+    if (pending >= 8) {
+      IOBuffer* b = buffer_;
+      if (b->cursor() < 0 || b->cursor() + 4 >= b->bufferSize()) {
+        writeHold_ = hold;
+        pendingBits_ = pending;
+        storeHeldBytes();
+        return;
+      }
+      // At most four whole bytes, straight into the block.
+      uint8_t* out = b->data() + b->cursor();
+      int32_t stored = 0;
+      do {
+        pending -= 8;
+        out[stored++] = static_cast<uint8_t>(hold >> pending);
+      } while (pending >= 8);
+      b->advance(stored);
     }
+    writeHold_ = hold;
+    pendingBits_ = pending;
   }
   void writeBit(int32_t flag) { writeBits(flag != 0 ? 1 : 0, 1); }
   // Completes a partial byte with 0 bits and stores it; then marks the
-  // buffer written (dirty, length raised to the position).
+  // buffer written (dirty, length raised to the position). Due after the
+  // last write, before the buffer is used otherwise.
   void flush();
 
   // Appends the values of one packed list to list. Stops early when the
@@ -158,6 +176,9 @@ class BitIO {
 
   uint64_t readHold_ = 0;   // bits taken from the buffer, the unread ones lowest
   int32_t heldBits_ = 0;    // unread bits in readHold_, the lowest (0..7 between calls)
+  // writeBits near the block's end: the whole bytes held, one by one.
+  void storeHeldBytes();
+
   uint64_t writeHold_ = 0;  // bits written but not yet stored, lowest last
   int32_t pendingBits_ = 0; // bits in writeHold_ (0..7 between calls)
 };

@@ -143,6 +143,28 @@ void IntHeap::push(int32_t value) {
 
 int32_t IntHeap::pop() { return popItem(items_, count_, empty_, compare_, context_); }
 
+int32_t IntHeap::replaceTop(int32_t value) {
+  if (count_ == 0) return -1;
+  const int32_t top = items_[1];
+  // The hole at the top goes down the greater children to a leaf, one
+  // comparison a level; value then rises from there, which for a merge's
+  // next key is seldom more than a step.
+  const int32_t count = count_;
+  int32_t slot = 1;
+  for (int32_t child = 2; child <= count; child = slot * 2) {
+    if (child < count && compare_(context_, items_[child + 1], items_[child]) > 0) ++child;
+    items_[slot] = items_[child];
+    slot = child;
+  }
+  const uint16_t item = static_cast<uint16_t>(value);
+  while (slot > 1 && compare_(context_, item, items_[slot / 2]) > 0) {
+    items_[slot] = items_[slot / 2];
+    slot /= 2;
+  }
+  items_[slot] = item;
+  return top;
+}
+
 // ---- heapSort ----------------------------------------------------------------
 
 int32_t heapSort(int32_t* values, int32_t* workArea, int32_t n, HeapCompare compare,

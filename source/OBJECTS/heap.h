@@ -65,6 +65,11 @@ class IntHeap {
   int32_t pop();
   // The top item without removing it; -1 when the heap is empty.
   int32_t top() const { return count_ > 0 ? items_[1] : -1; }
+  // A pop and a push of value in one pass through the heap: returns the top
+  // item that value replaces; -1 (and nothing stored) when empty. Items
+  // that compare equal may then come out in another order than after a pop
+  // and a push. REQUIRES: value < 65535.
+  int32_t replaceTop(int32_t value);
 
   int32_t isEmpty() const { return empty_; }
   int32_t count() const { return count_; }

@@ -122,6 +122,43 @@ TEST(IntHeap, OrdersItemNumbersByTheContext) {
   EXPECT_EQ(heap.top(), -1);
 }
 
+TEST(IntHeap, ReplaceTopIsAPopAndAPush) {
+  // Items are run numbers ordered by their runs' current keys; as in a merge
+  // the top run moves on to its next key and goes back in.
+  std::mt19937 rng(5);
+  std::vector<int32_t> keys(40), again(40);
+  for (int32_t& k : keys) k = static_cast<int32_t>(rng() % 1000);
+  again = keys;
+  IntHeap replaced(40, byKey, &keys);
+  IntHeap pushed(40, byKey, &again);
+  for (int32_t item = 0; item < 40; ++item) {
+    replaced.push(item);
+    pushed.push(item);
+  }
+  for (int round = 0; round < 200; ++round) {
+    // Equal keys may put other items on top; the keys on top agree.
+    const int32_t a = replaced.top();
+    const int32_t b = pushed.pop();
+    ASSERT_EQ(keys[static_cast<size_t>(a)], again[static_cast<size_t>(b)]);
+    const int32_t next = static_cast<int32_t>(rng() % 1000);
+    keys[static_cast<size_t>(a)] = next;
+    EXPECT_EQ(replaced.replaceTop(a), a);
+    EXPECT_EQ(replaced.count(), 40);
+    again[static_cast<size_t>(b)] = next;
+    pushed.push(b);
+  }
+  std::vector<int32_t> a, b;
+  while (!replaced.isEmpty()) a.push_back(keys[static_cast<size_t>(replaced.pop())]);
+  while (!pushed.isEmpty()) b.push_back(again[static_cast<size_t>(pushed.pop())]);
+  EXPECT_EQ(a, b);
+  EXPECT_TRUE(std::is_sorted(a.rbegin(), a.rend()));
+
+  IntHeap empty(2, numeric, nullptr);
+  EXPECT_EQ(empty.replaceTop(1), -1);
+  EXPECT_EQ(empty.count(), 0);
+  EXPECT_EQ(empty.top(), -1);
+}
+
 TEST(IntHeap, FullHeapRefusesTheItem) {
   uint16_t buffer[4] = {0, 0, 0, 0xBEEF};  // capacity 2: slots 0..2, then a guard
   IntHeap heap;
