@@ -92,6 +92,24 @@ char* ItemStore::newBlock(size_t bytes, bool current) {
   return room;
 }
 
+const char* ItemStore::blankText(const char* path, int32_t n, int32_t* used) {
+  const int32_t want = 2 * (CSearchResultsItem::kNamedValues - 1) + n + 2;
+  if (!blank_ || blankUsed_ != want || std::memcmp(blank_ + want - n - 2, path, static_cast<size_t>(n)) != 0) {
+    char* text = static_cast<char*>(take(static_cast<size_t>(want)));
+    for (int32_t i = 0; i < CSearchResultsItem::kNamedValues - 1; ++i) {
+      text[2 * i] = ' ';
+      text[2 * i + 1] = 0;
+    }
+    std::memcpy(text + want - n - 2, path, static_cast<size_t>(n));
+    text[want - 2] = 0;
+    text[want - 1] = 0;
+    blank_ = text;
+    blankUsed_ = want;
+  }
+  *used = blankUsed_;
+  return blank_;
+}
+
 void* ItemStore::take(size_t n) {
   n = (n + 7) / 8 * 8;
   if (n > left_) {
@@ -116,8 +134,9 @@ constexpr const char* kFieldNames[CSearchResultsItem::kNamedValues] = {
     "_filename", "_title", "_displayName", "_location", "_shortName", "_indexPath"};
 
 // A blank text is held as one space, as a string list holds it.
+constexpr const char* kBlank = " ";
 CSearchResultsItem::Text held(CSearchResultsItem::Text t) {
-  if (!t.text || t.length == 0 || *t.text == 0) return {" ", 1};
+  if (!t.text || t.length == 0 || *t.text == 0) return {kBlank, 1};
   if (t.length < 0) t.length = static_cast<int32_t>(std::strlen(t.text));
   return t;
 }
@@ -130,9 +149,17 @@ bool inside(const void* p, const char* room, int32_t size) {
 
 }  // namespace
 
-CSearchResultsItem::CSearchResultsItem() : store_(&own_) { clear(); }
+// The record starts zeroed with its size: as clear leaves it but for the
+// score percent.
+CSearchResultsItem::CSearchResultsItem() : store_(nullptr) { record_.scorePercent = -1; }
 
-CSearchResultsItem::CSearchResultsItem(ItemStore* store) : store_(store ? store : &own_) { clear(); }
+CSearchResultsItem::CSearchResultsItem(ItemStore* store) : store_(store) { record_.scorePercent = -1; }
+
+ItemStore& CSearchResultsItem::store() {
+  if (store_) return *store_;
+  if (!own_) own_ = std::make_unique<ItemStore>(false);
+  return *own_;
+}
 
 void CSearchResultsItem::clear() {
   std::memset(static_cast<void*>(&record_), 0, sizeof record_);
@@ -156,18 +183,19 @@ const char* CSearchResultsItem::FieldList::at(int32_t i) const {
 }
 
 char* CSearchResultsItem::textRoom(int32_t n, bool fresh) {
-  if (fresh || n > textRoomSize_) {
-    const int32_t room = n > textRoomSize_ ? (n < 2 * textRoomSize_ ? 2 * textRoomSize_ : n) : textRoomSize_;
-    text_ = static_cast<char*>(store_->take(static_cast<size_t>(room)));
-    textRoomSize_ = room;
+  if (fresh || n > roomSize_) {
+    const int32_t room = n > roomSize_ ? (n < 2 * roomSize_ ? 2 * roomSize_ : n) : roomSize_;
+    room_ = static_cast<char*>(store().take(static_cast<size_t>(room)));
+    roomSize_ = room;
   }
-  return text_;
+  text_ = room_;
+  return room_;
 }
 
 void CSearchResultsItem::hitRoom(int32_t n) {
   if (n <= hitRoomSize_) return;
   const int32_t room = n < 2 * hitRoomSize_ ? 2 * hitRoomSize_ : n;
-  auto* grown = static_cast<int32_t*>(store_->take(sizeof(int32_t) * static_cast<size_t>(room)));
+  auto* grown = static_cast<int32_t*>(store().take(sizeof(int32_t) * static_cast<size_t>(room)));
   if (hitCount_ > 0) std::memcpy(grown, hits_, sizeof(int32_t) * static_cast<size_t>(hitCount_));
   hits_ = grown;
   hitRoomSize_ = room;
@@ -176,7 +204,7 @@ void CSearchResultsItem::hitRoom(int32_t n) {
 void CSearchResultsItem::mapRoom(int32_t n) {
   if (n <= mapRoomSize_) return;
   const int32_t room = n < 2 * mapRoomSize_ ? 2 * mapRoomSize_ : n;
-  auto* grown = static_cast<WordMapEntry*>(store_->take(sizeof(WordMapEntry) * static_cast<size_t>(room)));
+  auto* grown = static_cast<WordMapEntry*>(store().take(sizeof(WordMapEntry) * static_cast<size_t>(room)));
   if (mapCount_ > 0) std::memcpy(static_cast<void*>(grown), map_, sizeof(WordMapEntry) * static_cast<size_t>(mapCount_));
   map_ = grown;
   mapRoomSize_ = room;
@@ -252,11 +280,20 @@ void CSearchResultsItem::fillFieldTexts(Text fileName, Text title, Text displayN
     }
   int32_t total = userBytes + 1;
   bool aliased = false;
-  if (text_) {
-    aliased = inside(userFields, text_, textRoomSize_);
-    for (const Text& v : values) aliased = aliased || inside(v.text, text_, textRoomSize_);
+  if (room_) {
+    aliased = inside(userFields, room_, roomSize_);
+    for (const Text& v : values) aliased = aliased || inside(v.text, room_, roomSize_);
   }
   for (const Text& v : values) total += v.length + 1;
+  if (userCount == 0 && total == 2 * (kNamedValues - 1) + values[5].length + 2 && values[0].text == kBlank &&
+      values[1].text == kBlank && values[2].text == kBlank && values[3].text == kBlank && values[4].text == kBlank) {
+    // Nothing but the index path: the store's shared text.
+    text_ = store().blankText(values[5].text, values[5].length, &textUsed_);
+    for (int32_t i = 0; i < kNamedValues; ++i) valueAt_[i] = 2 * i;
+    userAt_ = textUsed_ - 1;
+    fieldCount_ = kNamedFields;
+    return;
+  }
   // Texts of this item's own are read from the room they are in, a new
   // room taking the list.
   char* out = textRoom(total, aliased);

@@ -44,6 +44,11 @@ class ItemStore {
 
   // n bytes, aligned for any of the items' arrays.
   void* take(size_t n);
+  // The field text of an item whose five named values are blank (held as
+  // one space) and whose index path is the n bytes of path, shared by the
+  // items of this store (those found with delayed document information);
+  // made again when the path differs from the last one. *used: its bytes.
+  const char* blankText(const char* path, int32_t n, int32_t* used);
 
  private:
   struct Block {
@@ -59,6 +64,8 @@ class ItemStore {
   size_t left_ = 0;          // its bytes
   size_t blockSize_;         // bytes of the next block, head included
   bool pooled_;
+  const char* blank_ = nullptr;  // the last blank text
+  int32_t blankUsed_ = 0;        // its bytes
 };
 
 class CSearchResultsItem {
@@ -157,11 +164,15 @@ class CSearchResultsItem {
   const char* userStart() const { return text_ + userAt_; }
 
   lxhSearchNotificationItem record_;  // the found-document part
-  ItemStore own_{false};              // room of an item outside a set
-  ItemStore* store_;                  // &own_, or the set's
-  char* text_ = nullptr;              // values, then user strings, then a NUL
+  ItemStore& store();                 // the set's, else the item's own (made when first used)
+  std::unique_ptr<ItemStore> own_;    // room of an item outside a set
+  ItemStore* store_;                  // the set's, or null
+  // Values, then user strings, then a NUL: in room_, or the store's blank
+  // text (never written through the item).
+  const char* text_ = nullptr;
   int32_t textUsed_ = 0;              // bytes of it in use
-  int32_t textRoomSize_ = 0;          // its room
+  char* room_ = nullptr;              // the item's own room for texts
+  int32_t roomSize_ = 0;
   int32_t valueAt_[kNamedValues] = {};  // where each named value starts
   int32_t userAt_ = 0;                // where the user strings start
   int32_t fieldCount_ = 0;            // 0, or 12 and the user strings

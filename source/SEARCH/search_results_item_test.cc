@@ -157,4 +157,33 @@ TEST(CSearchResultsItemTest, ItemsOfOneStoreKeepTheirOwnContents) {
   }
 }
 
+TEST(CSearchResultsItemTest, ItemsWithoutDocumentInformationShareOneBlankText) {
+  ItemStore store(true);
+  CSearchResultsItem a(&store), b(&store), c(&store), copy;
+  a.setFields("", nullptr, "", nullptr, "", "", "/ix/one");
+  b.setFields(nullptr, "", nullptr, "", nullptr, nullptr, "/ix/one");
+  c.setFields("", "", "", nullptr, "", "", "/ix/two");
+  EXPECT_EQ(+a.record().fileName, +b.record().fileName);  // one text for both
+  EXPECT_NE(+a.record().fileName, +c.record().fileName);
+  using V = std::vector<std::string>;
+  for (const CSearchResultsItem* it : {&a, &b}) {
+    EXPECT_EQ(fieldStrings(*it), (V{"_filename", " ", "_title", " ", "_displayName", " ", "_location", " ",
+                                    "_shortName", " ", "_indexPath", "/ix/one"}));
+    EXPECT_EQ(+it->record().userFields, nullptr);
+    EXPECT_STREQ(it->userFieldValue("_indexPath"), "/ix/one");
+    EXPECT_FALSE(it->hasDocInfo());
+  }
+  EXPECT_STREQ(c.record().indexPath, "/ix/two");
+  // Filled with its information, an item takes room of its own; the
+  // others keep the shared text.
+  a.setFields("/d/a.txt", "A", "", "K\0V\0", "/d", "a.txt", "/ix/one");
+  EXPECT_STREQ(a.record().fileName, "/d/a.txt");
+  EXPECT_STREQ(a.userFieldValue("k"), "V");
+  EXPECT_STREQ(b.record().fileName, " ");
+  EXPECT_STREQ(b.record().indexPath, "/ix/one");
+  copy.assign(b);
+  EXPECT_NE(+copy.record().fileName, +b.record().fileName);
+  EXPECT_EQ(fieldStrings(copy), fieldStrings(b));
+}
+
 }  // namespace
