@@ -122,7 +122,7 @@ int16_t Searcher::doSearchJob(lxhSearchJob& job) {
   return searcher->doSearch(job);
 }
 
-int Searcher::checkAbort() {
+int Searcher::checkAbortSlow() {
   if (!checker_) return 0;
   const int r = checker_->checkAbort();
   if (r && job_ && job_->abortState == -1) debugLog("Searcher::checkAbort -- abort requested");
@@ -130,7 +130,7 @@ int Searcher::checkAbort() {
 }
 
 void Searcher::sendMessage(ReportMessage& message) {
-  if (job_) logReportMessage(*job_, message);
+  if (job_ && debugLogIsActive()) logReportMessage(*job_, message);
   if (!job_ || !job_->pReportCallBack) return;
   job_->pReportCallBack(job_->pReportData, &message);
   if (message.code != kMsgJobEnd && checker_) {

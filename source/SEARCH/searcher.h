@@ -11,8 +11,8 @@
 #include <string>
 
 #include "API/lxh_job_records.h"
+#include "SEARCH/job_abort_checker.h"
 
-class JobAbortChecker;
 class ResultsWriter;
 class RetrDocInfo;
 class SearchTree;
@@ -38,7 +38,14 @@ class Searcher {
   int16_t doSearch(lxhSearchJob& job);
 
   // 1 to stop, else 0.
-  int checkAbort();
+  int checkAbort() {
+    // The usual call: no poll due and no stop asked.
+    if (checker_ && !checker_->timedOut && !checker_->answer && checker_->callCount < checker_->pollInterval) {
+      ++checker_->callCount;
+      return 0;
+    }
+    return checkAbortSlow();
+  }
   // Adds a found document to the results and reports it. 0, or -1 when the
   // search is to stop.
   int32_t writeFound(RetrDocInfo& doc);
@@ -64,6 +71,7 @@ class Searcher {
   void setSearchLimit(int32_t n) { searchLimit_ = n; }
 
  private:
+  int checkAbortSlow();
   int beginSearch();
   void checkDiagnosticRequest();
 
