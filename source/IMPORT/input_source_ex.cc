@@ -1,5 +1,6 @@
 #include "IMPORT/input_source_ex.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -16,6 +17,16 @@ lx::LiveSet& live() {
   return *s;
 }
 
+// The callbacks run for every block an importer reads: the object a thread
+// last found live is taken again without the set while no source has been
+// destroyed since.
+std::atomic<uint32_t> sDestroyed{0};  // sources destroyed so far
+struct LastLive {
+  const void* object = nullptr;
+  uint32_t destroyed = 0;  // sDestroyed when it was found
+};
+thread_local LastLive tLastLive;
+
 }  // namespace
 
 InputSourceEx::InputSourceEx() {
@@ -24,6 +35,7 @@ InputSourceEx::InputSourceEx() {
 }
 
 InputSourceEx::~InputSourceEx() {
+  sDestroyed.fetch_add(1, std::memory_order_acq_rel);
   live().remove(this);
   InputSourceEx::close();
   tag_ = 0;
@@ -115,26 +127,32 @@ void InputSourceEx::close() {
 
 InputSourceEx* InputSourceEx::fromSource(const lxhInputSource* source) {
   if (!source) return nullptr;
-  const void* data = source->data;  // a copy: the record is packed
+  return fromData(source->data);  // a copy: the record is packed
+}
+
+InputSourceEx* InputSourceEx::fromData(const void* data) {
   if (!data) return nullptr;
-  if (!live().contains(data)) return nullptr;
+  // Read before the look-up: a source destroyed meanwhile makes the next
+  // call look again.
+  const uint32_t destroyed = sDestroyed.load(std::memory_order_acquire);
+  if (tLastLive.object != data || tLastLive.destroyed != destroyed) {
+    if (!live().contains(data)) return nullptr;
+    tLastLive.object = data;
+    tLastLive.destroyed = destroyed;
+  }
   auto* s = static_cast<InputSourceEx*>(const_cast<void*>(data));
   return s->tag_ == kTag ? s : nullptr;
 }
 
 int32_t InputSourceEx::seekThunk(void* data, int32_t position) {
-  lxhInputSource probe;
-  probe.data = data;
-  InputSourceEx* s = fromSource(&probe);
+  InputSourceEx* s = fromData(data);
   if (!s) return -1;
   s->position_ = position;
   return 0;
 }
 
 int32_t InputSourceEx::readThunk(void* data, void* buffer, int32_t count) {
-  lxhInputSource probe;
-  probe.data = data;
-  InputSourceEx* s = fromSource(&probe);
+  InputSourceEx* s = fromData(data);
   if (!s || !s->isOpen()) return -1;
   if (count <= 0) return 0;
   if (s->memory_) {

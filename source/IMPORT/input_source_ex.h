@@ -48,6 +48,8 @@ class InputSourceEx : public lxhInputSourceReader {
 
   // The live InputSourceEx whose record this is, or null.
   static InputSourceEx* fromSource(const lxhInputSource* source);
+  // The live InputSourceEx that is a record's callback data, or null.
+  static InputSourceEx* fromData(const void* data);
 
  private:
   static int32_t seekThunk(void* data, int32_t position);

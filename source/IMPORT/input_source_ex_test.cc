@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "IMPORT/buffered_isource.h"
@@ -110,6 +112,45 @@ TEST(InputSourceExTest, FromSourceRefusesForeignData) {
   foreign.data = &notASource;
   EXPECT_EQ(InputSourceEx::fromSource(&foreign), nullptr);
   EXPECT_EQ(InputSourceEx::fromSource(nullptr), nullptr);
+}
+
+// A record kept beyond its source's life reads nothing, also right after
+// it was read through, in this thread or in another one.
+TEST(InputSourceExTest, TheRecordOfADestroyedSourceIsRefused) {
+  lxtest::TempDir dir;
+  const std::string path = dir.write("a.txt", "abc");
+  auto* source = new InputSourceEx;
+  ASSERT_EQ(source->open(path.c_str()), 0);
+  const lxhInputSource record = *source->record();
+  char text[4] = {};
+  std::atomic<int> step{0};
+  int32_t before = 0, after = 0;
+  std::thread other([&] {
+    char b[4] = {};
+    record.seek(record.data, 0);
+    before = record.read(record.data, b, 3);
+    step = 1;
+    while (step != 2) std::this_thread::yield();
+    after = record.read(record.data, b, 3);
+  });
+  while (step != 1) std::this_thread::yield();
+  EXPECT_EQ(record.seek(record.data, 0), 0);
+  EXPECT_EQ(record.read(record.data, text, 3), 3);
+  EXPECT_STREQ(text, "abc");
+  delete source;
+  step = 2;
+  other.join();
+  EXPECT_EQ(before, 3);
+  EXPECT_EQ(after, -1);
+  EXPECT_EQ(record.seek(record.data, 0), -1);
+  EXPECT_EQ(record.read(record.data, text, 3), -1);
+  EXPECT_EQ(InputSourceEx::fromSource(&record), nullptr);
+
+  // A new source is found, wherever it lies.
+  InputSourceEx again;
+  ASSERT_EQ(again.open(path.c_str()), 0);
+  EXPECT_EQ(InputSourceEx::fromSource(again.record()), &again);
+  EXPECT_EQ(again.record()->read(again.record()->data, text, 3), 3);
 }
 
 TEST(InputSourceExTest, LoadFromSourceCopiesTextAndNames) {
