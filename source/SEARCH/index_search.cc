@@ -345,6 +345,8 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
   // Hits go to the results: each document's are copied. Else nobody sees
   // them and only the count and score are handed on.
   const bool keepHits = searcher_->keepsHits();
+  // Nor are the positions needed for the score when it is the hit count.
+  const bool positionsWanted = keepHits || tree_->hasExpansionWords || tree_->hasUserWeights;
   bool prepared = false;
   // The nodes' lists and states change only once a document's lists are
   // read; a document passed over leaves nothing to reset (its term nodes'
@@ -372,7 +374,9 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
     words_->advance(false, hitDetails);
     int32_t hitCount = 0;
     bool match;
-    if (tree_->needsPositions) {
+    if (tree_->needsPositions && !positionsWanted) {
+      match = countPositions(root_, d, hitCount);
+    } else if (tree_->needsPositions) {
       match = evaluatePositions(root_, hits_, d, hitCount);
     } else {
       match = documentTest(root_, d, &hits_);
@@ -402,7 +406,7 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
     found_.DocId = static_cast<uint32_t>(d);
     if (keepHits) found_.hits.copy(hits_);
     found_.HitCount = static_cast<uint32_t>(hitCount);
-    found_.Score = static_cast<uint32_t>(score(static_cast<int32_t>(found_.WordCount)));
+    found_.Score = static_cast<uint32_t>(positionsWanted ? score(static_cast<int32_t>(found_.WordCount)) : hitCount);
     if (hitDetails) found_.HitDetails = details;
     if (searcher_->writeFound(found_) != 0) break;
   }

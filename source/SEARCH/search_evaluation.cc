@@ -433,8 +433,11 @@ bool documentTest(SearchNode* n, int32_t d, CiteTable* table) {
   }
 }
 
-bool evaluatePositions(SearchNode* root, CiteTable& table, int32_t d, int32_t& count) {
-  table.clear();
+namespace {
+
+// evaluatePositions' work; without a table the positions are only counted.
+bool evaluate(SearchNode* root, CiteTable* table, int32_t d, int32_t& count) {
+  if (table) table->clear();
   count = 0;
   if (!root) return false;
   tCurrentDocument = d;
@@ -442,15 +445,27 @@ bool evaluatePositions(SearchNode* root, CiteTable& table, int32_t d, int32_t& c
   int32_t m = prepareHitLists(root, d);
   setWindow(root, 1, m);
   int32_t last = 0;
-  bool produced = false;
+  int32_t produced = 0;
   for (int32_t p = nextPosition(root); p != 0; p = nextPosition(root)) {
     if (p != last) {
-      table.append(p);
+      if (table) table->append(p);
       last = p;
-      produced = true;
+      ++produced;
     }
   }
-  count = table.getCount();
-  table.reverse();
-  return produced || root->matched;
+  if (table) {
+    count = table->getCount();
+    table->reverse();
+  } else {
+    count = produced;
+  }
+  return produced > 0 || root->matched;
 }
+
+}  // namespace
+
+bool evaluatePositions(SearchNode* root, CiteTable& table, int32_t d, int32_t& count) {
+  return evaluate(root, &table, d, count);
+}
+
+bool countPositions(SearchNode* root, int32_t d, int32_t& count) { return evaluate(root, nullptr, d, count); }

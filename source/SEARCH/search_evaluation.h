@@ -20,3 +20,5 @@ bool documentTest(SearchNode* node, int32_t d, CiteTable* table);
 // Fills table with the document's hit positions (descending) and count
 // with their number. True when a position was produced or the root matched.
 bool evaluatePositions(SearchNode* root, CiteTable& table, int32_t d, int32_t& count);
+// The same without the positions: only their number.
+bool countPositions(SearchNode* root, int32_t d, int32_t& count);
