@@ -33,17 +33,6 @@ constexpr int32_t kErrNoIndex = 1;
 constexpr int32_t kErrMemory = 112;
 constexpr int32_t kErrMaxWords = 137;
 
-// Every node's document id, position, evaluation flags and hit list cleared.
-void resetForDocument(SearchNode* n) {
-  if (!n) return;
-  n->documentId = 0;
-  n->position = 0;
-  n->matched = n->notInDocument = n->exhausted = n->held = 0;
-  if (n->hitList) n->hitList->clear();
-  resetForDocument(n->left);
-  resetForDocument(n->right);
-}
-
 // Each XFILTER node's document id: d when its set holds d, else 0.
 void setConditionIds(SearchNode* n, int32_t d) {
   if (!n) return;
@@ -348,16 +337,19 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
   // Nor are the positions needed for the score when it is the hit count.
   const bool positionsWanted = keepHits || tree_->hasExpansionWords || tree_->hasUserWeights;
   bool prepared = false;
-  // The nodes' lists and states change only once a document's lists are
-  // read; a document passed over leaves nothing to reset (its term nodes'
-  // ids are above every later document's).
+  // Only the term nodes' hit lists carry over from one document to the
+  // next: the evaluation sets every state it reads, and a term node's id,
+  // set by the word table, is above every later document's. The lists
+  // change only once a document's lists are read.
   bool filled = true;
   int32_t visited = 0;
   while (searcher_->checkAbort() == 0) {
     if (filled) {
       details.clear();
-      resetForDocument(root_);
-      for (int32_t i = 0; i < tree_->termCount(); ++i) resetForDocument(tree_->term(i));
+      for (int32_t i = 0; i < tree_->termCount(); ++i) {
+        CiteTable* list = tree_->term(i)->hitList;
+        if (list && list->getCount() > 0) list->clear();
+      }
       hits_.clear();
       filled = false;
     }
