@@ -107,6 +107,13 @@ void ImportText::addWordMapEntry(const WordMapEntry& entry, bool force) {
   lastMapWord_ = entry.wordNumber;
 }
 
+void ImportText::offerWordMapEntry() {
+  const uint32_t words = format_.wordCount();
+  if (words == 0 || words < lastMapWord_ + kWordMapStep) return;
+  WordMapEntry mark;
+  if (getBookmark(&mark) == 0) addWordMapEntry(mark, false);
+}
+
 int32_t ImportText::getWords(WordBuf* words, FieldTracker* fields) {
   fields_ = fields;
   if (fields) fields->newBlock(format_.wordCount());

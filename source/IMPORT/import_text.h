@@ -43,6 +43,9 @@ class ImportText : public ImportBase {
   // Offers a block-start position to the word map: without force, one at
   // word 0 or within kWordMapStep words of the last entry is dropped.
   void addWordMapEntry(const WordMapEntry& entry, bool force);
+  // At a block's start: its bookmark as a word-map entry, when one is due
+  // (the bookmark is not taken when addWordMapEntry would drop it).
+  void offerWordMapEntry();
   void pushBack(int c) { pushed_.push_back(static_cast<char>(c)); }
 
   TextFormat& format() { return format_; }

@@ -29,8 +29,7 @@ bool ImportAscii::textEndedInBlock() { return format_.isTextEnded(); }
 
 int ImportAscii::readNextBlock() {
   if (!input_ || format_.isTextEnded()) return -1;
-  WordMapEntry mark;
-  if (getBookmark(&mark) == 0) addWordMapEntry(mark, false);
+  offerWordMapEntry();
   format_.startLine();
   while (!format_.isLineEnded()) {
     int c = nextByte();
@@ -51,8 +50,7 @@ ImportAnsi::~ImportAnsi() = default;
 
 int ImportAnsi::readNextBlock() {
   if (!input_ || format_.isTextEnded()) return -1;
-  WordMapEntry mark;
-  if (getBookmark(&mark) == 0) addWordMapEntry(mark, false);
+  offerWordMapEntry();
   format_.startLine();
   while (!format_.isLineEnded()) {
     if (pushed_.empty() && !translate_ && input_->remaining() > 0) {
@@ -94,8 +92,7 @@ void ImportFiltered::gotoBookmark(WordMapEntry* entry) {
 
 int ImportFiltered::readNextBlock() {
   if (!input_ || format_.isTextEnded()) return -1;
-  WordMapEntry mark;
-  if (getBookmark(&mark) == 0) addWordMapEntry(mark, false);
+  offerWordMapEntry();
   format_.startLine();
   const bool commands = info_.viewerFlagsMark != 0;
   while (!format_.isLineEnded()) {

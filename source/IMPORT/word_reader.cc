@@ -21,9 +21,14 @@ void WordReader::setAlphabet(const Alphabet* alphabet) {
   if (file_) file_->applyAlphabet(&alphabet_);
 }
 
-WordBuf* WordReader::readWords() {
+bool WordReader::nextBlock() {
   raw_.clear();
-  if (!file_ || file_->getWords(&raw_, fields_) < 1) return nullptr;
+  if (!file_ || file_->getWords(&raw_, fields_) < 1) return false;
+  total_ += raw_.count();
+  return true;
+}
+
+WordBuf* WordReader::finishBlock() {
   raw_.mapInto(mapped_, alphabet_);
   WordBuf* result = &mapped_;
   if (userOptions().hyphens == 4) {
@@ -34,8 +39,15 @@ WordBuf* WordReader::readWords() {
     fieldWords_.encodeFields(*result);
     result = &fieldWords_;
   }
-  total_ += raw_.count();
   return result;
+}
+
+WordBuf* WordReader::readWords() { return nextBlock() ? finishBlock() : nullptr; }
+
+const WordBuf* WordReader::readUnmapped(bool& raw) {
+  if (!nextBlock()) return nullptr;
+  raw = userOptions().hyphens != 4 && !(raw_.hasFieldWords() && !userOptions().suppressFields);
+  return raw ? &raw_ : finishBlock();
 }
 
 int32_t WordReader::progress() const {
@@ -166,10 +178,15 @@ void WordReadAhead::readDocument(WordReader& reader) {
   try {
     for (;;) {
       if (filling_ == nullptr && (filling_ = takeFree()) == nullptr) return;
-      const WordBuf* words = reader.readWords();
+      bool raw = false;
+      const WordBuf* words = reader.readUnmapped(raw);
       if (cancel_.load(std::memory_order_relaxed)) return;
       if (words == nullptr) break;
-      append(*filling_, *words, reader.progress(), reader.totalWords());
+      if (raw)
+        appendMapped(*filling_, *words, reader.alphabet());
+      else
+        append(*filling_, *words);
+      mark(*filling_, reader.progress(), reader.totalWords());
       if (filling_->words.size() >= kChunkWords || filling_->textUsed >= kChunkText) {
         push(filling_);
         filling_ = nullptr;
@@ -210,24 +227,48 @@ void WordReadAhead::push(Chunk* chunk) {
   if (wake) filled_.notify_one();
 }
 
-void WordReadAhead::append(Chunk& chunk, const WordBuf& words, int32_t perMille, uint32_t totalWords) {
+char* WordReadAhead::Chunk::room(uint32_t length) {
+  if (textUsed + length + 1 > textSize) {
+    const uint32_t size = textSize + length + kChunkText + 4096;
+    std::unique_ptr<char[]> grown(new char[size]);
+    if (textUsed > 0) std::memcpy(grown.get(), text.get(), textUsed);
+    text = std::move(grown);
+    textSize = size;
+  }
+  return text.get() + textUsed;
+}
+
+void WordReadAhead::append(Chunk& chunk, const WordBuf& words) {
   const uint32_t n = words.count();
   for (uint32_t i = 0; i < n; ++i) {
     const WordBufEntry& e = words.getEntry(static_cast<int32_t>(i));
     const uint32_t length = e.length > 0 && e.text != nullptr ? static_cast<uint32_t>(e.length) : 0;
-    if (chunk.textUsed + length + 1 > chunk.textSize) {
-      const uint32_t size = chunk.textSize + length + kChunkText + 4096;
-      std::unique_ptr<char[]> grown(new char[size]);
-      if (chunk.textUsed > 0) std::memcpy(grown.get(), chunk.text.get(), chunk.textUsed);
-      chunk.text = std::move(grown);
-      chunk.textSize = size;
-    }
-    char* copy = chunk.text.get() + chunk.textUsed;
+    char* copy = chunk.room(length);
     if (length > 0) std::memcpy(copy, e.text, length);
     copy[length] = 0;
     chunk.words.push_back({chunk.textUsed, e.wordNumber, e.length});
     chunk.textUsed += length + 1;
   }
+}
+
+void WordReadAhead::appendMapped(Chunk& chunk, const WordBuf& raw, const Alphabet& alphabet) {
+  // As WordBuf::mapInto maps them, straight into the chunk.
+  const uint32_t n = raw.count();
+  for (uint32_t i = 0; i < n; ++i) {
+    const WordBufEntry& e = raw.getEntry(static_cast<int32_t>(i));
+    const int32_t limit = e.length < 1023 ? (e.length > 0 ? e.length : 0) : 1023;
+    char* copy = chunk.room(static_cast<uint32_t>(limit));
+    const int32_t mapped = alphabet.mapWord(copy, limit, e.text, e.length);
+    if (mapped < 1) {
+      refused_.add(copy, mapped, e.wordNumber, e.fieldId);  // tells of the length, keeps nothing
+      continue;
+    }
+    chunk.words.push_back({chunk.textUsed, e.wordNumber, mapped});
+    chunk.textUsed += static_cast<uint32_t>(mapped) + 1;
+  }
+}
+
+void WordReadAhead::mark(Chunk& chunk, int32_t perMille, uint32_t totalWords) {
   if (!hold_.pending.empty()) moveMessages(chunk);
   chunk.marks.push_back({static_cast<uint32_t>(chunk.words.size()), static_cast<uint32_t>(chunk.messages.size()),
                          perMille, totalWords});

@@ -32,6 +32,11 @@ class WordReader {
   void setAlphabet(const Alphabet* alphabet);
   // The words of the next block, valid until the next call; null at the end.
   WordBuf* readWords();
+  // For a caller that maps words through alphabet() itself: the next
+  // block's words as the importer gave them (raw true; texts not
+  // terminated) when readWords would only map them, else readWords' words.
+  const WordBuf* readUnmapped(bool& raw);
+  const Alphabet& alphabet() const { return alphabet_; }
   // Back to the start, unwrapped lines at least 129 characters wide.
   virtual void rewind();
   uint32_t totalWords() const { return total_; }
@@ -39,6 +44,9 @@ class WordReader {
   int32_t progress() const;
 
  private:
+  bool nextBlock();        // the next block's words into raw_; false at the end
+  WordBuf* finishBlock();  // raw_'s words mapped, with variants and field words
+
   FieldTracker* fields_;   // not owned
   ImportFile* file_;       // not owned
   Alphabet alphabet_;
@@ -119,6 +127,7 @@ class alignas(64) WordReadAhead {
     bool last = false;        // the document ends after it
     std::exception_ptr error; // what the reading threw at its end
     void clear();
+    char* room(uint32_t length);  // for a word and its NUL at textUsed
   };
   // Keeps the reading thread's messages until the next batch's mark.
   class Hold : public lx::MessageHold {
@@ -131,7 +140,9 @@ class alignas(64) WordReadAhead {
   void readDocument(WordReader& reader);
   Chunk* takeFree();                   // null once cancelled
   void push(Chunk* chunk);
-  void append(Chunk& chunk, const WordBuf& words, int32_t perMille, uint32_t totalWords);
+  void append(Chunk& chunk, const WordBuf& words);
+  void appendMapped(Chunk& chunk, const WordBuf& raw, const Alphabet& alphabet);
+  void mark(Chunk& chunk, int32_t perMille, uint32_t totalWords);  // the end of a batch
   void moveMessages(Chunk& chunk);
   void replay(uint32_t end);           // messages of current_ up to end
 
@@ -158,6 +169,7 @@ class alignas(64) WordReadAhead {
 
   alignas(64) Chunk* filling_ = nullptr;  // the thread's
   Hold hold_;                             // the thread's
+  WordBuf refused_;                       // the thread's: where words that map to nothing are told of
 
   alignas(64) Chunk* current_ = nullptr;  // the caller's: being handed out
   size_t markAt_ = 0;                  // its next batch

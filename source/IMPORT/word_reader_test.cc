@@ -9,12 +9,15 @@
 #include <thread>
 #include <vector>
 
+#include "API/user_options.h"
 #include "API/viewer_records.h"
 #include "IMPORT/import_file.h"
 #include "IMPORT/import_file_exception.h"
 #include "IMPORT/input_from_isource.h"
 #include "IMPORT/plain_text_import.h"
 #include "IMPORT/viewer_table.h"
+#include "INDEX/field_name_table.h"
+#include "INDEX/text_field_table.h"
 #include "OBJECTS/message_channel.h"
 #include "support/temp_dir.h"
 
@@ -102,11 +105,11 @@ class WordReadAheadTest : public ::testing::Test {
   void SetUp() override { registerFormats(); }
 
   // The batches of readWords on this thread.
-  static std::vector<SeenBatch> readHere(const std::string& path) {
+  static std::vector<SeenBatch> readHere(const std::string& path, const Alphabet& alphabet = Alphabet(),
+                                         FieldTracker* fields = nullptr) {
     ImportFile file(nullptr);
     EXPECT_EQ(file.open(path.c_str()), 0);
-    Alphabet alphabet;
-    WordReader reader(&file, nullptr, &alphabet);
+    WordReader reader(&file, fields, &alphabet);
     std::vector<SeenBatch> out;
     while (WordBuf* words = reader.readWords()) {
       SeenBatch b{{}, {}, reader.progress(), reader.totalWords()};
@@ -135,11 +138,11 @@ class WordReadAheadTest : public ::testing::Test {
   }
   // The batches of the same document read ahead; slow: the caller pauses
   // now and then, so that the reading fills every chunk and waits.
-  static std::vector<SeenBatch> readAhead(WordReadAhead& ahead, const std::string& path, bool slow) {
+  static std::vector<SeenBatch> readAhead(WordReadAhead& ahead, const std::string& path, bool slow,
+                                          const Alphabet& alphabet = Alphabet(), FieldTracker* fields = nullptr) {
     ImportFile file(nullptr);
     EXPECT_EQ(file.open(path.c_str()), 0);
-    Alphabet alphabet;
-    WordReader reader(&file, nullptr, &alphabet);
+    WordReader reader(&file, fields, &alphabet);
     std::vector<SeenBatch> out;
     EXPECT_TRUE(ahead.start(reader));
     while (take(ahead, out))
@@ -171,6 +174,45 @@ TEST_F(WordReadAheadTest, BatchesAreThoseOfTheWordReaderAtEveryChunkBoundary) {
     ASSERT_EQ(expected.size(), static_cast<size_t>((c.words + c.perLine - 1) / c.perLine)) << c.words;
     EXPECT_EQ(readAhead(ahead, path, c.slow), expected) << c.words << " words, " << c.perLine << " a line";
   }
+}
+
+// Words the reader makes more of (hyphenation variants, field-qualified
+// words) come out as it makes them too, also across chunks.
+TEST_F(WordReadAheadTest, VariantsAndFieldWordsComeOutAsTheReaderMakesThem) {
+  Alphabet hyphenating;
+  for (int32_t option = 0; option <= 4 && hyphenating.hyphenMode() != 3; ++option) hyphenating.setHyphenOption(option);
+  ASSERT_EQ(hyphenating.hyphenMode(), 3);
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "Subject: word" + std::to_string(i) + " inter-\nnational body" + std::to_string(i) + "\n";
+  const std::string path = dir_.write("mixed.wra", text);
+  const int16_t saved = userOptions().hyphens;
+  WordReadAhead ahead;
+  for (int16_t hyphens : {int16_t{3}, int16_t{4}}) {
+    userOptions().hyphens = hyphens;
+    for (bool withFields : {false, true}) {
+      TextFieldTable table;
+      TextFieldRow row;
+      ASSERT_TRUE(TextFieldTable::parseLine("'Subject', 'Subject:', '$$$', 0, '', 0", row));
+      if (withFields) table.add(row);
+      FieldNameTable namesHere, namesAhead;
+      TextFieldTable tableHere, tableAhead;
+      tableHere.copy(table);
+      tableAhead.copy(table);
+      FieldTracker here(namesHere, tableHere, nullptr), there(namesAhead, tableAhead, nullptr);
+      const std::vector<SeenBatch> expected = readHere(path, hyphenating, &here);
+      ASSERT_GE(expected.size(), 600u);
+      bool qualified = false, joined = false;
+      for (const SeenBatch& b : expected)
+        for (const std::string& t : b.texts) {
+          qualified = qualified || t.find('\x04') != std::string::npos;
+          joined = joined || t == "international";
+        }
+      EXPECT_EQ(qualified, withFields);
+      EXPECT_EQ(joined, hyphens == 4);
+      EXPECT_EQ(readAhead(ahead, path, false, hyphenating, &there), expected) << hyphens << " " << withFields;
+    }
+  }
+  userOptions().hyphens = saved;
 }
 
 // A failure met while reading ahead comes out of next() after every batch
