@@ -109,58 +109,92 @@ void vlrRecordIndex::truncateAfter(int32_t n) {
 
 namespace {
 
-// The two block buffers of KeepingIOFile, made before the stream that uses them.
-struct TwoBlocks {
-  explicit TwoBlocks(int32_t size) : first(new (std::nothrow) uint8_t[size]), second(new (std::nothrow) uint8_t[size]) {}
-  std::unique_ptr<uint8_t[]> first, second;
+// The buffers of KeepingIOFile, made before the stream that uses them: its
+// block buffer, and two runs of blocks for reading only.
+struct KeptBuffers {
+  static constexpr int32_t kRunBlocks = 4;
+  explicit KeptBuffers(int32_t size)
+      : block(new (std::nothrow) uint8_t[size]),
+        run{std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[kRunBlocks * size]),
+            std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[kRunBlocks * size])} {}
+  std::unique_ptr<uint8_t[]> block;
+  std::unique_ptr<uint8_t[]> run[2];
 };
 
-// The own file of a record file. Opened for reading only, it keeps the block
-// it leaves: records are read by number in runs, often downwards, and an
-// object across a block boundary would otherwise load both blocks again for
-// every step back and forth.
-class KeepingIOFile : private TwoBlocks, public IOFile {
+// The own file of a record file. Opened for reading only, its blocks are
+// served from two runs of blocks kept in memory: records are read by number
+// in runs, often downwards, so an object across a block end does not load
+// both blocks over and over, and a walk through neighbouring blocks reads
+// kRunBlocks of them at a time. A block away from the last run read is read
+// alone.
+class KeepingIOFile : private KeptBuffers, public IOFile {
  public:
-  explicit KeepingIOFile(int32_t size) : TwoBlocks(size), IOFile(size, first.get()), spare_(second.get()) {}
-  bool good() const { return first && second; }
+  explicit KeepingIOFile(int32_t size) : KeptBuffers(size), IOFile(size, block.get()) {}
+  bool good() const { return block && run[0] && run[1]; }
 
   int open(const char* name, uint32_t mode) override {
     forget();
-    return IOFile::open(name, mode);
+    readOnly_ = (mode & kOpenWrite) == 0;
+    const int r = IOFile::open(name, mode);
+    if (r != 0) readOnly_ = false;
+    return r;
   }
   int close() override {
+    const int r = IOFile::close();  // a dirty block is written from buffer_ first
     forget();
-    return IOFile::close();
+    readOnly_ = false;
+    return r;
   }
   int readBlock(int32_t position) override {
-    if (mode_ & kOpenWrite) {
-      forget();
-      return IOFile::readBlock(position);
+    if (!readOnly_) return IOFile::readBlock(position);
+    if (position < 0) return -1;
+    for (int32_t r = 0; r < 2; ++r)
+      if (runs_[r].base >= 0 && position >= runs_[r].base && position < runs_[r].base + runs_[r].span)
+        return serve(r, position);
+    // Next to the last run read, in either direction: a run of blocks.
+    int32_t start = position;
+    int32_t span = bufferSize_;
+    if (last_ >= 0) {
+      const Run& l = runs_[last_];
+      if (position == l.base - bufferSize_) {
+        start = position - (kRunBlocks - 1) * bufferSize_;
+        if (start < 0) start = 0;
+        span = position + bufferSize_ - start;
+      } else if (position == l.base + l.span) {
+        span = kRunBlocks * bufferSize_;
+      }
     }
-    if (position == spareBase_) {
-      std::swap(buffer_, spare_);
-      std::swap(loadedBase_, spareBase_);
-      std::swap(loadedBytes_, spareBytes_);
-      return loadedBytes_;
-    }
-    if (loadedBase_ >= 0) {
-      std::swap(buffer_, spare_);
-      spareBase_ = loadedBase_;
-      spareBytes_ = loadedBytes_;
-    }
-    loadedBytes_ = IOFile::readBlock(position);
-    loadedBase_ = loadedBytes_ < 0 ? -1 : position;
-    return loadedBytes_;
+    // The run that holds the block being left stays.
+    const int32_t r = current_ == 0 ? 1 : 0;
+    file_->seek(start);
+    const int32_t got = file_->readForUpdate(run[r].get(), span);
+    runs_[r] = {start, got < 0 ? 0 : got, span};
+    last_ = r;
+    return serve(r, position);
   }
 
  private:
-  void forget() { loadedBase_ = spareBase_ = -1; }
+  struct Run {
+    int32_t base = -1;  // stream offset of its first block, -1 none
+    int32_t bytes = 0;  // bytes read
+    int32_t span = 0;   // bytes it covers
+  };
+  int32_t serve(int32_t r, int32_t position) {
+    current_ = r;
+    buffer_ = run[r].get() + (position - runs_[r].base);
+    const int32_t left = runs_[r].bytes - (position - runs_[r].base);
+    return left < 0 ? 0 : (left < bufferSize_ ? left : bufferSize_);
+  }
+  void forget() {
+    runs_[0] = runs_[1] = Run();
+    current_ = last_ = -1;
+    buffer_ = block.get();
+  }
 
-  uint8_t* spare_;          // the other buffer
-  int32_t loadedBase_ = -1; // the block in buffer_ as loaded, -1 none
-  int32_t loadedBytes_ = 0;
-  int32_t spareBase_ = -1;  // the block in spare_, -1 none
-  int32_t spareBytes_ = 0;
+  bool readOnly_ = false;  // opened without the write bit: blocks come from the runs
+  Run runs_[2];
+  int32_t current_ = -1;  // the run buffer_ points into
+  int32_t last_ = -1;     // the run read last
 };
 
 }  // namespace
