@@ -60,7 +60,11 @@ void ImportFile::close() {
   if (file_.isOpen()) file_.close();
   delete importer_;
   importer_ = nullptr;
-  delete input_;
+  if (input_ != nullptr && input_ == fileInput_.get()) {
+    input_->close();  // kept, with its read-ahead window, for the next file
+  } else {
+    delete input_;
+  }
   input_ = nullptr;
   flags_ &= ~(kOpen | kAtEnd);
 }
@@ -88,7 +92,9 @@ int ImportFile::open(const char* name) {
       return -1;
     }
   } else {
-    input = new InputSourceEx;
+    // A plain file is read through the one source this object keeps.
+    if (!fileInput_) fileInput_ = std::make_unique<InputSourceEx>();
+    input = fileInput_.get();
     if (input->open(name) != 0) {
       error_ = input->errorText();
       DString report(1024);
@@ -96,7 +102,7 @@ int ImportFile::open(const char* name) {
       XString line(2048);
       line << "Unable to access " << name << " " << error_.text() << " " << report.text();
       debugLog(line.text());
-      delete input;
+      input->close();
       return -1;
     }
   }

@@ -76,7 +76,8 @@ class ImportFile {
 
   Alphabet alphabet_;                 // this document's alphabet
   ImportBase* importer_ = nullptr;    // owned
-  InputSourceEx* input_ = nullptr;    // owned
+  InputSourceEx* input_ = nullptr;    // owned, unless it is fileInput_
+  std::unique_ptr<InputSourceEx> fileInput_;  // the source of plain files, kept between them
   lxhInputSourceReader reader_;       // over the input's record
   CiteTable hits_;                    // word numbers to mark
   XString name_;                      // the document name

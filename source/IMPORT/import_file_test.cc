@@ -158,6 +158,47 @@ TEST_F(ImportFileTest, PlainTextFileAndOpenErrors) {
   EXPECT_EQ(allText(oddFile), "odd name\n");
 }
 
+// One object opens file after file (the indexer's way): each reads its own
+// text and size, whatever was opened, refused or read before it.
+TEST_F(ImportFileTest, FileAfterFileEachReadsItsOwnText) {
+  std::string big;
+  for (int i = 0; big.size() < 150000; ++i) big += "line " + std::to_string(i) + " of the big file\n";
+  // Whole lines of big from a line start at or after from, about n bytes.
+  auto piece = [&big](size_t from, size_t n) {
+    from = big.find('\n', from) + 1;
+    return big.substr(from, big.rfind('\n', from + n) + 1 - from);
+  };
+  const struct {
+    std::string name, text;
+  } files[] = {{"big.txt", big},
+               {"small.txt", "just one line\n"},
+               {"none.txt", ""},
+               {"empty.txt", ""},
+               {"medium.txt", piece(0, 3000)},
+               {"medium2.txt", piece(5000, 3000)},
+               {"other.txt", "another text\nin two lines\n"},
+               {"none2.txt", ""},
+               {"big2.txt", piece(70000, 80000)}};
+  ImportFile f(nullptr);
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& file : files) {
+      const bool missing = file.name.rfind("none", 0) == 0;
+      const std::string path = missing ? dir_.file(file.name) : dir_.write(file.name, file.text);
+      if (missing) {
+        EXPECT_EQ(f.open(path.c_str()), -1) << file.name;
+        EXPECT_FALSE(f.isOpen());
+        EXPECT_FALSE(f.errorText().isEmpty());
+        continue;
+      }
+      ASSERT_EQ(f.open(path.c_str()), 0) << file.name;
+      const uint32_t size = f.info().fileInfo.size;  // a copy: the record is packed
+      EXPECT_EQ(size, static_cast<uint32_t>(file.text.size())) << file.name;
+      EXPECT_EQ(allText(f), file.text) << file.name;
+    }
+    f.close();
+  }
+}
+
 TEST_F(ImportFileTest, NestedExtractionLeavesNoTemporaryFiles) {
   const std::string inner = box({{"q", 0, "first"}, {"filler", 0, std::string(70000, 'z')},
                                  {"c.txt", 0, "hello nested world\n"}});
