@@ -81,30 +81,54 @@ void RefReader::readList(std::vector<int32_t>& values) {
   count_ = static_cast<int32_t>(values.size() - start);
 }
 
+bool RefReader::viewList(ListView& view) {
+  if (width_ == 0) return false;
+  int32_t w = 0;
+  uint32_t count = 0;
+  const int64_t first = listInBlock(w, count);
+  if (first < 0) return false;
+  const int64_t end = first + static_cast<int64_t>(count) * w;
+  if (((end + width_ + 7) >> 3) > buffer_->cursor() + buffer_->remaining()) return false;
+  const int64_t limit = buffer_->cursor() + buffer_->remaining();  // bytes of the block with data
+  int32_t next = static_cast<int32_t>(bitsAt(end, width_));
+  int64_t after = end + width_;
+  int32_t runWidth = 0;
+  if (next == 0) {
+    // The run ends: the next one's width and first id, from the next byte.
+    const int64_t run = (after + 7) & ~int64_t{7};
+    if ((run >> 3) + 8 > limit) return false;
+    runWidth = static_cast<int32_t>(bitsAt(run, 5));
+    if (runWidth == 0) return false;  // the list ends or goes on elsewhere
+    next = static_cast<int32_t>(bitsAt(run + 5, runWidth));
+    after = run + 5 + runWidth;
+  }
+  // The same id again: the document goes on.
+  if (next == 0 || next == currentId_) return false;
+  view.data = buffer_->data();
+  view.first = first;
+  view.width = w;
+  view.count = count;
+  view.nextId = next;
+  view.after = after;
+  view.runWidth = runWidth;
+  return true;
+}
+
+int32_t RefReader::passList(const ListView& view) {
+  moveToBit(view.after);
+  if (view.runWidth != 0) width_ = view.runWidth;
+  currentId_ = view.nextId;
+  peeked_ = 1;
+  count_ = static_cast<int32_t>(view.count);
+  return view.nextId;
+}
+
 int32_t RefReader::skipList() {
+  // The usual case: the list and the next id in the block.
+  ListView view;
+  if (viewList(view)) return passList(view);
   peeked_ = 0;
   const int32_t id = currentId_;
-  // The usual case: the list and the next id in the block, the id another
-  // document's.
-  if (width_ != 0) {
-    int32_t w = 0;
-    uint32_t count = 0;
-    const int64_t first = listInBlock(w, count);
-    if (first >= 0) {
-      const int64_t end = first + static_cast<int64_t>(count) * w;
-      const int64_t idEnd = end + width_;
-      if (((idEnd + 7) >> 3) <= buffer_->cursor() + buffer_->remaining()) {
-        const int32_t next = static_cast<int32_t>(bitsAt(end, width_));
-        if (next != 0 && next != id) {
-          moveToBit(idEnd);
-          currentId_ = next;
-          peeked_ = 1;
-          count_ = static_cast<int32_t>(count);
-          return next;
-        }
-      }
-    }
-  }
   int32_t nextId;
   uint32_t passed = 0;
   do {

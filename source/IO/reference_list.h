@@ -57,6 +57,28 @@ class RefReader : public BitIO {
   // position count); returns the next id.
   int32_t skipList();
 
+  // The current document's positions where they are, when they lie whole
+  // in the buffered block and the id after them (in this run or the next)
+  // is another document's.
+  struct ListView {
+    const uint8_t* data = nullptr;  // the block
+    int64_t first = 0;              // bit of the block where the positions begin
+    int32_t width = 0;              // bits of each
+    uint32_t count = 0;
+    int32_t nextId = 0;             // the id after them
+    int64_t after = 0;              // bit past that id
+    int32_t runWidth = 0;           // the width of the run that id begins, 0 when the same run
+    // Position i (< count).
+    int32_t at(uint32_t i) const {
+      const uint64_t bit = static_cast<uint64_t>(first) + static_cast<uint64_t>(i) * static_cast<uint32_t>(width);
+      return static_cast<int32_t>(static_cast<uint32_t>((load64(data + (bit >> 3)) << (bit & 7)) >> (64 - width)));
+    }
+  };
+  // Fills view and answers true, else false; nothing moves either way.
+  bool viewList(ListView& view);
+  // Moves past the positions viewed as skipList would; the next id.
+  int32_t passList(const ListView& view);
+
   int32_t width() const { return width_; }
   int32_t positionCount() const { return count_; }
   // A continuation position that was out of bounds ended a list.

@@ -132,6 +132,50 @@ TEST_F(RefListTest, ExactBytesOfSmallList) {
   EXPECT_EQ(ids, (std::vector<int32_t>{13, 7, 2}));
 }
 
+// A list of two runs, written bit by bit: a document that ends the first
+// run and begins the second is one document; the others are passed over
+// or read across the run's end the same way.
+TEST_F(RefListTest, RunsOfOneListJoin) {
+  for (bool sameAcrossRuns : {false, true}) {
+    SCOPED_TRACE(sameAcrossRuns);
+    const int32_t at = file_.getLength();
+    {
+      BitIO bits;
+      bits.attach(&file_);
+      bits.seekForWrite(at);
+      const int32_t p9[] = {3, 1}, p7[] = {5}, p7b[] = {2}, p6[] = {6}, p4[] = {8};
+      bits.writeBits(4, 5);  // run of width 4
+      bits.writeBits(9, 4);
+      bits.writeList(p9, 2);
+      bits.writeBits(7, 4);
+      bits.writeList(p7, 1);
+      bits.writeBits(0, 4);
+      bits.flush();
+      bits.writeBits(3, 5);  // run of width 3
+      if (sameAcrossRuns) {
+        bits.writeBits(7, 3);
+        bits.writeList(p7b, 1);
+      } else {
+        bits.writeBits(6, 3);
+        bits.writeList(p6, 1);
+      }
+      bits.writeBits(4, 3);
+      bits.writeList(p4, 1);
+      bits.writeBits(0, 3);
+      bits.flush();
+      bits.writeBits(0, 5);  // no further run
+      bits.writeBit(0);      // no continuation
+      bits.flush();
+    }
+    for (int i = 0; i < 16; ++i) file_.putc('*');  // room to read the list in place
+    file_.flush();
+    const std::vector<Doc> want =
+        sameAcrossRuns ? std::vector<Doc>{{9, {3, 1}}, {7, {5, 2}}, {4, {8}}}
+                       : std::vector<Doc>{{9, {3, 1}}, {7, {5}}, {6, {6}}, {4, {8}}};
+    EXPECT_EQ(readAll(at), want);
+  }
+}
+
 TEST_F(RefListTest, EmptyListEndsAtOnce) {
   const int32_t at = writeList({});
   file_.flush();

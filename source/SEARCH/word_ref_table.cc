@@ -224,6 +224,23 @@ int32_t WordRefTable::advanceCounting() {
     atTop_.clear();
     return e.hits;
   }
+  if (atTop_.size() == 2) {
+    // Two lists read where they lie: the common positions counted, each
+    // found in the longer list by halving when the other is much shorter.
+    Entry& e0 = *entries_[static_cast<size_t>(atTop_[0])];
+    Entry& e1 = *entries_[static_cast<size_t>(atTop_[1])];
+    RefReader::ListView v0, v1;
+    if (e0.reader.viewList(v0) && e1.reader.viewList(v1)) {
+      const int32_t count = static_cast<int32_t>(v0.count + v1.count) - commonPositions(v0, v1);
+      e0.currentDoc = e0.reader.passList(v0);
+      e1.currentDoc = e1.reader.passList(v1);
+      e0.hits = static_cast<int32_t>(v0.count);
+      e1.hits = static_cast<int32_t>(v1.count);
+      settle();
+      atTop_.clear();
+      return count;
+    }
+  }
   counted_.clear();
   runEnds_.clear();
   for (int32_t n : atTop_) {
@@ -236,6 +253,50 @@ int32_t WordRefTable::advanceCounting() {
   settle();
   atTop_.clear();
   return countDistinct();
+}
+
+int32_t WordRefTable::commonPositions(const RefReader::ListView& a, const RefReader::ListView& b) {
+  // Both descending; each position of one pairs with at most one of the
+  // other, as a merge pairs them.
+  const RefReader::ListView& small = a.count <= b.count ? a : b;
+  const RefReader::ListView& large = a.count <= b.count ? b : a;
+  int32_t common = 0;
+  if (small.count == 0) return 0;
+  if (static_cast<uint64_t>(small.count) * 16 < large.count) {
+    uint32_t from = 0;
+    for (uint32_t i = 0; i < small.count && from < large.count; ++i) {
+      const int32_t v = small.at(i);
+      uint32_t lo = from, hi = large.count;  // the first not above v lies in [lo, hi]
+      while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (large.at(mid) > v) lo = mid + 1;
+        else hi = mid;
+      }
+      from = lo;
+      if (lo < large.count && large.at(lo) == v) {
+        ++common;
+        ++from;
+      }
+    }
+    return common;
+  }
+  uint32_t i = 0, j = 0;
+  int32_t x = a.at(0), y = b.at(0);
+  while (true) {
+    if (x > y) {
+      if (++i == a.count) break;
+      x = a.at(i);
+    } else if (y > x) {
+      if (++j == b.count) break;
+      y = b.at(j);
+    } else {
+      ++common;
+      if (++i == a.count || ++j == b.count) break;
+      x = a.at(i);
+      y = b.at(j);
+    }
+  }
+  return common;
 }
 
 int32_t WordRefTable::countDistinct() {

@@ -109,6 +109,8 @@ class WordRefTable {
   // The distinct positions of the descending runs of counted_ (ending at
   // runEnds_), one run or more.
   int32_t countDistinct();
+  // The positions two lists viewed in place have in common.
+  static int32_t commonPositions(const RefReader::ListView& a, const RefReader::ListView& b);
 
   lxhSearchJob* job_;                            // not owned
   File* references_;                             // not owned

@@ -192,6 +192,29 @@ TEST(WordRefTable, TheWordsOfATermMeetInEachDocument) {
   }
 }
 
+// Two words in one document, counted in place: a short list against a
+// long one (looked up by halving) and two of like length (merged).
+TEST(WordRefTable, TwoWordsCountTheirCommonPositionsOnce) {
+  std::vector<int32_t> longList, everyOther, few = {7, 50, 300};
+  for (int32_t p = 1; p <= 200; ++p) longList.push_back(p);
+  for (int32_t p = 2; p <= 60; p += 2) everyOther.push_back(p);
+  RefFile refs;
+  const int32_t a = refs.add({{5, longList}, {4, everyOther}, {2, {9}}});
+  const int32_t b = refs.add({{5, few}, {4, longList}, {3, {1}}});
+  lxhSearchJob job;
+  Terms terms;
+  terms.add();
+  terms.add();
+  WordRefTable table(&job, refs.file(), terms.array.data(), 100, "Ix");
+  ASSERT_EQ(table.addWord(0, a, "a"), 0);
+  ASSERT_EQ(table.addWord(1, b, "b"), 0);
+  table.initHeap();
+  std::vector<std::pair<int32_t, int32_t>> seen;
+  for (int32_t d = table.top(); d != 0; d = table.top()) seen.emplace_back(d, table.advanceCounting());
+  // 5: 1..200 and 300; 4: 1..200 (the even ones up to 60 among them).
+  EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{5, 201}, {4, 200}, {3, 1}, {2, 1}}));
+}
+
 TEST(WordRefTable, HitDetailsNameEachWord) {
   RefFile refs;
   const int32_t a = refs.add({{5, {1, 2, 3}}});
