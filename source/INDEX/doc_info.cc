@@ -330,14 +330,18 @@ void DocInfo::fillItem(CSearchResultsItem& item, const char* indexPath) const {
   // taken from the name in place.
   const char* name = FileName;
   const int32_t n = static_cast<int32_t>(strnlen(name, PathName::kCapacity - 1));
-  const bool shownAsName = isBlank(DisplayName) || (DisplayName.length() == FileName.length() &&
-                                                     std::memcmp(DisplayName.text(), name, FileName.length()) == 0);
+  const bool sameAsName = DisplayName.length() == FileName.length() &&
+                          std::memcmp(DisplayName.text(), name, static_cast<size_t>(FileName.length())) == 0;
+  const bool shownAsName = sameAsName || isBlank(DisplayName);
   if (shownAsName && !std::memchr(name, '>', static_cast<size_t>(n))) {
     const char* last = static_cast<const char*>(memrchr(name, '/', static_cast<size_t>(n)));
     const int32_t slash = last ? static_cast<int32_t>(last - name) : -1;
-    item.fillFieldTexts({name, FileName.length()}, {Title, Title.length()}, {DisplayName, DisplayName.length()},
-                       userFields, {name, slash < 0 ? 0 : (slash == 0 ? 1 : slash)}, {name + slash + 1, n - slash - 1},
-                       {indexPath, -1});
+    // A display name that is the name is taken from the name.
+    const CSearchResultsItem::Text display = sameAsName ? CSearchResultsItem::Text{name, FileName.length()}
+                                                        : CSearchResultsItem::Text{DisplayName, DisplayName.length()};
+    item.fillFieldTexts({name, FileName.length()}, {Title, Title.length()}, display, userFields,
+                        {name, slash < 0 ? 0 : (slash == 0 ? 1 : slash)}, {name + slash + 1, n - slash - 1},
+                        {indexPath, -1});
   } else {
     // On the stack: made for every found document.
     char locationText[XString::kDefaultCapacity], shortText[XString::kDefaultCapacity];

@@ -364,6 +364,7 @@ TEST(DocInfoTest, MakeSplitsTheNameAsTheDocumentNameSplitDoes) {
     EXPECT_STREQ(item.record().location, location.length() ? location.text() : " ") << c.name << " / " << c.display;
     EXPECT_STREQ(item.record().shortName, shortName.length() ? shortName.text() : " ") << c.name << " / " << c.display;
     EXPECT_STREQ(item.record().fileName, *c.name ? c.name : " ");
+    EXPECT_STREQ(item.record().displayName, *c.display ? c.display : " ");
   }
 }
 

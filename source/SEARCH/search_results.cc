@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <new>
 #include <set>
@@ -333,24 +332,31 @@ void CSearchResults::readAllDocInfo() {
 void CSearchResults::calcScores() {
   if (scoresComputed) return;
   debugLog("CSearchResults::calcScores");
-  std::map<int16_t, std::pair<int32_t, int32_t>> range;  // index -> highest, lowest
+  // Highest and lowest score per index number (0 .. 32767), by number.
+  struct Range {
+    int32_t high, low;
+    bool seen;
+  };
+  std::vector<Range> range;
   for (int32_t i = 0; i < itemCount_; ++i) {
     const lxhSearchNotificationItem& r = stored(i).record();
     if (r.indexNumber < 0) continue;
-    const int16_t index = r.indexNumber;
+    const size_t index = static_cast<size_t>(r.indexNumber);
     const int32_t score = r.score;  // copied: the record is packed
-    auto [it, fresh] = range.try_emplace(index, score, score);
-    if (!fresh) {
-      if (score > it->second.first) it->second.first = score;
-      if (score < it->second.second) it->second.second = score;
+    if (index >= range.size()) range.resize(index + 1, Range{0, 0, false});
+    Range& x = range[index];
+    if (!x.seen) {
+      x = Range{score, score, true};
+    } else {
+      if (score > x.high) x.high = score;
+      if (score < x.low) x.low = score;
     }
   }
   for (int32_t i = 0; i < itemCount_; ++i) {
     lxhSearchNotificationItem& r = stored(i).record();
     if (r.indexNumber < 0) continue;
-    const int16_t index = r.indexNumber;
-    auto [high, low] = range[index];
-    int32_t pct = percent(r.score - low + 1, high - low + 1);
+    const Range& x = range[static_cast<size_t>(r.indexNumber)];
+    int32_t pct = percent(r.score - x.low + 1, x.high - x.low + 1);
     r.scorePercent = pct < 1 ? 1 : pct;
   }
   scoresComputed = 1;

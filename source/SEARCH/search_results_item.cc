@@ -278,15 +278,8 @@ void CSearchResultsItem::fillFieldTexts(Text fileName, Text title, Text displayN
       userBytes += n;
       s += n;
     }
-  int32_t total = userBytes + 1;
-  bool aliased = false;
-  if (room_) {
-    aliased = inside(userFields, room_, roomSize_);
-    for (const Text& v : values) aliased = aliased || inside(v.text, room_, roomSize_);
-  }
-  for (const Text& v : values) total += v.length + 1;
-  if (userCount == 0 && total == 2 * (kNamedValues - 1) + values[5].length + 2 && values[0].text == kBlank &&
-      values[1].text == kBlank && values[2].text == kBlank && values[3].text == kBlank && values[4].text == kBlank) {
+  if (userCount == 0 && values[0].text == kBlank && values[1].text == kBlank && values[2].text == kBlank &&
+      values[3].text == kBlank && values[4].text == kBlank) {
     // Nothing but the index path: the store's shared text.
     text_ = store().blankText(values[5].text, values[5].length, &textUsed_);
     for (int32_t i = 0; i < kNamedValues; ++i) valueAt_[i] = 2 * i;
@@ -294,11 +287,34 @@ void CSearchResultsItem::fillFieldTexts(Text fileName, Text title, Text displayN
     fieldCount_ = kNamedFields;
     return;
   }
+  // A value that ends the file name (the name shown as itself, the short
+  // name) is that part of the file name's text.
+  int32_t total = userBytes + values[0].length + 2;
+  int32_t endOfName[kNamedValues];
+  const auto name = reinterpret_cast<uintptr_t>(values[0].text);
+  const uintptr_t nameEnd = name + static_cast<uintptr_t>(values[0].length);
+  for (int32_t i = 1; i < kNamedValues; ++i) {
+    const auto v = reinterpret_cast<uintptr_t>(values[i].text);
+    endOfName[i] = v >= name && v + static_cast<uintptr_t>(values[i].length) == nameEnd ? static_cast<int32_t>(v - name) : -1;
+    if (endOfName[i] < 0) total += values[i].length + 1;
+  }
+  bool aliased = false;
+  if (room_) {
+    aliased = inside(userFields, room_, roomSize_);
+    for (const Text& v : values) aliased = aliased || inside(v.text, room_, roomSize_);
+  }
   // Texts of this item's own are read from the room they are in, a new
   // room taking the list.
   char* out = textRoom(total, aliased);
-  int32_t at = 0;
-  for (int32_t i = 0; i < kNamedValues; ++i) {
+  std::memcpy(out, values[0].text, static_cast<size_t>(values[0].length));
+  valueAt_[0] = 0;
+  int32_t at = values[0].length;
+  out[at++] = 0;
+  for (int32_t i = 1; i < kNamedValues; ++i) {
+    if (endOfName[i] >= 0) {
+      valueAt_[i] = endOfName[i];
+      continue;
+    }
     valueAt_[i] = at;
     std::memcpy(out + at, values[i].text, static_cast<size_t>(values[i].length));
     at += values[i].length;

@@ -186,4 +186,24 @@ TEST(CSearchResultsItemTest, ItemsWithoutDocumentInformationShareOneBlankText) {
   EXPECT_EQ(fieldStrings(copy), fieldStrings(b));
 }
 
+TEST(CSearchResultsItemTest, ValuesThatEndTheFileNameReadAsGiven) {
+  // The display and short names as parts of the file name's own text, then
+  // as texts of their own: the same fields either way.
+  const std::string name = "/docs/sub/report.txt";
+  CSearchResultsItem inPlace, apart;
+  inPlace.setFieldTexts({name.c_str(), 20}, {"T", 1}, {name.c_str(), 20}, nullptr, {name.c_str(), 9},
+                        {name.c_str() + 10, 10}, {"/ix", -1});
+  apart.setFields("/docs/sub/report.txt", "T", "/docs/sub/report.txt", nullptr, "/docs/sub", "report.txt", "/ix");
+  EXPECT_EQ(fieldStrings(inPlace), fieldStrings(apart));
+  EXPECT_STREQ(inPlace.record().shortName, "report.txt");
+  EXPECT_STREQ(inPlace.record().location, "/docs/sub");
+  CSearchResultsItem copy;
+  copy.assign(inPlace);
+  EXPECT_EQ(fieldStrings(copy), fieldStrings(apart));
+  lxhSearchNotificationItem own;
+  inPlace.toRecord(own);
+  inPlace.setFromRecord(own, false);
+  EXPECT_EQ(fieldStrings(inPlace), fieldStrings(apart));
+}
+
 }  // namespace
