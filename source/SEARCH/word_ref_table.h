@@ -3,7 +3,7 @@
 // lists hold their documents in descending id order, so the heap keeps the
 // largest current id on top and the documents of all words are visited in
 // one descending pass: a document that two words share is reached by both
-// readers at once.
+// readers at once. Up to four readers are simply compared instead.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +54,8 @@ class WordRefTable {
   void advance(bool skip, DStringList* hitDetails);
   // Moves every entry standing at the top document on, as advance does
   // without hit lists, and answers how many distinct positions they hold
-  // there. One entry's count comes from its list without decoding it.
+  // there. One entry's count comes from its list without decoding it; two
+  // lists are compared where they lie; more are decoded and merged.
   int32_t advanceCounting();
 
   bool ready() const { return ready_; }
