@@ -57,9 +57,6 @@ struct CancelEntry {
 
 class Indexer {
  public:
-  // Files from this size on are read ahead (see indexDoc).
-  static constexpr uint32_t kReadAheadSize = 8192;
-
   explicit Indexer(CIndexJob& job);
   ~Indexer();
   Indexer(const Indexer&) = delete;

@@ -327,11 +327,10 @@ void Indexer::indexFile(DocInfo& doc) {
       doc.PathId = folderId;
       doc.FileSize = size;
       doc.modDate = date;
-      // A file's words are read ahead on a thread of their own; a
-      // provider's document is read here, as a provider belongs to the
-      // host, and so is a small file, which is read sooner than handed on.
-      const bool readAhead = size >= kReadAheadSize && std::strstr(doc.FileName.text(), "://") == nullptr &&
-                             !import_->info().isContainerItem;
+      // A file's words are read ahead on a thread of their own (small ones
+      // too: the thread then stays at hand for the next); a provider's
+      // document is read here, as a provider belongs to the host.
+      const bool readAhead = std::strstr(doc.FileName.text(), "://") == nullptr && !import_->info().isContainerItem;
       indexOpenDoc(doc, *import_, readAhead);
     }
   } catch (const ImportFileException& e) {
