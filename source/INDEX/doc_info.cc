@@ -76,7 +76,7 @@ void DocInfo::clear() {
   isCancelled_ = false;
   UserFields.clear();
   IndexedBy = kIndexedBy;
-  std::memset(key_, 0, sizeof key_);
+  clearKey();
   recordPos_ = recordNumber_ = 0;
 }
 
@@ -103,6 +103,7 @@ void DocInfo::copy(const DocInfo& other) {
   UserFields.copyFrom(other.UserFields);
   IndexedBy = other.IndexedBy;
   std::memcpy(key_, other.key_, sizeof key_);
+  keySet_ = other.keySet_;
   recordPos_ = other.recordPos_;
   recordNumber_ = other.recordNumber_;
 }
@@ -133,6 +134,7 @@ void DocInfo::setFileInfo(const ImportFileInfo& description, ImportBase* importe
 // Document key
 
 void DocInfo::makeKey() {
+  keySet_ = true;
   std::memset(key_, 0, kKeyNameStart);
   if (PathId < kLongPathIdForm) {
     writeUpperHex(key_ + 5, PathId, 4);
@@ -152,6 +154,7 @@ uint32_t DocInfo::getKeyPathId() const {
 
 void DocInfo::setKey(const char* keyText) {
   std::memset(key_, 0, sizeof key_);
+  keySet_ = true;
   if (!keyText) return;
   if (keyText[0] == 'P') {
     std::strncpy(key_, keyText, sizeof key_ - 1);
@@ -163,6 +166,7 @@ void DocInfo::setKey(const char* keyText) {
 }
 
 void DocInfo::setKeyName(const char* name) {
+  keySet_ = true;
   std::memset(key_ + kKeyNameStart, 0, kKeySize - kKeyNameStart);
   if (!name) return;
   const unsigned char* lower = lx::lowerMap();
@@ -311,7 +315,7 @@ int32_t DocInfo::read(vlrFile& file, int32_t n) {
   // What loadFields does not set is cleared; the rest it sets whole.
   createdDate.clear();
   isExtracted = false;
-  std::memset(key_, 0, sizeof key_);
+  clearKey();
   recordPos_ = file.recordPtr();
   recordNumber_ = file.currentRecordNumber();
   loadFields(file);

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "IO/cite_table.h"
 #include "IO/word_map.h"
@@ -147,7 +148,16 @@ class DocInfo {
   int16_t fieldNo_[kBindings] = {};     // field number of each attribute, -1 missing
 
  private:
+  // Zeroes the key unless it is all zero already (it is cleared for every
+  // record read).
+  void clearKey() {
+    if (!keySet_) return;
+    std::memset(key_, 0, sizeof key_);
+    keySet_ = false;
+  }
+
   char key_[kKeySize] = {};   // document key
+  bool keySet_ = false;       // key_ was written since it was last zeroed
   bool isCancelled_ = false;  // CancelVer set (refined by the index's visibility rule)
   int32_t recordPos_ = 0;     // where the record was last read
   int32_t recordNumber_ = 0;
