@@ -267,6 +267,12 @@ int Merge::readWord(int32_t track) {
   ++wordsMerged_;
   if (++progressCounter_ >= kProgressEvery) {
     progressCounter_ = 0;
+    // Reference data copied straight into the block is marked written
+    // before the caller hears from the job.
+    if (refsUnmarked_) {
+      refFile_->markWritten();
+      refsUnmarked_ = false;
+    }
     publishProgress(mw.word);
   }
   return 0;
@@ -368,6 +374,7 @@ int Merge::merge() {
         std::memcpy(refFile_->data() + refFile_->cursor(), in.peek(), static_cast<size_t>(n));
         refFile_->advance(n);
         in.advance(n);
+        refsUnmarked_ = true;
       } else {
         refFile_->copyBlock(in, n, false, mw.word);
       }
@@ -395,7 +402,8 @@ int Merge::merge() {
       continuation = old.position;
     }
     refOut_.attach(refFile_);  // at the end of the file, after the copied data
-    refOut_.endList(continuation);
+    refOut_.endList(continuation);  // its flush marks the copied data written
+    refsUnmarked_ = false;
     refOut_.flush();
     refFile_->putc(42);
   }

@@ -152,4 +152,5 @@ class Merge : public MergeFile {
   IntHeap heap_;
   int32_t wordsMerged_ = 0;
   int32_t progressCounter_ = 0;
+  bool refsUnmarked_ = false;   // bytes copied into the reference file's block, not yet marked written
 };

@@ -57,7 +57,12 @@ inline uint32_t slotOf(const char* text, int32_t length) {
 
 // n bytes of a and b are equal.
 inline bool sameBytes(const char* a, const char* b, int32_t n) {
-  if (n >= 8) return std::memcmp(a, b, static_cast<size_t>(n)) == 0;
+  if (n >= 8) {
+    // Eight bytes at a time, the last eight overlapping: no call.
+    uint64_t diff = load64(a + n - 8) ^ load64(b + n - 8);
+    for (int32_t i = 0; i + 8 < n; i += 8) diff |= load64(a + i) ^ load64(b + i);
+    return diff == 0;
+  }
   if (n >= 4) return load32(a) == load32(b) && load32(a + n - 4) == load32(b + n - 4);
   for (int32_t i = 0; i < n; ++i)
     if (a[i] != b[i]) return false;
