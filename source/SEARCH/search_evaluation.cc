@@ -397,7 +397,7 @@ bool documentOccurs(const SearchNode* n, int32_t d) {
 
 bool documentTest(SearchNode* n, int32_t d, CiteTable* table) {
   if (!n) return false;
-  if (!table) return documentOccurs(n, d);
+  if (!table) return n->kind == xnkWORD ? n->documentId == d || n->noise : documentOccurs(n, d);
   switch (n->kind) {
     case xnkWORD:
     case xnkPHRASE: {

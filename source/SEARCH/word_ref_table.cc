@@ -123,6 +123,13 @@ void WordRefTable::initHeap() {
 int32_t WordRefTable::top() {
   atTop_.clear();
   if (!ready_) return 0;
+  if (entries_.size() == 1) {
+    Entry& e = *entries_[0];
+    if (e.currentDoc == 0) return 0;
+    atTop_.push_back(0);
+    if (terms_ && terms_[e.termNumber]) terms_[e.termNumber]->documentId = e.currentDoc;
+    return e.currentDoc;
+  }
   if (entries_.size() <= kFewEntries) {
     // Few entries: each one's document looked at, in the order added.
     int32_t d = 0;
@@ -164,8 +171,7 @@ int32_t WordRefTable::top() {
   return static_cast<int32_t>(d);
 }
 
-void WordRefTable::settle() {
-  if (topSlots_.empty()) return;
+void WordRefTable::settleHeap() {
   // Each moved entry's new key in its node (an ended entry's id is 0: it
   // sinks for good), then the nodes sifted down from the deepest up, so
   // that each finds heaps below it.

@@ -106,7 +106,10 @@ class WordRefTable {
   }
   void push(int32_t n);
   // After the entries at the top document moved on: the heap made whole.
-  void settle();
+  void settle() {
+    if (!topSlots_.empty()) settleHeap();
+  }
+  void settleHeap();
   // The distinct positions of the descending runs of counted_ (ending at
   // runEnds_), one run or more.
   int32_t countDistinct();
