@@ -155,20 +155,21 @@ class CSearchResultsItem {
   bool hasDocInfo() const { return hasDocInfo_ != 0; }
 
  private:
-  // Room for n bytes of texts, n hits, n entries; the old contents are kept
-  // up to keep bytes / entries. fresh: never the room in use.
+  // Room for n bytes of texts (fresh: never the room in use, which stays
+  // readable), n hits or n entries; the hits and entries held are kept.
   char* textRoom(int32_t n, bool fresh);
   void hitRoom(int32_t n);
   void mapRoom(int32_t n);
-  // The user strings from the value area's end; the next string after s.
+  // The user strings: a double-NUL list after the named values.
   const char* userStart() const { return text_ + userAt_; }
+  ItemStore& store();  // the set's, else the item's own (made when first used)
 
   lxhSearchNotificationItem record_;  // the found-document part
-  ItemStore& store();                 // the set's, else the item's own (made when first used)
   std::unique_ptr<ItemStore> own_;    // room of an item outside a set
   ItemStore* store_;                  // the set's, or null
-  // Values, then user strings, then a NUL: in room_, or the store's blank
-  // text (never written through the item).
+  // The named values (one that ends the file name inside its text), then
+  // the user strings, then a NUL: in room_, or the store's blank text
+  // (never written through the item).
   const char* text_ = nullptr;
   int32_t textUsed_ = 0;              // bytes of it in use
   char* room_ = nullptr;              // the item's own room for texts
