@@ -164,7 +164,8 @@ void GenericCache::lock(uint8_t* item) {
 void GenericCache::unlock(uint8_t* item) {
   int32_t i = slotOf(item);
   if (i < 0 || slots_[i].locks == 0) return;
-  if (--slots_[i].locks == 0) ring_.touch(i);
+  // A locked slot is never in the ring: it goes back in as the newest.
+  if (--slots_[i].locks == 0) ring_.push(i);
 }
 
 void GenericCache::touch(uint8_t* item) {

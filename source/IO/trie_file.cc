@@ -1,6 +1,7 @@
 // Reads and writes the stored form drawn at the top of trie_file.h.
 #include "IO/trie_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -31,6 +32,12 @@ constexpr int32_t kFirstLeafAt = 34;
 int32_t gSplitPercent = 50;
 // Split point of a full leaf that a key is appended to (past its last key).
 constexpr int32_t kAppendSplitPercent = 90;
+// Least number of bytes worth moving when a leaf behind ascending inserts is
+// topped up.
+constexpr int32_t kMinTopUp = 800;
+// Least number of bytes a full branch page must win back to be compacted
+// rather than split.
+constexpr int32_t kMinBranchGain = 512;
 
 // Copies the record of slot i of a leaf into a key record.
 void keyOfSlot(const TrieLeafNode& leaf, int32_t i, TrieKey& k) {
@@ -42,6 +49,19 @@ void keyOfSlot(const TrieLeafNode& leaf, int32_t i, TrieKey& k) {
   k.setKey(r + kLeafRecordExtra, getI16(r));
   std::memcpy(k.info, r + 2, kTrieInfoSize);
 }
+
+// Whether keys a and b (zero after their ends) agree in bits 0..bit.
+bool sameBitsThrough(const uint8_t* a, int32_t aLength, const uint8_t* b, int32_t bLength, int32_t bit) {
+  const int32_t last = bit >> 3;
+  for (int32_t i = 0; i <= last; ++i) {
+    uint32_t x = static_cast<uint32_t>((i < aLength ? a[i] : 0) ^ (i < bLength ? b[i] : 0));
+    if (i == last) x &= 0xFF00u >> ((bit & 7) + 1);
+    if (x != 0) return false;
+  }
+  return true;
+}
+
+int32_t recordBytes(const uint8_t* record) { return getI16(record) + kLeafRecordExtra; }
 
 }  // namespace
 
@@ -107,6 +127,8 @@ int32_t TrieFile::create(const char* name, int32_t keyLengthLimit) {
   name_ = name;
   mode_ = 7;
   current_ = 0;
+  lastInsert_ = 0;
+  sweeping_ = false;
   std::memset(header_, 0, sizeof header_);
   std::memcpy(header_, kSignature, sizeof kSignature);
   putU16(header_ + 8, kVersion);
@@ -158,6 +180,8 @@ int32_t TrieFile::open(const char* name, uint32_t mode) {
   if (!cache_.isComplete()) return userChannel().postNumbered(112);
   cache_.reset();
   current_ = 0;
+  lastInsert_ = 0;
+  sweeping_ = false;
   if (file_.open(name, mode) < 0) {
     XString line(1024);
     line << "   Open " << name << ((mode & 2) ? " rw" : " ro") << " failed, error = ";
@@ -191,6 +215,8 @@ void TrieFile::close() {
   cache_.reset();
   mode_ = 0;
   current_ = 0;
+  lastInsert_ = 0;
+  sweeping_ = false;
 }
 
 int32_t TrieFile::reopen() {
@@ -364,36 +390,218 @@ int32_t TrieFile::splitAndInsert(uint32_t leafId, const TrieKey& k, uint8_t* old
   return r;
 }
 
+bool TrieFile::findLeafLink(const TrieKey& separator, uint32_t leafId, LeafLink& out) {
+  uint32_t pageId = rootPage();
+  uint8_t* page = cache_.getItem(pageId);
+  int32_t record = 0, upRecord = -1, upSide = 0;
+  for (int32_t steps = 0; steps < 4096 && page != nullptr && page[0] == 0; ++steps) {
+    TrieRecord r(page, record);
+    const int32_t side = keyBit(separator.key, r.bit());
+    const uint32_t link = r.link(side);
+    if (link == 0) return false;
+    if (link < kFirstPageId) {
+      upRecord = record;
+      upSide = side;
+      record = static_cast<int32_t>(link);
+      continue;
+    }
+    if (link == leafId) {
+      out = LeafLink{pageId, record, side, upRecord, upSide};
+      return true;
+    }
+    pageId = link;
+    page = cache_.getItem(pageId);
+    record = 0;
+    upRecord = -1;
+  }
+  return false;
+}
+
+bool TrieFile::canUnlink(const LeafLink& link) {
+  if (link.record != 0) return link.upRecord >= 0;
+  uint8_t* page = cache_.getItem(link.page);
+  return page != nullptr && TrieRecord(page, 0).link(!link.side) < kFirstPageId;
+}
+
+void TrieFile::unlinkLeaf(const LeafLink& link) {
+  uint8_t* page = cache_.getItem(link.page);
+  if (page == nullptr) return;
+  const uint32_t other = TrieRecord(page, link.record).link(!link.side);
+  if (link.record != 0) {
+    TrieRecord(page, link.upRecord).setLink(link.upSide, other);
+  } else {
+    // The page's top record goes: the other subtree becomes the page.
+    uint8_t scratch[kTriePageSize];
+    TrieRecord::initPage(scratch, link.page);
+    TrieRecord::copySubTree(scratch, page, other);
+    std::memcpy(page, scratch, kTriePageSize);
+  }
+  cache_.setDirty(page, true);
+}
+
+// A leaf's first key is the separator the branch index leads by. A key that
+// agrees with it in every bit up to the bit of the record linking to the
+// leaf takes the same path, so it can take its place with no change to the
+// index; any other new first key is indexed anew.
+int32_t TrieFile::moveIntoPrevious(uint32_t leafId, int32_t limit, int32_t minBytes, const TrieKey* k) {
+  uint8_t* rp = cache_.getItem(leafId);
+  if (rp == nullptr || rp[0] != 'L') return 0;
+  TrieLeafNode right(rp);
+  const uint32_t prevId = right.prev();
+  const int32_t count = right.count();
+  const uint8_t* low = right.getKeyInfo(0);
+  if (prevId == 0 || count < 2 || count > kLeafData / 16 || low == nullptr) return 0;
+  // Only a previous leaf at hand is worth it: one that must be read first
+  // costs more than the room it would make.
+  uint8_t* lp = cache_.lookup(prevId);
+  if (lp == nullptr) return 0;
+  cache_.touch(lp);
+  cache_.lock(rp);
+  // The left page must at least take the first key (the fence can grow by
+  // the same again).
+  if (lp == nullptr || lp[0] != 'L' || getU32(lp + 1) != prevId ||
+      TrieLeafNode(lp).freeBytes() < std::max(minBytes, recordBytes(low) + 2)) {
+    cache_.unlock(rp);
+    return 0;
+  }
+  TrieLeafNode left(lp);
+  // Bytes the left page has for the keys it takes and its new fence.
+  const int32_t room = left.freeBytes() + recordBytes(left.fence());
+  const int32_t oldFenceLength = getI16(left.fence());
+  const int32_t needed = k ? k->length + kLeafRecordExtra + 2 : 0;
+  const int32_t at = right.cursor();
+  limit = std::min(limit, count - 1);
+  // moved[j]: bytes of the first j keys with their slots.
+  int16_t moved[kLeafData / 16 + 1];
+  moved[0] = 0;
+  auto fits = [&](int32_t j) {
+    const bool kGoesLeft = k != nullptr && j == at;
+    return moved[j] >= minBytes && (kGoesLeft || right.freeBytes() + moved[j] >= needed);
+  };
+  int32_t best = 0;
+  for (int32_t j = 1; j <= limit; ++j) {
+    const uint8_t* gone = right.getKeyInfo(j - 1);
+    const uint8_t* r = right.getKeyInfo(j);
+    if (gone == nullptr || r == nullptr) break;
+    moved[j] = static_cast<int16_t>(moved[j - 1] + recordBytes(gone) + 2);
+    if (moved[j] + recordBytes(r) + (k != nullptr && j == at ? needed : 0) > room) break;
+    if (fits(j)) best = j;
+  }
+  // A new fence no longer than the old one is written in its place; a few
+  // keys less are worth that.
+  for (int32_t j = best; j > 0 && j + 3 >= best; --j) {
+    if (fits(j) && getI16(right.getKeyInfo(j)) <= oldFenceLength) {
+      best = j;
+      break;
+    }
+  }
+  TrieKey first;
+  LeafLink link;
+  bool inPlace = true;
+  if (best > 0) {
+    keyOfSlot(right, 0, first);
+    uint8_t* bp = findLeafLink(first, leafId, link) ? cache_.getItem(link.page) : nullptr;
+    const int32_t bit = bp ? TrieRecord(bp, link.record).bit() : -1;
+    auto inCell = [&](int32_t j) {
+      const uint8_t* r = right.getKeyInfo(j);
+      return r != nullptr && sameBitsThrough(r + kLeafRecordExtra, getI16(r), first.key, first.length, bit);
+    };
+    if (bit < 0) {
+      best = 0;
+    } else if (!inCell(best)) {
+      inPlace = false;
+      if (!canUnlink(link)) {
+        // Only as far as the keys that keep the leaf's place in the index.
+        int32_t last = 0;
+        while (last + 1 < best && inCell(last + 1)) ++last;
+        best = last;
+        while (best > 0 && !fits(best)) --best;
+        inPlace = true;
+      }
+    }
+  }
+  TrieKey separator;
+  if (best > 0) {
+    keyOfSlot(right, best, separator);
+    uint8_t scratch[kTriePageSize];
+    right.moveFirstKeysTo(left, best, scratch);
+    cache_.setDirty(lp, true);
+    cache_.setDirty(rp, true);
+  }
+  cache_.unlock(lp);
+  cache_.unlock(rp);
+  if (best > 0 && !inPlace) {
+    unlinkLeaf(link);
+    branchInsert(separator, leafId);
+  }
+  return best;
+}
+
 int32_t TrieFile::insert(const void* key, int32_t length, const uint8_t* info, uint8_t* oldInfo) {
   // A file open for reading only would lose the change at close.
   if ((mode_ & (2 | 4)) == 0) return -1;
-  TrieKey k;
-  k.setKey(key, length);
   if (length < 0 || length > kTrieMaxKey) {
     return internalChannel().post("ERROR Invalid key in TrieLeafNode");
   }
+  TrieKey k(TrieKey::Unset{});
+  k.setKeyToCompare(key, length);
   std::memcpy(k.info, info, kTrieInfoSize);
 
+  // The current leaf, or the next one when keys come in ascending order,
+  // covers the key most of the time; else the branch index is followed.
   uint32_t leafId = 0;
   uint8_t* page = current_ ? cache_.lookup(current_) : nullptr;
-  if (page && page[0] == 'L' && getU32(page + 1) == current_ && TrieLeafNode(page).inRange(k)) {
-    cache_.touch(page);
-    leafId = current_;
-  } else {
-    leafId = findLTELeaf(k.key, k.length);
+  if (page && page[0] == 'L' && getU32(page + 1) == current_) {
+    TrieLeafNode leaf(page);
+    if (leaf.inRange(k)) {
+      leafId = current_;
+      cache_.touch(page);
+    } else if (current_ == lastInsert_ && sweeping_ && leaf.next() != 0 && leaf.count() > 0 &&
+               compareKeys(k.key, k.length, leaf.fence() + kLeafRecordExtra, getI16(leaf.fence())) >= 0) {
+      const uint32_t nextId = leaf.next();
+      page = cache_.getItem(nextId);
+      if (page && page[0] == 'L' && getU32(page + 1) == nextId && TrieLeafNode(page).inRange(k))
+        leafId = current_ = nextId;
+    }
   }
-  if (leafId == 0) return -1;
-  page = cache_.getItem(leafId);
-  if (page == nullptr) return -1;
+  if (leafId == 0) {
+    k.pad();
+    leafId = findLTELeaf(k.key, k.length);
+    if (leafId == 0) return -1;
+    page = cache_.getItem(leafId);
+    if (page == nullptr) return -1;
+  }
+  // Keys coming in ascending order have left the previous leaf for good:
+  // it is topped up into the one before it, so that the leaves behind a
+  // run of inserts stay full.
+  if (lastInsert_ != 0 && lastInsert_ != leafId && TrieLeafNode(page).prev() == lastInsert_) {
+    cache_.lock(page);
+    moveIntoPrevious(lastInsert_, kLeafData, kMinTopUp, nullptr);
+    cache_.unlock(page);
+  }
   TrieLeafNode target(page);
-  int32_t r = target.insert(k, oldInfo);
+  int32_t r = target.insert(k, oldInfo, leafId == lastInsert_);
+  const bool fitted = r != 1;
+  const bool appending = r == 1 && target.cursor() >= target.count();
+  // A full leaf first hands the keys below the new one to the previous leaf
+  // when that one has room.
+  if (r == 1 && target.cursor() > 0 && moveIntoPrevious(leafId, target.cursor(), 1, &k) > 0) {
+    page = cache_.getItem(leafId);
+    if (page != nullptr && !TrieLeafNode(page).inRange(k)) {
+      leafId = TrieLeafNode(page).prev();
+      page = cache_.getItem(leafId);
+    }
+    if (page == nullptr) return -1;
+    current_ = leafId;
+    r = TrieLeafNode(page).insert(k, oldInfo);
+  }
   // A full leaf whose keys all sort below the new one is being appended to,
   // as by inserts in ascending order: the left part is kept well filled, for
   // the keys that follow go to the right. A leaf that still cannot take the
   // key after a split (a long key landing in a page left well filled) is
   // split again, at the half, until it fits.
   int32_t percent = gSplitPercent;
-  if (r == 1 && target.cursor() >= target.count() && percent < kAppendSplitPercent) percent = kAppendSplitPercent;
+  if (appending && percent < kAppendSplitPercent) percent = kAppendSplitPercent;
   while (r == 1) {
     r = splitAndInsert(leafId, k, oldInfo, percent);
     leafId = current_;
@@ -406,8 +614,11 @@ int32_t TrieFile::insert(const void* key, int32_t length, const uint8_t* info, u
   } else {
     alreadyPresent_ = true;
   }
-  page = cache_.getItem(leafId);
+  // Room made by moving or splitting may have sent the page out of the cache.
+  if (!fitted) page = cache_.getItem(leafId);
   if (page) cache_.setDirty(page, true);
+  sweeping_ = leafId == lastInsert_ || (page != nullptr && TrieLeafNode(page).prev() == lastInsert_);
+  lastInsert_ = leafId;
   return r;
 }
 
@@ -431,7 +642,7 @@ void TrieFile::branchInsert(const TrieKey& separator, uint32_t leafId) {
       return;
     }
     if (p.isPageFull()) {
-      splitRecord(p);
+      makeRoom(p);
       continue;
     }
     uint8_t path[kTrieMaxKey + 8] = {};
@@ -459,9 +670,25 @@ void TrieFile::branchInsert(const TrieKey& separator, uint32_t leafId) {
     fresh.setLink(leafSide, leafId);
     fresh.setLink(!leafSide, old);
     cache_.setDirty(p.page(), true);
-    if (p.isPageFull()) splitRecord(p);
+    if (p.isPageFull()) makeRoom(p);
     return;
   }
+}
+
+void TrieFile::makeRoom(TrieCursor& cursor) {
+  uint8_t* page = cursor.page();
+  if (page == nullptr) return;
+  // Records are taken out when a leaf's separator changes; what they leave
+  // is won back before the page is split.
+  if (TrieRecord::linkedBytes(page) + 524 + kMinBranchGain < kBranchArea) {
+    uint8_t scratch[kTriePageSize];
+    TrieRecord::initPage(scratch, cursor.pageId());
+    TrieRecord::copyPage(scratch, page);
+    std::memcpy(page, scratch, kTriePageSize);
+    cache_.setDirty(page, true);
+    return;
+  }
+  splitRecord(cursor);
 }
 
 void TrieFile::splitRecord(TrieCursor& cursor) {
@@ -505,7 +732,7 @@ void TrieFile::splitRecord(TrieCursor& cursor) {
         break;
       }
       if (c2.isPageFull()) {
-        splitRecord(c2);
+        makeRoom(c2);
         continue;
       }
       TrieRecord parent = c2.record();
@@ -516,7 +743,7 @@ void TrieFile::splitRecord(TrieCursor& cursor) {
       fresh.setRight(rightRef);
       parent.setLink(side, static_cast<uint32_t>(made));
       cache_.setDirty(c2.page(), true);
-      if (c2.isPageFull()) splitRecord(c2);
+      if (c2.isPageFull()) makeRoom(c2);
       break;
     }
   } else {

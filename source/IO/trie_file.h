@@ -111,6 +111,32 @@ class TrieFile {
   // Splits the leaf (id) that cannot take k, then inserts k; the result of
   // the leaf insert.
   int32_t splitAndInsert(uint32_t leafId, const TrieKey& k, uint8_t* oldInfo, int32_t percent);
+
+  // The branch record whose link leads to a leaf, and the link that leads to
+  // that record (none for the root page's top record).
+  struct LeafLink {
+    uint32_t page = 0;      // branch page of the record
+    int32_t record = -1;    // its offset
+    int32_t side = 0;       // its link to the leaf: 0 left, 1 right
+    int32_t upRecord = -1;  // in-page record linking to it, -1 when it is its page's top
+    int32_t upSide = 0;     // that record's link to it
+  };
+  // Follows the separator's bits from the root; true when they lead to the
+  // leaf.
+  bool findLeafLink(const TrieKey& separator, uint32_t leafId, LeafLink& out);
+  // Whether unlinkLeaf can take out the record (it is not alone in its page).
+  bool canUnlink(const LeafLink& link);
+  // Takes the leaf and its record out of the branch index: the record's
+  // other link takes its place.
+  void unlinkLeaf(const LeafLink& link);
+  // Moves the lowest keys of the leaf (id) into the previous leaf: at most
+  // `limit` keys and never all, as many as fit there, and only when that
+  // moves at least minBytes. When k is given, the leaf that then covers k
+  // must have room for it. The number of keys moved.
+  int32_t moveIntoPrevious(uint32_t leafId, int32_t limit, int32_t minBytes, const TrieKey* k);
+  // Spreads a full branch page: compacted when it holds records no longer
+  // linked, else split (splitRecord).
+  void makeRoom(TrieCursor& cursor);
   int32_t writeHeader();
   void setU32(int32_t at, uint32_t v);
 
@@ -119,6 +145,8 @@ class TrieFile {
   TrieCache cache_;               // 50 pages over file_
   uint32_t mode_ = 0;             // open mode, 0 = closed
   uint32_t current_ = 0;          // current leaf page id, 0 = none
+  uint32_t lastInsert_ = 0;       // leaf of the last insert, 0 = none
+  bool sweeping_ = false;         // it went to the leaf of the one before or the next
   bool alreadyPresent_ = false;   // the last insert found its key
   std::string name_;              // file name, for reopen
 };

@@ -367,6 +367,254 @@ TEST(TrieFile, LongKeyIntoAWellFilledLeafIsStoredBySplittingAgain) {
   }
 }
 
+// A copy of a page of the file (pages handed out by the cache may be reused
+// by the next call).
+Bytes pageCopy(TrieFile& f, uint32_t id) {
+  uint8_t* p = f.cache().getItem(id);
+  return p ? Bytes(p, p + 4096) : Bytes(4096, 0);
+}
+
+std::string firstKeyOf(const Bytes& leafPage) {
+  Bytes copy(leafPage);
+  TrieLeafNode leaf(copy.data());
+  const uint8_t* r = leaf.getKeyInfo(0);
+  return std::string(reinterpret_cast<const char*>(r + 14), size_t(lx::getI16(r)));
+}
+
+int keyBitOf(const std::string& k, int bit) {
+  size_t at = size_t(bit / 8);
+  uint8_t c = at < k.size() ? uint8_t(k[at]) : 0;
+  return (c >> (7 - bit % 8)) & 1;
+}
+
+// Whether two keys (zero after their ends) agree in their first n bits.
+bool sameFirstBits(const std::string& a, const std::string& b, int n) {
+  for (int b8 = 0; b8 < n; b8 += 8) {
+    size_t at = size_t(b8 / 8);
+    uint8_t x = uint8_t((at < a.size() ? uint8_t(a[at]) : 0) ^ (at < b.size() ? uint8_t(b[at]) : 0));
+    if (n - b8 < 8) x = uint8_t(x >> (8 - (n - b8)));
+    if (x != 0) return false;
+  }
+  return true;
+}
+
+// Walks the branch index from the root: the leaves it leads to, in order.
+// Every record must hold for the first keys of all leaves under it: they
+// agree with its key bytes in the bits before its bit, and its bit sends
+// them to the side they lie on.
+void walkBranches(TrieFile& f, uint32_t pageId, const Bytes& page, int32_t record, std::vector<uint32_t>& leaves,
+                  std::vector<std::string>& firsts) {
+  ASSERT_EQ(page[0], 0) << "page " << pageId << " is not a branch page";
+  TrieRecord r(const_cast<uint8_t*>(page.data()), record);
+  const int bit = r.bit();
+  ASSERT_EQ(r.keyLength(), bit / 8 + 1);
+  std::string bytes(reinterpret_cast<const char*>(r.keyBytes()), size_t(r.keyLength()));
+  for (int side = 0; side < 2; ++side) {
+    const uint32_t link = r.link(side);
+    ASSERT_NE(link, 0u);
+    const size_t from = firsts.size();
+    if (link < 4096) {
+      walkBranches(f, pageId, page, int32_t(link), leaves, firsts);
+    } else {
+      Bytes next = pageCopy(f, link);
+      if (next[0] == 'L') {
+        leaves.push_back(link);
+        firsts.push_back(firstKeyOf(next));
+      } else {
+        walkBranches(f, link, next, 0, leaves, firsts);
+      }
+    }
+    for (size_t i = from; i < firsts.size(); ++i) {
+      ASSERT_TRUE(sameFirstBits(firsts[i], bytes, bit)) << "record bit " << bit;
+      ASSERT_EQ(keyBitOf(firsts[i], bit), side) << "record bit " << bit;
+    }
+  }
+}
+
+// The branch index leads to every leaf of the chain once, in chain order,
+// and every fence is the next leaf's first key.
+void expectBranchesMatchLeaves(TrieFile& f) {
+  std::vector<uint32_t> leaves, chain;
+  std::vector<std::string> firsts;
+  walkBranches(f, f.rootPage(), pageCopy(f, f.rootPage()), 0, leaves, firsts);
+  std::string lastFence;
+  for (uint32_t id = f.firstLeaf(); id != 0;) {
+    Bytes page = pageCopy(f, id);
+    TrieLeafNode leaf(page.data());
+    if (!chain.empty()) {
+      EXPECT_EQ(firstKeyOf(page), lastFence) << "leaf " << id;
+    }
+    const uint8_t* fence = leaf.fence();
+    lastFence.assign(reinterpret_cast<const char*>(fence + 14), size_t(lx::getI16(fence)));
+    chain.push_back(id);
+    id = leaf.next();
+  }
+  EXPECT_EQ(leaves, chain);
+  EXPECT_EQ(uint32_t(chain.size()), f.leafPageCount());
+}
+
+// Distinct words of 3 to 12 letters in rounds; each round is inserted in
+// ascending order, as a merge adds its words, the words of earlier rounds
+// among them (their info replaced).
+std::vector<std::vector<std::string>> wordRounds(const std::vector<int>& sizes, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::set<std::string> seen;
+  std::vector<std::vector<std::string>> rounds;
+  for (int n : sizes) {
+    std::vector<std::string> round;
+    while (int(round.size()) < n) {
+      std::string w = "3";
+      int len = 3 + int(rng() % 10);
+      for (int i = 0; i < len; ++i) w += char('a' + rng() % 26);
+      if (seen.insert(w).second) round.push_back(w);
+    }
+    rounds.push_back(round);
+  }
+  return rounds;
+}
+
+// Bytes that the keys take in leaves (record and slot), and the leaves
+// that would hold them filled to the brim.
+int32_t leavesAtTheLeast(const std::set<std::string>& keys) {
+  int64_t bytes = 0;
+  for (const auto& k : keys) bytes += int64_t(k.size()) + 16;
+  return int32_t((bytes + 4072) / 4073);
+}
+
+TEST(TrieFile, AscendingRunsAmongEarlierKeysKeepTheLeavesFull) {
+  lxtest::TempDir dir;
+  std::string name = dir.file("INDEX_K.IX");
+  auto rounds = wordRounds({12000, 9000, 3000, 3000, 1200, 1200, 600, 600}, 77);
+  std::set<std::string> all;
+  std::map<std::string, uint32_t> values;
+  std::mt19937 rng(5);
+  {
+    TrieFile f;
+    ASSERT_EQ(f.create(name.c_str(), 513), 0);
+    uint32_t next = 1;
+    for (const auto& round : rounds) {
+      // The new words, and about a third of the words already stored.
+      std::set<std::string> batch(round.begin(), round.end());
+      for (const auto& k : all)
+        if (rng() % 3 == 0) batch.insert(k);
+      for (const auto& k : batch) {
+        const bool stored = all.count(k) != 0;
+        ASSERT_EQ(insertText(f, k, next), stored ? 3 : 2) << k;
+        values[k] = next++;
+      }
+      all.insert(round.begin(), round.end());
+      ASSERT_EQ(f.keyCount(), int32_t(all.size()));
+    }
+    // Split at the half, leaves behind such runs end up about 70 percent
+    // full; kept full, the leaves number hardly more than the keys need.
+    const int32_t least = leavesAtTheLeast(all);
+    EXPECT_LE(int32_t(f.leafPageCount()), least + least / 10) << "at the least " << least;
+    expectBranchesMatchLeaves(f);
+    for (const auto& [k, v] : values) ASSERT_EQ(f.seek(k.data(), int32_t(k.size())), int32_t(v)) << k;
+    f.close();
+  }
+  // Read as any reader does.
+  TrieFile f;
+  ASSERT_EQ(f.open(name.c_str(), 1), 0);
+  EXPECT_EQ(f.keyCount(), int32_t(all.size()));
+  expectBranchesMatchLeaves(f);
+  std::vector<std::string> expected(all.begin(), all.end());
+  std::vector<std::string> walked;
+  ASSERT_EQ(f.rewind(), 0);
+  while (f.next() == 0) walked.push_back(currentKey(f));
+  ASSERT_FALSE(walked.empty());
+  walked.pop_back();  // the high sentinel
+  EXPECT_EQ(walked, expected);
+  std::vector<std::string> back;
+  f.seek("\xFF", 1);
+  while (f.prev() == 0) back.push_back(currentKey(f));
+  ASSERT_FALSE(back.empty());
+  back.pop_back();  // the low sentinel
+  std::reverse(back.begin(), back.end());
+  EXPECT_EQ(back, expected);
+  for (const auto& [k, v] : values) {
+    ASSERT_EQ(f.seek(k.data(), int32_t(k.size())), int32_t(v)) << k;
+    uint32_t leaf = f.findLTELeaf(reinterpret_cast<const uint8_t*>(k.data()), int32_t(k.size()));
+    TrieLeafNode node(f.cache().getItem(leaf));
+    TrieKey probe(k.data(), int32_t(k.size()), 0);
+    EXPECT_EQ(node.find(probe), 0) << k;
+    // A key missing between stored ones lands on the greatest one below.
+    std::string missing = k + "\x01";
+    if (all.count(missing) == 0) {
+      ASSERT_EQ(f.seek(missing.data(), int32_t(missing.size())), -1);
+      EXPECT_EQ(currentKey(f), k);
+    }
+  }
+}
+
+TEST(TrieFile, AscendingRunsOfLongKeysReindexMovedLeavesAndCompactBranchPages) {
+  lxtest::TempDir dir;
+  std::string name = dir.file("INDEX_K.IX");
+  auto keys = longPrefixKeys(3000, 4242);
+  std::vector<std::string> order;
+  for (const auto& kv : keys) order.push_back(kv.first);
+  std::shuffle(order.begin(), order.end(), std::mt19937(3));
+  // Five runs, each ascending among the keys of the earlier ones.
+  std::set<std::string> stored;
+  {
+    TrieFile f;
+    ASSERT_EQ(f.create(name.c_str(), 513), 0);
+    for (size_t run = 0; run < 5; ++run) {
+      std::set<std::string> batch(order.begin() + long(run * order.size() / 5),
+                                  order.begin() + long((run + 1) * order.size() / 5));
+      for (const auto& k : batch) ASSERT_EQ(insertText(f, k, keys[k]), 2) << k.size();
+      stored.insert(batch.begin(), batch.end());
+      expectBranchesMatchLeaves(f);
+      for (const auto& k : stored) ASSERT_EQ(f.seek(k.data(), int32_t(k.size())), int32_t(keys[k])) << run;
+    }
+    EXPECT_GT(f.branchPageCount(), 3u);
+    f.close();
+  }
+  TrieFile f;
+  ASSERT_EQ(f.open(name.c_str(), 1), 0);
+  expectBranchesMatchLeaves(f);
+  std::vector<std::string> walked;
+  ASSERT_EQ(f.rewind(), 0);
+  while (f.next() == 0) walked.push_back(currentKey(f));
+  walked.pop_back();
+  EXPECT_EQ(walked, std::vector<std::string>(stored.begin(), stored.end()));
+  for (const auto& [k, v] : keys) ASSERT_EQ(f.seek(k.data(), int32_t(k.size())), int32_t(v));
+}
+
+TEST(TrieFile, AFullLeafHandsTheKeysBelowTheNewOneToThePreviousLeaf) {
+  lxtest::TempDir dir;
+  TrieFile f;
+  ASSERT_EQ(f.create(dir.file("k.ix").c_str(), 513), 0);
+  char k[32];
+  for (int i = 0; i < 3000; ++i) {
+    snprintf(k, sizeof k, "3w%05d", i * 10);
+    ASSERT_EQ(insertText(f, k, uint32_t(i)), 2);
+  }
+  std::vector<int> used = leafBytesUsed(f);
+  // Appended keys leave the leaves full but for the last ones: the one the
+  // last split left at 90 percent, the one after it and the high sentinel's.
+  ASSERT_GT(used.size(), 12u);
+  for (size_t i = 0; i + 3 < used.size(); ++i) EXPECT_GT(used[i], 4000) << "leaf " << i;
+  // One new key in each of a run of leaves: each first takes the room its
+  // previous leaf has, so that the run costs few new leaves.
+  const uint32_t before = f.leafPageCount();
+  int added = 0;
+  for (int i = 5; i < 3000; i += 20, ++added) {
+    snprintf(k, sizeof k, "3w%05d", i * 10 + 5);
+    ASSERT_EQ(insertText(f, k, 100000u + uint32_t(i)), 2);
+  }
+  EXPECT_LE(f.leafPageCount(), before + uint32_t(added * 20 / 4073 + 3));
+  expectBranchesMatchLeaves(f);
+  for (int i = 0; i < 3000; ++i) {
+    snprintf(k, sizeof k, "3w%05d", i * 10);
+    ASSERT_EQ(f.seek(k, int32_t(strlen(k))), i);
+  }
+  for (int i = 5; i < 3000; i += 20) {
+    snprintf(k, sizeof k, "3w%05d", i * 10 + 5);
+    ASSERT_EQ(f.seek(k, int32_t(strlen(k))), int32_t(100000 + i));
+  }
+}
+
 TEST(TrieFile, RepeatedLookupsAreServedByTheCache) {
   lxtest::TempDir dir;
   TrieFile f;

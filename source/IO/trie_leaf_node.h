@@ -30,6 +30,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "OBJECTS/le_coding.h"
+
 namespace lx {
 
 constexpr int32_t kTriePageSize = 4096;
@@ -48,15 +50,22 @@ int32_t compareKeys(const uint8_t* a, int32_t aLength, const uint8_t* b, int32_t
 // The engine's in-memory key record: length, info and room for the longest
 // key; the bytes after the key are zero (bit tests read past the key's end).
 struct TrieKey {
-  int16_t length = 0;                          // key bytes
-  uint8_t info[lx::kTrieInfoSize] = {};        // value (u32) and owner's 8 bytes
-  uint8_t key[lx::kTrieMaxKey + 8] = {};       // key bytes, zero after them
+  struct Unset {};
+  int16_t length;                         // key bytes
+  uint8_t info[lx::kTrieInfoSize];        // value (u32) and owner's 8 bytes
+  uint8_t key[lx::kTrieMaxKey + 8];       // key bytes, zero after them
 
-  TrieKey() = default;
+  TrieKey() : length(0), info{}, key{} {}
+  // Nothing set: for a record filled at once by setKeyToCompare.
+  explicit TrieKey(Unset) {}
   TrieKey(const void* bytes, int32_t n, uint32_t value) { set(bytes, n, value); }
   // Sets the key (cut to 512 bytes) with info (value, 0, 0).
   void set(const void* bytes, int32_t n, uint32_t value);
   void setKey(const void* bytes, int32_t n);
+  // Sets the key with only eight zero bytes after it, enough to compare it;
+  // pad() zeroes the rest before its bits are followed.
+  void setKeyToCompare(const void* bytes, int32_t n);
+  void pad();
   uint32_t value() const;
   void setValue(uint32_t v);
 };
@@ -73,10 +82,18 @@ class TrieLeafNode {
 
   // Record of slot i (length word first); null with a message when the slot
   // or its offset is out of range.
-  const uint8_t* getKeyInfo(int32_t i) const;
+  const uint8_t* getKeyInfo(int32_t i) const {
+    if (i >= 0 && i <= 1000) {
+      const int32_t offset = slot(i);
+      if (offset >= 0 && offset <= lx::kLeafData) return data() + offset;
+    }
+    return badKeyInfo(i);
+  }
   // Binary search. 0 when the key exists (cursor on it); else -1, the cursor
   // on the first greater key or at the count.
   int32_t findGTE(const uint8_t* key, int32_t length);
+  // The same, for a key expected at or after slot `from` (none when below 0).
+  int32_t findGTE(const uint8_t* key, int32_t length, int32_t from);
   // findGTE; a hit copies the stored info into k; a miss gives -1 and a cursor
   // past the end is moved to the last key.
   int32_t find(TrieKey& k);
@@ -84,12 +101,18 @@ class TrieLeafNode {
   bool inRange(const uint8_t* key, int32_t length) const;
   bool inRange(const TrieKey& k) const { return inRange(k.key, k.length); }
   // 3 = key existed (its old info copied out, the new one stored), 2 =
-  // inserted (oldInfo zeroed), 1 = page full.
-  int32_t insert(const TrieKey& k, uint8_t* oldInfo);
+  // inserted (oldInfo zeroed), 1 = page full. afterCursor: the key most
+  // likely sorts just after the cursor's key (keys coming in ascending
+  // order), where the search starts.
+  int32_t insert(const TrieKey& k, uint8_t* oldInfo, bool afterCursor = false);
   // Divides this full page into left (taking this page's id and previous
   // link) and right (taking this page's next link); `percent` of the data
   // area goes left.
   void split(TrieLeafNode& left, TrieLeafNode& right, int32_t percent) const;
+  // Moves the first n keys of this page (n below the count) to the end of
+  // left, the previous leaf, whose fence becomes this page's key n. Both
+  // pages are rebuilt through scratch (a page of memory) and rewound.
+  void moveFirstKeysTo(TrieLeafNode& left, int32_t n, uint8_t* scratch);
 
   int32_t moveNext();  // 0, or -1 at the last key
   int32_t movePrev();  // 0, or -1 at the first key
@@ -132,10 +155,19 @@ class TrieLeafNode {
   void setFree(int16_t n);
   void setFence(int16_t offset);
   uint8_t* data() const { return p_ + lx::kLeafHeader; }
-  int16_t slot(int32_t i) const;
+  int16_t slot(int32_t i) const { return lx::getI16(data() + 2 * i); }
+  // Posts the error of an index or slot out of range; null.
+  const uint8_t* badKeyInfo(int32_t i) const;
   void setSlot(int32_t i, int16_t offset);
   // Stores a record at the heap top, returning its offset.
   int16_t storeRecord(const uint8_t* record);
+  // Building a page from the records of others: a header with no keys and
+  // the fence, then the records of src's slots from..to-1 in order (slots
+  // out of range are left out), then the free bytes zeroed and the page
+  // rewound.
+  void startBuild(uint32_t id, uint32_t prev, uint32_t next, const uint8_t* fenceRecord);
+  void buildFrom(const TrieLeafNode& src, int32_t from, int32_t to);
+  void endBuild();
 
   uint8_t* p_;  // the 4096-byte page
 };

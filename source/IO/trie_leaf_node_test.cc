@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,89 @@ TEST(TrieLeafNode, SplitArithmetic) {
     EXPECT_EQ(left.freeBytes(), left.heapTop() - 2 * left.count());
     right.setCursor(0);
     EXPECT_EQ(right.value(), uint32_t(c.left));
+  }
+}
+
+
+// Every key of a page in slot order.
+std::vector<std::string> keysOf(const TrieLeafNode& leaf) {
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < leaf.count(); ++i) out.push_back(keyAt(leaf, i));
+  return out;
+}
+
+std::string fenceOf(const TrieLeafNode& leaf) {
+  const uint8_t* f = leaf.fence();
+  return std::string(reinterpret_cast<const char*>(f + 14), size_t(lx::getI16(f)));
+}
+
+// Bytes the records and slots of a page take, its fence included.
+int32_t bytesHeld(const TrieLeafNode& leaf) {
+  int32_t n = lx::getI16(leaf.fence()) + 14;
+  for (int32_t i = 0; i < leaf.count(); ++i) n += lx::getI16(leaf.getKeyInfo(i)) + 16;
+  return n;
+}
+
+TEST(TrieLeafNode, FirstKeysMoveToTheEndOfThePreviousLeaf) {
+  // The left page's new fence is shorter than its old one (written in its
+  // place) or longer (the page is built anew).
+  struct Case {
+    std::string firstOfRight;
+    int moved;
+  } cases[] = {{"3m" + std::string(40, 'q'), 3}, {"3m", 5}};
+  for (const auto& c : cases) {
+    Leaf left(c.firstOfRight, 4200), right(std::string(30, 'z'), 4201);
+    left.node.setPrev(4100);
+    left.node.setNext(4201);
+    right.node.setPrev(4200);
+    right.node.setNext(4300);
+    std::map<std::string, uint32_t> values;
+    for (int i = 0; i < 20; ++i) {
+      std::string k = "3a" + std::to_string(100 + i);
+      values[k] = uint32_t(i);
+      ASSERT_EQ(left.node.insert(key(k, uint32_t(i)), nullptr), 2);
+    }
+    // The right page takes its keys out of order, so that their records lie
+    // scattered on its heap.
+    std::vector<std::string> mine = {c.firstOfRight};
+    for (int i = 1; i < 30; ++i) mine.push_back("3m" + std::string(size_t(i % 7 + 3), 'r') + std::to_string(100 + i));
+    for (size_t i = mine.size(); i-- > 0;) {
+      values[mine[i]] = uint32_t(100 + i);
+      ASSERT_EQ(right.node.insert(key(mine[i], uint32_t(100 + i)), nullptr), 2);
+    }
+    std::vector<std::string> all = keysOf(left.node), rightKeys = keysOf(right.node);
+    all.insert(all.end(), rightKeys.begin(), rightKeys.end());
+    const std::string newFence = rightKeys[size_t(c.moved)];
+    uint8_t scratch[4096];
+    right.node.moveFirstKeysTo(left.node, c.moved, scratch);
+
+    EXPECT_EQ(left.node.count(), 20 + c.moved);
+    EXPECT_EQ(right.node.count(), 30 - c.moved);
+    std::vector<std::string> both = keysOf(left.node), rest = keysOf(right.node);
+    both.insert(both.end(), rest.begin(), rest.end());
+    EXPECT_EQ(both, all);
+    EXPECT_EQ(keyAt(right.node, 0), newFence);
+    EXPECT_EQ(fenceOf(left.node), newFence);
+    EXPECT_EQ(fenceOf(right.node), std::string(30, 'z'));
+    EXPECT_EQ(left.node.id(), 4200u);
+    EXPECT_EQ(left.node.prev(), 4100u);
+    EXPECT_EQ(left.node.next(), 4201u);
+    EXPECT_EQ(right.node.id(), 4201u);
+    EXPECT_EQ(right.node.prev(), 4200u);
+    EXPECT_EQ(right.node.next(), 4300u);
+    // The right page keeps no dead bytes; both count their free bytes right.
+    EXPECT_EQ(4073 - right.node.heapTop() + 2 * right.node.count(), bytesHeld(right.node));
+    EXPECT_EQ(right.node.freeBytes(), right.node.heapTop() - 2 * right.node.count());
+    EXPECT_EQ(left.node.freeBytes(), left.node.heapTop() - 2 * left.node.count());
+    EXPECT_GE(left.node.freeBytes(), 0);
+    // Each key kept its value, and the left page still takes keys.
+    for (const auto& [k, v] : values) {
+      TrieKey probe = key(k);
+      TrieLeafNode& holder = left.node.inRange(probe) ? left.node : right.node;
+      ASSERT_EQ(holder.find(probe), 0) << k;
+      EXPECT_EQ(probe.value(), v) << k;
+    }
+    EXPECT_EQ(left.node.insert(key("3a999"), nullptr), 2);
   }
 }
 

@@ -33,6 +33,21 @@ const uint8_t* TrieRecord::keyBytes() const { return at() + 12; }
 
 int16_t TrieRecord::bytesUsed(const uint8_t* page) { return getI16(page + 5); }
 
+namespace {
+
+int32_t subTreeBytes(const uint8_t* page, int32_t offset, int32_t depth) {
+  if (offset < 0 || offset >= kBranchArea || depth > kBranchArea / kBranchRecordExtra) return 0;
+  TrieRecord r(const_cast<uint8_t*>(page), offset);
+  int32_t n = r.keyLength() + kBranchRecordExtra;
+  for (uint32_t link : {r.left(), r.right()})
+    if (link != 0 && link < kFirstPageId) n += subTreeBytes(page, static_cast<int32_t>(link), depth + 1);
+  return n;
+}
+
+}  // namespace
+
+int32_t TrieRecord::linkedBytes(const uint8_t* page) { return bytesUsed(page) > 0 ? subTreeBytes(page, 0, 0) : 0; }
+
 bool TrieRecord::isFull(const uint8_t* page) { return bytesUsed(page) + 524 >= kBranchArea; }
 
 void TrieRecord::initPage(uint8_t* page, uint32_t id) {
@@ -71,13 +86,21 @@ int32_t TrieRecord::copySubTree(uint8_t* dest, const uint8_t* src, uint32_t link
     internalChannel().post("ERROR TrieRecord::copySubTree called on a leaf");
     return 0;
   }
-  TrieRecord from(const_cast<uint8_t*>(src), static_cast<int32_t>(link));
+  return copyRecords(dest, src, static_cast<int32_t>(link));
+}
+
+int32_t TrieRecord::copyRecords(uint8_t* dest, const uint8_t* src, int32_t offset) {
+  TrieRecord from(const_cast<uint8_t*>(src), offset);
   int32_t made = makeBranch(dest, from.keyBytes(), from.bit());
   TrieRecord to(dest, made);
   uint32_t l = from.left(), r = from.right();
   to.setLeft(l < kFirstPageId ? static_cast<uint32_t>(copySubTree(dest, src, l)) : l);
   to.setRight(r < kFirstPageId ? static_cast<uint32_t>(copySubTree(dest, src, r)) : r);
   return made;
+}
+
+void TrieRecord::copyPage(uint8_t* dest, const uint8_t* src) {
+  if (bytesUsed(src) > 0) copyRecords(dest, src, 0);
 }
 
 TrieCursor::TrieCursor(const TrieCursor& other)

@@ -70,14 +70,20 @@ class TrieRecord {
   // Copies the subtree under the in-page link of src into dest; the offset
   // of its top in dest. Page-id links are kept.
   static int32_t copySubTree(uint8_t* dest, const uint8_t* src, uint32_t link);
+  // Copies the records reachable from src's top record into dest (an empty
+  // branch page), which so holds them without gaps.
+  static void copyPage(uint8_t* dest, const uint8_t* src);
   // Bytes used in a branch page, and whether it is full.
   static int16_t bytesUsed(const uint8_t* page);
+  // Bytes of the records reachable from the page's top record.
+  static int32_t linkedBytes(const uint8_t* page);
   static bool isFull(const uint8_t* page);
   // Zeroes a page as an empty branch page with that id.
   static void initPage(uint8_t* page, uint32_t id);
 
  private:
   uint8_t* at() const { return page_ + lx::kBranchHeader + offset_; }
+  static int32_t copyRecords(uint8_t* dest, const uint8_t* src, int32_t offset);
 
   uint8_t* page_;   // the branch page
   int32_t offset_;  // record offset in the record area
