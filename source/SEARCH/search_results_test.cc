@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,42 @@ TEST(CSearchResults, CopySortsAndReadsIndependently) {
   ASSERT_EQ(copy->getDocInfo(1, it), 0);
   EXPECT_STREQ(it.record().fileName, "/docs/a");
   EXPECT_NE(it.record().fileName, set.item(0).record().fileName);
+}
+
+TEST(CSearchResults, ACopyOutlivesItsSourceWhoseMemoryTheNextSetReuses) {
+  // Sets of many items and long names take several blocks; a freed set's
+  // blocks go to the next set made, never to one still alive.
+  auto fill = [](CSearchResults& set, const std::string& tag, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) {
+      const std::string name = tag + std::to_string(i) + std::string(static_cast<size_t>(i % 200), 'x');
+      addDoc(set, {name.c_str(), i, 1 + i % 7});
+    }
+  };
+  const int32_t n = 3000;
+  auto first = std::make_unique<CSearchResults>(0, 0);
+  fill(*first, "a", n);
+  first->sort(stSortByName | stSortAscending, nullptr);
+  std::unique_ptr<CSearchResults> copy(first->copy());
+  ASSERT_TRUE(copy);
+  first.reset();
+  CSearchResults next(0, 0);
+  fill(next, "b", n);
+  ASSERT_EQ(copy->documentCount(), n);
+  ASSERT_EQ(next.documentCount(), n);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < n; ++i) names.push_back("a" + std::to_string(i) + std::string(static_cast<size_t>(i % 200), 'x'));
+  std::sort(names.begin(), names.end());
+  for (int32_t pos = 0; pos < n; ++pos) {
+    lxhSearchNotificationItem r;
+    ASSERT_EQ(copy->getDocInfo(pos, r), 0);
+    ASSERT_EQ(std::string(r.shortName), names[static_cast<size_t>(pos)]) << pos;
+    ASSERT_EQ(std::string(r.fileName), "/docs/" + names[static_cast<size_t>(pos)]);
+    ASSERT_NE(+r.hits, nullptr);
+    const int32_t hits = r.hitCount;
+    for (int32_t k = 0; k < hits; ++k) ASSERT_EQ(r.hits[k], 10 * (k + 1));
+    const lxhSearchNotificationItem& own = next.item(pos).record();
+    ASSERT_EQ(std::string(own.shortName), "b" + std::to_string(pos) + std::string(static_cast<size_t>(pos % 200), 'x'));
+  }
 }
 
 TEST(CSearchResults, SetItemGrowsAndKeepsTheMapOnlyWhenAsked) {
