@@ -145,6 +145,17 @@ class KeepingIOFile : private KeptBuffers, public IOFile {
     readOnly_ = false;
     return r;
   }
+  // Reading only, a move inside the block held is a move of the cursor.
+  int seek(int32_t position) override {
+    if (readOnly_ && base_ >= 0 && position >= base_ && position - base_ < bufferSize_ &&
+        (remaining_ != 0 || cursor_ != 0)) {
+      flags_ &= ~kAtEnd;
+      cursor_ = position - base_;
+      recomputeRemaining();
+      return 0;
+    }
+    return IOFile::seek(position);
+  }
   int readBlock(int32_t position) override {
     if (!readOnly_) return IOFile::readBlock(position);
     if (position < 0) return -1;
