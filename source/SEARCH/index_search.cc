@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "API/lxh_error_handler.h"
 #include "API/lxh_job_records.h"
@@ -337,6 +338,21 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
   // Nor are the positions needed for the score when it is the hit count.
   const bool positionsWanted = keepHits || tree_->hasExpansionWords || tree_->hasUserWeights;
   bool prepared = false;
+  // A request that is one phrase of words, only counted: its words' lists
+  // are compared where they lie (the terms of its words, the last first).
+  std::vector<int32_t> phrase;
+  if (!positionsWanted && !withDetails && root_->kind == xnkPHRASE) {
+    for (SearchNode* n = root_; n; n = n->left) {
+      int32_t term = 0;
+      while (term < tree_->termCount() && tree_->term(term) != n) ++term;
+      if (n->kind != xnkPHRASE || n->noise || !n->hitList || term == tree_->termCount()) {
+        phrase.clear();
+        break;
+      }
+      phrase.push_back(term);
+    }
+    if (static_cast<int32_t>(phrase.size()) != root_->phraseLength) phrase.clear();
+  }
   // Only the term nodes' hit lists carry over from one document to the
   // next: the evaluation sets every state it reads, and a term node's id,
   // set by the word table, is above every later document's. The lists
@@ -362,17 +378,21 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
       words_->advance(true, nullptr);
       continue;
     }
-    filled = true;
-    words_->advance(false, hitDetails);
     int32_t hitCount = 0;
     bool match;
-    if (tree_->needsPositions && !positionsWanted) {
-      match = countPositions(root_, d, hitCount);
-    } else if (tree_->needsPositions) {
-      match = evaluatePositions(root_, hits_, d, hitCount);
+    if (!phrase.empty() && words_->countPhrase(phrase, hitCount)) {
+      match = hitCount > 0;
     } else {
-      match = documentTest(root_, d, &hits_);
-      hitCount = hits_.getCount();
+      filled = true;
+      words_->advance(false, hitDetails);
+      if (tree_->needsPositions && !positionsWanted) {
+        match = countPositions(root_, d, hitCount);
+      } else if (tree_->needsPositions) {
+        match = evaluatePositions(root_, hits_, d, hitCount);
+      } else {
+        match = documentTest(root_, d, &hits_);
+        hitCount = hits_.getCount();
+      }
     }
     if (!match) continue;
     if (readRecords || keepHits || !prepared) {

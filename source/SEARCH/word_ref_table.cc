@@ -261,6 +261,59 @@ int32_t WordRefTable::advanceCounting() {
   return countDistinct();
 }
 
+bool WordRefTable::countPhrase(const std::vector<int32_t>& chain, int32_t& count) {
+  const size_t n = chain.size();
+  if (n < 2 || atTop_.size() != n) return false;
+  phraseViews_.resize(n);
+  phraseEntries_.assign(n, nullptr);
+  for (int32_t e : atTop_) {
+    Entry& entry = *entries_[static_cast<size_t>(e)];
+    size_t k = 0;
+    while (k < n && chain[k] != entry.termNumber) ++k;
+    if (k == n || phraseEntries_[k]) return false;  // not a word of the phrase, or a second one
+    phraseEntries_[k] = &entry;
+  }
+  for (size_t k = 0; k < n; ++k)
+    if (!phraseEntries_[k]->reader.viewList(phraseViews_[k])) return false;
+  // The last word's occurrences in ascending order; each other word's
+  // position found by halving its list (descending) within the values not
+  // below the position wanted before, which only rises.
+  phraseBound_.resize(n);
+  for (size_t k = 0; k < n; ++k) phraseBound_[k] = phraseViews_[k].count;
+  const RefReader::ListView& last = phraseViews_[0];
+  const int32_t len = static_cast<int32_t>(n);
+  int32_t emitted = 0, previousEnd = 0;
+  for (uint32_t i = last.count; i-- > 0;) {
+    const int32_t h = last.at(i);
+    bool all = true;
+    for (size_t k = 1; k < n && all; ++k) {
+      const RefReader::ListView& v = phraseViews_[k];
+      const int32_t want = h - static_cast<int32_t>(k);
+      uint32_t lo = 0, hi = phraseBound_[k];  // values [0, lo) are not below want
+      while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (v.at(mid) >= want) lo = mid + 1;
+        else hi = mid;
+      }
+      phraseBound_[k] = lo;
+      all = lo > 0 && v.at(lo - 1) == want;
+    }
+    if (!all) continue;
+    const int32_t start = h < len + 1 ? 1 : h - len + 1;
+    emitted += len - (emitted > 0 && start == previousEnd ? 1 : 0);
+    previousEnd = start + len - 1;
+  }
+  for (size_t k = 0; k < n; ++k) {
+    Entry& entry = *phraseEntries_[k];
+    entry.currentDoc = entry.reader.passList(phraseViews_[k]);
+    entry.hits = static_cast<int32_t>(phraseViews_[k].count);
+  }
+  settle();
+  atTop_.clear();
+  count = emitted;
+  return true;
+}
+
 int32_t WordRefTable::commonPositions(const RefReader::ListView& a, const RefReader::ListView& b) {
   // Both descending; each position of one pairs with at most one of the
   // other, as a merge pairs them.

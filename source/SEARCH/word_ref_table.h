@@ -57,6 +57,15 @@ class WordRefTable {
   // there. One entry's count comes from its list without decoding it; two
   // lists are compared where they lie; more are decoded and merged.
   int32_t advanceCounting();
+  // A phrase whose words are the terms chain[0..n) (its last word first),
+  // one entry each standing at the top document, its lists read where they
+  // lie: the hits the evaluation of the phrase gives, each occurrence h of
+  // the last word whose preceding words stand right before it giving the n
+  // positions from max(1, h - n + 1) on, a position that repeats the one
+  // before counted once. Then every entry moves on as advanceCounting
+  // moves it. False, with nothing moved, when the entries or the lists do
+  // not allow it.
+  bool countPhrase(const std::vector<int32_t>& chain, int32_t& count);
 
   bool ready() const { return ready_; }
   int32_t count() const { return static_cast<int32_t>(entries_.size()); }
@@ -133,5 +142,8 @@ class WordRefTable {
   std::vector<size_t> runEnds_;                  // where each entry's positions end there
   std::vector<int32_t> mergedRuns_[2];           // countDistinct: runs merged so far
   std::vector<size_t> mergedEnds_[2];            // and where each ends
+  std::vector<RefReader::ListView> phraseViews_; // countPhrase: each word's list, the last word first
+  std::vector<Entry*> phraseEntries_;            // and its entry
+  std::vector<uint32_t> phraseBound_;            // and how many of its values can still be wanted
   bool ready_ = false;                           // there is a reference file
 };

@@ -215,6 +215,79 @@ TEST(WordRefTable, TwoWordsCountTheirCommonPositionsOnce) {
   EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{5, 201}, {4, 200}, {3, 1}, {2, 1}}));
 }
 
+// A phrase counted where its words' lists lie gives, document by
+// document, the count the evaluation gives from the lists read whole:
+// positions near the start, occurrences that overlap, a word twice.
+TEST(WordRefTable, APhraseCountedInPlaceCountsAsTheEvaluation) {
+  std::mt19937 rng(11);
+  for (const std::vector<int>& words : {std::vector<int>{0, 1, 2}, std::vector<int>{0, 0}, std::vector<int>{1, 0, 1, 0}}) {
+    RefFile refs;
+    std::vector<int32_t> lists;
+    for (int w = 0; w < 3; ++w) {
+      std::vector<Doc> docs;
+      for (int32_t id = 400; id > 0; id -= 1 + static_cast<int32_t>(rng() % 3)) {
+        std::set<int32_t> positions;
+        for (int k = 1 + static_cast<int>(rng() % 12); k > 0; --k) positions.insert(1 + static_cast<int32_t>(rng() % 25));
+        docs.emplace_back(id, std::vector<int32_t>(positions.begin(), positions.end()));
+      }
+      lists.push_back(refs.add(docs));
+    }
+    refs.add({{1, std::vector<int32_t>(40, 1)}});  // room after the last list to read it in place
+    // The phrase's nodes, first word first; each the next one's left.
+    auto makeTerms = [&](Terms& terms) {
+      SearchNode* before = nullptr;
+      for (size_t i = 0; i < words.size(); ++i) {
+        SearchNode* n = terms.add();
+        n->kind = xnkPHRASE;
+        n->left = before;
+        n->phraseLength = static_cast<int8_t>(i + 1);
+        before = n;
+      }
+      return before;
+    };
+    lxhSearchJob job;
+    Terms inPlace, whole;
+    SearchNode* last = makeTerms(inPlace);
+    SearchNode* root = makeTerms(whole);
+    WordRefTable a(&job, refs.file(), inPlace.array.data(), 0, "Ix");
+    WordRefTable b(&job, refs.file(), whole.array.data(), 0, "Ix");
+    for (size_t i = 0; i < words.size(); ++i) {
+      ASSERT_EQ(a.addWord(static_cast<int32_t>(i), lists[static_cast<size_t>(words[i])], "w"), 0);
+      ASSERT_EQ(b.addWord(static_cast<int32_t>(i), lists[static_cast<size_t>(words[i])], "w"), 0);
+    }
+    std::vector<int32_t> chain;  // the last word's term first
+    for (size_t i = words.size(); i-- > 0;) chain.push_back(static_cast<int32_t>(i));
+    ASSERT_EQ(inPlace.array[words.size() - 1], last);
+    a.initHeap();
+    b.initHeap();
+    int32_t counted = 0, nonzero = 0, inPlaceCount = 0;
+    for (int32_t d = a.top(); d != 0; d = a.top()) {
+      ASSERT_EQ(b.top(), d);
+      for (SearchNode* n : whole.array) n->hitList->clear();
+      b.advance(false, nullptr);
+      int32_t want = 0;
+      const bool occurs = documentTest(root, d, nullptr);
+      if (occurs) countPositions(root, d, want);
+      int32_t got = -1;
+      if (!occurs) {
+        a.advance(true, nullptr);
+        continue;
+      }
+      ++counted;
+      if (want > 0) ++nonzero;
+      if (!a.countPhrase(chain, got)) {  // a list not all in the buffer: nothing moved
+        a.advance(true, nullptr);
+        continue;
+      }
+      ++inPlaceCount;
+      EXPECT_EQ(got, want) << d;
+    }
+    EXPECT_GT(counted, 20);
+    EXPECT_GT(nonzero, 4);
+    EXPECT_GT(inPlaceCount, counted * 3 / 4);
+  }
+}
+
 TEST(WordRefTable, HitDetailsNameEachWord) {
   RefFile refs;
   const int32_t a = refs.add({{5, {1, 2, 3}}});
