@@ -142,11 +142,51 @@ bool WordReadAhead::start(WordReader& reader) {
       return false;
     }
   }
-  reader_ = &reader;
-  busy_ = true;
-  hasWork_ = true;
+  Chunk* first = free_.back();
+  free_.pop_back();
   lock.unlock();
-  work_.notify_one();
+  // The first words are read here: the caller sorts them while the thread
+  // sets out on the rest, and a short document needs no thread at all.
+  first->clear();
+  lx::MessageHold* before = lx::setThreadMessageHold(&hold_);
+  hold_.pending.clear();
+  bool ended = false;
+  try {
+    ended = !readBatches(*first, reader, kFirstWords);
+  } catch (...) {
+    first->error = std::current_exception();
+    ended = true;
+  }
+  lx::setThreadMessageHold(before);
+  if (ended) {
+    moveMessages(*first);
+    first->last = true;
+  }
+  lock.lock();
+  full_.push_back(first);
+  fullCount_.fetch_add(1, std::memory_order_release);
+  if (!ended) {
+    reader_ = &reader;
+    busy_ = true;
+    hasWork_ = true;
+  }
+  lock.unlock();
+  if (!ended) work_.notify_one();
+  return true;
+}
+
+bool WordReadAhead::readBatches(Chunk& chunk, WordReader& reader, uint32_t words) {
+  while (chunk.words.size() < words && chunk.textUsed < kChunkText) {
+    bool raw = false;
+    const WordBuf* block = reader.readUnmapped(raw);
+    if (block == nullptr) return false;
+    if (raw)
+      appendMapped(chunk, *block, reader.alphabet());
+    else
+      append(chunk, *block);
+    mark(chunk, reader.progress(), reader.totalWords());
+    if (cancel_.load(std::memory_order_relaxed)) return true;
+  }
   return true;
 }
 
@@ -177,20 +217,12 @@ void WordReadAhead::readDocument(WordReader& reader) {
   std::exception_ptr error;
   try {
     for (;;) {
-      if (filling_ == nullptr && (filling_ = takeFree()) == nullptr) return;
-      bool raw = false;
-      const WordBuf* words = reader.readUnmapped(raw);
+      if ((filling_ = takeFree()) == nullptr) return;
+      const bool more = readBatches(*filling_, reader, kChunkWords);
       if (cancel_.load(std::memory_order_relaxed)) return;
-      if (words == nullptr) break;
-      if (raw)
-        appendMapped(*filling_, *words, reader.alphabet());
-      else
-        append(*filling_, *words);
-      mark(*filling_, reader.progress(), reader.totalWords());
-      if (filling_->words.size() >= kChunkWords || filling_->textUsed >= kChunkText) {
-        push(filling_);
-        filling_ = nullptr;
-      }
+      if (!more) break;
+      push(filling_);
+      filling_ = nullptr;
     }
   } catch (...) {
     error = std::current_exception();

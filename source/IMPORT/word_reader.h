@@ -71,6 +71,7 @@ class WordReader {
 // other seldom keeps it waiting long.
 class alignas(64) WordReadAhead {
  public:
+  static constexpr uint32_t kFirstWords = 256;   // words start() reads itself
   static constexpr uint32_t kChunkWords = 128;   // words that end a chunk
   static constexpr uint32_t kChunkText = 4096;   // text bytes that end one too
   static constexpr int kChunks = 32;
@@ -95,8 +96,9 @@ class alignas(64) WordReadAhead {
   WordReadAhead(const WordReadAhead&) = delete;
   WordReadAhead& operator=(const WordReadAhead&) = delete;
 
-  // Starts reading reader's document; false when no thread can be had
-  // (nothing was read then).
+  // Starts reading reader's document: its first kFirstWords words on the
+  // caller's thread (messages held all the same), the rest on the reading
+  // thread. False when no thread can be had (nothing was read then).
   bool start(WordReader& reader);
   // The next batch, valid until the next call; false at the end of the
   // document. Rethrows what the reading threw.
@@ -140,6 +142,9 @@ class alignas(64) WordReadAhead {
   void readDocument(WordReader& reader);
   Chunk* takeFree();                   // null once cancelled
   void push(Chunk* chunk);
+  // Reads batches into chunk until it holds words words or kChunkText
+  // bytes; false when the document ended first.
+  bool readBatches(Chunk& chunk, WordReader& reader, uint32_t words);
   void append(Chunk& chunk, const WordBuf& words);
   void appendMapped(Chunk& chunk, const WordBuf& raw, const Alphabet& alphabet);
   void mark(Chunk& chunk, int32_t perMille, uint32_t totalWords);  // the end of a batch

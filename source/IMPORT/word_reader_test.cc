@@ -155,16 +155,17 @@ class WordReadAheadTest : public ::testing::Test {
 };
 
 // The batches come out exactly as readWords gives them, also where a
-// document ends just as a chunk fills (every 128 words) and for documents
-// of one chunk or none.
+// document ends just as a chunk fills (the first, read by start(), after
+// 256 words, then every 128) and for documents of one chunk or none.
 TEST_F(WordReadAheadTest, BatchesAreThoseOfTheWordReaderAtEveryChunkBoundary) {
+  ASSERT_EQ(WordReadAhead::kFirstWords, 256u);
   ASSERT_EQ(WordReadAhead::kChunkWords, 128u);
   struct Case {
     int words, perLine;
     bool slow;
   };
-  const Case cases[] = {{0, 1, false},    {1, 1, false},    {127, 1, false},    {128, 1, false},
-                        {129, 1, false},  {256, 1, false},  {257, 1, false},    {1024, 8, false},
+  const Case cases[] = {{0, 1, false},    {1, 1, false},    {255, 1, false},    {256, 1, false},
+                        {257, 1, false},  {384, 1, false},  {385, 1, false},    {1024, 8, false},
                         {1025, 8, false}, {5000, 7, false}, {40000, 13, false}, {40000, 1, true},
                         {128 * 200, 1, true}};
   WordReadAhead ahead;  // one for every document, in turn
