@@ -337,7 +337,11 @@ void DocInfo::fillItem(CSearchResultsItem& item, const char* indexPath) const {
   const bool sameAsName = DisplayName.length() == FileName.length() &&
                           std::memcmp(DisplayName.text(), name, static_cast<size_t>(FileName.length())) == 0;
   const bool shownAsName = sameAsName || isBlank(DisplayName);
-  if (shownAsName && !std::memchr(name, '>', static_cast<size_t>(n))) {
+  if (n == 0 && DisplayName.length() == 0) {
+    // No name (a document found without its record): blanks and the index path.
+    item.fillFieldTexts({nullptr, 0}, {Title, Title.length()}, {nullptr, 0}, userFields, {nullptr, 0}, {nullptr, 0},
+                        {indexPath, -1});
+  } else if (shownAsName && !std::memchr(name, '>', static_cast<size_t>(n))) {
     const char* last = static_cast<const char*>(memrchr(name, '/', static_cast<size_t>(n)));
     const int32_t slash = last ? static_cast<int32_t>(last - name) : -1;
     // A display name that is the name is taken from the name.
@@ -450,10 +454,11 @@ void RetrDocInfo::make(CSearchResultsItem& item, bool withHits) {
   r.indexNumber = static_cast<int16_t>(FoundBy);
   if (withHits) {
     const int32_t n = static_cast<int32_t>(HitCount);
-    int32_t* out = item.setHitCount(n);
     // The last n values, in stored order, end at entry n - 1 (walked by
-    // block: a found document's hits are copied for every result).
+    // block: a found document's hits are copied for every result); entries
+    // in front of the list's values are 0.
     int32_t i = n - hits.getCount();
+    int32_t* out = item.setHitCount(n, i > 0);
     for (DListNode* node = hits.firstNode(); node != nullptr && !hits.isHeader(node); node = node->next) {
       const DListBlock* block = node->block;
       if (block == nullptr || block->count <= 0) continue;
@@ -461,6 +466,10 @@ void RetrDocInfo::make(CSearchResultsItem& item, bool withHits) {
       const int32_t to = n - i < block->count ? n - i : block->count;
       if (from < to) std::memcpy(out + i + from, block->values + from, sizeof(int32_t) * static_cast<size_t>(to - from));
       i += block->count;
+    }
+    if (i < n) {  // blocks holding fewer values than the list's count: the rest 0
+      const int32_t at = i > 0 ? i : 0;
+      std::memset(out + at, 0, sizeof(int32_t) * static_cast<size_t>(n - at));
     }
   }
   item.bindFields();

@@ -215,10 +215,10 @@ void CSearchResultsItem::addHit(int32_t wordNumber) {
   hits_[hitCount_++] = wordNumber;
 }
 
-int32_t* CSearchResultsItem::setHitCount(int32_t n) {
+int32_t* CSearchResultsItem::setHitCount(int32_t n, bool zeroNew) {
   if (n < 0) n = 0;
   hitRoom(n);
-  if (n > hitCount_) std::memset(hits_ + hitCount_, 0, sizeof(int32_t) * static_cast<size_t>(n - hitCount_));
+  if (zeroNew && n > hitCount_) std::memset(hits_ + hitCount_, 0, sizeof(int32_t) * static_cast<size_t>(n - hitCount_));
   hitCount_ = n;
   return hits_;
 }

@@ -131,9 +131,9 @@ class CSearchResultsItem {
   void getFieldStrings(DStringList& list) const;
 
   void addHit(int32_t wordNumber);
-  // Sets the hit array to n entries (new entries 0); the array, for the
-  // caller to fill.
-  int32_t* setHitCount(int32_t n);
+  // Sets the hit array to n entries, new entries 0 unless zeroNew is off
+  // (the caller then writes them all); the array, for the caller to fill.
+  int32_t* setHitCount(int32_t n, bool zeroNew = true);
   // Writes hit i, the count growing to i + 1 when i is at or past it; i < 0
   // does nothing.
   void setHit(int32_t i, int32_t wordNumber) {
