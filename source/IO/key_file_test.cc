@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,49 @@ TEST_F(KeyFileTest, KindsAreKeptApartByFindAndWalks) {
   EXPECT_EQ(text(), "zebra");
   EXPECT_EQ(keys_.findPrev(kkWord), 0);
   EXPECT_EQ(text(), "banana");
+}
+
+TEST_F(KeyFileTest, WalksOfEachKindSpanLeavesFilledByRunsOfWords) {
+  // As an index grows: each batch adds its document names, then its words
+  // in ascending order among the words of the batches before; the retired
+  // names stay in the file.
+  std::set<std::string> words, names, retired;
+  uint32_t n = 1;
+  for (int batch = 0; batch < 6; ++batch) {
+    std::set<std::string> run;
+    for (int i = 0; i < 2500; ++i) {
+      std::string w = "w" + std::to_string((i * 7919 + batch * 104729) % 100000);
+      if (words.count(w) == 0 || i % 3 == 0) run.insert(w);
+    }
+    for (int d = 0; d < 40; ++d) {
+      std::string name = std::to_string(batch) + ":/docs/file" + std::to_string(d) + ".txt";
+      ASSERT_EQ(keys_.add(kkDocName, name.c_str(), n++), 0);
+      names.insert(name);
+    }
+    for (const auto& w : run) ASSERT_EQ(keys_.add(kkWord, w.c_str(), n++), 0);
+    words.insert(run.begin(), run.end());
+    std::string gone = std::to_string(batch) + ":/docs/file7.txt";
+    ASSERT_EQ(keys_.add(kkDocName, gone.c_str(), KeyFile::kRetired), 0);
+    retired.insert(gone);
+  }
+  ASSERT_EQ(keys_.add(kkFolder, "/docs", 1), 0);
+  EXPECT_GT(keys_.leafPageCount(), 20u);
+  std::vector<std::string> live;
+  for (const auto& name : names)
+    if (retired.count(name) == 0) live.push_back(name);
+  EXPECT_EQ(walk(kkWord), std::vector<std::string>(words.begin(), words.end()));
+  EXPECT_EQ(walk(kkDocName), live);
+  EXPECT_EQ(walk(kkFolder), std::vector<std::string>{"/docs"});
+  keys_.close();
+  ASSERT_EQ(keys_.open(path_.c_str(), 1), 0);
+  EXPECT_EQ(walk(kkWord), std::vector<std::string>(words.begin(), words.end()));
+  EXPECT_EQ(walk(kkDocName), live);
+  for (const auto& w : words) ASSERT_EQ(keys_.find(kkWord, w.c_str()), 0) << w;
+  // From the last word back to the first, then no further.
+  ASSERT_EQ(keys_.find(kkWord, words.rbegin()->c_str()), 0);
+  size_t back = 1;
+  while (keys_.findPrev(kkWord) == 0) ++back;
+  EXPECT_EQ(back, words.size());
 }
 
 TEST_F(KeyFileTest, FindOfMissingWordLeavesCursorNearby) {
