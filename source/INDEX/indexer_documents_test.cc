@@ -161,6 +161,7 @@ struct Messages {
   struct Seen {
     int32_t code;
     std::string fileName, fileType, info;
+    int32_t wordCount = 0, bytesDone = 0, percentDone = 0;  // of the file being read
   };
   std::vector<Seen> seen;
   int32_t code = 0, at = 1, answer = 0;
@@ -182,6 +183,9 @@ struct Messages {
       s.fileName = info->fileName ? info->fileName : "";
       s.fileType = info->fileType ? info->fileType : "";
       s.info = info->additionalInfo ? info->additionalInfo : "";
+      s.wordCount = info->fileWordCount;
+      s.bytesDone = info->fileBytesDone;
+      s.percentDone = info->filePercentDone;
     }
     self->seen.push_back(s);
     if (m->code == self->dieAt) _exit(99);
@@ -1372,6 +1376,52 @@ TEST_F(DocumentIndexingTest, DocumentsEndingAtAReadAheadChunkBoundaryKeepEveryWo
     EXPECT_EQ(postings((prefix + std::to_string(n + 1)).c_str()), "") << k;
     EXPECT_NE(last.find(at + std::to_string(n)), std::string::npos) << k << " " << last;
   }
+}
+
+// A file read ahead tells of its reading exactly as the same text read on
+// the job's thread does (a data source's document): the same messages with
+// the same word counts and progress, each followed by its poll.
+TEST_F(DocumentIndexingTest, AFileReadAheadReportsItsProgressAsOneReadOnTheJobsThread) {
+  std::string text;
+  for (int i = 1; i <= 12000; ++i) text += "v" + std::to_string(i % 700) + (i % 9 == 0 ? "\n" : " ");
+  docs = dir.file("one");
+  const std::string path = dir.write("one/same.txt", text);
+  auto* source = new MemorySource;
+  source->docs = {{"/mem/same.txt", text, 1}};
+  DataSourceRecord sourceRecord;
+  source->makeDataSourceRecord(&sourceRecord);
+  Messages m;
+  Job j;
+  j.create = true;
+  j.messages = &m;
+  j.source = &sourceRecord;
+  const int r = run(j);
+  sourceRecord.release(sourceRecord.data);
+  ASSERT_EQ(r, 0);
+  ASSERT_EQ(indexed, 2);
+  // From each document's 3007 to its 3009.
+  auto told = [&](const std::string& name) {
+    std::vector<std::vector<int32_t>> out;
+    bool in = false;
+    for (const Messages::Seen& s : m.seen) {
+      if (s.code == 3007) in = s.fileName == name;
+      if (!in) continue;
+      out.push_back({s.code, s.wordCount, s.bytesDone, s.percentDone});
+      if (s.code == 3009) break;
+    }
+    return out;
+  };
+  const auto file = told(path), read = told("/mem/same.txt");
+  ASSERT_GE(file.size(), 40u);  // 3007, some twenty 3008, 3009, each with its 1001
+  EXPECT_EQ(file, read);
+  EXPECT_EQ(file.back()[1], 12000);
+  EXPECT_EQ(record(idOf(path)).WordCount, 12000u);
+  // Both hold every word at its place (the last first).
+  std::string places;
+  for (int i = 11899; i > 0; i -= 700) places += (places.empty() ? "" : ",") + std::to_string(i);
+  const uint32_t a = idOf(path), b = idOf("/mem/same.txt");
+  ASSERT_LT(a, b);
+  EXPECT_EQ(postings("v699"), std::to_string(b) + ":" + places + " " + std::to_string(a) + ":" + places);
 }
 
 }  // namespace
