@@ -474,9 +474,13 @@ int32_t TrieFile::moveIntoPrevious(uint32_t leafId, int32_t limit, int32_t minBy
   // moved[j]: bytes of the first j keys with their slots.
   int16_t moved[kLeafData / 16 + 1];
   moved[0] = 0;
+  // Whether moving j keys makes room for k where k then goes. A new fence
+  // no longer than the old one takes the old one's place, which then counts
+  // in full.
   auto fits = [&](int32_t j) {
-    const bool kGoesLeft = k != nullptr && j == at;
-    return moved[j] >= minBytes && (kGoesLeft || right.freeBytes() + moved[j] >= needed);
+    if (moved[j] < minBytes) return false;
+    if (k == nullptr || j != at) return right.freeBytes() + moved[j] >= needed;
+    return getI16(right.getKeyInfo(j)) > oldFenceLength || moved[j] + needed <= left.freeBytes();
   };
   int32_t best = 0;
   for (int32_t j = 1; j <= limit; ++j) {
