@@ -98,7 +98,7 @@ uint8_t* GenericCache::getItem(uint32_t id) {
     if (slots_[i].locks == 0) ring_.touch(i);
     return item;
   }
-  uint8_t* item = allocate(id);
+  uint8_t* item = takeSlot(id, !readsWholeItems());
   if (item == nullptr) return nullptr;
   readPage(id, item);
   slots_[slotOf(item)].dirty = 0;
@@ -110,7 +110,9 @@ uint8_t* GenericCache::lookup(uint32_t id) {
   return i >= 0 ? slots_[i].area + 2 : nullptr;
 }
 
-uint8_t* GenericCache::allocate(uint32_t id) {
+uint8_t* GenericCache::allocate(uint32_t id) { return takeSlot(id, true); }
+
+uint8_t* GenericCache::takeSlot(uint32_t id, bool zero) {
   if (!isComplete()) return nullptr;
   int32_t i = findSlot(id);
   if (i < 0 && freeHead_ >= 0) {
@@ -134,7 +136,7 @@ uint8_t* GenericCache::allocate(uint32_t id) {
   s.dirty = 0;
   s.nextFree = -1;
   markArea(i);
-  std::memset(s.area + 2, 0, static_cast<size_t>(itemSize_));
+  if (zero) std::memset(s.area + 2, 0, static_cast<size_t>(itemSize_));
   if (s.locks == 0) ring_.touch(i);
   return s.area + 2;
 }

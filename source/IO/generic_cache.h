@@ -29,6 +29,9 @@ class GenericCache {
 
   // Loads item id from its store into `item` (item size bytes).
   virtual void readPage(uint32_t id, uint8_t* item) = 0;
+  // Whether readPage sets every byte of the item (zero where the store has
+  // nothing), so that getItem need not zero it first.
+  virtual bool readsWholeItems() const { return false; }
   // Stores `item` as item id.
   virtual void writePage(uint32_t id, const uint8_t* item) = 0;
 
@@ -78,6 +81,8 @@ class GenericCache {
   };
 
   int32_t findSlot(uint32_t id) const;
+  // allocate; the item is zeroed only when `zero` is set.
+  uint8_t* takeSlot(uint32_t id, bool zero);
   // Slot number of an item pointer, -1 (with a message) when it is not one.
   int32_t slotOf(const uint8_t* item) const;
   void markArea(int32_t slot);

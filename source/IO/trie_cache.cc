@@ -1,6 +1,9 @@
 // Reads and writes the stored form drawn at the top of trie_cache.h.
 #include "IO/trie_cache.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "IO/file.h"
 #include "IO/io_file.h"
 #include "OBJECTS/error_message.h"
@@ -8,13 +11,15 @@
 void TrieCache::readPage(uint32_t id, uint8_t* item) {
   int32_t offset = static_cast<int32_t>((id - kFirstId) * 4096u);
   if (id < kFirstId || id > kLastId || file_ == nullptr || file_->file() == nullptr) {
+    std::memset(item, 0, 4096);
     ErrorMessage("ERROR TrieCache::flush: id = %ld  ptr = %ld", static_cast<int32_t>(id), offset).post();
     return;
   }
   ++pagesRead_;
   File* f = file_->file();
   f->seek(offset);
-  f->read(item, 4096);
+  const int32_t got = std::max(f->read(item, 4096), 0);
+  if (got < 4096) std::memset(item + got, 0, static_cast<size_t>(4096 - got));
 }
 
 void TrieCache::writePage(uint32_t id, const uint8_t* item) {

@@ -21,8 +21,9 @@ class TrieCache : public GenericCache {
   void setFile(IOFile* file) { file_ = file; }
 
   // Reads the page at its offset; an id out of range reads nothing (the
-  // item stays zero) and posts an error.
+  // item is zero) and posts an error. Bytes past the file's end are zero.
   void readPage(uint32_t id, uint8_t* item) override;
+  bool readsWholeItems() const override { return true; }
   // Writes the page at its offset; ids up to 4096 post an error instead.
   void writePage(uint32_t id, const uint8_t* item) override;
 

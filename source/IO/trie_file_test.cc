@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "IO/io_file.h"
+#include "IO/trie_cache.h"
 #include "IO/trie_record.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/le_coding.h"
@@ -613,6 +615,33 @@ TEST(TrieFile, AFullLeafHandsTheKeysBelowTheNewOneToThePreviousLeaf) {
     snprintf(k, sizeof k, "3w%05d", i * 10 + 5);
     ASSERT_EQ(f.seek(k, int32_t(strlen(k))), int32_t(100000 + i));
   }
+}
+
+TEST(TrieCache, PagesPastTheFileEndOrOutOfRangeReadAsZerosInAReusedSlot) {
+  lxtest::TempDir dir;
+  std::string name = dir.write("k.ix", std::string(2 * 4096 - 100, '\x5A'));
+  IOFile_Static file;
+  ASSERT_EQ(file.open(name.c_str(), 1), 0);
+  TrieCache cache(1, &file);
+  auto zeros = [](const uint8_t* p, int from) {
+    return std::all_of(p + from, p + 4096, [](uint8_t b) { return b == 0; });
+  };
+  uint8_t* p = cache.getItem(4097);  // the second page, cut short by the file's end
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p[0], 0x5A);
+  EXPECT_EQ(p[4095 - 100], 0x5A);
+  EXPECT_TRUE(zeros(p, 4096 - 100));
+  p = cache.getItem(4098);  // past the end, in the slot that held the page before
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(zeros(p, 0));
+  cache.getItem(4097);
+  lxtest::CapturedMessages messages;
+  p = cache.getItem(100);  // no page of the file
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(zeros(p, 0));
+  EXPECT_FALSE(messages.texts().empty());
+  EXPECT_EQ(cache.pagesRead(), 3);
+  file.close();
 }
 
 TEST(TrieFile, RepeatedLookupsAreServedByTheCache) {
