@@ -114,13 +114,62 @@ int probePages(uintptr_t start, uintptr_t end, bool write) {
   return 1;
 }
 
+thread_local ProbeMemo* tMemo = nullptr;
+
+// The pages of a short range through the memo of this thread: a page known
+// costs nothing, another one call, remembered when usable. 1 usable, 0 not,
+// -1 when there is no memo, the range is long or a call is not available
+// here (the caller tests the range as without a memo).
+int probeRemembered(uintptr_t start, uintptr_t end, bool write) {
+  ProbeMemo* memo = tMemo;
+  if (!memo || (end - 1) / kProbePage - start / kProbePage >= kFewPages) return -1;
+  const int need = write ? 3 : 1;
+  for (uintptr_t page = start / kProbePage; page <= (end - 1) / kProbePage; ++page) {
+    if ((memo->known(page) & need) == need) continue;
+    const uintptr_t at = page == start / kProbePage ? start : page * kProbePage;
+    const int r = write ? probeWrite(at) : probeRead(at);
+    if (r != 1) return r;
+    memo->remember(page, need);
+  }
+  return 1;
+}
+
 }  // namespace
+
+ProbeMemo::ProbeMemo() : outer_(tMemo) { tMemo = this; }
+
+ProbeMemo::~ProbeMemo() { tMemo = outer_; }
+
+void ProbeMemo::trust(const void* p, size_t n) {
+  if (!p || !n) return;
+  const auto s = reinterpret_cast<uintptr_t>(p);
+  for (uintptr_t page = s / kProbePage; page <= (s + n - 1) / kProbePage; ++page) remember(page, 3);
+}
+
+int ProbeMemo::known(uintptr_t page) const {
+  for (int i = 0; i < count_; ++i)
+    if (pages_[i] == page) return access_[i];
+  return 0;
+}
+
+void ProbeMemo::remember(uintptr_t page, int access) {
+  for (int i = 0; i < count_; ++i)
+    if (pages_[i] == page) {
+      access_[i] = static_cast<unsigned char>(access_[i] | access);
+      return;
+    }
+  if (count_ == kPages) return;  // full: later pages are probed each time
+  pages_[count_] = page;
+  access_[count_++] = static_cast<unsigned char>(access);
+}
 
 bool canReadMemory(const void* p, size_t n) {
   if (!p) return false;
   auto s = reinterpret_cast<uintptr_t>(p);
   const uintptr_t e = s + (n ? n : 1);
   if (e < s) return false;
+  const int remembered = probeRemembered(s, e, false);
+  if (remembered >= 0) return remembered == 1;
   const int probed = probePages(s, e, false);
   return probed >= 0 ? probed == 1 : covered(s, e, kRead);
 }
@@ -130,6 +179,8 @@ bool canWriteMemory(const void* p, size_t n) {
   auto s = reinterpret_cast<uintptr_t>(p);
   const uintptr_t e = s + (n ? n : 1);
   if (e < s) return false;
+  const int remembered = probeRemembered(s, e, true);
+  if (remembered >= 0) return remembered == 1;
   const int probed = probePages(s, e, true);
   return probed >= 0 ? probed == 1 : covered(s, e, kRead | kWrite);
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace lx {
 
@@ -18,5 +19,33 @@ bool canWriteMemory(const void* p, size_t n);
 bool isExecutableAddress(const void* p);
 // A NUL-terminated text readable up to its terminator or up to max bytes.
 bool canReadString(const char* p, size_t max);
+
+// While one lives on a thread, the tests above remember the pages of short
+// ranges they found usable, and answer for a page already known without a
+// system call: the checks of one job's records probe each page once. A page
+// found unusable is never remembered, so a bad pointer is refused as ever.
+// Pages can be unmapped by other threads meanwhile: keep one only as long
+// as the checks of one call.
+class ProbeMemo {
+ public:
+  ProbeMemo();
+  ~ProbeMemo();
+  ProbeMemo(const ProbeMemo&) = delete;
+  ProbeMemo& operator=(const ProbeMemo&) = delete;
+
+  // The engine's own object at [p, p + n): its pages are readable and
+  // writable without a probe.
+  void trust(const void* p, size_t n);
+  // 1 or 3 (readable, readable and writable) when the page is known, else 0.
+  int known(uintptr_t page) const;
+  void remember(uintptr_t page, int access);
+
+ private:
+  static constexpr int kPages = 16;
+  uintptr_t pages_[kPages] = {};
+  unsigned char access_[kPages] = {};
+  int count_ = 0;
+  ProbeMemo* outer_;  // the memo this one hides, restored at its end
+};
 
 }  // namespace lx

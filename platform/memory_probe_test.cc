@@ -52,6 +52,67 @@ TEST(MemoryProbe, TellsUsableFromUnusableMemory) {
   munmap(region, 2 * page);
 }
 
+// Under a memo every answer is the one the probes give without it: on a
+// page boundary, across into a read-only or missing page, and again once
+// the pages are known.
+TEST(MemoryProbe, AMemoAnswersAsTheProbesDo) {
+  const long page = 4096;
+  auto* region = static_cast<char*>(
+      mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(region, MAP_FAILED);
+  std::memset(region, 'a', 2 * page);
+  region[page + 20] = 0;
+  ASSERT_EQ(mprotect(region + page, page, PROT_READ), 0);  // second page read-only
+  ASSERT_EQ(munmap(region + 2 * page, page), 0);           // third page missing
+  struct Case {
+    long at, n;
+    bool read, write, text;  // text: a terminated text within n bytes
+  };
+  const Case cases[] = {
+      {0, page, true, true, false},
+      {page - 4, 4, true, true, false},              // ends on the page boundary
+      {page - 4, 5, true, false, true},              // one byte into the read-only page
+      {page, 1, true, false, false},
+      {2 * page - 1, 1, true, false, false},         // last byte before the hole
+      {2 * page - 1, 2, false, false, false},        // across into the hole
+      {2 * page, 1, false, false, false},
+      {3 * page, page, true, true, false},
+      {0, 2 * page, true, false, true},              // a record whose second page is read-only
+      {page - 8, 2 * page, false, false, true},      // terminated before the hole
+      {page + 30, page, false, false, false},        // a text running into the hole
+      {0, 4 * page, false, false, true},             // terminated in the second page
+  };
+  auto check = [&](const char* when) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(lx::canReadMemory(region + c.at, static_cast<size_t>(c.n)), c.read) << when << " " << c.at;
+      EXPECT_EQ(lx::canWriteMemory(region + c.at, static_cast<size_t>(c.n)), c.write) << when << " " << c.at;
+      EXPECT_EQ(lx::canReadString(region + c.at, static_cast<size_t>(c.n)), c.text || c.read)
+          << when << " " << c.at;
+    }
+  };
+  check("without a memo");
+  {
+    lx::ProbeMemo memo;
+    check("with a memo");
+    check("with the pages known");
+    {
+      lx::ProbeMemo inner;
+      inner.trust(region, 8);  // the first page only
+      check("with an inner memo");
+    }
+    check("after the inner memo");
+  }
+  // A page known to a memo that has ended is probed again.
+  {
+    lx::ProbeMemo memo;
+    EXPECT_TRUE(lx::canWriteMemory(region + 3 * page, 8));
+  }
+  ASSERT_EQ(mprotect(region + 3 * page, page, PROT_NONE), 0);
+  EXPECT_FALSE(lx::canReadMemory(region + 3 * page, 8));
+  munmap(region, 2 * page);
+  munmap(region + 3 * page, page);
+}
+
 TEST(MemoryProbe, LongRangesAndWritesThatLeaveMemoryAsItWas) {
   const long page = 4096;
   const long pages = 1200;  // more pages than one probe call takes

@@ -459,17 +459,26 @@ void logSearchJob(const lxhSearchJob& job) {
 void lxhsDoSearchJob(lxhSearchJob* job, int16_t* result) {
   openRule();
   debugLog("lxhsDoSearchJob...");
-  if (validateShortRef(result)) return;
-  auto copy = std::make_unique<lxhSearchJob>();
-  const int32_t copied = copyIn(*copy, job, "lxhSearchJob");
-  if (copied < 0) {
-    *result = -1;
-    return;
-  }
-  logSearchJob(*copy);
-  if (validateSearchJob(copy.get()) || checkInitialized()) {
-    *result = -1;
-    return;
+  std::unique_ptr<lxhSearchJob> copy;
+  int32_t copied = 0;
+  {
+    // The checks probe each page of the caller's records once; the copy and
+    // a live searcher are the engine's own memory.
+    lx::ProbeMemo memo;
+    if (validateShortRef(result)) return;
+    copy = std::make_unique<lxhSearchJob>();
+    copied = copyIn(*copy, job, "lxhSearchJob");
+    if (copied < 0) {
+      *result = -1;
+      return;
+    }
+    logSearchJob(*copy);
+    memo.trust(copy.get(), sizeof *copy);
+    if (Searcher::fromHandle(copy->searchHandle)) memo.trust(copy->searchHandle, sizeof(Searcher));
+    if (validateSearchJob(copy.get()) || checkInitialized()) {
+      *result = -1;
+      return;
+    }
   }
   setResult(result, gDll->DoSearchJob(*copy));
   endTrail("lxhsDoSearchJob Done");

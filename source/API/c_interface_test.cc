@@ -935,3 +935,95 @@ TEST_F(Engine, SearchJobFindsTheIndexedDocumentAndSearchersComeAndGo) {
   EXPECT_NE(text.find("lxhsCreateSearcher\n"), std::string::npos);
   EXPECT_NE(text.find("lxhsDeleteSearcher Done\n"), std::string::npos);
 }
+
+// Each page of the caller's records is probed once a job: a pointer into a
+// page already checked is answered from it, one into a page that is not
+// usable is still refused, with the same words as ever.
+TEST_F(Engine, SearchJobPointersNextToCheckedPagesAreRefusedAsEver) {
+  lxhInitInfo info;
+  fill(info);
+  ASSERT_EQ(init(info), 0);
+  Pages pages;
+  const size_t page = pages.size;
+  char* rw = pages.writable();
+  char* ro = pages.readOnly();
+  char* none = pages.base + 2 * page;
+  lxhErrorHandler errors(4, 256);
+  // Texts on the read-only page: a set of two whose second text runs into
+  // the inaccessible page, and a terminator in the page's last byte.
+  mprotect(ro, page, PROT_READ | PROT_WRITE);
+  std::memcpy(ro + page - 8, "abcd\0xyz", 8);
+  ro[page - 10] = 0;
+  // The handler record itself: its size word on the writable page, the
+  // rest on the read-only one.
+  std::memcpy(ro - 8, &errors, sizeof errors);
+  mprotect(ro, page, PROT_READ);
+
+  struct Case {
+    const char* name;
+    void (*set)(lxhSearchJob& job, char* rw, char* ro, char* none, size_t page, lxhErrorHandler& errors);
+    const char* refused;  // the error text, or null for a job that passes the checks
+  };
+  const Case cases[] = {
+      {"handler whose second page is read-only",
+       [](lxhSearchJob& job, char*, char* ro, char*, size_t, lxhErrorHandler&) {
+         job.errorHandler = reinterpret_cast<lxhErrorHandler*>(ro - 8);
+       },
+       "Parameter Validation Error: Bad Object Pointer lxhErrorHandler"},
+      {"text buffer running into the read-only page",
+       [](lxhSearchJob& job, char* rw, char*, char*, size_t page, lxhErrorHandler& errors) {
+         errors.textBuffer = rw + page - 100;  // 256 bytes
+         job.errorHandler = &errors;
+       },
+       "Parameter Validation Error: Bad Object Pointer lxhErrorHandler buffers corrupt"},
+      {"second text of a set crossing into an inaccessible page",
+       [](lxhSearchJob& job, char*, char* ro, char*, size_t page, lxhErrorHandler&) {
+         job.indexesToSearch = ro + page - 8;
+       },
+       "Parameter Validation Error: Bad String Set lxhSearchJob.indexesToSearch"},
+      {"text on the first byte of an inaccessible page",
+       [](lxhSearchJob& job, char*, char* ro, char*, size_t page, lxhErrorHandler&) {
+         job.indexesToSearch = ro + page - 10;  // the empty set, on a page checked before
+         job.request2 = ro + page;
+       },
+       "Parameter Validation Error: Bad Object Pointer lxhSearchJob.request2"},
+      {"text ending in the last byte before an inaccessible page",
+       [](lxhSearchJob& job, char*, char* ro, char*, size_t page, lxhErrorHandler&) {
+         job.indexesToSearch = ro + page - 10;
+         job.request2 = ro + page - 10;
+       },
+       nullptr},
+      {"handle whose bytes run into an inaccessible page",
+       [](lxhSearchJob& job, char*, char*, char* none, size_t, lxhErrorHandler&) {
+         job.searchHandle = none - 30;  // 60 bytes are read
+       },
+       "Parameter Validation Error: Bad Object Pointer lxhSearchJob.searchHandle"},
+      {"results table whose sort order lies on the read-only page",
+       [](lxhSearchJob& job, char* rw, char* ro, char*, size_t, lxhErrorHandler&) {
+         auto* table = reinterpret_cast<lxhRetrievedFileTable*>(rw);
+         *table = lxhRetrievedFileTable{};
+         table->maxCount = 4;
+         table->sortOrder = reinterpret_cast<int32_t*>(ro - 8);  // 16 bytes
+         table->fileTable = reinterpret_cast<RetrievedFile*>(rw + 512);
+         job.output.listingFlags = lxhSearchJob::kResultsInMemory;
+         job.resultsBuffer = table;
+       },
+       "Parameter Validation Error: Bad Object Pointer lxhRetrievedFileTable.sortOrder"},
+  };
+  char* keepText = errors.textBuffer;
+  for (const Case& c : cases) {
+    lxhSearchJob job;
+    c.set(job, rw, ro, none, page, errors);
+    engineErrorText().clear();
+    int16_t r = 5;
+    lxhsDoSearchJob(&job, &r);
+    const std::string text = engineErrorText().text();
+    if (c.refused) {
+      EXPECT_EQ(r, -1) << c.name;
+      EXPECT_EQ(text.rfind(c.refused, 0), 0u) << c.name << ": " << text;
+    } else {
+      EXPECT_EQ(text.find("Parameter Validation Error"), std::string::npos) << c.name << ": " << text;
+    }
+    errors.textBuffer = keepText;
+  }
+}

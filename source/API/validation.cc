@@ -69,7 +69,9 @@ bool isBadStringSet(const char* set) {
 int32_t validateErrorHandler(lxhErrorHandler* handler) {
   debugLog("Validating Error Handler...");
   if (!handler) return 0;
-  if (isBadReadPtr(handler, 4) || handler->structSize < static_cast<int32_t>(sizeof(lxhErrorHandler)) ||
+  // A handler that is not writable is refused with the same words whatever
+  // its size says, so the size word is tested for writing at once.
+  if (isBadWritePtr(handler, 4) || handler->structSize < static_cast<int32_t>(sizeof(lxhErrorHandler)) ||
       isBadWritePtr(handler, handler->structSize))
     return reportValidationError(lx::kBadObjectPointer, "lxhErrorHandler", nullptr);
   if (badCallback(reinterpret_cast<const void*>(handler->pNotifyFn)))
