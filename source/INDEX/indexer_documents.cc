@@ -128,20 +128,28 @@ int Indexer::indexDoc(DocInfo& doc, ImportFile& file, bool readAhead) {
   addWord("xfirstword", 1, 10);
   lastDocWithWords_ = docIdBeingIndexed_;
 
-  TextFieldTable noFields;
   LexhoundInstance* engine = LexhoundInstance::current();
-  TextFieldTable* table = engine ? engine->getTextFieldTable() : nullptr;
-  // The reader and its field tracker on cache lines of their own, as a
-  // thread reading ahead writes them while this one goes on.
+  const TextFieldTable* table = engine ? engine->getTextFieldTable() : nullptr;
+  // The reader, its field tracker and the document's own rows of the text
+  // field table (the tracker drops rows as blocks pass) on cache lines of
+  // their own, as a thread reading ahead writes them while this one goes on.
   struct alignas(64) Reading {
-    Reading(FieldNameTable& names, TextFieldTable& table, const char* stored, ImportFile& file,
-            const Alphabet& alphabet)
-        : fields(names, table, stored), reader(&file, &fields, &alphabet) {}
+    Reading(FieldNameTable& names, const TextFieldTable* engineTable, const char* fileName, const char* stored,
+            ImportFile& file, const Alphabet& alphabet)
+        : fields(names, selected(engineTable, fileName), stored), reader(&file, &fields, &alphabet) {}
+    TextFieldTable& selected(const TextFieldTable* engineTable, const char* fileName) {
+      if (engineTable && engineTable->count() > 0) {
+        table.copy(*engineTable);
+        table.selectForFile(fileName);
+      }
+      return table;
+    }
+    TextFieldTable table;
     FieldTracker fields;
     WordReader reader;
   };
   const char* storedFields = job_.job().storedFields;  // a packed record's field
-  const auto reading = std::make_unique<Reading>(db_.info().fields, table ? *table : noFields, storedFields, file,
+  const auto reading = std::make_unique<Reading>(db_.info().fields, table, doc.FileName.text(), storedFields, file,
                                                  db_.alphabet());
   WordReader& reader = reading->reader;
   int32_t counter = 500;

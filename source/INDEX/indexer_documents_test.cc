@@ -847,7 +847,7 @@ class EngineIndexingTest : public DocumentIndexingTest {
  protected:
   void SetUp() override {
     DocumentIndexingTest::SetUp();
-    home_.write("FIELDS.DAT", "Lexhound Text Field Table\n'Subject', 'Subject:', '$$$', 0, '*.txt', 0\n");
+    home_.write("FIELDS.DAT", fieldTable());
     std::snprintf(init_.WorkDir, sizeof init_.WorkDir, "%s", work_.path().c_str());
     std::snprintf(init_.HomeDir, sizeof init_.HomeDir, "%s", home_.path().c_str());
     // Set-up reads the engine's options; the other tests here run with
@@ -869,11 +869,58 @@ class EngineIndexingTest : public DocumentIndexingTest {
     userOptions().copyFrom(savedOptions_);
     lx::optionGlobals() = savedGlobals_;
   }
+  virtual std::string fieldTable() const {
+    return "Lexhound Text Field Table\n'Subject', 'Subject:', '$$$', 0, '*.txt', 0\n";
+  }
   lxtest::TempDir work_, home_;
   lxhInitInfo init_;
   UserOptions savedOptions_;
   lx::OptionGlobals savedGlobals_;
 };
+
+// Each document gets its own rows of the text field table: the rows whose
+// patterns match its name, with the rows past their block limit dropped for
+// that document alone.
+class FieldTableIndexingTest : public EngineIndexingTest {
+ protected:
+  std::string fieldTable() const override {
+    return "Lexhound Text Field Table\n"
+           "'Subject', 'Subject:', '$$$', 1, '*.txt', 0\n"
+           "'Topic', 'Topic:', '$$$', 0, '*.msg', 0\n";
+  }
+};
+
+TEST_F(FieldTableIndexingTest, EveryDocumentHasItsOwnRowsOfTheTable) {
+  // Long enough for many text blocks, so that the Subject row's block
+  // limit is passed in each of them.
+  std::string filler;
+  for (int i = 0; i < 3000; ++i) filler += "filler words on a line " + std::to_string(i) + "\n";
+  writeFileAt(docs + "/a.txt", "Subject: apple\n" + filler);
+  writeFileAt(docs + "/b.txt", "Subject: pear\n" + filler);
+  writeFileAt(docs + "/c.txt", "Topic: plum\n");
+  writeFileAt(docs + "/d.msg", "Subject: kiwi\nTopic: fig\n");
+  ASSERT_EQ(run(true), 0);
+  int32_t subject = -1, topic = -1;
+  {
+    TextDB db;
+    ASSERT_EQ(db.openAt(index.c_str(), TextDB::kRead, ixfFullOpen), 0);
+    subject = db.info().fields.getId("Subject");
+    topic = db.info().fields.getId("Topic");
+  }
+  ASSERT_GT(subject, 0);
+  ASSERT_GT(topic, 0);
+  XString key;
+  for (const char* word : {"apple", "pear"}) {
+    const std::string name = docs + (std::strcmp(word, "apple") == 0 ? "/a.txt" : "/b.txt");
+    makeFieldWord(key, word, subject);
+    EXPECT_EQ(postings(key.text()), std::to_string(idOf(name)) + ":2") << word;
+  }
+  // The Topic row is for *.msg files, the Subject row for *.txt files.
+  EXPECT_EQ(postings("plum"), std::to_string(idOf(docs + "/c.txt")) + ":2");
+  makeFieldWord(key, "fig", topic);
+  EXPECT_EQ(postings(key.text()), std::to_string(idOf(docs + "/d.msg")) + ":4");
+  EXPECT_EQ(postings("kiwi"), std::to_string(idOf(docs + "/d.msg")) + ":2");
+}
 
 // Words inside a field are stored field-qualified: the word, byte 4, the
 // field's number in lower-case hexadecimal, exactly as a field search
