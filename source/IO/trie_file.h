@@ -71,7 +71,10 @@ class TrieFile {
 
   // Inserts or replaces. 2 = inserted, 3 = replaced (oldInfo gets the old
   // info), -1 = failed (also on a file opened without the write bit).
-  // lastKeyExisted() tells which.
+  // lastKeyExisted() tells which. A full leaf first hands its lowest keys to
+  // the previous leaf when that one has room, and is split only when it
+  // cannot; a leaf that ascending inserts leave is topped up into the one
+  // before it. Keys so move between leaves, never out of key order.
   int32_t insert(const void* key, int32_t length, const uint8_t* info, uint8_t* oldInfo);
   int32_t insertValue(const void* key, int32_t length, uint32_t value, uint32_t* oldValue);
   bool lastKeyExisted() const { return alreadyPresent_; }
