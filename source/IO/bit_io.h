@@ -130,9 +130,14 @@ class BitIO {
   // read).
   int64_t listInBlock(int32_t& w, uint32_t& count) {
     if (buffer_ == nullptr || buffer_->isAtEnd()) return -1;
-    const int32_t cursor = buffer_->cursor();
-    const int64_t start = 8 * static_cast<int64_t>(cursor) - heldBits_;
-    const int64_t end = cursor + buffer_->remaining();  // bytes of the block that hold data
+    return listAt(bitInBlock(), w, count);
+  }
+  // The bit of the block the next read begins at.
+  int64_t bitInBlock() const { return 8 * static_cast<int64_t>(buffer_->cursor()) - heldBits_; }
+  // The same for a list that begins at a bit of the block further on;
+  // nothing moves.
+  int64_t listAt(int64_t start, int32_t& w, uint32_t& count) const {
+    const int64_t end = buffer_->cursor() + buffer_->remaining();  // bytes of the block that hold data
     if (start < 0 || (start >> 3) + 8 > end) return -1;
     const uint64_t head = load64(buffer_->data() + (start >> 3)) << (start & 7);
     w = static_cast<int32_t>(head >> (64 - 5));

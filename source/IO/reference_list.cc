@@ -123,6 +123,61 @@ int32_t RefReader::passList(const ListView& view) {
   return view.nextId;
 }
 
+bool RefReader::viewPieces(std::vector<ListView>& pieces) {
+  pieces.clear();
+  if (width_ == 0 || buffer_ == nullptr || buffer_->isAtEnd()) return false;
+  constexpr size_t kMostPieces = 64;
+  const int64_t limit = buffer_->cursor() + buffer_->remaining();  // bytes of the block with data
+  int64_t at = bitInBlock();
+  int32_t width = width_;
+  while (pieces.size() < kMostPieces) {
+    ListView view;
+    const int64_t first = listAt(at, view.width, view.count);
+    if (first < 0) return false;
+    const int64_t end = first + static_cast<int64_t>(view.count) * view.width;
+    if (((end + width + 7) >> 3) > limit) return false;
+    int32_t next = static_cast<int32_t>(bitsAt(end, width));
+    int64_t after = end + width;
+    if (next == 0) {
+      // The run ends: the next one's width and first id, from the next byte.
+      const int64_t run = (after + 7) & ~int64_t{7};
+      if ((run >> 3) + 8 > limit) return false;
+      width = static_cast<int32_t>(bitsAt(run, 5));
+      if (width == 0) return false;  // the list ends or goes on elsewhere
+      next = static_cast<int32_t>(bitsAt(run + 5, width));
+      after = run + 5 + width;
+      view.runWidth = width;
+    }
+    if (next == 0) return false;
+    view.data = buffer_->data();
+    view.first = first;
+    view.nextId = next;
+    view.after = after;
+    if (!pieces.empty()) {
+      const ListView& before = pieces.back();
+      if (before.count == 0 || view.count == 0 || before.at(before.count - 1) <= view.at(0)) return false;
+    }
+    pieces.push_back(view);
+    if (next != currentId_) return true;
+    at = after;  // the same id again: the document goes on
+  }
+  return false;
+}
+
+int32_t RefReader::passPieces(const std::vector<ListView>& pieces) {
+  uint32_t count = 0;
+  for (const ListView& p : pieces) {
+    if (p.runWidth != 0) width_ = p.runWidth;
+    count += p.count;
+  }
+  const ListView& last = pieces.back();
+  moveToBit(last.after);
+  currentId_ = last.nextId;
+  peeked_ = 1;
+  count_ = static_cast<int32_t>(count);
+  return last.nextId;
+}
+
 int32_t RefReader::skipList() {
   // The usual case: the list and the next id in the block.
   ListView view;

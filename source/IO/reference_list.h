@@ -78,6 +78,14 @@ class RefReader : public BitIO {
   bool viewList(ListView& view);
   // Moves past the positions viewed as skipList would; the next id.
   int32_t passList(const ListView& view);
+  // The current document's positions where they are, as viewList gives
+  // them, also when the document goes on in the next runs of the list: a
+  // view of each piece, the last one's id after them another document's.
+  // True only when every piece lies in the block, holds positions and has
+  // them below the piece's before; nothing moves either way.
+  bool viewPieces(std::vector<ListView>& pieces);
+  // Moves past the pieces viewed as skipList would; the next id.
+  int32_t passPieces(const std::vector<ListView>& pieces);
 
   int32_t width() const { return width_; }
   int32_t positionCount() const { return count_; }

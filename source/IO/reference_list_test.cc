@@ -94,6 +94,30 @@ class RefListTest : public ::testing::Test {
     }
     for (const Doc& d : want) counts.emplace_back(d.first, static_cast<int32_t>(d.second.size()));
     EXPECT_EQ(passed, counts);
+    // And viewed in place, in pieces, wherever the block holds them (read
+    // else): the same positions, and then the same next document.
+    RefReader v;
+    v.attach(&file_);
+    v.seek(at);
+    std::vector<Doc> viewed;
+    std::vector<RefReader::ListView> pieces;
+    for (int32_t id = v.getId(); id != 0 && viewed.size() <= want.size();) {
+      std::vector<int32_t> p;
+      int32_t next;
+      if (v.viewPieces(pieces)) {
+        for (const RefReader::ListView& piece : pieces)
+          for (uint32_t i = 0; i < piece.count; ++i) p.push_back(piece.at(i));
+        next = v.passPieces(pieces);
+        EXPECT_EQ(v.getId(), next);
+      } else {
+        v.readList(p);
+        next = v.getId();
+      }
+      EXPECT_EQ(v.positionCount(), static_cast<int32_t>(p.size()));
+      viewed.emplace_back(id, p);
+      id = next;
+    }
+    EXPECT_EQ(viewed, want);
   }
 
   lxtest::TempDir dir_;
@@ -136,14 +160,17 @@ TEST_F(RefListTest, ExactBytesOfSmallList) {
 // run and begins the second is one document; the others are passed over
 // or read across the run's end the same way.
 TEST_F(RefListTest, RunsOfOneListJoin) {
-  for (bool sameAcrossRuns : {false, true}) {
-    SCOPED_TRACE(sameAcrossRuns);
+  // 0: another document begins the second run; 1: document 7 goes on
+  // there with lower positions; 2: with higher ones.
+  for (int split : {0, 1, 2}) {
+    SCOPED_TRACE(split);
+    const bool sameAcrossRuns = split != 0;
     const int32_t at = file_.getLength();
     {
       BitIO bits;
       bits.attach(&file_);
       bits.seekForWrite(at);
-      const int32_t p9[] = {3, 1}, p7[] = {5}, p7b[] = {2}, p6[] = {6}, p4[] = {8};
+      const int32_t p9[] = {3, 1}, p7[] = {5}, p7b[] = {split == 1 ? 2 : 6}, p6[] = {6}, p4[] = {8};
       bits.writeBits(4, 5);  // run of width 4
       bits.writeBits(9, 4);
       bits.writeList(p9, 2);
@@ -170,9 +197,43 @@ TEST_F(RefListTest, RunsOfOneListJoin) {
     for (int i = 0; i < 16; ++i) file_.putc('*');  // room to read the list in place
     file_.flush();
     const std::vector<Doc> want =
-        sameAcrossRuns ? std::vector<Doc>{{9, {3, 1}}, {7, {5, 2}}, {4, {8}}}
-                       : std::vector<Doc>{{9, {3, 1}}, {7, {5}}, {6, {6}}, {4, {8}}};
+        split == 1   ? std::vector<Doc>{{9, {3, 1}}, {7, {5, 2}}, {4, {8}}}
+        : split == 2 ? std::vector<Doc>{{9, {3, 1}}, {7, {5, 6}}, {4, {8}}}
+                     : std::vector<Doc>{{9, {3, 1}}, {7, {5}}, {6, {6}}, {4, {8}}};
     EXPECT_EQ(readAll(at), want);
+    // Viewed in place: document 7 in two pieces when they descend; when
+    // they do not, no view, and the reader has not moved.
+    RefReader r;
+    r.attach(&file_);
+    r.seek(at);
+    std::vector<RefReader::ListView> pieces;
+    ASSERT_EQ(r.getId(), 9);
+    ASSERT_TRUE(r.viewPieces(pieces));
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].nextId, 7);
+    EXPECT_EQ(r.passPieces(pieces), 7);
+    EXPECT_EQ(r.getId(), 7);
+    if (split == 2) {
+      EXPECT_FALSE(r.viewPieces(pieces));
+      std::vector<int32_t> p;
+      r.readList(p);
+      EXPECT_EQ(p, (std::vector<int32_t>{5, 6}));
+      EXPECT_EQ(r.getId(), 4);
+      continue;
+    }
+    ASSERT_TRUE(r.viewPieces(pieces));
+    ASSERT_EQ(pieces.size(), split == 1 ? 2u : 1u);
+    EXPECT_EQ(pieces.back().nextId, split == 1 ? 4 : 6);
+    EXPECT_EQ(r.passPieces(pieces), split == 1 ? 4 : 6);
+    EXPECT_EQ(r.positionCount(), split == 1 ? 2 : 1);
+    EXPECT_EQ(r.getId(), split == 1 ? 4 : 6);
+    if (split == 0) {
+      EXPECT_EQ(r.skipList(), 4);
+    }
+    std::vector<int32_t> p;
+    r.readList(p);  // the width of the second run is the reader's now
+    EXPECT_EQ(p, std::vector<int32_t>{8});
+    EXPECT_EQ(r.getId(), 0);
   }
 }
 

@@ -17,6 +17,72 @@
 namespace {
 constexpr int32_t kErrorMaxWords = 137;
 constexpr int32_t kErrorMemory = 209;
+
+// A document's positions in pieces of a list, one after the other.
+struct Pieces {
+  const RefReader::ListView* p;
+  uint32_t count;  // of all the pieces
+  // Position i (< count).
+  int32_t at(uint32_t i) const {
+    size_t k = 0;
+    while (i >= p[k].count) i -= p[k++].count;
+    return p[k].at(i);
+  }
+};
+
+uint32_t piecesCount(const std::vector<RefReader::ListView>& pieces) {
+  uint32_t n = 0;
+  for (const RefReader::ListView& p : pieces) n += p.count;
+  return n;
+}
+
+// The positions two descending lists (views or pieces) have in common,
+// the first no longer than the second.
+template <typename Small, typename Large>
+int32_t commonOf(const Small& small, const Large& large) {
+  // Both descending; each position of one pairs with at most one of the
+  // other, as a merge pairs them.
+  const Small& a = small;
+  const Large& b = large;
+  int32_t common = 0;
+  if (small.count == 0) return 0;
+  if (static_cast<uint64_t>(small.count) * 16 < large.count) {
+    uint32_t from = 0;
+    for (uint32_t i = 0; i < small.count && from < large.count; ++i) {
+      const int32_t v = small.at(i);
+      uint32_t lo = from, hi = large.count;  // the first not above v lies in [lo, hi]
+      while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (large.at(mid) > v) lo = mid + 1;
+        else hi = mid;
+      }
+      from = lo;
+      if (lo < large.count && large.at(lo) == v) {
+        ++common;
+        ++from;
+      }
+    }
+    return common;
+  }
+  uint32_t i = 0, j = 0;
+  int32_t x = a.at(0), y = b.at(0);
+  while (true) {
+    if (x > y) {
+      if (++i == a.count) break;
+      x = a.at(i);
+    } else if (y > x) {
+      if (++j == b.count) break;
+      y = b.at(j);
+    } else {
+      ++common;
+      if (++i == a.count || ++j == b.count) break;
+      x = a.at(i);
+      y = b.at(j);
+    }
+  }
+  return common;
+}
+
 }  // namespace
 
 WordRefTable::WordRefTable(lxhSearchJob* job, File* references, SearchNode* const* terms, int32_t capacity,
@@ -231,8 +297,9 @@ int32_t WordRefTable::advanceCounting() {
     return e.hits;
   }
   if (atTop_.size() == 2) {
-    // Two lists read where they lie: the common positions counted, each
-    // found in the longer list by halving when the other is much shorter.
+    // Two lists read where they lie (in pieces when a document goes on in
+    // later runs): the common positions counted, each found in the longer
+    // list by halving when the other is much shorter.
     Entry& e0 = *entries_[static_cast<size_t>(atTop_[0])];
     Entry& e1 = *entries_[static_cast<size_t>(atTop_[1])];
     RefReader::ListView v0, v1;
@@ -242,6 +309,21 @@ int32_t WordRefTable::advanceCounting() {
       e1.currentDoc = e1.reader.passList(v1);
       e0.hits = static_cast<int32_t>(v0.count);
       e1.hits = static_cast<int32_t>(v1.count);
+      settle();
+      atTop_.clear();
+      return count;
+    }
+    std::vector<RefReader::ListView>& p0 = pieces_[0];
+    std::vector<RefReader::ListView>& p1 = pieces_[1];
+    if (e0.reader.viewPieces(p0) && e1.reader.viewPieces(p1)) {
+      const Pieces a{p0.data(), piecesCount(p0)};
+      const Pieces b{p1.data(), piecesCount(p1)};
+      const int32_t count =
+          static_cast<int32_t>(a.count + b.count) - (a.count <= b.count ? commonOf(a, b) : commonOf(b, a));
+      e0.currentDoc = e0.reader.passPieces(p0);
+      e1.currentDoc = e1.reader.passPieces(p1);
+      e0.hits = static_cast<int32_t>(a.count);
+      e1.hits = static_cast<int32_t>(b.count);
       settle();
       atTop_.clear();
       return count;
@@ -315,47 +397,7 @@ bool WordRefTable::countPhrase(const std::vector<int32_t>& chain, int32_t& count
 }
 
 int32_t WordRefTable::commonPositions(const RefReader::ListView& a, const RefReader::ListView& b) {
-  // Both descending; each position of one pairs with at most one of the
-  // other, as a merge pairs them.
-  const RefReader::ListView& small = a.count <= b.count ? a : b;
-  const RefReader::ListView& large = a.count <= b.count ? b : a;
-  int32_t common = 0;
-  if (small.count == 0) return 0;
-  if (static_cast<uint64_t>(small.count) * 16 < large.count) {
-    uint32_t from = 0;
-    for (uint32_t i = 0; i < small.count && from < large.count; ++i) {
-      const int32_t v = small.at(i);
-      uint32_t lo = from, hi = large.count;  // the first not above v lies in [lo, hi]
-      while (lo < hi) {
-        const uint32_t mid = lo + (hi - lo) / 2;
-        if (large.at(mid) > v) lo = mid + 1;
-        else hi = mid;
-      }
-      from = lo;
-      if (lo < large.count && large.at(lo) == v) {
-        ++common;
-        ++from;
-      }
-    }
-    return common;
-  }
-  uint32_t i = 0, j = 0;
-  int32_t x = a.at(0), y = b.at(0);
-  while (true) {
-    if (x > y) {
-      if (++i == a.count) break;
-      x = a.at(i);
-    } else if (y > x) {
-      if (++j == b.count) break;
-      y = b.at(j);
-    } else {
-      ++common;
-      if (++i == a.count || ++j == b.count) break;
-      x = a.at(i);
-      y = b.at(j);
-    }
-  }
-  return common;
+  return a.count <= b.count ? commonOf(a, b) : commonOf(b, a);
 }
 
 int32_t WordRefTable::countDistinct() {

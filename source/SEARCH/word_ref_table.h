@@ -142,6 +142,7 @@ class WordRefTable {
   std::vector<size_t> runEnds_;                  // where each entry's positions end there
   std::vector<int32_t> mergedRuns_[2];           // countDistinct: runs merged so far
   std::vector<size_t> mergedEnds_[2];            // and where each ends
+  std::vector<RefReader::ListView> pieces_[2];   // advanceCounting: two entries' lists in pieces
   std::vector<RefReader::ListView> phraseViews_; // countPhrase: each word's list, the last word first
   std::vector<Entry*> phraseEntries_;            // and its entry
   std::vector<uint32_t> phraseBound_;            // and how many of its values can still be wanted

@@ -51,6 +51,30 @@ class RefFile {
     file_.flush();
     return at;
   }
+  // A list in runs, each run's documents descending: a document may end
+  // one run and begin the next.
+  int32_t addRuns(const std::vector<std::vector<Doc>>& runs) {
+    const int32_t at = file_.getLength();
+    BitIO bits;
+    bits.attach(&file_);
+    bits.seekForWrite(at);
+    for (const std::vector<Doc>& run : runs) {
+      const int32_t width = 32 - __builtin_clz(static_cast<uint32_t>(run.front().first));
+      bits.writeBits(static_cast<uint32_t>(width), 5);
+      for (const Doc& d : run) {
+        bits.writeBits(static_cast<uint32_t>(d.first), width);
+        const std::vector<int32_t> descending(d.second.rbegin(), d.second.rend());
+        bits.writeList(descending.data(), static_cast<int32_t>(descending.size()));
+      }
+      bits.writeBits(0, width);
+      bits.flush();
+    }
+    bits.writeBits(0, 5);  // no further run
+    bits.writeBit(0);      // no continuation
+    bits.flush();
+    file_.flush();
+    return at;
+  }
   File* file() { return file_.file(); }
 
  private:
@@ -213,6 +237,43 @@ TEST(WordRefTable, TwoWordsCountTheirCommonPositionsOnce) {
   for (int32_t d = table.top(); d != 0; d = table.top()) seen.emplace_back(d, table.advanceCounting());
   // 5: 1..200 and 300; 4: 1..200 (the even ones up to 60 among them).
   EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{5, 201}, {4, 200}, {3, 1}, {2, 1}}));
+}
+
+// Two words whose documents go on in later runs of their lists, counted
+// in place piece by piece: each document's positions counted once, a few
+// against many (halving) and like numbers (merged).
+TEST(WordRefTable, TwoWordsCountDocumentsSplitAcrossRuns) {
+  std::vector<int32_t> many, manyLow;
+  for (int32_t p = 100; p < 140; ++p) many.push_back(p);
+  for (int32_t p = 50; p < 90; ++p) manyLow.push_back(p);
+  RefFile refs;
+  // Word a: 9 goes on in the second run, 7 in the third and fourth.
+  const int32_t a = refs.addRuns({{{12, {1}}, {9, many}},
+                                  {{9, manyLow}, {7, {40, 60}}},
+                                  {{7, {20, 30}}},
+                                  {{7, {5, 10}}, {5, {3}}, {2, {4}}}});
+  // Word b: 9 whole; 7, 5 and 2 split, sharing positions with a.
+  const int32_t b = refs.addRuns({{{9, {60, 120}}, {7, {30, 60}}},
+                                  {{7, {10, 12}}, {5, {9}}},
+                                  {{5, {2, 3}}, {2, {8}}},
+                                  {{2, {1}}}});
+  refs.add({{3, many}});  // another word's list after them: room to view the last in place
+  for (int order : {0, 1}) {
+    SCOPED_TRACE(order);
+    lxhSearchJob job;
+    Terms terms;
+    terms.add();
+    terms.add();
+    WordRefTable table(&job, refs.file(), terms.array.data(), 100, "Ix");
+    ASSERT_EQ(table.addWord(0, order ? b : a, "a"), 0);
+    ASSERT_EQ(table.addWord(1, order ? a : b, "b"), 0);
+    table.initHeap();
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    for (int32_t d = table.top(); d != 0; d = table.top()) seen.emplace_back(d, table.advanceCounting());
+    // 12: {1}; 9: the 80 of a, b's two among them; 7: {5, 10, 12, 20,
+    // 30, 40, 60}; 5: {2, 3, 9}; 2: {1, 4, 8}.
+    EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{{12, 1}, {9, 80}, {7, 7}, {5, 3}, {2, 3}}));
+  }
 }
 
 // A phrase counted where its words' lists lie gives, document by
