@@ -45,6 +45,14 @@ void setConditionIds(SearchNode* n, int32_t d) {
   setConditionIds(n->right, d);
 }
 
+// The term number of a word node that is no noise word, else -1.
+int32_t wordTermOf(const SearchTree& tree, const SearchNode* n) {
+  if (!n || n->kind != xnkWORD || n->noise) return -1;
+  for (int32_t i = 0; i < tree.termCount(); ++i)
+    if (tree.term(i) == n) return i;
+  return -1;
+}
+
 }  // namespace
 
 IndexSearch::IndexSearch(Searcher* searcher, TextDB* index, const char* folder)
@@ -289,15 +297,29 @@ int32_t IndexSearch::searchCounting(bool readRecords) {
   // nothing is reset per document. No hit list is filled.
   int32_t visited = 0;
   bool prepared = false;
+  // An AND of two words, one index word each: the documents of one word
+  // alone are passed over inside the word table, polled as the loop polls.
+  bool pair = false;
+  if (!conditionsOnly_ && !tree_->hasFileConditions && root_->kind == xnkAND) {
+    const int32_t left = wordTermOf(*tree_, root_->left), right = wordTermOf(*tree_, root_->right);
+    pair = left >= 0 && right >= 0 && words_->holdsOneWordOf(left, right);
+  }
+  const auto stop = [this] { return searcher_->checkAbort() != 0; };
   while (searcher_->checkAbort() == 0) {
-    const int32_t d = words_->top();
-    if (d == 0) break;
-    ++visited;
-    if (conditionsOnly_ && d < documentSet_.bitCount()) documentSet_.clear(d);
-    if (tree_->hasFileConditions) setConditionIds(root_, d);
-    if (!documentTest(root_, d, nullptr)) {
-      words_->advance(true, nullptr);
-      continue;
+    int32_t d;
+    if (pair) {
+      d = words_->topOfBoth(stop, visited);
+      if (d == 0) break;
+    } else {
+      d = words_->top();
+      if (d == 0) break;
+      ++visited;
+      if (conditionsOnly_ && d < documentSet_.bitCount()) documentSet_.clear(d);
+      if (tree_->hasFileConditions) setConditionIds(root_, d);
+      if (!documentTest(root_, d, nullptr)) {
+        words_->advance(true, nullptr);
+        continue;
+      }
     }
     const int32_t hitCount = words_->advanceCounting();
     if (readRecords) {

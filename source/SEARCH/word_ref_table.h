@@ -15,6 +15,7 @@
 #include "IO/generic_cache.h"
 #include "IO/io_file.h"
 #include "IO/reference_list.h"
+#include "SEARCH/search_tree.h"
 
 class DStringList;
 class File;
@@ -52,6 +53,42 @@ class WordRefTable {
   // positions are passed over, else ORed into its term node's hit list
   // (and, with hitDetails, the line "<word>, <hits>" added).
   void advance(bool skip, DStringList* hitDetails);
+  // True when there are two entries, one of term a and one of term b
+  // (a != b).
+  bool holdsOneWordOf(int32_t a, int32_t b) const {
+    if (a == b || entries_.size() != 2) return false;
+    const int32_t t0 = entries_[0]->termNumber, t1 = entries_[1]->termNumber;
+    return (t0 == a && t1 == b) || (t0 == b && t1 == a);
+  }
+  // Two entries whose terms a document needs both of: top, with each
+  // document only one entry stands at passed over as advance(true) passes
+  // it, and stop asked before each next document (a true answer ends
+  // it); visited counts the documents. The first document both stand at,
+  // or 0 at the end of both lists or at a stop.
+  template <typename Stop>
+  int32_t topOfBoth(Stop&& stop, int32_t& visited) {
+    atTop_.clear();
+    if (!ready_ || entries_.size() != 2) return 0;
+    Entry& a = *entries_[0];
+    Entry& b = *entries_[1];
+    for (;;) {
+      const int32_t x = a.currentDoc, y = b.currentDoc;
+      if (x == y) {
+        if (x == 0) return 0;
+        ++visited;
+        atTop_.push_back(0);
+        atTop_.push_back(1);
+        if (terms_ && terms_[a.termNumber]) terms_[a.termNumber]->documentId = x;
+        if (terms_ && terms_[b.termNumber]) terms_[b.termNumber]->documentId = x;
+        return x;
+      }
+      ++visited;
+      Entry& high = x > y ? a : b;
+      if (terms_ && terms_[high.termNumber]) terms_[high.termNumber]->documentId = high.currentDoc;
+      high.currentDoc = high.reader.skipList();
+      if (stop()) return 0;
+    }
+  }
   // Moves every entry standing at the top document on, as advance does
   // without hit lists, and answers how many distinct positions they hold
   // there. One entry's count comes from its list without decoding it; two
