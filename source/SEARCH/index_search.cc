@@ -297,12 +297,15 @@ int32_t IndexSearch::searchCounting(bool readRecords) {
   // nothing is reset per document. No hit list is filled.
   int32_t visited = 0;
   bool prepared = false;
-  // An AND of two words, one index word each: the documents of one word
-  // alone are passed over inside the word table, polled as the loop polls.
-  bool pair = false;
-  if (!conditionsOnly_ && !tree_->hasFileConditions && root_->kind == xnkAND) {
+  // Two words, one index word each. Of an AND, the documents of one word
+  // alone are passed over inside the word table, polled as the loop polls;
+  // an OR holds every document the table stands at.
+  bool pair = false, either = false;
+  if (!conditionsOnly_ && !tree_->hasFileConditions && (root_->kind == xnkAND || root_->kind == xnkOR)) {
     const int32_t left = wordTermOf(*tree_, root_->left), right = wordTermOf(*tree_, root_->right);
-    pair = left >= 0 && right >= 0 && words_->holdsOneWordOf(left, right);
+    const bool words = left >= 0 && right >= 0 && words_->holdsOneWordOf(left, right);
+    pair = words && root_->kind == xnkAND;
+    either = words && root_->kind == xnkOR;
   }
   const auto stop = [this] { return searcher_->checkAbort() != 0; };
   while (searcher_->checkAbort() == 0) {
@@ -316,7 +319,7 @@ int32_t IndexSearch::searchCounting(bool readRecords) {
       ++visited;
       if (conditionsOnly_ && d < documentSet_.bitCount()) documentSet_.clear(d);
       if (tree_->hasFileConditions) setConditionIds(root_, d);
-      if (!documentTest(root_, d, nullptr)) {
+      if (!either && !documentTest(root_, d, nullptr)) {
         words_->advance(true, nullptr);
         continue;
       }

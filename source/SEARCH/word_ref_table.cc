@@ -196,6 +196,21 @@ int32_t WordRefTable::top() {
     if (terms_ && terms_[e.termNumber]) terms_[e.termNumber]->documentId = e.currentDoc;
     return e.currentDoc;
   }
+  if (entries_.size() == 2) {
+    Entry& a = *entries_[0];
+    Entry& b = *entries_[1];
+    const int32_t d = a.currentDoc > b.currentDoc ? a.currentDoc : b.currentDoc;
+    if (d == 0) return 0;
+    if (a.currentDoc == d) {
+      atTop_.push_back(0);
+      if (terms_ && terms_[a.termNumber]) terms_[a.termNumber]->documentId = d;
+    }
+    if (b.currentDoc == d) {
+      atTop_.push_back(1);
+      if (terms_ && terms_[b.termNumber]) terms_[b.termNumber]->documentId = d;
+    }
+    return d;
+  }
   if (entries_.size() <= kFewEntries) {
     // Few entries: each one's document looked at, in the order added.
     int32_t d = 0;
