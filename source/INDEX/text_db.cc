@@ -1,11 +1,15 @@
 #include "INDEX/text_db.h"
 
 #include <strings.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "API/lxh_error_handler.h"
 #include "API/lxh_index_info.h"
@@ -74,6 +78,65 @@ int32_t sizeOrZero(const char* path) {
 lx::LiveSet& liveObjects() {
   static lx::LiveSet* live = new lx::LiveSet();
   return *live;
+}
+
+// Alphabet files already read, so that an index opened again and again (a
+// search job each time) does not parse the same file every time. An entry
+// serves only a file of the same size, dates and inode, read with the same
+// hyphens option; a file changed less than two seconds before it was read is
+// not kept, as a change within the file system's date step would not show.
+class ReadAlphabets {
+ public:
+  // The read of path into out: from an entry when one matches, else from
+  // the file. The read's result.
+  int read(const char* path, const struct stat& st, int32_t hyphens, Alphabet& out) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      for (const Entry& e : entries_)
+        if (e.used && e.hyphens == hyphens && matches(e.st, st) && e.path == path) {
+          out.assign(e.alphabet);
+          return e.result;
+        }
+    }
+    const int result = out.readFile(path, hyphens);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (st.st_ctim.tv_sec + 2 > now.tv_sec || st.st_mtim.tv_sec + 2 > now.tv_sec) return result;
+    std::lock_guard<std::mutex> hold(lock_);
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % kEntries;
+    e.used = true;
+    e.path = path;
+    e.st = st;
+    e.hyphens = hyphens;
+    e.result = result;
+    e.alphabet.assign(out);
+    return result;
+  }
+
+ private:
+  static constexpr int kEntries = 8;
+  struct Entry {
+    bool used = false;
+    std::string path;
+    struct stat st {};
+    int32_t hyphens = 0;
+    int result = 0;
+    Alphabet alphabet;
+  };
+  static bool matches(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && a.st_ino == b.st_ino && a.st_dev == b.st_dev &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+  }
+  std::mutex lock_;
+  Entry entries_[kEntries];
+  int next_ = 0;
+};
+
+ReadAlphabets& readAlphabets() {
+  static ReadAlphabets* read = new ReadAlphabets();
+  return *read;
 }
 
 }  // namespace
@@ -452,8 +515,9 @@ int TextDB::openAlphabet() {
   XString name(520);
   getFileName(ixfAlphabet, name);
   int result;
-  if (exists(name.text())) {
-    result = alphabet_.readFile(name.text(), lx::optionGlobals().hyphens);
+  struct stat st {};
+  if (stat(name.text(), &st) == 0) {
+    result = readAlphabets().read(name.text(), st, lx::optionGlobals().hyphens, alphabet_);
   } else {
     alphabet_.assign(lx::defaultAlphabet());
     debugLog("   Alphabet not found, using default");

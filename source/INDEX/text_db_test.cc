@@ -1,6 +1,8 @@
 #include "INDEX/text_db.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -263,6 +265,40 @@ TEST_F(TextDBTest, OptionsFileAndDocRoot) {
   EXPECT_EQ(db.info().CaseInsensitive, 0);  // the header's FlagsValid 0 lost to the options
   EXPECT_STREQ(db.docRoot(), "/srv/docs");
   EXPECT_EQ(db.alphabet().flags() & Alphabet::kLowerCase, 0u);
+}
+
+// Every open reads the alphabet file as it is now: a rewrite of the same
+// size and modification date is seen, and a removed file gives the default.
+TEST_F(TextDBTest, AlphabetFollowsTheFile) {
+  const std::string path = dir_.file("INDEX_A.IX");
+  auto writeWithSpace = [&path](uint8_t code) {
+    Alphabet a;
+    a.setSpace(code);
+    ASSERT_EQ(a.writeFile(path.c_str()), 0);
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+  };
+  auto classesAfterOpen = [this](std::string& out) {
+    TextDB db;
+    ASSERT_EQ(db.openAt(dir_.path().c_str(), kReader, ixfInfo), 0);
+    out = {static_cast<char>(db.alphabet().charClass['q']), static_cast<char>(db.alphabet().charClass['z'])};
+  };
+  const std::string letters = {static_cast<char>(lxhAlphabet::kLetter), static_cast<char>(lxhAlphabet::kLetter)};
+  std::string classes;
+
+  writeWithSpace('q');
+  const int64_t size = lxtest::readFile(path).size();
+  for (int pass = 0; pass < 2; ++pass) {  // an unchanged file, opened twice
+    classesAfterOpen(classes);
+    EXPECT_EQ(classes, std::string({static_cast<char>(lxhAlphabet::kSpace), letters[0]})) << pass;
+  }
+  writeWithSpace('z');
+  ASSERT_EQ(static_cast<int64_t>(lxtest::readFile(path).size()), size);
+  classesAfterOpen(classes);
+  EXPECT_EQ(classes, std::string({letters[0], static_cast<char>(lxhAlphabet::kSpace)}));
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  classesAfterOpen(classes);
+  EXPECT_EQ(classes, letters);
 }
 
 TEST_F(TextDBTest, UpdateRecord) {
