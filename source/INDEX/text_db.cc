@@ -339,6 +339,8 @@ int TextDB::open(uint32_t access, uint32_t fileSet) {
 }
 
 uint32_t TextDB::openFile(uint32_t access, uint32_t type) {
+  // A file already open needs no name, unless the log shows it.
+  if ((openFiles_ & type) && !debugLogIsActive()) return type;
   XString name(520);
   getFileName(type, name);
   debugLogString("TextDB::openFile -- ", name.text());

@@ -239,12 +239,12 @@ void IndexSearch::reportConditionDocuments() {
     if (searcher_->checkAbort()) break;
     if (!documentSet_.test(d)) continue;
     if (index_->getDocInfo(static_cast<uint32_t>(d), record, true) != 0 || record.isCancelled()) continue;
-    found_.clear();
-    found_.DocInfo::copy(record);
-    found_.DocId = static_cast<uint32_t>(d);
-    found_.FromIndexName.assign(indexName_.c_str());
-    found_.FromIndexPath.assign(folder_.c_str());
-    if (searcher_->writeFound(found_) != 0) break;
+    found().clear();
+    found().DocInfo::copy(record);
+    found().DocId = static_cast<uint32_t>(d);
+    found().FromIndexName.assign(indexName_.c_str());
+    found().FromIndexPath.assign(folder_.c_str());
+    if (searcher_->writeFound(found()) != 0) break;
   }
 }
 
@@ -326,30 +326,30 @@ int32_t IndexSearch::searchCounting(bool readRecords) {
     }
     const int32_t hitCount = words_->advanceCounting();
     if (readRecords) {
-      found_.clear();
+      found().clear();
       prepared = false;
-      if (index_->getDocInfo(static_cast<uint32_t>(d), found_, true) == 0) {
-        if (found_.isCancelled()) {
-          debugLogString("Retrieved but cancelled --", found_.FileName.text());
+      if (index_->getDocInfo(static_cast<uint32_t>(d), found(), true) == 0) {
+        if (found().isCancelled()) {
+          debugLogString("Retrieved but cancelled --", found().FileName.text());
           continue;
         }
       } else {
-        found_.WordCount = 100000;
+        found().WordCount = 100000;
       }
-      found_.FromIndexName.assign(indexName_.c_str());
-      found_.FromIndexPath.assign(folder_.c_str());
+      found().FromIndexName.assign(indexName_.c_str());
+      found().FromIndexPath.assign(folder_.c_str());
     } else if (!prepared) {
       // The same for every document not read.
-      found_.clear();
-      found_.WordCount = 100000;
-      found_.FromIndexName.assign(indexName_.c_str());
-      found_.FromIndexPath.assign(folder_.c_str());
+      found().clear();
+      found().WordCount = 100000;
+      found().FromIndexName.assign(indexName_.c_str());
+      found().FromIndexPath.assign(folder_.c_str());
       prepared = true;
     }
-    found_.DocId = static_cast<uint32_t>(d);
-    found_.HitCount = static_cast<uint32_t>(hitCount);
-    found_.Score = static_cast<uint32_t>(hitCount);
-    if (searcher_->writeFound(found_) != 0) break;
+    found().DocId = static_cast<uint32_t>(d);
+    found().HitCount = static_cast<uint32_t>(hitCount);
+    found().Score = static_cast<uint32_t>(hitCount);
+    if (searcher_->writeFound(found()) != 0) break;
   }
   return visited;
 }
@@ -421,31 +421,31 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
     }
     if (!match) continue;
     if (readRecords || keepHits || !prepared) {
-      found_.clear();
+      found().clear();
       prepared = false;
       // The record is read straight into the found document (an index's
       // document file has none of the results-file fields).
-      if (readRecords && index_->getDocInfo(static_cast<uint32_t>(d), found_, true) == 0) {
-        if (found_.isCancelled()) {
-          debugLogString("Retrieved but cancelled --", found_.FileName.text());
+      if (readRecords && index_->getDocInfo(static_cast<uint32_t>(d), found(), true) == 0) {
+        if (found().isCancelled()) {
+          debugLogString("Retrieved but cancelled --", found().FileName.text());
           continue;
         }
       } else {
         // Not read: only what the search knows, never another document's record.
-        found_.WordCount = 100000;
+        found().WordCount = 100000;
       }
-      found_.FromIndexName.assign(indexName_.c_str());
-      found_.FromIndexPath.assign(folder_.c_str());
+      found().FromIndexName.assign(indexName_.c_str());
+      found().FromIndexPath.assign(folder_.c_str());
       // Without records or hits to keep, the next document needs nothing
       // of this one cleared.
       prepared = !readRecords && !keepHits;
     }
-    found_.DocId = static_cast<uint32_t>(d);
-    if (keepHits) found_.hits.copy(hits_);
-    found_.HitCount = static_cast<uint32_t>(hitCount);
-    found_.Score = static_cast<uint32_t>(positionsWanted ? score(static_cast<int32_t>(found_.WordCount)) : hitCount);
-    if (hitDetails) found_.HitDetails = details;
-    if (searcher_->writeFound(found_) != 0) break;
+    found().DocId = static_cast<uint32_t>(d);
+    if (keepHits) found().hits.copy(hits_);
+    found().HitCount = static_cast<uint32_t>(hitCount);
+    found().Score = static_cast<uint32_t>(positionsWanted ? score(static_cast<int32_t>(found().WordCount)) : hitCount);
+    if (hitDetails) found().HitDetails = details;
+    if (searcher_->writeFound(found()) != 0) break;
   }
   return visited;
 }
