@@ -297,15 +297,19 @@ int32_t IndexSearch::searchCounting(bool readRecords) {
   // nothing is reset per document. No hit list is filled.
   int32_t visited = 0;
   bool prepared = false;
-  // Two words, one index word each. Of an AND, the documents of one word
-  // alone are passed over inside the word table, polled as the loop polls;
-  // an OR holds every document the table stands at.
+  // One word or two, one index word each. Of an AND of two, the documents
+  // of one word alone are passed over inside the word table, polled as the
+  // loop polls; one word, or an OR of two, holds every document the table
+  // stands at.
   bool pair = false, either = false;
   if (!conditionsOnly_ && !tree_->hasFileConditions && (root_->kind == xnkAND || root_->kind == xnkOR)) {
     const int32_t left = wordTermOf(*tree_, root_->left), right = wordTermOf(*tree_, root_->right);
     const bool words = left >= 0 && right >= 0 && words_->holdsOneWordOf(left, right);
     pair = words && root_->kind == xnkAND;
     either = words && root_->kind == xnkOR;
+  } else if (!conditionsOnly_ && !tree_->hasFileConditions) {
+    const int32_t term = wordTermOf(*tree_, root_);
+    either = term >= 0 && words_->holdsOneWordOf(term);
   }
   const auto stop = [this] { return searcher_->checkAbort() != 0; };
   while (searcher_->checkAbort() == 0) {

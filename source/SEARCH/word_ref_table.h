@@ -53,6 +53,8 @@ class WordRefTable {
   // positions are passed over, else ORed into its term node's hit list
   // (and, with hitDetails, the line "<word>, <hits>" added).
   void advance(bool skip, DStringList* hitDetails);
+  // True when the one entry there is is of term a.
+  bool holdsOneWordOf(int32_t a) const { return entries_.size() == 1 && entries_[0]->termNumber == a; }
   // True when there are two entries, one of term a and one of term b
   // (a != b).
   bool holdsOneWordOf(int32_t a, int32_t b) const {
