@@ -81,7 +81,7 @@ void RefReader::readList(std::vector<int32_t>& values) {
   count_ = static_cast<int32_t>(values.size() - start);
 }
 
-bool RefReader::viewList(ListView& view) {
+__attribute__((always_inline)) inline bool RefReader::viewInBlock(ListView& view) {
   if (width_ == 0) return false;
   int32_t w = 0;
   uint32_t count = 0;
@@ -113,6 +113,8 @@ bool RefReader::viewList(ListView& view) {
   view.runWidth = runWidth;
   return true;
 }
+
+bool RefReader::viewList(ListView& view) { return viewInBlock(view); }
 
 int32_t RefReader::passList(const ListView& view) {
   moveToBit(view.after);
@@ -181,7 +183,7 @@ int32_t RefReader::passPieces(const std::vector<ListView>& pieces) {
 int32_t RefReader::skipList() {
   // The usual case: the list and the next id in the block.
   ListView view;
-  if (viewList(view)) return passList(view);
+  if (viewInBlock(view)) return passList(view);
   peeked_ = 0;
   const int32_t id = currentId_;
   int32_t nextId;

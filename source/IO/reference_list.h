@@ -96,6 +96,8 @@ class RefReader : public BitIO {
   // getId at the end of a run: the first id of a further run, of the
   // continuation, or 0.
   int32_t nextRun();
+  // viewList's work, made part of each caller.
+  bool viewInBlock(ListView& view);
 
   int32_t currentId_ = 0;   // id last read
   int32_t peeked_ = 0;      // 1: getId returns currentId_ once more
