@@ -54,5 +54,5 @@ class vlrRecord {
   int16_t dataLength_ = 0;                // sum of the field lengths
   uint16_t offsets_[vlrMaxFields] = {};   // field offsets in data_
   uint16_t lengths_[vlrMaxFields] = {};   // field lengths
-  uint8_t data_[32768] = {};              // the values back to back
+  uint8_t data_[32768];                   // the values back to back; only dataLength_ bytes are read
 };

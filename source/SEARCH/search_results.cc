@@ -279,6 +279,7 @@ void CSearchResults::readDocInfo(int32_t first, int32_t last) {
   }
   resetOrder();
   std::unique_ptr<TextDB> index;  // the index opened last, kept for the range
+  std::unique_ptr<DocInfo> doc;   // its records are read into this one
   std::string indexPath;
   bool tried = false;
   for (int32_t pos = first; pos <= last; ++pos) {
@@ -296,6 +297,7 @@ void CSearchResults::readDocInfo(int32_t first, int32_t last) {
     if (!tried || compareNoCase(indexPath.c_str(), path) != 0) {
       if (index) index->close(ixfAllFiles);
       index = std::make_unique<TextDB>();
+      doc = std::make_unique<DocInfo>();
       if (index->openAt(path, TextDB::kRead, ixfDocOnly) != 0) index.reset();
       indexPath = path;
       tried = true;
@@ -304,9 +306,8 @@ void CSearchResults::readDocInfo(int32_t first, int32_t last) {
     // Only a record the index holds changes the item: a failed read would
     // clear its document id.
     const int32_t docId = it.record().docId;
-    DocInfo doc;
-    if (docId > 0 && index->getDocInfo(static_cast<uint32_t>(docId), doc, true) == 0)
-      doc.make(it, index->directory());
+    if (docId > 0 && index->getDocInfo(static_cast<uint32_t>(docId), *doc, true) == 0)
+      doc->make(it, index->directory());
   }
   if (index) index->close(ixfAllFiles);
 }
