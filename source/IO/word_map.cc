@@ -1,7 +1,10 @@
 // Reads and writes the stored form drawn at the top of word_map.h.
 #include "IO/word_map.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "IO/io_file.h"
 #include "OBJECTS/date_time.h"
@@ -28,6 +31,14 @@ void decode(const uint8_t* b, WordMapEntry& e) {
   std::memcpy(e.layoutState, b + 16, 8);
   std::memcpy(e.reserved, b + 24, 8);
 }
+
+// On a little-endian machine a stored entry is the entry as held: a map is
+// then taken with one copy.
+constexpr bool kStoredAsHeld =
+    std::endian::native == std::endian::little && std::is_trivially_copyable_v<WordMapEntry> &&
+    sizeof(WordMapEntry) == WordMap::kEntrySize && offsetof(WordMapEntry, inputOffset) == 4 &&
+    offsetof(WordMapEntry, paragraph) == 8 && offsetof(WordMapEntry, page) == 12 &&
+    offsetof(WordMapEntry, layoutState) == 16 && offsetof(WordMapEntry, reserved) == 24;
 
 }  // namespace
 
@@ -103,7 +114,11 @@ int32_t WordMap::read(InputBuffer& in) {
       date_ = lx::getU16(p + 4);
       time_ = lx::getU16(p + 6);
       entries_.resize(static_cast<size_t>(n));
-      for (int32_t i = 0; i < n; ++i) decode(p + 10 + i * kEntrySize, entries_[static_cast<size_t>(i)]);
+      if constexpr (kStoredAsHeld) {
+        if (n > 0) std::memcpy(entries_.data(), p + 10, static_cast<size_t>(n) * kEntrySize);
+      } else {
+        for (int32_t i = 0; i < n; ++i) decode(p + 10 + i * kEntrySize, entries_[static_cast<size_t>(i)]);
+      }
       in.advance(10 + kEntrySize * n);
       return 0;
     }
