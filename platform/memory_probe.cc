@@ -143,7 +143,19 @@ ProbeMemo::~ProbeMemo() { tMemo = outer_; }
 void ProbeMemo::trust(const void* p, size_t n) {
   if (!p || !n) return;
   const auto s = reinterpret_cast<uintptr_t>(p);
-  for (uintptr_t page = s / kProbePage; page <= (s + n - 1) / kProbePage; ++page) remember(page, 3);
+  for (uintptr_t page = s / kProbePage; page <= (s + n - 1) / kProbePage; ++page) remember(page, 3 | kTrusted);
+}
+
+void ProbeMemo::forgetProbed() {
+  ProbeMemo* memo = tMemo;
+  if (!memo) return;
+  int kept = 0;
+  for (int i = 0; i < memo->count_; ++i) {
+    if ((memo->access_[i] & kTrusted) == 0) continue;
+    memo->pages_[kept] = memo->pages_[i];
+    memo->access_[kept++] = memo->access_[i];
+  }
+  memo->count_ = kept;
 }
 
 int ProbeMemo::known(uintptr_t page) const {

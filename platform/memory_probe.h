@@ -36,11 +36,17 @@ class ProbeMemo {
   // The engine's own object at [p, p + n): its pages are readable and
   // writable without a probe.
   void trust(const void* p, size_t n);
-  // 1 or 3 (readable, readable and writable) when the page is known, else 0.
+  // The memo of this thread, if any, forgets the pages it found by probing
+  // (those of the engine's own objects stay): due after a caller's code
+  // ran, which may have changed its mappings.
+  static void forgetProbed();
+  // 1 or 3 (readable, readable and writable) when the page is known, else 0;
+  // kTrusted added for a page of the engine's own.
   int known(uintptr_t page) const;
   void remember(uintptr_t page, int access);
 
  private:
+  static constexpr int kTrusted = 4;
   static constexpr int kPages = 16;
   uintptr_t pages_[kPages] = {};
   unsigned char access_[kPages] = {};

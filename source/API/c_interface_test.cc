@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -1026,4 +1027,32 @@ TEST_F(Engine, SearchJobPointersNextToCheckedPagesAreRefusedAsEver) {
     }
     errors.textBuffer = keepText;
   }
+}
+
+// The job's callback is called while the job is checked: a page the checks
+// found usable before it may be gone after it, and is probed again.
+TEST_F(Engine, APageTheCallbackTakesAwayIsProbedAgain) {
+  lxhInitInfo info;
+  fill(info);
+  ASSERT_EQ(init(info), 0);
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  ASSERT_GE(page, sizeof(lxhSearchJob) + 16);
+  auto* region = static_cast<char*>(mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(region, MAP_FAILED);
+  // The record and, on its page, a string set: both read before the callback.
+  auto* job = new (region) lxhSearchJob;
+  char* set = region + page - 8;
+  std::memcpy(set, "ix\0\0", 4);
+  job->indexesToSearch = set;
+  job->pReportData = region;
+  job->pReportCallBack = [](void* data, ReportMessage* m) -> int32_t {
+    if (m->code == 0) mprotect(data, static_cast<size_t>(sysconf(_SC_PAGESIZE)), PROT_NONE);
+    return 0;
+  };
+  engineErrorText().clear();
+  int16_t r = 5;
+  lxhsDoSearchJob(job, &r);
+  EXPECT_EQ(r, -1);
+  EXPECT_STREQ(engineErrorText().text(), "Parameter Validation Error: Bad String Set lxhSearchJob.indexesToSearch");
+  munmap(region, page);
 }

@@ -98,6 +98,7 @@ int32_t validateReportCallback(lxhReportCallback callback, void* data, lxhErrorH
       return reportValidationError(lx::kBadCallback, "pReportCallBack", nullptr);
     ReportMessage message;
     callback(data, &message);
+    lx::ProbeMemo::forgetProbed();  // the callback may have changed the mappings
   } else {
     debugLog("   (no callback supplied)");
   }
