@@ -774,8 +774,7 @@ int32_t vlrFile::getField(int32_t i, void* buffer, int32_t size, int32_t* n) con
   return copied;
 }
 
-int32_t vlrFile::getLong(int32_t i) const {
-  if (record_->fieldLength(i) >= 4) return lx::getI32(record_->field(i));  // the common case
+int32_t vlrFile::getShortLong(int32_t i) const {
   uint8_t b[4] = {};
   getField(i, b, 4, nullptr);
   return lx::getI32(b);

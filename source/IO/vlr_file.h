@@ -40,6 +40,7 @@
 
 #include "IO/io_file.h"
 #include "IO/vlr_record.h"
+#include "OBJECTS/le_coding.h"
 
 class DateTime;
 class StringList;
@@ -180,7 +181,11 @@ class vlrFile {
   void setTimeUtc(int32_t i, const DateTime& dt);
   // Copies min(length, size) bytes; a missing field zero-fills the buffer.
   int32_t getField(int32_t i, void* buffer, int32_t size, int32_t* n) const;
-  int32_t getLong(int32_t i) const;
+  // Inline: read for many fields of every record a search finds.
+  int32_t getLong(int32_t i) const {
+    if (record_->fieldLength(i) >= 4) return lx::getI32(record_->field(i));
+    return getShortLong(i);
+  }
   int16_t getShort(int32_t i) const;
   uint8_t getByte(int32_t i) const;
   void getText(int32_t i, XString& out) const;
@@ -204,6 +209,7 @@ class vlrFile {
 
  private:
   int32_t readHeader();   // 0 when the signature matched
+  int32_t getShortLong(int32_t i) const;  // getLong of a field shorter than 4 bytes
   void rewindWalk();
   void writeHeader();
   void resetHeader();
