@@ -124,27 +124,28 @@ class Alphabet : public lxhAlphabet {
   // The same for a word of length characters, not necessarily terminated
   // (a NUL among them ends it too).
   int32_t mapWord(char* out, int32_t room, const char* word, int32_t length) const {
-    int32_t n = 0;
     const auto* p = reinterpret_cast<const uint8_t*>(word);
-    if (p == nullptr) length = 0;
-    // n never passes k, so within room's length only the input bounds it.
-    const int32_t sure = length < room ? length : room;
-    int32_t k = 0;
-    for (; k < sure; ++k) {
-      const uint8_t c = p[k];
+    if (p == nullptr || length < 0) length = 0;
+    if (room < 0) room = 0;
+    char* o = out;
+    // o never passes p's offset, so within room's length only the input bounds it.
+    const uint8_t* sure = p + (length < room ? length : room);
+    for (; p < sure; ++p) {
+      const uint8_t c = *p;
       if (c == 0) break;
       const uint8_t m = characterMap_[c];
-      out[n] = static_cast<char>(m);  // kept only when not dropped
-      n += m != 0;
+      *o = static_cast<char>(m);  // kept only when not dropped
+      o += m != 0;
     }
-    if (k == sure)
-      for (; k < length && n < room; ++k) {
-        const uint8_t c = p[k];
+    if (p == sure)
+      for (const uint8_t* end = reinterpret_cast<const uint8_t*>(word) + length; p < end && o < out + room; ++p) {
+        const uint8_t c = *p;
         if (c == 0) break;
         const uint8_t m = characterMap_[c];
-        out[n] = static_cast<char>(m);
-        n += m != 0;
+        *o = static_cast<char>(m);
+        o += m != 0;
       }
+    int32_t n = static_cast<int32_t>(o - out);
     while (n > 0 && isWhiteChar(out[n - 1])) --n;
     out[n] = 0;
     return n;

@@ -127,26 +127,29 @@ int32_t ImportText::getWords(WordBuf* words, FieldTracker* fields) {
       title_ << text.text() << " ";
       if (title_.length() > titleSize) titleComplete_ = true;
     }
-    int32_t added = 0;
+    // The line's words as nextWord gives them, straight from its tables.
+    const TextLine& line = format_.line();
+    const int32_t added = line.wordCount > 0 ? line.wordCount : 0;
     const uint32_t before = words ? words->count() : 0;
-    format_.rewindWords();
-    uint32_t number = 0;
-    const char* word = nullptr;
-    for (int n; (n = format_.nextWord(&word, kMaxWordLength, &number)) >= 0;) {
-      if (words) words->addBorrowed(word, n, number, 0);  // the line stays until the next block
-      ++added;
-    }
+    if (words)
+      for (int32_t i = 0; i < added; ++i) {
+        const int n = line.wordLengths[i] < kMaxWordLength ? line.wordLengths[i] : kMaxWordLength;
+        // The line stays until the next block.
+        words->addBorrowed(line.text + line.wordOffsets[i], n, line.firstWord + static_cast<uint32_t>(i) + 1, 0);
+      }
+    format_.passWords();
     if (added == 0) {
       if (fields) fields->newBlock(format_.wordCount());
       continue;
     }
     if (fields && words) {
       // Offsets of the words already in the buffer lie before every field.
-      const TextLine& line = format_.line();
+      const uint32_t count = words->count();
       std::vector<int32_t>& offsets = wordOffsets_;
-      offsets.assign(words->count(), -1);
-      for (uint32_t i = before; i < words->count() && static_cast<int>(i - before) < line.wordCount; ++i)
-        offsets[i] = line.wordOffsets[i - before];
+      offsets.assign(count, -1);
+      const uint32_t taken = std::min(count - before, static_cast<uint32_t>(added));
+      int32_t* to = offsets.data() + before;
+      for (uint32_t i = 0; i < taken; ++i) to[i] = line.wordOffsets[i];
       fields->scanBlock(line.text, line.length);
       fields->applyToWords(line.text, line.length, offsets.data(), *words);
     }

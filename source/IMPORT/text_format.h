@@ -166,6 +166,7 @@ class TextFormat : public TextFormatDef {
     return n;
   }
   void rewindWords() { wordCursor_ = 0; }
+  void passWords() { wordCursor_ = line_.wordCount; }  // as after nextWord's last
   void markWord(int i);
   void getWordText(XString& out, int i) const;
   void setAlphabet(const Alphabet* alphabet);

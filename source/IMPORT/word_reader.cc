@@ -144,7 +144,12 @@ bool WordReadAhead::start(WordReader& reader) {
   }
   Chunk* first = free_.back();
   free_.pop_back();
+  // A sleeping thread is woken now, so that it is awake by the time the
+  // first words are read: it spins for the document meanwhile.
+  const bool wake = sleeping_ && !soon_;
+  if (wake) soon_ = true;
   lock.unlock();
+  if (wake) work_.notify_one();
   // The first words are read here: the caller sorts them while the thread
   // sets out on the rest, and a short document needs no thread at all.
   first->clear();
@@ -196,8 +201,12 @@ void WordReadAhead::run() {
     // The next document mostly follows soon after the last.
     spinUntil([this] { return hasWork_.load(std::memory_order_acquire); });
     std::unique_lock<std::mutex> lock(mutex_);
-    work_.wait(lock, [this] { return quit_ || reader_ != nullptr; });
+    sleeping_ = true;
+    work_.wait(lock, [this] { return quit_ || reader_ != nullptr || soon_; });
+    sleeping_ = false;
+    soon_ = false;
     if (quit_) break;
+    if (reader_ == nullptr) continue;  // woken ahead of a document
     WordReader* reader = reader_;
     reader_ = nullptr;
     hasWork_ = false;
@@ -284,20 +293,36 @@ void WordReadAhead::append(Chunk& chunk, const WordBuf& words) {
 }
 
 void WordReadAhead::appendMapped(Chunk& chunk, const WordBuf& raw, const Alphabet& alphabet) {
-  // As WordBuf::mapInto maps them, straight into the chunk.
+  // As WordBuf::mapInto maps them, straight into the chunk; its state in
+  // locals while the words are written.
   const uint32_t n = raw.count();
+  if (n == 0) return;
+  const WordBufEntry* entry = raw.entries();
+  std::vector<Word>& words = chunk.words;
+  size_t w = words.size();
+  words.resize(w + n);
+  Word* out = words.data();
+  char* text = chunk.text.get();
+  uint32_t used = chunk.textUsed;
   for (uint32_t i = 0; i < n; ++i) {
-    const WordBufEntry& e = raw.getEntry(static_cast<int32_t>(i));
+    const WordBufEntry& e = entry[i];
     const int32_t limit = e.length < 1023 ? (e.length > 0 ? e.length : 0) : 1023;
-    char* copy = chunk.room(static_cast<uint32_t>(limit));
+    if (used + static_cast<uint32_t>(limit) + 1 > chunk.textSize) {
+      chunk.textUsed = used;
+      chunk.room(static_cast<uint32_t>(limit));
+      text = chunk.text.get();
+    }
+    char* copy = text + used;
     const int32_t mapped = alphabet.mapWord(copy, limit, e.text, e.length);
     if (mapped < 1) {
       refused_.add(copy, mapped, e.wordNumber, e.fieldId);  // tells of the length, keeps nothing
       continue;
     }
-    chunk.words.push_back({chunk.textUsed, e.wordNumber, mapped});
-    chunk.textUsed += static_cast<uint32_t>(mapped) + 1;
+    out[w++] = {used, e.wordNumber, mapped};
+    used += static_cast<uint32_t>(mapped) + 1;
   }
+  words.resize(w);
+  chunk.textUsed = used;
 }
 
 void WordReadAhead::mark(Chunk& chunk, int32_t perMille, uint32_t totalWords) {

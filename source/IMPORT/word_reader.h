@@ -161,6 +161,8 @@ class alignas(64) WordReadAhead {
   bool busy_ = false;                  // a document is being read
   std::atomic<bool> cancel_{false};   // also read by the thread between batches
   bool quit_ = false;
+  bool sleeping_ = false;              // the thread waits on work_
+  bool soon_ = false;                  // a document follows soon: wake and spin for it
   bool waitingForFree_ = false;
   bool waitingForFull_ = false;
   std::vector<Chunk*> free_;

@@ -6,10 +6,10 @@
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/message_channel.h"
 
-WordBuf::WordBuf() {
-  pool_ = new char[kInitialPool];
-  poolSize_ = kInitialPool;
-}
+const WordBufEntry WordBuf::spare_{};
+
+// A buffer that only borrows never needs a pool: it is made on the first copy.
+WordBuf::WordBuf() = default;
 
 WordBuf::~WordBuf() { delete[] pool_; }
 
@@ -19,11 +19,11 @@ void WordBuf::refuse(int32_t length) {
 }
 
 void WordBuf::grow(int32_t length) {
-  const int32_t size = poolUsed_ + length + 4098;
+  const int32_t size = pool_ == nullptr && length + 2 < kInitialPool ? kInitialPool : poolUsed_ + length + 4098;
   char* grown = new char[static_cast<size_t>(size)];
-  std::memcpy(grown, pool_, static_cast<size_t>(poolUsed_));
+  if (poolUsed_ > 0) std::memcpy(grown, pool_, static_cast<size_t>(poolUsed_));
   for (uint32_t i = 0; i < count_; ++i) {
-    WordBufEntry& e = entries_.at(static_cast<int32_t>(i));
+    WordBufEntry& e = entries_[i];
     if (e.text >= pool_ && e.text < pool_ + poolUsed_) e.text = grown + (e.text - pool_);  // not a borrowed one
   }
   delete[] pool_;
@@ -39,14 +39,14 @@ void WordBuf::clear() {
 
 void WordBuf::setFieldId(int32_t i, int32_t id) {
   if (i < 0 || static_cast<uint32_t>(i) >= count_) return;
-  entries_.at(i).fieldId = id;
+  entries_[static_cast<size_t>(i)].fieldId = id;
   if (id > 0) fieldWords_ = 1;
 }
 
 void WordBuf::mapInto(WordBuf& out, const Alphabet& alphabet) {
   out.clear();
   for (uint32_t i = 0; i < count_; ++i) {
-    const WordBufEntry& e = entries_.at(static_cast<int32_t>(i));
+    const WordBufEntry& e = entries_[i];
     // Mapped straight into out's pool: a word maps to at most as many
     // characters as it has (and at most 1023).
     const int32_t limit = e.length < 1023 ? e.length : 1023;

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include <vector>
+
 #include "IMPORT/alphabet.h"
-#include "OBJECTS/array_v.h"
-#include "OBJECTS/dstring.h"
 #include "OBJECTS/xstring.h"
 
 struct WordBufEntry {
@@ -61,11 +61,18 @@ class WordBuf {
   void clear();
   // Entry i's field id; a positive id sets the field-words flag.
   void setFieldId(int32_t i, int32_t id);
+  // Entry i (also one past the count, made on demand); entry 0 for i < 0.
   WordBufEntry& getEntry(int32_t i) {
-    if (i >= entries_.capacity()) entries_.reserve(i + 1);
-    return entries_.at(i);
+    const size_t k = i >= 0 ? static_cast<size_t>(i) : 0;
+    if (k >= entries_.size()) entries_.resize(k + 1);
+    return entries_[k];
   }
-  const WordBufEntry& getEntry(int32_t i) const { return entries_.at(i); }
+  const WordBufEntry& getEntry(int32_t i) const {
+    if (i >= 0 && static_cast<size_t>(i) < entries_.size()) return entries_[static_cast<size_t>(i)];
+    return entries_.empty() ? spare_ : entries_[0];
+  }
+  // The count() entries in order, side by side.
+  const WordBufEntry* entries() const { return entries_.data(); }
   uint32_t count() const { return count_; }
   uint32_t hasFieldWords() const { return fieldWords_; }
 
@@ -95,19 +102,22 @@ class WordBuf {
     e.wordNumber = wordNumber;
     e.length = length;
     e.fieldId = fieldId;
-    if (entries_.put(static_cast<int32_t>(count_), e) != 0) return;
+    if (count_ < entries_.size())
+      entries_[count_] = e;
+    else
+      entries_.push_back(e);
     if (fieldId > 0) fieldWords_ = 1;
     ++count_;
   }
 
   bool borrows_ = false;                // addBorrowed keeps texts in place
   uint32_t fieldWords_ = 0;             // some entry has a positive field id
-  ArrayV<WordBufEntry> entries_{64, 1};  // in order
-  char* pool_ = nullptr;                // the word texts
+  std::vector<WordBufEntry> entries_;   // in order; kept beyond the count for reuse
+  static const WordBufEntry spare_;     // answered for an entry of none
+  char* pool_ = nullptr;                // the word texts, made on the first copy
   int32_t poolSize_ = 0;
   int32_t poolUsed_ = 0;
   uint32_t count_ = 0;
-  DString scratch_{1024};               // for mapped words
 };
 
 // The words with hyphenation variants: a word ending in a hyphen joins the
