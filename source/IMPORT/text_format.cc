@@ -299,6 +299,7 @@ void TextFormat::buildClassTables(const Alphabet& a) {
     white_[c] = (c == ' ' || (c >= 9 && c <= 13)) ? 1 : 0;
   }
   for (int c = 0; c < 256; ++c) scanClass_[c] = c == 4 ? 2 : c == 3 ? 3 : wordClass_[c] == 2 ? 1 : 0;
+  scanClass_[0] = 4;  // stops a scan at the text's terminator (a NUL within the text starts no word)
 }
 
 void TextFormat::selectTable() {
@@ -663,12 +664,17 @@ void TextFormat::alignLine() {
 }
 
 void TextFormat::recordWords() {
+  // The scans stop at the NUL that ends the text (endLine puts it).
   const auto* t = reinterpret_cast<const uint8_t*>(line_.text);
   const int len = line_.length;
   int n = 0;
   for (int i = 0; i < len && n < TextLine::kMaxWords;) {
     // Characters that neither start a word nor an escape or a hidden span.
-    while (i < len && scanClass_[t[i]] == 0) ++i;
+    {
+      const uint8_t* p = t + i;
+      while (scanClass_[*p] == 0) ++p;
+      i = static_cast<int>(p - t);
+    }
     if (i >= len) break;
     bool escaped = false;
     int start = i;
@@ -690,7 +696,9 @@ void TextFormat::recordWords() {
     }
     int j = i + 1;
     for (;;) {
-      while (j < len && inWord_[t[j]]) ++j;  // code 4 is never a word character
+      const uint8_t* q = t + j;
+      while (inWord_[*q]) ++q;  // code 4 and NUL are never word characters
+      j = static_cast<int>(q - t);
       if (j + 1 < len && t[j] == 4 && inWord_[t[j + 1]]) {
         j += 2;
       } else {

@@ -239,7 +239,7 @@ class TextFormat : public TextFormatDef {
   void buildClassTables(const Alphabet& a);  // the class tables below
   uint8_t wordClass_[256];
   uint8_t inWord_[256];
-  uint8_t scanClass_[256];
-  int8_t selected_ = -1;  // bold x 2 + italic of the table now current; -1 unknown  // for recordWords: 1 word start, 2 escape, 3 hidden span, 0 other
+  uint8_t scanClass_[256];  // for recordWords: 1 word start, 2 escape, 3 hidden span, 4 NUL, 0 other
+  int8_t selected_ = -1;  // bold x 2 + italic of the table now current; -1 unknown
   uint8_t white_[256];
 };

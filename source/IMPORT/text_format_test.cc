@@ -144,6 +144,28 @@ TEST(TextFormatTest, NextWordPointsIntoTheLineAndKeepsToTheLimit) {
   EXPECT_EQ(f.nextWord(&text, 100, &number), -1);
 }
 
+TEST(TextFormatTest, AnEscapedNulWithinTheLineEndsAWordAndStartsNone) {
+  struct Case {
+    const char* before;
+    const char* after;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"ab", "cd ef", {"ab", "cd", "ef"}},  // between two words
+      {"xy", "", {"xy"}},                   // last in the line
+      {"", "z", {"z"}},                     // first in the line
+  };
+  for (const Case& c : cases) {
+    TextFormat f;
+    f.startLine();
+    for (const char* p = c.before; *p; ++p) f.putChar(static_cast<uint8_t>(*p));
+    f.putEscaped(0);
+    for (const char* p = c.after; *p; ++p) f.putChar(static_cast<uint8_t>(*p));
+    f.endLine(TextLine::kParagraphEnd);
+    EXPECT_EQ(words(f.line()), c.expected) << c.before << "|" << c.after;
+  }
+}
+
 TEST(TextFormatTest, WidthTablesFollowBoldAndChangesMadeThroughMetrics) {
   TextFormat f;
   f.metrics().boldTable[static_cast<uint8_t>('a')] = 5;
