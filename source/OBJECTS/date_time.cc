@@ -13,6 +13,7 @@
 #include "API/file_date.h"
 #include "OBJECTS/dstring.h"
 #include "OBJECTS/le_coding.h"
+#include "OBJECTS/text_utils.h"
 #include "OBJECTS/xstring.h"
 
 namespace {
@@ -67,20 +68,7 @@ int readThreeNumbers(const char* text, const char* at, const char* delims, const
 
 // v as "%N.Nd" writes it with N = digits; the end of the text.
 char* writePadded(char* out, int32_t v, int digits) {
-  uint32_t u = static_cast<uint32_t>(v);
-  if (v < 0) {
-    *out++ = '-';
-    u = 0u - u;
-  }
-  char reversed[12];
-  int n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  while (n < digits) reversed[n++] = '0';
-  while (n > 0) *out++ = reversed[--n];
-  return out;
+  return writeDecimal(out, v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v), v < 0, digits);
 }
 
 // "%2.2d<sep>%2.2d<sep>%N.Nd" of a, b and c with N = lastDigits, without

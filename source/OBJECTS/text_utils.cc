@@ -314,6 +314,19 @@ bool looksBinary(const void* data, int n) {
 
 // ---- numbers
 
+char* writeDecimal(char* out, uint32_t magnitude, bool negative, int minDigits) {
+  char reversed[12];
+  int n = 0;
+  do {
+    reversed[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (negative) *out++ = '-';
+  for (int i = n; i < minDigits; ++i) *out++ = '0';
+  while (n > 0) *out++ = reversed[--n];
+  return out;
+}
+
 int32_t parseHex(const char* text) {
   if (text == nullptr) return 0;
   uint32_t v = 0;

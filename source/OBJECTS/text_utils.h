@@ -70,6 +70,11 @@ bool looksBinary(const void* data, int n);
 
 // Numbers.
 int32_t parseHex(const char* text);  // leading hex digits; 0 when none
+// A number in decimal as "%.Nd" writes it (N = minDigits): '-' when
+// negative, then the magnitude's digits, zero-padded to minDigits. No NUL
+// is written; the end of the text is returned. REQUIRES: room for 12 chars
+// or minDigits + 1.
+char* writeDecimal(char* out, uint32_t magnitude, bool negative, int minDigits = 1);
 // The value with thousands separators, right-aligned with blanks to
 // min(width, 18) chars. REQUIRES: buffer holds 20 bytes. Returns buffer.
 char* formatGroupedNumber(int32_t value, char* buffer, int width);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -244,6 +245,29 @@ TEST(TextUtils, HexAndGroupedNumbers) {
   EXPECT_STREQ(formatGroupedNumber(-5, buf, 0), "-5");
   EXPECT_STREQ(formatGroupedNumber(1000, buf, 40), "             1,000") << "at most 18 wide";
   EXPECT_EQ(formatGroupedNumber(1, buf, 3), buf);
+}
+
+// Decimal numbers are written as printf's "%.Nd" and "%u" write them.
+TEST(TextUtils, DecimalNumbersAsPrintfWritesThem) {
+  struct Case {
+    int64_t value;
+    int minDigits;
+  };
+  const Case cases[] = {{0, 1},          {7, 1},           {-7, 2},         {42, 2},  {5, 4},
+                        {123456, 2},     {-2147483647 - 1, 1}, {2147483647, 12}, {4294967295LL, 1}, {-1, 0}};
+  for (const Case& c : cases) {
+    char expected[32];
+    if (c.value > 2147483647)
+      std::snprintf(expected, sizeof expected, "%.*u", c.minDigits, static_cast<unsigned>(c.value));
+    else
+      std::snprintf(expected, sizeof expected, "%.*d", c.minDigits, static_cast<int>(c.value));
+    char out[32];
+    const bool negative = c.value < 0;
+    const uint32_t magnitude = static_cast<uint32_t>(negative ? -c.value : c.value);
+    char* end = writeDecimal(out, magnitude, negative, c.minDigits);
+    *end = 0;
+    EXPECT_STREQ(out, expected) << c.value << " in " << c.minDigits;
+  }
 }
 
 TEST(TextUtils, PercentsAndRatios) {

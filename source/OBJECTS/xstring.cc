@@ -396,24 +396,6 @@ XString& XString::setGrouping(bool on) {
   return *this;
 }
 
-namespace {
-
-// "%u" of v (with a '-' before it when negative), as the numbers of log
-// lines and work files are written many times over.
-void writeDecimal(char* out, uint32_t v, bool negative) {
-  char reversed[12];
-  int n = 0;
-  do {
-    reversed[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  if (negative) *out++ = '-';
-  while (n > 0) *out++ = reversed[--n];
-  *out = 0;
-}
-
-}  // namespace
-
 void XString::appendGrouped(int32_t value) {
   int64_t v = value;
   if (v < 0) {
@@ -447,7 +429,7 @@ XString& XString::appendLong(int32_t v) {
       std::snprintf(digits, sizeof digits, "%x", static_cast<unsigned>(v));
     }
   } else {
-    writeDecimal(digits, v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v), v < 0);
+    *writeDecimal(digits, v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v), v < 0) = 0;
   }
   return appendText(digits);
 }
@@ -461,7 +443,7 @@ XString& XString::appendULong(uint32_t v) {
   if (radix() == 16)
     std::snprintf(digits, sizeof digits, "%x", v);
   else
-    writeDecimal(digits, v, false);
+    *writeDecimal(digits, v, false) = 0;
   return appendText(digits);
 }
 

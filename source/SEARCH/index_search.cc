@@ -291,6 +291,24 @@ int IndexSearch::doSearch() {
   return 0;
 }
 
+bool IndexSearch::prepareFound(int32_t d, bool readRecord) {
+  found().clear();
+  // The record is read straight into the found document (an index's
+  // document file has none of the results-file fields).
+  if (readRecord && index_->getDocInfo(static_cast<uint32_t>(d), found(), true) == 0) {
+    if (found().isCancelled()) {
+      debugLogString("Retrieved but cancelled --", found().FileName.text());
+      return false;
+    }
+  } else {
+    // Not read: only what the search knows, never another document's record.
+    found().WordCount = 100000;
+  }
+  found().FromIndexName.assign(indexName_.c_str());
+  found().FromIndexPath.assign(folder_.c_str());
+  return true;
+}
+
 int32_t IndexSearch::searchCounting(bool readRecords) {
   // Term nodes get their document id from the word table, and a node whose
   // id is not the current document's is not in it: ids only go down, so
@@ -329,26 +347,9 @@ int32_t IndexSearch::searchCounting(bool readRecords) {
       }
     }
     const int32_t hitCount = words_->advanceCounting();
-    if (readRecords) {
-      found().clear();
-      prepared = false;
-      if (index_->getDocInfo(static_cast<uint32_t>(d), found(), true) == 0) {
-        if (found().isCancelled()) {
-          debugLogString("Retrieved but cancelled --", found().FileName.text());
-          continue;
-        }
-      } else {
-        found().WordCount = 100000;
-      }
-      found().FromIndexName.assign(indexName_.c_str());
-      found().FromIndexPath.assign(folder_.c_str());
-    } else if (!prepared) {
-      // The same for every document not read.
-      found().clear();
-      found().WordCount = 100000;
-      found().FromIndexName.assign(indexName_.c_str());
-      found().FromIndexPath.assign(folder_.c_str());
-      prepared = true;
+    if (readRecords || !prepared) {
+      if (!prepareFound(d, readRecords)) continue;
+      prepared = !readRecords;  // the same for every document not read
     }
     found().DocId = static_cast<uint32_t>(d);
     found().HitCount = static_cast<uint32_t>(hitCount);
@@ -425,21 +426,7 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
     }
     if (!match) continue;
     if (readRecords || keepHits || !prepared) {
-      found().clear();
-      prepared = false;
-      // The record is read straight into the found document (an index's
-      // document file has none of the results-file fields).
-      if (readRecords && index_->getDocInfo(static_cast<uint32_t>(d), found(), true) == 0) {
-        if (found().isCancelled()) {
-          debugLogString("Retrieved but cancelled --", found().FileName.text());
-          continue;
-        }
-      } else {
-        // Not read: only what the search knows, never another document's record.
-        found().WordCount = 100000;
-      }
-      found().FromIndexName.assign(indexName_.c_str());
-      found().FromIndexPath.assign(folder_.c_str());
+      if (!prepareFound(d, readRecords)) continue;
       // Without records or hits to keep, the next document needs nothing
       // of this one cleared.
       prepared = !readRecords && !keepHits;

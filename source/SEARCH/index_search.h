@@ -48,6 +48,10 @@ class IndexSearch {
   // them) with its hit count alone. Both answer the documents visited.
   int32_t searchWithHits(bool readRecords, bool withDetails);
   int32_t searchCounting(bool readRecords);
+  // Clears the found document and fills what every document reported
+  // needs: its record when readRecord (false for a cancelled one), else
+  // only what the search knows, and the index's name and folder.
+  bool prepareFound(int32_t d, bool readRecord);
 
   int32_t ready_ = 0;
   Searcher* searcher_;                    // not owned
