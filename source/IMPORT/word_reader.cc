@@ -28,14 +28,18 @@ bool WordReader::nextBlock() {
   return true;
 }
 
+bool WordReader::makesVariants() { return userOptions().hyphens == 4; }
+
+bool WordReader::encodesFields() const { return raw_.hasFieldWords() && !userOptions().suppressFields; }
+
 WordBuf* WordReader::finishBlock() {
   raw_.mapInto(mapped_, alphabet_);
   WordBuf* result = &mapped_;
-  if (userOptions().hyphens == 4) {
+  if (makesVariants()) {
     variants_.makeVariants(mapped_);
     result = &variants_;
   }
-  if (raw_.hasFieldWords() && !userOptions().suppressFields) {
+  if (encodesFields()) {
     fieldWords_.encodeFields(*result);
     result = &fieldWords_;
   }
@@ -46,7 +50,7 @@ WordBuf* WordReader::readWords() { return nextBlock() ? finishBlock() : nullptr;
 
 const WordBuf* WordReader::readUnmapped(bool& raw) {
   if (!nextBlock()) return nullptr;
-  raw = userOptions().hyphens != 4 && !(raw_.hasFieldWords() && !userOptions().suppressFields);
+  raw = !makesVariants() && !encodesFields();
   return raw ? &raw_ : finishBlock();
 }
 
@@ -306,7 +310,8 @@ void WordReadAhead::appendMapped(Chunk& chunk, const WordBuf& raw, const Alphabe
   uint32_t used = chunk.textUsed;
   for (uint32_t i = 0; i < n; ++i) {
     const WordBufEntry& e = entry[i];
-    const int32_t limit = e.length < 1023 ? (e.length > 0 ? e.length : 0) : 1023;
+    const int32_t limit =
+        e.length < WordBuf::kMaxMappedLength ? (e.length > 0 ? e.length : 0) : WordBuf::kMaxMappedLength;
     if (used + static_cast<uint32_t>(limit) + 1 > chunk.textSize) {
       chunk.textUsed = used;
       chunk.room(static_cast<uint32_t>(limit));

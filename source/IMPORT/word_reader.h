@@ -46,6 +46,9 @@ class WordReader {
  private:
   bool nextBlock();        // the next block's words into raw_; false at the end
   WordBuf* finishBlock();  // raw_'s words mapped, with variants and field words
+  // What finishBlock adds to raw_'s mapped words for the current block.
+  static bool makesVariants();
+  bool encodesFields() const;
 
   FieldTracker* fields_;   // not owned
   ImportFile* file_;       // not owned

@@ -45,12 +45,17 @@ void setConditionIds(SearchNode* n, int32_t d) {
   setConditionIds(n->right, d);
 }
 
-// The term number of a word node that is no noise word, else -1.
-int32_t wordTermOf(const SearchTree& tree, const SearchNode* n) {
-  if (!n || n->kind != xnkWORD || n->noise) return -1;
+// The number of node n among the tree's terms, else -1.
+int32_t termOf(const SearchTree& tree, const SearchNode* n) {
   for (int32_t i = 0; i < tree.termCount(); ++i)
     if (tree.term(i) == n) return i;
   return -1;
+}
+
+// The term number of a word node that is no noise word, else -1.
+int32_t wordTermOf(const SearchTree& tree, const SearchNode* n) {
+  if (!n || n->kind != xnkWORD || n->noise) return -1;
+  return termOf(tree, n);
 }
 
 }  // namespace
@@ -373,9 +378,8 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
   std::vector<int32_t> phrase;
   if (!positionsWanted && !withDetails && root_->kind == xnkPHRASE) {
     for (SearchNode* n = root_; n; n = n->left) {
-      int32_t term = 0;
-      while (term < tree_->termCount() && tree_->term(term) != n) ++term;
-      if (n->kind != xnkPHRASE || n->noise || !n->hitList || term == tree_->termCount()) {
+      const int32_t term = termOf(*tree_, n);
+      if (n->kind != xnkPHRASE || n->noise || !n->hitList || term < 0) {
         phrase.clear();
         break;
       }

@@ -47,9 +47,8 @@ void WordBuf::mapInto(WordBuf& out, const Alphabet& alphabet) {
   out.clear();
   for (uint32_t i = 0; i < count_; ++i) {
     const WordBufEntry& e = entries_[i];
-    // Mapped straight into out's pool: a word maps to at most as many
-    // characters as it has (and at most 1023).
-    const int32_t limit = e.length < 1023 ? e.length : 1023;
+    // Mapped straight into out's pool.
+    const int32_t limit = e.length < kMaxMappedLength ? e.length : kMaxMappedLength;
     char* copy = out.room(limit > 0 ? limit : 0);
     const int32_t n = alphabet.mapWord(copy, limit, e.text, e.length);
     if (n < 1) {

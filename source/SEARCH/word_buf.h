@@ -23,6 +23,8 @@ struct WordBufEntry {
 class WordBuf {
  public:
   static constexpr int32_t kInitialPool = 4096;
+  // A word maps to at most as many characters as it has, and at most these.
+  static constexpr int32_t kMaxMappedLength = 1023;
 
   WordBuf();
   virtual ~WordBuf();

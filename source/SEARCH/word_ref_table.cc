@@ -83,6 +83,12 @@ int32_t commonOf(const Small& small, const Large& large) {
   return common;
 }
 
+// commonOf with the shorter list first.
+template <typename List>
+int32_t commonPositionsOf(const List& x, const List& y) {
+  return x.count <= y.count ? commonOf(x, y) : commonOf(y, x);
+}
+
 }  // namespace
 
 WordRefTable::WordRefTable(lxhSearchJob* job, File* references, SearchNode* const* terms, int32_t capacity,
@@ -333,8 +339,7 @@ int32_t WordRefTable::advanceCounting() {
     if (e0.reader.viewPieces(p0) && e1.reader.viewPieces(p1)) {
       const Pieces a{p0.data(), piecesCount(p0)};
       const Pieces b{p1.data(), piecesCount(p1)};
-      const int32_t count =
-          static_cast<int32_t>(a.count + b.count) - (a.count <= b.count ? commonOf(a, b) : commonOf(b, a));
+      const int32_t count = static_cast<int32_t>(a.count + b.count) - commonPositionsOf(a, b);
       e0.currentDoc = e0.reader.passPieces(p0);
       e1.currentDoc = e1.reader.passPieces(p1);
       e0.hits = static_cast<int32_t>(a.count);
@@ -412,7 +417,7 @@ bool WordRefTable::countPhrase(const std::vector<int32_t>& chain, int32_t& count
 }
 
 int32_t WordRefTable::commonPositions(const RefReader::ListView& a, const RefReader::ListView& b) {
-  return a.count <= b.count ? commonOf(a, b) : commonOf(b, a);
+  return commonPositionsOf(a, b);
 }
 
 int32_t WordRefTable::countDistinct() {
