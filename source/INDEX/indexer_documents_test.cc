@@ -327,6 +327,13 @@ class DocumentIndexingTest : public ::testing::Test {
     }
     return r;
   }
+  // A job that creates the index and adds the folder, its messages to m.
+  int create(Messages& m) {
+    Job j;
+    j.create = true;
+    j.messages = &m;
+    return run(j);
+  }
 
   // "id:positions id:positions" of a word, newest first; "" when absent.
   std::string postings(const char* word) {
@@ -439,10 +446,7 @@ TEST_F(DocumentIndexingTest, ContainerItemsAreDocumentsNamedByTheirItemPaths) {
                                     "empty.txt|2|\n"
                                     "b.txt|0|yak zebra\n");
   Messages m;
-  Job j;
-  j.create = true;
-  j.messages = &m;
-  ASSERT_EQ(run(j), 0);
+  ASSERT_EQ(create(m), 0);
   // Two files, two items, and the encrypted item counted; the container's
   // own record is not a document read.
   EXPECT_EQ(indexed, 5);
@@ -508,10 +512,7 @@ TEST_F(DocumentIndexingTest, AContainerThatFailsPartWayIsReadAgainWhole) {
                                     "!throw|0|\n"
                                     "never.txt|0|narwhal\n");
   Messages m;
-  Job j;
-  j.create = true;
-  j.messages = &m;
-  ASSERT_EQ(run(j), 0);
+  ASSERT_EQ(create(m), 0);
   EXPECT_EQ(inaccessible, 1);
   EXPECT_EQ(indexed, 3);  // the two files and the first item
   bool reported = false;
@@ -552,10 +553,7 @@ TEST_F(DocumentIndexingTest, ImportFailuresAreProblemFilesAndTheJobGoesOn) {
   const std::string damaged = dir.write("docs/bad.dmg", "anything");
   const std::string failing = dir.write("docs/late.fail", "ostrich emu\n");
   Messages m;
-  Job j;
-  j.create = true;
-  j.messages = &m;
-  ASSERT_EQ(run(j), 0);
+  ASSERT_EQ(create(m), 0);
   EXPECT_EQ(inaccessible, 2);
   EXPECT_EQ(indexed, 2);
   EXPECT_NE(idOf(docs + "/one.txt"), 0u);
@@ -663,10 +661,7 @@ TEST_F(DocumentIndexingTest, ProgressMessagesEachFollowedByAPollButTheLast) {
   for (int i = 0; i < 1200; ++i) many += "word" + std::to_string(i % 50) + " ";
   writeFileAt(docs + "/long.txt", many);
   Messages m;
-  Job j;
-  j.create = true;
-  j.messages = &m;
-  ASSERT_EQ(run(j), 0);
+  ASSERT_EQ(create(m), 0);
   const std::vector<int32_t> codes = m.codes();
   ASSERT_GE(codes.size(), 4u);
   EXPECT_EQ(codes.front(), 3001);
@@ -956,10 +951,7 @@ TEST_F(DocumentIndexingTest, NamesThatWouldForgeWorkFileLinesAreProblemFiles) {
   dir.write("docs/forged\r\n01-01-2001 00:00:00 1  0 x.txt", "x");
   dir.write("docs/edge.txt ", "x");
   Messages m;
-  Job j;
-  j.create = true;
-  j.messages = &m;
-  ASSERT_EQ(run(j), 0);
+  ASSERT_EQ(create(m), 0);
   EXPECT_EQ(indexed, 2);
   EXPECT_EQ(inaccessible, 2);
   EXPECT_EQ(docCount(), 2u);
@@ -1004,10 +996,7 @@ TEST_F(DocumentIndexingTest, StoredRecordsAlwaysHaveTheirWords) {
   index = fresh.file("ix");
   Messages m;
   m.diskFullAt = 3009;
-  Job j;
-  j.create = true;
-  j.messages = &m;
-  ASSERT_EQ(run(j), 0);
+  ASSERT_EQ(create(m), 0);
   EXPECT_EQ(cancelFlag, -2);
   ASSERT_EQ(docCount(), 1u);
   EXPECT_NE(record(1).CancelVer, 0u);
@@ -1191,10 +1180,7 @@ TEST_F(DocumentIndexingTest, AContainerStoppedPartWayIsReadAgainByTheNextUpdate)
   Messages m;
   m.code = 3009;  // stop and keep what is done after the first item
   m.answer = -1;
-  Job j;
-  j.create = true;
-  j.messages = &m;
-  ASSERT_EQ(run(j), 0);
+  ASSERT_EQ(create(m), 0);
   EXPECT_EQ(cancelFlag, -1);
   EXPECT_EQ(indexed, 1);
   ASSERT_EQ(docCount(), 2u);  // the first item and the container
@@ -1223,10 +1209,7 @@ TEST_F(DocumentIndexingTest, AnUpdateWhoseEveryDocumentFailsStillTellsOfEach) {
   docs = dir.file("bad");
   const std::string a = dir.write("bad/a.dmg", "x"), b = dir.write("bad/b.dmg", "y");
   Messages m;
-  Job j;
-  j.create = true;
-  j.messages = &m;
-  ASSERT_EQ(run(j), 0);
+  ASSERT_EQ(create(m), 0);
   EXPECT_EQ(indexed, 0);
   EXPECT_EQ(inaccessible, 2);
   EXPECT_EQ(m.number(3010), 2);
@@ -1317,10 +1300,7 @@ TEST_F(DocumentIndexingTest, ReadingAheadCallsTheHostOnlyOnTheJobsThread) {
 TEST_F(DocumentIndexingTest, AFailureWhileReadingAheadIsAProblemFileAndTheJobGoesOn) {
   const std::string late = dir.write("docs/late.late", wordLines("x", 9000, 3));
   Messages m;
-  Job j;
-  j.create = true;
-  j.messages = &m;
-  ASSERT_EQ(run(j), 0);
+  ASSERT_EQ(create(m), 0);
   EXPECT_EQ(inaccessible, 1);
   EXPECT_EQ(indexed, 2);
   int progress = 0, stored = 0;
@@ -1365,10 +1345,7 @@ TEST_F(DocumentIndexingTest, AnImmediateStopWhileReadingAheadStopsAtOnce) {
   m.about = path;
   m.at = 3;
   m.answer = -2;
-  Job j;
-  j.create = true;
-  j.messages = &m;
-  ASSERT_EQ(run(j), 0);
+  ASSERT_EQ(create(m), 0);
   EXPECT_EQ(cancelFlag, -2);
   ASSERT_TRUE(m.answered);
   size_t answeredAt = 0;
