@@ -31,12 +31,17 @@ void writeFrame(IOBuffer& f, uint8_t type, uint32_t size) {
   f.write(b, 5);
 }
 
-void readFrame(IOBuffer& f, uint8_t* type, int32_t* size) {
-  uint8_t b[5];
-  f.read(b, 5);
+// An object's 5-byte frame (before and after it): its type and body size.
+void decodeFrame(const uint8_t* b, uint8_t* type, int32_t* size) {
   *type = b[0];
   *size = static_cast<int32_t>(lx::getU32(b + 1));
   if (*type == vlrRecordObject) *size -= 1;
+}
+
+void readFrame(IOBuffer& f, uint8_t* type, int32_t* size) {
+  uint8_t b[5];
+  f.read(b, 5);
+  decodeFrame(b, type, size);
 }
 
 }  // namespace
@@ -425,13 +430,14 @@ uint8_t vlrFile::readObject() {
   const int32_t buffered = file_->remaining();
   if (buffered >= 10) {
     const uint8_t* p = file_->peek();
-    const uint8_t type = p[0];
-    int32_t size = static_cast<int32_t>(lx::getU32(p + 1));
-    if (type == vlrRecordObject) size -= 1;
+    uint8_t type = 0;
+    int32_t size = 0;
+    decodeFrame(p, &type, &size);
     if (size >= 0 && size <= buffered - 10) {
-      const uint8_t* trail = p + 5 + size;
-      const int32_t trailSize = static_cast<int32_t>(lx::getU32(trail + 1)) - (trail[0] == vlrRecordObject ? 1 : 0);
-      if (trail[0] == type && trailSize == size && (type != vlrRecordObject || record_->parse(p + 5, size))) {
+      uint8_t trailType = 0;
+      int32_t trailSize = 0;
+      decodeFrame(p + 5 + size, &trailType, &trailSize);
+      if (trailType == type && trailSize == size && (type != vlrRecordObject || record_->parse(p + 5, size))) {
         objectType_ = type;
         objectSize_ = size;
         objectStart_ = recordPtr_ + 5;

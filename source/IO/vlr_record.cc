@@ -49,6 +49,16 @@ int32_t vlrRecord::setField(int32_t i, const void* bytes, int32_t n) {
   return 0;
 }
 
+int32_t vlrRecord::takeLengths(const uint8_t* lengths, int32_t fields) {
+  int32_t sum = 0;
+  for (int32_t k = 0; k < fields; ++k) {
+    offsets_[k] = static_cast<uint16_t>(sum);
+    lengths_[k] = lx::getU16(lengths + 2 * k);
+    sum += lengths_[k];
+  }
+  return sum;
+}
+
 void vlrRecord::read(IOBuffer& in) {
   uint8_t head[4];
   in.read(head, 4);
@@ -61,12 +71,7 @@ void vlrRecord::read(IOBuffer& in) {
   }
   uint8_t lengths[2 * vlrMaxFields];
   in.read(lengths, 2 * fields);
-  int32_t sum = 0;
-  for (int32_t k = 0; k < fields; ++k) {
-    offsets_[k] = static_cast<uint16_t>(sum);
-    lengths_[k] = lx::getU16(lengths + 2 * k);
-    sum += lengths_[k];
-  }
+  const int32_t sum = takeLengths(lengths, fields);
   if (sum != recordLen || recordLen < 0 || recordLen > vlrMaxRecordLen) {
     XString text(256);
     text << "vlrRecord::read -- recLen = ";
@@ -97,13 +102,7 @@ bool vlrRecord::parse(const uint8_t* bytes, int32_t n) {
   const int32_t recordLen = lx::getI16(bytes + 2);
   if (fields < 0 || fields > vlrMaxFields || recordLen < 0 || 4 + 2 * fields + recordLen > n) return false;
   const uint8_t* lengths = bytes + 4;
-  int32_t sum = 0;
-  for (int32_t k = 0; k < fields; ++k) {
-    offsets_[k] = static_cast<uint16_t>(sum);
-    lengths_[k] = lx::getU16(lengths + 2 * k);
-    sum += lengths_[k];
-  }
-  if (sum != recordLen) return false;
+  if (takeLengths(lengths, fields) != recordLen) return false;
   fieldCount_ = static_cast<int16_t>(fields);
   dataLength_ = static_cast<int16_t>(recordLen);
   if (recordLen > 0) std::memcpy(data_, lengths + 2 * fields, static_cast<size_t>(recordLen));

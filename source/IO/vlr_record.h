@@ -50,6 +50,9 @@ class vlrRecord {
   void write(IOBuffer& out) const;
 
  private:
+  // Each field's length from the stored 16-bit lengths and its offset from
+  // the ones before it; the sum of the lengths.
+  int32_t takeLengths(const uint8_t* lengths, int32_t fields);
   int16_t fieldCount_ = 0;                // fields held
   int16_t dataLength_ = 0;                // sum of the field lengths
   uint16_t offsets_[vlrMaxFields] = {};   // field offsets in data_
