@@ -213,10 +213,11 @@ void CiteTable::unionWith(CiteTable& other) {
 }
 
 void CiteTable::intersectWith(CiteTable& other) {
-  CiteTable* scratch = takeScratch();
-  scratch->mergeIntersect(*this, other);
-  copy(*scratch);
-  giveBackScratch(scratch);
+  // Through a table of the thread's own: no pooled one, so no lock (a
+  // phrase intersects once per word and document).
+  thread_local CiteTable scratch;
+  scratch.mergeIntersect(*this, other);
+  copy(scratch);
 }
 
 void CiteTable::reverse() {

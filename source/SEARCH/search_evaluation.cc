@@ -60,14 +60,6 @@ bool precedingAllNoise(const SearchNode* n) {
   return true;
 }
 
-// table = table AND other, through a table of the thread's own (no pooled
-// one, so no lock).
-void intersectInPlace(CiteTable& table, CiteTable& other) {
-  thread_local CiteTable scratch;
-  scratch.mergeIntersect(table, other);
-  table.copy(scratch);
-}
-
 int32_t prepareHitLists(SearchNode* n, int32_t d) {
   if (!n || n->kind == xnkXFILTER) return 0;
   int32_t m = prepareHitLists(n->left, d);
@@ -95,7 +87,7 @@ int32_t prepareHitLists(SearchNode* n, int32_t d) {
       if (n->noise)
         n->hitList->copy(*before->hitList);
       else if (!precedingAllNoise(n))
-        intersectInPlace(*n->hitList, *before->hitList);
+        n->hitList->intersectWith(*before->hitList);
     }
     if (n->hitList->getCount() == 0) n->documentId = 0;
   }
