@@ -21,6 +21,16 @@ void writeHex(char* out, uint32_t n) {
   for (int i = 7; i >= 0; --i, n >>= 4) out[i] = kDigits[n & 15];
 }
 
+// The two-character prefix and n as eight lower-case hexadecimal digits,
+// and a NUL (a size, date or integer word); its length.
+int32_t writeHexWord(char* out, const char* prefix, uint32_t n) {
+  out[0] = prefix[0];
+  out[1] = prefix[1];
+  writeHex(out + 2, n);
+  out[10] = 0;
+  return 10;
+}
+
 // prefix and n as eight lower-case hexadecimal digits.
 void appendHexWord(XString& out, const char* prefix, uint32_t n) {
   char hex[8];
@@ -101,13 +111,6 @@ void writeNameWord(WordText& out, const char* value) {
   if (n > 0) out[2] = lx::toLowerChar(out[2]);
 }
 
-// prefix and n as eight lower-case hexadecimal digits (a size or date word).
-void writeHexWord(WordText& out, const char* prefix, uint32_t n) {
-  out[0] = prefix[0];
-  out[1] = prefix[1];
-  writeHex(out + 2, n);
-  out[10] = 0;
-}
 
 }  // namespace
 
@@ -174,11 +177,8 @@ void describeConstraintWord(XString& out, const char* word, char op) {
 }
 
 int32_t IntegerConstraint::wordOf(int32_t n, char* out) {
-  out[0] = '!';
-  out[1] = 'i';
-  writeHex(out + 2, static_cast<uint32_t>(n));
-  out[kWordLength] = 0;
-  return kWordLength;
+  static_assert(kWordLength == 10, "a prefix and eight hexadecimal digits");
+  return writeHexWord(out, "!i", static_cast<uint32_t>(n));
 }
 
 NumericConstraint::NumericConstraint(const char* prefix, uint32_t n) {
