@@ -88,10 +88,22 @@ __attribute__((always_inline)) inline bool RefReader::viewInBlock(ListView& view
   const int64_t first = listInBlock(w, count);
   if (first < 0) return false;
   const int64_t end = first + static_cast<int64_t>(count) * w;
-  if (((end + width_ + 7) >> 3) > buffer_->cursor() + buffer_->remaining()) return false;
   const int64_t limit = buffer_->cursor() + buffer_->remaining();  // bytes of the block with data
-  int32_t next = static_cast<int32_t>(bitsAt(end, width_));
-  int64_t after = end + width_;
+  if (!idAfter(end, width_, limit, view)) return false;
+  // The same id again: the document goes on.
+  if (view.nextId == 0 || view.nextId == currentId_) return false;
+  view.data = buffer_->data();
+  view.first = first;
+  view.width = w;
+  view.count = count;
+  return true;
+}
+
+__attribute__((always_inline)) inline bool RefReader::idAfter(int64_t end, int32_t width, int64_t limit,
+                                                              ListView& view) const {
+  if (((end + width + 7) >> 3) > limit) return false;
+  int32_t next = static_cast<int32_t>(bitsAt(end, width));
+  int64_t after = end + width;
   int32_t runWidth = 0;
   if (next == 0) {
     // The run ends: the next one's width and first id, from the next byte.
@@ -102,12 +114,6 @@ __attribute__((always_inline)) inline bool RefReader::viewInBlock(ListView& view
     next = static_cast<int32_t>(bitsAt(run + 5, runWidth));
     after = run + 5 + runWidth;
   }
-  // The same id again: the document goes on.
-  if (next == 0 || next == currentId_) return false;
-  view.data = buffer_->data();
-  view.first = first;
-  view.width = w;
-  view.count = count;
   view.nextId = next;
   view.after = after;
   view.runWidth = runWidth;
@@ -137,31 +143,18 @@ bool RefReader::viewPieces(std::vector<ListView>& pieces) {
     const int64_t first = listAt(at, view.width, view.count);
     if (first < 0) return false;
     const int64_t end = first + static_cast<int64_t>(view.count) * view.width;
-    if (((end + width + 7) >> 3) > limit) return false;
-    int32_t next = static_cast<int32_t>(bitsAt(end, width));
-    int64_t after = end + width;
-    if (next == 0) {
-      // The run ends: the next one's width and first id, from the next byte.
-      const int64_t run = (after + 7) & ~int64_t{7};
-      if ((run >> 3) + 8 > limit) return false;
-      width = static_cast<int32_t>(bitsAt(run, 5));
-      if (width == 0) return false;  // the list ends or goes on elsewhere
-      next = static_cast<int32_t>(bitsAt(run + 5, width));
-      after = run + 5 + width;
-      view.runWidth = width;
-    }
-    if (next == 0) return false;
+    if (!idAfter(end, width, limit, view)) return false;
+    if (view.runWidth != 0) width = view.runWidth;
+    if (view.nextId == 0) return false;
     view.data = buffer_->data();
     view.first = first;
-    view.nextId = next;
-    view.after = after;
     if (!pieces.empty()) {
       const ListView& before = pieces.back();
       if (before.count == 0 || view.count == 0 || before.at(before.count - 1) <= view.at(0)) return false;
     }
     pieces.push_back(view);
-    if (next != currentId_) return true;
-    at = after;  // the same id again: the document goes on
+    if (view.nextId != currentId_) return true;
+    at = view.after;  // the same id again: the document goes on
   }
   return false;
 }

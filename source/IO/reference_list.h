@@ -98,6 +98,11 @@ class RefReader : public BitIO {
   int32_t nextRun();
   // viewList's work, made part of each caller.
   bool viewInBlock(ListView& view);
+  // The id after positions that end at bit end of the block, ids of width
+  // bits: view's nextId and after, and its runWidth when a run ends there
+  // (0 else). False when that is not in the block's first limit bytes or
+  // no further run follows.
+  bool idAfter(int64_t end, int32_t width, int64_t limit, ListView& view) const;
 
   int32_t currentId_ = 0;   // id last read
   int32_t peeked_ = 0;      // 1: getId returns currentId_ once more
