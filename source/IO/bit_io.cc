@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "OBJECTS/d_list.h"
+#include "OBJECTS/text_utils.h"
 
 namespace {
 
@@ -17,12 +18,6 @@ uint64_t loadBigEndian64(const uint8_t* p) {
 void storeBigEndian32(uint8_t* p, uint32_t v) {
   v = __builtin_bswap32(v);
   std::memcpy(p, &v, sizeof v);
-}
-
-// Significant bits of |v|, as log2 of text_utils counts them.
-inline int32_t bitLength(int32_t v) {
-  const uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-  return u == 0 ? 0 : 32 - __builtin_clz(u);
 }
 
 // n values of width w from bit bit of p on; every byte they touch and 7
@@ -205,7 +200,7 @@ void BitIO::writeList(DList& list) {
   int32_t w = 0;
   for (DListNode* node = list.firstNode(); !list.isHeader(node); node = node->next) {
     if (node->block->count > 0) {
-      w = bitLength(node->block->values[0]);
+      w = log2(node->block->values[0]);
       break;
     }
   }
@@ -220,7 +215,7 @@ void BitIO::writeList(DList& list) {
 
 void BitIO::writeList(const int32_t* values, int32_t count) {
   if (buffer_ == nullptr) return;
-  int32_t w = count > 0 ? bitLength(values[0]) : 0;
+  int32_t w = count > 0 ? log2(values[0]) : 0;
   if (w == 0) w = 1;
   // The hold in locals. When all the bytes fit before the block's end they
   // go straight into it, four at a time; else one by one through putc.

@@ -4,6 +4,7 @@
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/le_coding.h"
 #include "OBJECTS/message_channel.h"
+#include "OBJECTS/text_utils.h"
 #include "OBJECTS/xstring.h"
 
 void RefReader::attach(IOBuffer* buffer) {
@@ -205,8 +206,7 @@ void RefWriter::attach(IOBuffer* buffer) {
 
 int32_t RefWriter::putId(int32_t id) {
   if (width_ == 0) {
-    const uint32_t u = id < 0 ? 0u - static_cast<uint32_t>(id) : static_cast<uint32_t>(id);
-    width_ = static_cast<uint8_t>(u == 0 ? 0 : 32 - __builtin_clz(u));  // log2 of text_utils
+    width_ = static_cast<uint8_t>(log2(id));
     writeBits(width_, 5);
   }
   if (lastId_ != 0 && lastId_ <= id) {

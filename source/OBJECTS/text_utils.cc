@@ -383,16 +383,6 @@ int32_t safeDivide(int32_t a, int32_t b) {
   return a / b;
 }
 
-int32_t log2(int32_t v) {
-  uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-  int32_t bits = 0;
-  while (u != 0) {
-    ++bits;
-    u >>= 1;
-  }
-  return bits;
-}
-
 int32_t mulDiv(int32_t a, int32_t b, int32_t c) {
   if (c == 0) return 0;
   auto narrow = [](int64_t v) -> int32_t {

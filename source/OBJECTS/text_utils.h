@@ -82,7 +82,11 @@ int32_t percent(int32_t part, int32_t whole);  // 0 when whole is 0
 int32_t percentOf(int32_t value, int32_t pct);
 int32_t scaledRatio(int32_t a, int32_t b, int32_t scale);  // a * scale / b
 int32_t safeDivide(int32_t a, int32_t b);                  // 0 when b is 0
-int32_t log2(int32_t v);  // number of significant bits of |v|
+// Number of significant bits of |v|; inline, as bit lists take it per list.
+inline int32_t log2(int32_t v) {
+  const uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  return u == 0 ? 0 : 32 - __builtin_clz(u);
+}
 // a * b / c without 32-bit overflow; 0x7fffffff when the result does not
 // fit, 0 when c is 0.
 int32_t mulDiv(int32_t a, int32_t b, int32_t c);
