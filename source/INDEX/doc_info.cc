@@ -49,13 +49,6 @@ int64_t parseHex(const char* text, int width) {
   return v;
 }
 
-// v as width upper-case hexadecimal digits, as "%4.4X" and "%8.8X" give
-// them for the widths the key uses.
-void writeUpperHex(char* out, uint32_t v, int width) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int i = width - 1; i >= 0; --i, v >>= 4) out[i] = kDigits[v & 15];
-}
-
 }  // namespace
 
 DocInfo::DocInfo() { clear(); }
@@ -137,10 +130,10 @@ void DocInfo::makeKey() {
   keySet_ = true;
   std::memset(key_, 0, kKeyNameStart);
   if (PathId < kLongPathIdForm) {
-    writeUpperHex(key_ + 5, PathId, 4);
+    writeHexDigits(key_ + 5, PathId, 4, true);  // "%4.4X"
   } else {
     key_[0] = 'P';
-    writeUpperHex(key_ + 1, PathId, 8);
+    writeHexDigits(key_ + 1, PathId, 8, true);  // "%8.8X"
   }
   setKeyName(ShortName);
 }

@@ -327,6 +327,11 @@ char* writeDecimal(char* out, uint32_t magnitude, bool negative, int minDigits) 
   return out;
 }
 
+void writeHexDigits(char* out, uint32_t v, int width, bool upperCase) {
+  const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
+  for (int i = width - 1; i >= 0; --i, v >>= 4) out[i] = digits[v & 15];
+}
+
 int32_t parseHex(const char* text) {
   if (text == nullptr) return 0;
   uint32_t v = 0;

@@ -75,6 +75,9 @@ int32_t parseHex(const char* text);  // leading hex digits; 0 when none
 // is written; the end of the text is returned. REQUIRES: room for 12 chars
 // or minDigits + 1.
 char* writeDecimal(char* out, uint32_t magnitude, bool negative, int minDigits = 1);
+// v's last width hexadecimal digits, zero-padded ("%0*x" or, upper case,
+// "%0*X" for a v that fits). No NUL is written.
+void writeHexDigits(char* out, uint32_t v, int width, bool upperCase);
 // The value with thousands separators, right-aligned with blanks to
 // min(width, 18) chars. REQUIRES: buffer holds 20 bytes. Returns buffer.
 char* formatGroupedNumber(int32_t value, char* buffer, int width);

@@ -270,6 +270,21 @@ TEST(TextUtils, DecimalNumbersAsPrintfWritesThem) {
   }
 }
 
+// Hexadecimal digits are written as printf's "%0*x" and "%0*X" write them.
+TEST(TextUtils, HexDigitsAsPrintfWritesThem) {
+  const uint32_t values[] = {0, 9, 0xab, 0xFFFF, 0x1234abcd, 0xffffffffu};
+  for (uint32_t v : values)
+    for (int width : {4, 8})
+      for (bool upper : {false, true}) {
+        if (width == 4 && v > 0xFFFF) continue;
+        char expected[16];
+        std::snprintf(expected, sizeof expected, upper ? "%0*X" : "%0*x", width, v);
+        char out[16] = {};
+        writeHexDigits(out, v, width, upper);
+        EXPECT_STREQ(out, expected) << v << " " << width << " " << upper;
+      }
+}
+
 TEST(TextUtils, PercentsAndRatios) {
   EXPECT_EQ(percent(50, 200), 25);
   EXPECT_EQ(percent(1, 0), 0);

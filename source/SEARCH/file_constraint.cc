@@ -8,6 +8,7 @@
 #include "INDEX/doc_info.h"
 #include "OBJECTS/case_tables.h"
 #include "OBJECTS/country.h"
+#include "OBJECTS/text_utils.h"
 #include "SEARCH/word_matcher.h"
 
 namespace {
@@ -16,10 +17,7 @@ constexpr uint32_t kOpenLimit = 0x7fffffffu;
 constexpr const char* kRangeMark = "~~";
 
 // n as eight lower-case hexadecimal digits.
-void writeHex(char* out, uint32_t n) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  for (int i = 7; i >= 0; --i, n >>= 4) out[i] = kDigits[n & 15];
-}
+void writeHex(char* out, uint32_t n) { writeHexDigits(out, n, 8, false); }
 
 // The two-character prefix and n as eight lower-case hexadecimal digits,
 // and a NUL (a size, date or integer word); its length.
