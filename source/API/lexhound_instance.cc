@@ -69,13 +69,6 @@ SetupHooks& setupHooks() {
   return hooks;
 }
 
-int32_t askCallbackAbort(lxhReportCallback callback, void* data, int32_t& answer) {
-  if (!callback) return answer;
-  ReportMessage message(1001);
-  answer = callback(data, &message);
-  return answer;
-}
-
 void deleteTemps(const char* folder) {
   if (isBlank(folder) || !isRealDirectory(folder)) return;
   debugLog("DeleteTemps...");

@@ -58,7 +58,12 @@ class OnceOnly {
 // The abort poll of a job with a report callback: message 1001 with every
 // other word 0; the answer is stored and returned. Without a callback the
 // stored answer is returned.
-int32_t askCallbackAbort(lxhReportCallback callback, void* data, int32_t& answer);
+inline int32_t askCallbackAbort(lxhReportCallback callback, void* data, int32_t& answer) {
+  if (!callback) return answer;
+  ReportMessage message(1001);
+  answer = callback(data, &message);
+  return answer;
+}
 template <typename Job>
 int32_t askCallbackAbort(Job& job) {
   return askCallbackAbort(job.pReportCallBack, job.pReportData, job.abortState);

@@ -18,10 +18,7 @@ void AbortChecker::setTimeLimit(int32_t seconds) {
   timedOut = 0;
 }
 
-int AbortChecker::checkAbort() {
-  int32_t n = callCount++;
-  if (timedOut || answer) return 1;
-  if (n < pollInterval) return 0;
+int AbortChecker::poll() {
   callCount = 0;
   if (callback) answer = callback(callbackData);
   if (timeLimit > 0 && static_cast<int32_t>(std::time(nullptr)) - startTime >= timeLimit)

@@ -16,10 +16,18 @@ class AbortChecker {
 
   // 1 when the job is to stop, 0 to go on. Callers that want an immediate
   // poll set callCount = pollInterval first.
-  virtual int checkAbort();
+  virtual int checkAbort() {
+    const int32_t n = callCount++;
+    if (timedOut || answer) return 1;
+    if (n < pollInterval) return 0;
+    return poll();
+  }
 
   // Starts the time limit anew from now.
   void setTimeLimit(int32_t seconds);
+
+  // The poll itself: the callback asked, the time limit looked at.
+  int poll();
 
   Callback callback;     // the job's abort question; may be null
   void* callbackData;    // passed to the callback

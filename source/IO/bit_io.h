@@ -137,14 +137,20 @@ class BitIO {
   // The same for a list that begins at a bit of the block further on;
   // nothing moves.
   int64_t listAt(int64_t start, int32_t& w, uint32_t& count) const {
-    const int64_t end = buffer_->cursor() + buffer_->remaining();  // bytes of the block that hold data
-    if (start < 0 || (start >> 3) + 8 > end) return -1;
-    const uint64_t head = load64(buffer_->data() + (start >> 3)) << (start & 7);
+    return listIn(buffer_->data(), buffer_->cursor() + buffer_->remaining(), buffer_->bufferSize(), start, w,
+                  count);
+  }
+  // listAt over a block's bytes: data, how many of them hold data (limit)
+  // and the block's size.
+  static int64_t listIn(const uint8_t* data, int64_t limit, int64_t size, int64_t start, int32_t& w,
+                        uint32_t& count) {
+    if (start < 0 || (start >> 3) + 8 > limit) return -1;
+    const uint64_t head = load64(data + (start >> 3)) << (start & 7);
     w = static_cast<int32_t>(head >> (64 - 5));
     count = w == 0 ? 0 : static_cast<uint32_t>((head << 5) >> (64 - w));
     const int64_t first = start + 5 + w;
     const int64_t last = first + static_cast<int64_t>(count) * w;
-    if (((last + 7) >> 3) > end || (last >> 3) + 8 > buffer_->bufferSize()) return -1;
+    if (((last + 7) >> 3) > limit || (last >> 3) + 8 > size) return -1;
     return first;
   }
   // Moves the reading to a bit of the block, whose bytes up to it the block
@@ -155,10 +161,10 @@ class BitIO {
     heldBits_ = static_cast<int32_t>(8 * static_cast<int64_t>(next) - bit);
     readHold_ = heldBits_ > 0 ? buffer_->data()[next - 1] : 0;
   }
-  // n bits (1..32) at a bit of the block, with 8 bytes of room to load from
-  // there; nothing moves.
-  uint32_t bitsAt(int64_t bit, int32_t n) const {
-    return static_cast<uint32_t>((load64(buffer_->data() + (bit >> 3)) << (bit & 7)) >> (64 - n));
+  // n bits (1..32) at a bit of a block, with 8 bytes of room to load from
+  // there.
+  static uint32_t bitsIn(const uint8_t* data, int64_t bit, int32_t n) {
+    return static_cast<uint32_t>((load64(data + (bit >> 3)) << (bit & 7)) >> (64 - n));
   }
   // 8 bytes as a big-endian number.
   static uint64_t load64(const uint8_t* p) {

@@ -83,36 +83,47 @@ void RefReader::readList(std::vector<int32_t>& values) {
 }
 
 __attribute__((always_inline)) inline bool RefReader::viewInBlock(ListView& view) {
-  if (width_ == 0) return false;
+  if (width_ == 0 || buffer_ == nullptr || buffer_->isAtEnd()) return false;
+  return viewAt(buffer_->data(), buffer_->cursor() + buffer_->remaining(), buffer_->bufferSize(), bitInBlock(),
+                width_, currentId_, view);
+}
+
+__attribute__((always_inline)) inline bool RefReader::viewAt(const uint8_t* data, int64_t limit, int64_t size,
+                                                             int64_t start, int32_t width, int32_t id,
+                                                             ListView& view) {
+  if (!pieceAt(data, limit, size, start, width, view)) return false;
+  // The same id again: the document goes on.
+  return view.nextId != id;
+}
+
+__attribute__((always_inline)) inline bool RefReader::pieceAt(const uint8_t* data, int64_t limit, int64_t size,
+                                                              int64_t start, int32_t width, ListView& view) {
   int32_t w = 0;
   uint32_t count = 0;
-  const int64_t first = listInBlock(w, count);
+  const int64_t first = listIn(data, limit, size, start, w, count);
   if (first < 0) return false;
   const int64_t end = first + static_cast<int64_t>(count) * w;
-  const int64_t limit = buffer_->cursor() + buffer_->remaining();  // bytes of the block with data
-  if (!idAfter(end, width_, limit, view)) return false;
-  // The same id again: the document goes on.
-  if (view.nextId == 0 || view.nextId == currentId_) return false;
-  view.data = buffer_->data();
+  if (!idAfter(data, end, width, limit, view) || view.nextId == 0) return false;
+  view.data = data;
   view.first = first;
   view.width = w;
   view.count = count;
   return true;
 }
 
-__attribute__((always_inline)) inline bool RefReader::idAfter(int64_t end, int32_t width, int64_t limit,
-                                                              ListView& view) const {
+__attribute__((always_inline)) inline bool RefReader::idAfter(const uint8_t* data, int64_t end, int32_t width,
+                                                              int64_t limit, ListView& view) {
   if (((end + width + 7) >> 3) > limit) return false;
-  int32_t next = static_cast<int32_t>(bitsAt(end, width));
+  int32_t next = static_cast<int32_t>(bitsIn(data, end, width));
   int64_t after = end + width;
   int32_t runWidth = 0;
   if (next == 0) {
     // The run ends: the next one's width and first id, from the next byte.
     const int64_t run = (after + 7) & ~int64_t{7};
     if ((run >> 3) + 8 > limit) return false;
-    runWidth = static_cast<int32_t>(bitsAt(run, 5));
+    runWidth = static_cast<int32_t>(bitsIn(data, run, 5));
     if (runWidth == 0) return false;  // the list ends or goes on elsewhere
-    next = static_cast<int32_t>(bitsAt(run + 5, runWidth));
+    next = static_cast<int32_t>(bitsIn(data, run + 5, runWidth));
     after = run + 5 + runWidth;
   }
   view.nextId = next;
@@ -132,6 +143,41 @@ int32_t RefReader::passList(const ListView& view) {
   return view.nextId;
 }
 
+int32_t RefReader::countRun(int32_t* ids, int32_t* counts, int32_t most) {
+  if (width_ == 0 || buffer_ == nullptr || buffer_->isAtEnd()) return 0;
+  const uint8_t* data = buffer_->data();
+  const int64_t limit = buffer_->cursor() + buffer_->remaining();
+  const int64_t size = buffer_->bufferSize();
+  // Moved on only past whole documents: bit and width stand after the last
+  // one given, at and runWidth after the piece last passed.
+  int64_t bit = bitInBlock(), at = bit;
+  int32_t width = width_, runWidth = width;
+  int32_t id = currentId_;
+  uint32_t passed = 0;  // positions of id in the pieces passed
+  int32_t n = 0;
+  ListView view;
+  while (n < most && pieceAt(data, limit, size, at, runWidth, view)) {
+    passed += view.count;
+    at = view.after;
+    if (view.runWidth != 0) runWidth = view.runWidth;
+    if (view.nextId == id) continue;  // the document goes on in the next run
+    ids[n] = id;
+    counts[n] = static_cast<int32_t>(passed);
+    ++n;
+    passed = 0;
+    id = view.nextId;
+    bit = at;
+    width = runWidth;
+  }
+  if (n == 0) return 0;
+  moveToBit(bit);
+  width_ = width;
+  currentId_ = id;
+  peeked_ = 1;
+  count_ = counts[n - 1];
+  return n;
+}
+
 bool RefReader::viewPieces(std::vector<ListView>& pieces) {
   pieces.clear();
   if (width_ == 0 || buffer_ == nullptr || buffer_->isAtEnd()) return false;
@@ -141,14 +187,8 @@ bool RefReader::viewPieces(std::vector<ListView>& pieces) {
   int32_t width = width_;
   while (pieces.size() < kMostPieces) {
     ListView view;
-    const int64_t first = listAt(at, view.width, view.count);
-    if (first < 0) return false;
-    const int64_t end = first + static_cast<int64_t>(view.count) * view.width;
-    if (!idAfter(end, width, limit, view)) return false;
+    if (!pieceAt(buffer_->data(), limit, buffer_->bufferSize(), at, width, view)) return false;
     if (view.runWidth != 0) width = view.runWidth;
-    if (view.nextId == 0) return false;
-    view.data = buffer_->data();
-    view.first = first;
     if (!pieces.empty()) {
       const ListView& before = pieces.back();
       if (before.count == 0 || view.count == 0 || before.at(before.count - 1) <= view.at(0)) return false;

@@ -78,6 +78,13 @@ class RefReader : public BitIO {
   bool viewList(ListView& view);
   // Moves past the positions viewed as skipList would; the next id.
   int32_t passList(const ListView& view);
+  // Passes over the documents from the current one on as skipList would,
+  // as long as each lies whole in the buffered block with the id after it
+  // another document's, up to most of them: their ids into ids and their
+  // position counts into counts. How many (0: the current one does not lie
+  // so, and nothing moved); the next id is then the current one.
+  int32_t countRun(int32_t* ids, int32_t* counts, int32_t most);
+  int32_t currentId() const { return currentId_; }
   // The current document's positions where they are, as viewList gives
   // them, also when the document goes on in the next runs of the list: a
   // view of each piece, the last one's id after them another document's.
@@ -98,11 +105,20 @@ class RefReader : public BitIO {
   int32_t nextRun();
   // viewList's work, made part of each caller.
   bool viewInBlock(ListView& view);
-  // The id after positions that end at bit end of the block, ids of width
+  // viewList over a block's bytes (data, limit of them holding data, size
+  // in all) for the document id whose positions begin at bit start, in a
+  // run of ids of width bits.
+  static bool viewAt(const uint8_t* data, int64_t limit, int64_t size, int64_t start, int32_t width, int32_t id,
+                     ListView& view);
+  // viewAt's piece of a document's positions, the next id maybe the same:
+  // false only when it does not lie so or no id follows in the list.
+  static bool pieceAt(const uint8_t* data, int64_t limit, int64_t size, int64_t start, int32_t width,
+                      ListView& view);
+  // The id after positions that end at bit end of a block, ids of width
   // bits: view's nextId and after, and its runWidth when a run ends there
   // (0 else). False when that is not in the block's first limit bytes or
   // no further run follows.
-  bool idAfter(int64_t end, int32_t width, int64_t limit, ListView& view) const;
+  static bool idAfter(const uint8_t* data, int64_t end, int32_t width, int64_t limit, ListView& view);
 
   int32_t currentId_ = 0;   // id last read
   int32_t peeked_ = 0;      // 1: getId returns currentId_ once more

@@ -94,6 +94,30 @@ class RefListTest : public ::testing::Test {
     }
     for (const Doc& d : want) counts.emplace_back(d.first, static_cast<int32_t>(d.second.size()));
     EXPECT_EQ(passed, counts);
+    // Passed over a few documents at a time where the block holds them
+    // (one by one else): the same documents and counts. A document that
+    // goes on in the next run is one document.
+    RefReader c;
+    c.attach(&file_);
+    c.seek(at);
+    std::vector<std::pair<int32_t, int32_t>> counted;
+    for (int32_t id = c.getId(); id != 0 && counted.size() <= want.size();) {
+      int32_t ids[3], n[3];
+      const int32_t got = c.countRun(ids, n, 3);
+      ASSERT_LE(got, 3);
+      if (got == 0) {
+        const int32_t next = c.skipList();
+        counted.emplace_back(id, c.positionCount());
+        id = next;
+        continue;
+      }
+      EXPECT_EQ(ids[0], id);
+      for (int32_t i = 0; i < got; ++i) counted.emplace_back(ids[i], n[i]);
+      EXPECT_EQ(c.positionCount(), n[got - 1]);
+      id = c.currentId();
+      EXPECT_EQ(c.getId(), id);  // the next document, its positions next
+    }
+    EXPECT_EQ(counted, counts);
     // And viewed in place, in pieces, wherever the block holds them (read
     // else): the same positions, and then the same next document.
     RefReader v;
@@ -234,6 +258,72 @@ TEST_F(RefListTest, RunsOfOneListJoin) {
     r.readList(p);  // the width of the second run is the reader's now
     EXPECT_EQ(p, std::vector<int32_t>{8});
     EXPECT_EQ(r.getId(), 0);
+  }
+}
+
+TEST_F(RefListTest, RunsOfCountsEndAtWholeDocuments) {
+  // Document 7 goes on in a second run whose piece is long; read through
+  // small buffers, a run of counts that meets a block's end inside it
+  // stops before document 7, which is then passed over whole.
+  const int32_t at = file_.getLength();
+  std::vector<int32_t> long7;
+  for (int32_t p = 240; p > 40; --p) long7.push_back(p);
+  {
+    BitIO bits;
+    bits.attach(&file_);
+    bits.seekForWrite(at);
+    const int32_t p9[] = {3, 1}, p8[] = {4}, p7[] = {250, 245}, p4[] = {8}, p2[] = {5, 2};
+    bits.writeBits(4, 5);
+    bits.writeBits(9, 4);
+    bits.writeList(p9, 2);
+    bits.writeBits(8, 4);
+    bits.writeList(p8, 1);
+    bits.writeBits(7, 4);
+    bits.writeList(p7, 2);
+    bits.writeBits(0, 4);
+    bits.flush();
+    bits.writeBits(3, 5);
+    bits.writeBits(7, 3);
+    bits.writeList(long7.data(), static_cast<int32_t>(long7.size()));
+    bits.writeBits(4, 3);
+    bits.writeList(p4, 1);
+    bits.writeBits(2, 3);
+    bits.writeList(p2, 2);
+    bits.writeBits(0, 3);
+    bits.flush();
+    bits.writeBits(0, 5);
+    bits.writeBit(0);
+    bits.flush();
+  }
+  for (int i = 0; i < 16; ++i) file_.putc('*');
+  file_.flush();
+  file_.close();
+  const std::vector<std::pair<int32_t, int32_t>> want = {
+      {9, 2}, {8, 1}, {7, 2 + static_cast<int32_t>(long7.size())}, {4, 1}, {2, 2}};
+  for (int32_t size : {32, 64, 128, 256, 4096}) {
+    SCOPED_TRACE(size);
+    IOFile small(size);
+    ASSERT_EQ(small.open(path_.c_str(), kOpenRead), 0);
+    RefReader r;
+    r.attach(&small);
+    r.seek(at);
+    std::vector<std::pair<int32_t, int32_t>> got;
+    int32_t runs = 0;
+    for (int32_t id = r.getId(); id != 0 && got.size() <= want.size();) {
+      int32_t ids[8], n[8];
+      const int32_t k = r.countRun(ids, n, 8);
+      if (k == 0) {
+        const int32_t next = r.skipList();
+        got.emplace_back(id, r.positionCount());
+        id = next;
+        continue;
+      }
+      ++runs;
+      for (int32_t i = 0; i < k; ++i) got.emplace_back(ids[i], n[i]);
+      id = r.currentId();
+    }
+    EXPECT_EQ(got, want);
+    if (size == 4096) EXPECT_EQ(runs, 1);  // all but the last in one run
   }
 }
 

@@ -335,6 +335,34 @@ int32_t IndexSearch::searchCounting(bool readRecords) {
     either = term >= 0 && words_->holdsOneWordOf(term);
   }
   const auto stop = [this] { return searcher_->checkAbort() != 0; };
+  // A found document handed on; false when the job stops there.
+  const auto take = [&](int32_t d, int32_t hitCount) {
+    if (readRecords || !prepared) {
+      if (!prepareFound(d, readRecords)) return true;
+      prepared = !readRecords;  // the same for every document not read
+    }
+    found().DocId = static_cast<uint32_t>(d);
+    found().HitCount = static_cast<uint32_t>(hitCount);
+    found().Score = static_cast<uint32_t>(hitCount);
+    return searcher_->writeFound(found()) == 0;
+  };
+  if (either && words_->count() == 1) {
+    // One word: its documents and their counts taken a run at a time.
+    constexpr int32_t kRun = 64;
+    int32_t ids[kRun], counts[kRun];
+    int32_t n = 0, at = 0;
+    while (searcher_->checkAbort() == 0) {
+      if (at == n) {
+        n = words_->countRunOfOne(ids, counts, kRun);
+        at = 0;
+        if (n == 0) break;
+      }
+      ++visited;
+      if (!take(ids[at], counts[at])) break;
+      ++at;
+    }
+    return visited;
+  }
   while (searcher_->checkAbort() == 0) {
     int32_t d;
     if (pair) {
@@ -351,15 +379,7 @@ int32_t IndexSearch::searchCounting(bool readRecords) {
         continue;
       }
     }
-    const int32_t hitCount = words_->advanceCounting();
-    if (readRecords || !prepared) {
-      if (!prepareFound(d, readRecords)) continue;
-      prepared = !readRecords;  // the same for every document not read
-    }
-    found().DocId = static_cast<uint32_t>(d);
-    found().HitCount = static_cast<uint32_t>(hitCount);
-    found().Score = static_cast<uint32_t>(hitCount);
-    if (searcher_->writeFound(found()) != 0) break;
+    if (!take(d, words_->advanceCounting())) break;
   }
   return visited;
 }

@@ -13,11 +13,7 @@ JobAbortChecker::JobAbortChecker(void* job, PollFn poll, lxhErrorHandler* errors
       errorList(errors),
       timeoutRecorded(0) {}
 
-int JobAbortChecker::checkAbort() {
-  if (AbortChecker::checkAbort() == 0) return 0;
-  if (errorList && timedOut && !timeoutRecorded) {
-    errorList->addMessage(kErrorTimeout, "Operation timed out", nullptr, nullptr);
-    timeoutRecorded = 1;
-  }
-  return 1;
+void JobAbortChecker::recordTimeout() {
+  errorList->addMessage(kErrorTimeout, "Operation timed out", nullptr, nullptr);
+  timeoutRecorded = 1;
 }

@@ -14,7 +14,7 @@
 
 struct lxhErrorHandler;
 
-class JobAbortChecker : public AbortChecker {
+class JobAbortChecker final : public AbortChecker {
  public:
   using PollFn = int (*)(void* job);  // non-zero: stop
 
@@ -33,10 +33,17 @@ class JobAbortChecker : public AbortChecker {
   void setTimeout(int32_t seconds) { setTimeLimit(seconds); }
 
   // 0 go on, 1 stop. A stop for the time limit is recorded once.
-  int checkAbort() override;
+  int checkAbort() override {
+    if (AbortChecker::checkAbort() == 0) return 0;
+    if (errorList && timedOut && !timeoutRecorded) recordTimeout();
+    return 1;
+  }
 
   void* job() const { return callbackData; }
 
   lxhErrorHandler* errorList;  // the job's errorHandler; may be null
   int32_t timeoutRecorded;     // 1 once error 13 was recorded
+
+ private:
+  void recordTimeout();
 };

@@ -264,6 +264,29 @@ TEST_F(SearcherTest, ACountOnlySearchFindsTheSameHitCounts) {
   }
 }
 
+TEST_F(SearcherTest, ACountOnlySearchStopsAtThePollThatSaysSo) {
+  // Polls follow 2001, 2003 and each 2004: a stop from the fourth on ends
+  // the search after the second document, counted or kept alike.
+  for (const char* request : {"alpha", "alpha or beta", "alpha and beta"}) {
+    SCOPED_TRACE(request);
+    Seen kept, counted;
+    kept.pollsBeforeStop = counted.pollsBeforeStop = 3;
+    kept.abortAnswer = counted.abortAnswer = -1;
+    lxhSearchJob withHits;
+    prepareJob(withHits, request, kept);
+    Searcher::doSearchJob(withHits);
+    lxhSearchJob countOnly;
+    prepareJob(countOnly, request, counted);
+    countOnly.searchFlags = lxhSearchJob::lxhSearchDelayDocInfo;
+    countOnly.output.listingFlags = lxhSearchJob::kResultsInMemory;
+    Searcher::doSearchJob(countOnly);
+    EXPECT_EQ(counted.hitCounts.size(), 2u);
+    EXPECT_EQ(counted.hitCounts, kept.hitCounts);
+    EXPECT_EQ(counted.codes, kept.codes);
+    EXPECT_EQ(int32_t{countOnly.abortState}, -1);
+  }
+}
+
 TEST_F(SearcherTest, AStopAtTheFirstPollSearchesNoIndex) {
   Seen seen;
   seen.pollsBeforeStop = 0;

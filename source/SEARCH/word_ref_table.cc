@@ -308,6 +308,26 @@ void WordRefTable::advance(bool skip, DStringList* hitDetails) {
   atTop_.clear();
 }
 
+int32_t WordRefTable::countRunOfOne(int32_t* ids, int32_t* counts, int32_t most) {
+  atTop_.clear();
+  if (!ready_ || entries_.size() != 1) return 0;
+  Entry& e = *entries_[0];
+  if (e.currentDoc == 0) return 0;
+  int32_t n = e.reader.countRun(ids, counts, most);
+  if (n > 0) {
+    e.currentDoc = e.reader.currentId();
+  } else {
+    // Not all in the block: one document, read on into the next.
+    ids[0] = e.currentDoc;
+    e.currentDoc = e.reader.skipList();
+    counts[0] = e.reader.positionCount();
+    n = 1;
+  }
+  e.hits = counts[n - 1];
+  if (terms_ && terms_[e.termNumber]) terms_[e.termNumber]->documentId = ids[n - 1];
+  return n;
+}
+
 int32_t WordRefTable::advanceCounting() {
   if (atTop_.size() == 1) {
     Entry& e = *entries_[static_cast<size_t>(atTop_[0])];

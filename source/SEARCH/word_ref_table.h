@@ -96,6 +96,10 @@ class WordRefTable {
   // there. One entry's count comes from its list without decoding it; two
   // lists are compared where they lie; more are decoded and merged.
   int32_t advanceCounting();
+  // The one entry there is: the documents it stands at from here on, up to
+  // most of them (most > 0), with their position counts, as top and
+  // advanceCounting give them one by one; how many, 0 at the end.
+  int32_t countRunOfOne(int32_t* ids, int32_t* counts, int32_t most);
   // A phrase whose words are the terms chain[0..n) (its last word first),
   // one entry each standing at the top document, its lists read where they
   // lie: the hits the evaluation of the phrase gives, each occurrence h of
