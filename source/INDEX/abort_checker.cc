@@ -9,19 +9,13 @@ AbortChecker::AbortChecker(Callback cb, void* data, int32_t interval, int32_t ti
       pollInterval(interval),
       answer(0),
       timeLimit(timeLimitSeconds),
-      startTime(static_cast<int32_t>(std::time(nullptr))),
+      startTime(now()),
       timedOut(0) {}
 
 void AbortChecker::setTimeLimit(int32_t seconds) {
   timeLimit = seconds;
-  startTime = static_cast<int32_t>(std::time(nullptr));
+  startTime = now();
   timedOut = 0;
 }
 
-int AbortChecker::poll() {
-  callCount = 0;
-  if (callback) answer = callback(callbackData);
-  if (timeLimit > 0 && static_cast<int32_t>(std::time(nullptr)) - startTime >= timeLimit)
-    timedOut = 1;
-  return (timedOut || answer) ? 1 : 0;
-}
+int32_t AbortChecker::now() { return static_cast<int32_t>(std::time(nullptr)); }

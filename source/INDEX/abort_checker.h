@@ -27,7 +27,15 @@ class AbortChecker {
   void setTimeLimit(int32_t seconds);
 
   // The poll itself: the callback asked, the time limit looked at.
-  int poll();
+  int poll() {
+    callCount = 0;
+    if (callback) answer = callback(callbackData);
+    if (timeLimit > 0 && now() - startTime >= timeLimit) timedOut = 1;
+    return (timedOut || answer) ? 1 : 0;
+  }
+
+  // Calendar seconds.
+  static int32_t now();
 
   Callback callback;     // the job's abort question; may be null
   void* callbackData;    // passed to the callback

@@ -323,7 +323,9 @@ TEST_F(RefListTest, RunsOfCountsEndAtWholeDocuments) {
       id = r.currentId();
     }
     EXPECT_EQ(got, want);
-    if (size == 4096) EXPECT_EQ(runs, 1);  // all but the last in one run
+    if (size == 4096) {
+      EXPECT_EQ(runs, 1);  // all but the last in one run
+    }
   }
 }
 

@@ -130,12 +130,16 @@ int Searcher::checkAbortSlow() {
 }
 
 void Searcher::sendMessage(ReportMessage& message) {
-  if (job_ && debugLogIsActive()) logReportMessage(*job_, message);
-  if (!job_ || !job_->pReportCallBack) return;
-  job_->pReportCallBack(job_->pReportData, &message);
+  lxhSearchJob* job = job_;
+  if (!job) return;
+  if (debugLogIsActive()) logReportMessage(*job, message);
+  const lxhReportCallback callback = job->pReportCallBack;
+  if (!callback) return;
+  callback(job->pReportData, &message);
   if (message.code != kMsgJobEnd && checker_) {
+    // A poll at once.
     checker_->callCount = checker_->pollInterval;
-    checkAbort();
+    checkAbortSlow();
   }
 }
 
@@ -237,7 +241,7 @@ void Searcher::searchIndex(const char* folder) {
 int32_t Searcher::writeFound(RetrDocInfo& doc) {
   debugLogString("Searcher::writeFound, filename =", doc.FileName.text());
   doc.FoundBy = static_cast<uint32_t>(indexNumber_);
-  writer_->add(doc);
+  if (writer_->isActive()) writer_->add(doc);
   job_->hitCount += static_cast<int32_t>(doc.HitCount);
   job_->fileCount += 1;
   if (job_->searchFlags & lxhSearchJob::lxhSearchDelayDocInfo) {
@@ -248,7 +252,10 @@ int32_t Searcher::writeFound(RetrDocInfo& doc) {
     sendMessage(found);
     return checkAbort() ? -1 : 0;
   }
+  return sendFound(doc);
+}
 
+int32_t Searcher::sendFound(RetrDocInfo& doc) {
   if (job_->pReportCallBack) {
     // The found-document item, valid during the callback only.
     const bool withWords = (job_->searchFlags & lxhSearchJob::lxhSearchHitWords) != 0;

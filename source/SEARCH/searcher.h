@@ -71,6 +71,8 @@ class Searcher {
   void setSearchLimit(int32_t n) { searchLimit_ = n; }
 
  private:
+  // writeFound's message for a document whose information is not delayed.
+  __attribute__((noinline)) int32_t sendFound(RetrDocInfo& doc);
   int checkAbortSlow();
   int beginSearch();
   void checkDiagnosticRequest();
