@@ -32,6 +32,8 @@
 
 namespace {
 
+constexpr int32_t kKeptReferenceBlocks = 127;  // 508 KB of a searched index
+
 std::atomic<int32_t> sLiveTextDBs{0};
 
 struct FileName {
@@ -359,6 +361,8 @@ uint32_t TextDB::openFile(uint32_t access, uint32_t type) {
       break;
     case ixfRefs:
       ok = refs_.open(name.text(), access | kOpenEngineFile) == 0;
+      // Read only: the lists' blocks are kept while the index stays open.
+      if (ok && !(access & kWrite)) refs_.file()->keepBlocks(kKeptReferenceBlocks);
       break;
     case ixfInfo:
       ok = GetIndexInfo(name.text(), access) == 0;

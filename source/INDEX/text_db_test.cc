@@ -119,6 +119,7 @@ TEST_F(TextDBTest, OpenReadsHeaderAndFiles) {
   EXPECT_EQ(db.keyFile().find(kkWord, "hello"), 0);
   EXPECT_EQ(db.keyFile().getKeyCount(kkDocName), 5);
   EXPECT_EQ(TextDB::safeCast(&db), &db);
+  EXPECT_GT(db.refs().file()->keptBlocks(), 0);  // a reader keeps the lists' blocks
   EXPECT_EQ(db.close(ixfAllFiles), ixfFullOpen);
   EXPECT_EQ(db.openFiles(), 0u);
   EXPECT_EQ(readHeader()->Updates, 1u);  // readers never raise it
@@ -142,6 +143,7 @@ TEST_F(TextDBTest, WriteLockRaisesUpdates) {
     TextDB db;
     ASSERT_EQ(db.openAt(dir_.path().c_str(), kWriter, ixfFullOpen), 0);
     EXPECT_EQ(db.info().Updates, 2u);
+    EXPECT_EQ(db.refs().file()->keptBlocks(), 0);
     db.keyFile().add(kkWord, "world", 40);
   }
   const auto h = readHeader();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "IO/generic_cache.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/xstring.h"
 #include "platform/os_file.h"
@@ -25,6 +26,16 @@ int32_t clipLength(off_t n) { return n > kMaxLength ? kMaxLength : static_cast<i
 
 }  // namespace
 
+// Whole blocks of the file, named by block number + 1; never written.
+class File::KeptBlocks : public GenericCache {
+ public:
+  static constexpr int32_t kBlock = 4096;
+  explicit KeptBlocks(int32_t blocks) : GenericCache(kBlock, blocks) {}
+  void readPage(uint32_t, uint8_t* item) override { std::memset(item, 0, kBlock); }  // only put is used
+  void writePage(uint32_t, const uint8_t*) override {}
+  uint8_t scratch[kBlock];  // a block being read
+};
+
 File::File() {
   modified_.clear();
   created_.clear();
@@ -34,6 +45,18 @@ File::~File() {
   references_ = 0;
   os_close();
 }
+
+void File::keepBlocks(int32_t blocks) {
+  if (blocks <= 0 || blocks > 127 || (access_ & kGenericWrite)) {
+    kept_.reset();
+    return;
+  }
+  if (kept_ && kept_->slotCount() == blocks) return;
+  kept_ = std::make_unique<KeptBlocks>(blocks);
+  if (!kept_->isComplete()) kept_.reset();
+}
+
+int32_t File::keptBlocks() const { return kept_ ? kept_->slotCount() : 0; }
 
 void File::recordError(int32_t win32Code) { lastError_ = win32Code; }
 
@@ -104,6 +127,7 @@ int File::openWithRetry() {
 }
 
 void File::os_close() {
+  kept_.reset();  // the next handle may see other bytes
   if (readHandle_ != kInvalidHandle) {
     lx::osFileCalls().close(readHandle_);
     readHandle_ = kInvalidHandle;
@@ -166,12 +190,18 @@ int32_t File::readAt(int fd, void* buffer, int32_t count) {
     std::memset(out, 0, static_cast<size_t>(count));
     return -1;
   }
-  if (fd == kInvalidHandle) fd = handle_;
   const int32_t want = count > length_ - position_ ? length_ - position_ : count;
+  const int32_t got = kept_ && fd == kInvalidHandle ? readKept(out, want)
+                                                    : readRange(fd == kInvalidHandle ? handle_ : fd, out, want, position_);
+  if (got < count) std::memset(out + got, 0, static_cast<size_t>(count - got));
+  position_ = count > kMaxLength - position_ ? kMaxLength : position_ + count;
+  return got;
+}
+
+int32_t File::readRange(int fd, char* out, int32_t count, int32_t at) {
   int32_t got = 0;
-  while (got < want) {
-    ssize_t n = lx::osFileCalls().pread(fd, out + got, static_cast<size_t>(want - got),
-                                        static_cast<off_t>(position_) + got);
+  while (got < count) {
+    ssize_t n = lx::osFileCalls().pread(fd, out + got, static_cast<size_t>(count - got), static_cast<off_t>(at) + got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       recordError(lx::win32ErrorFromErrno(errno));
@@ -180,8 +210,31 @@ int32_t File::readAt(int fd, void* buffer, int32_t count) {
     if (n == 0) break;  // the file is shorter than we believed
     got += static_cast<int32_t>(n);
   }
-  if (got < count) std::memset(out + got, 0, static_cast<size_t>(count - got));
-  position_ = count > kMaxLength - position_ ? kMaxLength : position_ + count;
+  return got;
+}
+
+int32_t File::readKept(char* out, int32_t want) {
+  constexpr int32_t kBlock = KeptBlocks::kBlock;
+  int32_t got = 0;
+  while (got < want) {
+    const int32_t at = position_ + got;
+    const int32_t block = at / kBlock;
+    const int32_t offset = at % kBlock;
+    const int32_t n = kBlock - offset < want - got ? kBlock - offset : want - got;
+    // Only whole blocks are kept, and only blocks read whole.
+    const uint8_t* kept = nullptr;
+    if (length_ / kBlock > block) {
+      const uint32_t id = static_cast<uint32_t>(block) + 1;
+      uint8_t* hit = kept_->lookup(id);
+      if (hit) kept_->touch(hit);
+      kept = hit;
+      if (!kept && readRange(handle_, reinterpret_cast<char*>(kept_->scratch), kBlock, block * kBlock) == kBlock)
+        kept = kept_->put(kept_->scratch, id, kBlock);
+    }
+    if (!kept) return got + readRange(handle_, out + got, want - got, at);
+    std::memcpy(out + got, kept + offset, static_cast<size_t>(n));
+    got += n;
+  }
   return got;
 }
 

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "IO/open_mode.h"
 #include "OBJECTS/date_time.h"
@@ -74,6 +75,14 @@ class File {
 
   int setModifiedTime(const DateTime& when);
 
+  // For a file open for reading only: up to blocks (1..127; 0: none) of
+  // its 4096-byte blocks are kept once read, and later reads of them cost
+  // no system call, for as long as the handle stays open (a file kept open
+  // by a searcher from job to job). The file's last, partial block is not
+  // kept.
+  void keepBlocks(int32_t blocks);
+  int32_t keptBlocks() const;
+
   int32_t lastError() const { return lastError_; }
   int32_t getLength() const { return length_; }
   int32_t getPosition() const { return position_; }
@@ -100,6 +109,13 @@ class File {
   // Length and times from what the open found (cleared when closed).
   void takeStatus(const lx::FileStatus& status);
   int32_t readAt(int fd, void* buffer, int32_t count);
+  // count bytes at offset at into out through the system; the bytes read.
+  int32_t readRange(int fd, char* out, int32_t count, int32_t at);
+  // readAt's reading through the kept blocks: the bytes read.
+  int32_t readKept(char* out, int32_t want);
+  class KeptBlocks;
+
+  std::unique_ptr<KeptBlocks> kept_;  // blocks kept, or none
 
   int handle_ = kInvalidHandle;   // file descriptor; kInvalidHandle when closed
   int readHandle_ = kInvalidHandle;  // read-only twin of a write-only handle, or none

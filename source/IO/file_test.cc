@@ -36,6 +36,84 @@ TEST(File, ReadPastTheEndZeroFillsAndStillAdvances) {
   EXPECT_EQ(bytesOf(buf, 8), std::string(8, '\0'));
 }
 
+TEST(File, KeptBlocksReadAsTheFileAndOnlyOnce) {
+  lxtest::TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 3 * 4096 + 100; ++i) bytes.push_back(static_cast<char>('a' + (i * 7 + i / 4096) % 26));
+  const std::string path = dir.write("r.bin", bytes);
+  File plain, kept;
+  ASSERT_EQ(plain.open(path.c_str(), kOpenRead | kOpenShared), 0);
+  ASSERT_EQ(kept.open(path.c_str(), kOpenRead | kOpenShared), 0);
+  kept.keepBlocks(2);
+  EXPECT_EQ(kept.keptBlocks(), 2);
+  struct Case {
+    int32_t at, count;
+    int reads;  // system reads of the kept file
+  } cases[] = {
+      {0, 4096, 1},         // block 0 read and kept
+      {100, 50, 0},         // inside it
+      {4000, 200, 1},       // across into block 1
+      {4096, 4096, 0},      // block 1 again
+      {8192, 4096, 1},      // block 2: the oldest, block 0, goes
+      {10, 20, 1},          // block 0 read again
+      {12288, 100, 1},      // the partial last block is never kept
+      {12300, 50, 1},
+      {12000, 500, 1},      // block 2 still kept, then the tail read as it is
+      {12400, 100, -1},     // past the end: zero-filled, no read
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    std::string want(static_cast<size_t>(c.count), 'x'), got(static_cast<size_t>(c.count), 'y');
+    ASSERT_EQ(plain.seek(c.at), 0);
+    const int32_t wantResult = plain.read(want.data(), c.count);
+    lxtest::FailingOsFileCalls calls;
+    ASSERT_EQ(kept.seek(c.at), 0);
+    EXPECT_EQ(kept.read(got.data(), c.count), wantResult);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(kept.getPosition(), plain.getPosition());
+    if (c.reads >= 0) {
+      EXPECT_EQ(calls.reads, c.reads);
+    } else {
+      EXPECT_EQ(calls.reads, 0);
+    }
+  }
+}
+
+TEST(File, AFailedReadIsNotKeptAndWritersKeepNoBlocks) {
+  lxtest::TempDir dir;
+  const std::string bytes(8192, 'k');
+  const std::string path = dir.write("r.bin", bytes);
+  File f;
+  ASSERT_EQ(f.open(path.c_str(), kOpenRead), 0);
+  f.keepBlocks(4);
+  char buf[16];
+  {
+    lxtest::FailingOsFileCalls calls;
+    calls.readFailures = 2;  // the block's read, then the read of the bytes asked
+    EXPECT_EQ(f.read(buf, 16), 0);
+    EXPECT_EQ(bytesOf(buf, 16), std::string(16, '\0'));
+    EXPECT_EQ(f.lastError(), 31);
+  }
+  ASSERT_EQ(f.seek(0), 0);
+  EXPECT_EQ(f.read(buf, 16), 16);
+  EXPECT_EQ(bytesOf(buf, 16), std::string(16, 'k'));
+  // Closing the handle drops the blocks: another handle may see other bytes.
+  ASSERT_EQ(f.suspend(), 0);
+  {
+    File w;
+    ASSERT_EQ(w.open(path.c_str(), kOpenWrite | kOpenShared), 0);
+    ASSERT_EQ(w.write("zz", 2), 2);
+  }
+  EXPECT_EQ(f.keptBlocks(), 0);
+  ASSERT_EQ(f.seek(0), 0);
+  EXPECT_EQ(f.read(buf, 4), 4);
+  EXPECT_EQ(bytesOf(buf, 4), "zzkk");
+  File writer;
+  ASSERT_EQ(writer.open(dir.write("w.bin", bytes).c_str(), kOpenRead | kOpenWrite | kOpenShared), 0);
+  writer.keepBlocks(4);
+  EXPECT_EQ(writer.keptBlocks(), 0);
+}
+
 TEST(File, ReadOfAWriteOnlyFileIsRefusedWithAZeroedBuffer) {
   lxtest::TempDir dir;
   std::string path = dir.write("f.bin", "abc");

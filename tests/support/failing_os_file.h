@@ -1,5 +1,6 @@
 // Replaces the system calls under File for the life of the object, so that a
-// test can make opens or writes fail with a chosen errno. Calls that are not
+// test can make opens, reads or writes fail with a chosen errno and count
+// reads. Calls that are not
 // told to fail go to the real system.
 #pragma once
 
@@ -21,6 +22,9 @@ class FailingOsFileCalls : public lx::OsFileCalls {
   int openErrno = 0;         // with this errno
   int64_t writeRoom = -1;    // bytes pwrite still takes; -1 unlimited
   int writeErrno = ENOSPC;   // the errno once the room is used up
+  int readFailures = 0;      // preads still to fail
+  int readErrno = EIO;       // with this errno
+  int reads = 0;             // pread calls seen
   int opens = 0;             // open calls seen
   int sleeps = 0;            // pauses asked for
   int32_t sleptMs = 0;       // their total length
@@ -33,6 +37,15 @@ class FailingOsFileCalls : public lx::OsFileCalls {
       return -1;
     }
     return lx::OsFileCalls::open(path, flags, mode);
+  }
+  ssize_t pread(int fd, void* buffer, size_t count, off_t offset) override {
+    ++reads;
+    if (readFailures > 0) {
+      --readFailures;
+      errno = readErrno;
+      return -1;
+    }
+    return lx::OsFileCalls::pread(fd, buffer, count, offset);
   }
   ssize_t pwrite(int fd, const void* data, size_t count, off_t offset) override {
     if (writeRoom == 0) {
