@@ -358,7 +358,12 @@ int32_t Alphabet::mapWord(XString& output, const char* word) const {
 }
 
 
-void Alphabet::mapRequestText(XString& output, const char* request, char weightChar) const {
+namespace {
+
+// Walks a search request as mapRequestText maps it: kept(c) for a character
+// that is written as it is, mapped(c) for one that goes through the map.
+template <typename Kept, typename Mapped>
+void walkRequest(const char* request, char weightChar, Kept kept, Mapped mapped) {
   // The fixed characters, then the option characters of the moment.
   const lx::SearchSpecialChars& chars = lx::searchChars();
   const char special[] = {'?', '*', '(', ')', '!', '\x04', chars.macro, chars.fuzzy,
@@ -368,26 +373,51 @@ void Alphabet::mapRequestText(XString& output, const char* request, char weightC
       if (s != 0 && s == c) return true;
     return false;
   };
-  output.clear();
   bool quoted = false;
   for (const char* p = request; p && *p; ++p) {
     const char c = *p;
     if (c == '"') {
       quoted = !quoted;
-      output.appendChar(c);
+      kept(c);
     } else if (quoted) {
-      output.appendChar(c);
+      kept(c);
     } else if (isSpecial(c)) {
-      output.appendChar(c);
+      kept(c);
       if (c == weightChar && p[1] == '-') {
-        output.appendChar('-');
+        kept('-');
         ++p;
       }
     } else {
-      const uint8_t m = characterMap_[static_cast<uint8_t>(c)];
-      if (m != 0) output.appendChar(static_cast<char>(m));
+      mapped(c);
     }
   }
+}
+
+}  // namespace
+
+void Alphabet::mapRequestText(XString& output, const char* request, char weightChar) const {
+  output.clear();
+  walkRequest(
+      request, weightChar, [&output](char c) { output.appendChar(c); },
+      [&output, this](char c) {
+        const uint8_t m = characterMap_[static_cast<uint8_t>(c)];
+        if (m != 0) output.appendChar(static_cast<char>(m));
+      });
+}
+
+bool Alphabet::mapsRequestAlike(const Alphabet& other, const char* request, char weightChar) const {
+  bool alike = true;
+  auto sameClass = [&](uint8_t c) {
+    if (charClass[c] != other.charClass[c]) alike = false;
+  };
+  walkRequest(
+      request, weightChar, [&](char c) { sameClass(static_cast<uint8_t>(c)); },
+      [&](char c) {
+        const uint8_t m = characterMap_[static_cast<uint8_t>(c)];
+        if (m != other.characterMap_[static_cast<uint8_t>(c)]) alike = false;
+        else if (m != 0) sameClass(m);
+      });
+  return alike;
 }
 
 Alphabet& lx::defaultAlphabet() {

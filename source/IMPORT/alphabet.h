@@ -156,6 +156,10 @@ class Alphabet : public lxhAlphabet {
   void mapRequestString(XString& output, const XString& request, char weightChar = ':') const {
     mapRequestText(output, request.text(), weightChar);
   }
+  // True when other maps the request as this alphabet does, character for
+  // character, and the classes of every character of the mapped text are
+  // alike in both.
+  bool mapsRequestAlike(const Alphabet& other, const char* request, char weightChar = ':') const;
 
   uint8_t hyphenMode() const { return hyphenMode_; }
   uint32_t flags() const { return flags_; }

@@ -85,7 +85,7 @@ int IndexSearch::open() {
 
 int IndexSearch::prepare() {
   if (open() != 0) return -1;
-  if (searcher_->parseRequest(index_->alphabet()) != 0) return -1;
+  if (searcher_->parseForIndex(index_->alphabet()) != 0) return -1;
   tree_ = searcher_->tree();
   root_ = tree_->root();
   const int32_t capacity = userOptions().searchOptions.maxWordsToRetrieve;

@@ -163,6 +163,17 @@ void fixQuotes(XString& text) {
 
 }  // namespace lx
 
+bool SearchLexer::prepareText(const char* text, XString& raw) {
+  raw.assign(text == nullptr ? "" : text);
+  const bool quotes = raw.findChar('"') >= 0;
+  if (quotes) lx::fixQuotes(raw);
+  char* r = raw.buffer();
+  for (int i = 1; i < raw.length(); ++i) {
+    if (r[i] == '/' && lx::toUpperChar(r[i - 1]) == 'W' && isDigit(r[i + 1])) r[i] = 'I';
+  }
+  return quotes;
+}
+
 SearchLexer::SearchLexer(const Alphabet& alphabet) : alphabet_(alphabet) {}
 
 SearchLexer::~SearchLexer() { freeTokens(); }
@@ -184,15 +195,7 @@ void SearchLexer::tokenize(const char* text, int32_t cursor) {
   cursorToken_ = 0;
   hasContains_ = false;
   XString raw(kMaxRequest + 1);
-  raw.assign(text == nullptr ? "" : text);
-  if (raw.findChar('"') >= 0) {
-    lx::fixQuotes(raw);
-    debugLogString("  after fixQuotes: ", raw.text());
-  }
-  char* r = raw.buffer();
-  for (int i = 1; i < raw.length(); ++i) {
-    if (r[i] == '/' && lx::toUpperChar(r[i - 1]) == 'W' && isDigit(r[i + 1])) r[i] = 'I';
-  }
+  if (prepareText(text, raw)) debugLogString("  after fixQuotes: ", raw.text());
   alphabet_.mapRequestString(text_, raw, lx::searchChars().weight);
   if (text_.isBlank()) return;
 

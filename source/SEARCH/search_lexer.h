@@ -67,6 +67,9 @@ class SearchLexer {
   // Cuts the request into tokens (the earlier ones are freed). The token
   // that starts at or last before cursor becomes the cursor token.
   void tokenize(const char* text, int32_t cursor);
+  // The text as tokenize maps it, before the mapping: quotes fixed and
+  // "W/" before a digit made "WI". True when the text holds a quote.
+  static bool prepareText(const char* text, XString& raw);
   int32_t tokenCount() const { return count_; }
   const SearchToken& token(int32_t i) const { return *tokens_.at(i); }  // 0 <= i < count
   int32_t cursorToken() const { return cursorToken_; }

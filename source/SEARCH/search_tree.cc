@@ -80,6 +80,30 @@ bool sameAlphabet(const Alphabet& a, const Alphabet& b) {
          std::memcmp(a.characterMap(), b.characterMap(), 256) == 0;
 }
 
+// The alphabet the tokenizer reads for a tree of alphabet: without upper
+// case and accent folding. A search parses with the default alphabet, then
+// with its index's: the thread keeps the last two such alphabets with the
+// ones they came from. The answer lasts until two more alphabets are made.
+const Alphabet& lexerAlphabetOf(const Alphabet& alphabet) {
+  struct LexerAlphabet {
+    Alphabet from, made;
+    bool set = false;
+  };
+  thread_local LexerAlphabet kept[2];
+  thread_local int32_t next = 0;
+  for (LexerAlphabet& k : kept)
+    if (k.set && sameAlphabet(alphabet, k.from) && std::strcmp(alphabet.fileName().text(), k.from.fileName().text()) == 0)
+      return k.made;
+  LexerAlphabet& k = kept[next];
+  next = 1 - next;
+  k.from = alphabet;
+  k.made = alphabet;
+  k.made.setUpperCase(false);
+  k.made.setAccentFolding(false);
+  k.set = true;
+  return k.made;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -177,6 +201,12 @@ int SearchTree::parse() {
   const int16_t flags = job_->searchFlags;
   const char* text = job_->request2 != nullptr ? job_->request2 : job_->request;
   clear();
+  parsed_ = 0;
+  lexedOnly_ = 1;
+  parsedFlags_ = flags;
+  parsedFuzziness_ = job_->fuzziness;
+  parsedRequest_.assign(text);
+  parsedConditions_.assign(job_->fileConditions);
   requestText_.assign(text);
 
   if (MacroTable* macros = MacroTable::current()) {
@@ -236,35 +266,26 @@ int SearchTree::parse() {
     print(printed);
     debugLogString("Parsed request: ", printed.text());
   }
+  parsed_ = 1;
   return 0;
+}
+
+bool SearchTree::parsesAlike(const Alphabet& alphabet) const {
+  if (!parsed_ || !lexedOnly_) return false;
+  const char* text = job_->request2 != nullptr ? job_->request2 : job_->request;
+  if (job_->searchFlags != parsedFlags_ || job_->fuzziness != parsedFuzziness_ ||
+      parsedRequest_.compare(text) != 0 || parsedConditions_.compare(job_->fileConditions) != 0)
+    return false;
+  // The tree's own alphabet is the tokenizer's since buildNodeList.
+  const Alphabet& other = lexerAlphabetOf(alphabet);
+  XString raw(kMaxRequest + 1);
+  SearchLexer::prepareText(requestText_.text(), raw);
+  return mapsRequestAlike(other, raw.text(), lx::searchChars().weight);
 }
 
 int SearchTree::buildNodeList() {
   Alphabet& alphabet = *this;
-  // Without upper case and accent folding. A search parses with the
-  // default alphabet, then with its index's: the thread keeps the last two
-  // such alphabets with the ones they came from.
-  struct LexerAlphabet {
-    Alphabet from, made;
-    bool set = false;
-  };
-  thread_local LexerAlphabet kept[2];
-  thread_local int32_t next = 0;
-  LexerAlphabet* found = nullptr;
-  for (LexerAlphabet& k : kept)
-    if (k.set && sameAlphabet(alphabet, k.from) && std::strcmp(alphabet.fileName().text(), k.from.fileName().text()) == 0)
-      found = &k;
-  if (found) {
-    alphabet = found->made;
-  } else {
-    LexerAlphabet& k = kept[next];
-    next = 1 - next;
-    k.from = alphabet;
-    alphabet.setUpperCase(false);
-    alphabet.setAccentFolding(false);
-    k.made = alphabet;
-    k.set = true;
-  }
+  alphabet = lexerAlphabetOf(alphabet);
   SearchLexer lexer(alphabet);
   lexer.tokenize(requestText_.text(), 0);
   SearchNode* last = nullptr;
@@ -388,6 +409,7 @@ SearchNode* SearchTree::findNaturalLanguage(SearchNode* node) {
 void SearchTree::expandNaturalLanguage() {
   SearchNode* nlq = findNaturalLanguage(root_);
   if (nlq == nullptr || nlq->left == nullptr) return;
+  lexedOnly_ = 0;
   SearchNode* operand = nlq->left;
   nlq->left = nullptr;
   operand->parent = nullptr;
@@ -494,6 +516,7 @@ void SearchTree::expandSynonyms(ThesaurusInterface* userThesaurus, ThesaurusInte
     if (n->left) stack.put(stack.getCount(), n->left);
   }
   const bool jobFuzzy = (flags & lxhSearchJob::lxhSearchFuzzy) != 0;
+  if (found.getCount() > 0 && (useUser || useWordNet)) lexedOnly_ = 0;
   for (int32_t i = 0; i < found.getCount(); ++i) {
     SearchNode* node = found.at(i);
     int at = node->termText.findChar(synonym);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "IMPORT/alphabet.h"
 #include "OBJECTS/array_v.h"
@@ -82,6 +83,14 @@ class SearchTree : public Alphabet {
   int parse();
   void clear();  // frees every node
 
+  // True when parse would now make this very tree again with alphabet in
+  // place of the one it was made with: the last parse succeeded, the job's
+  // request, conditions, flags and fuzziness are as it read them, no
+  // thesaurus was consulted and nothing but the tokenizer read the
+  // alphabet, and alphabet maps the request to the same text with the same
+  // character classes.
+  bool parsesAlike(const Alphabet& alphabet) const;
+
   SearchNode* root() const { return root_; }
   int32_t termCount() const { return termCount_; }
   SearchNode* term(int32_t i) const { return terms_.at(i); }  // 0 <= i < termCount
@@ -134,4 +143,11 @@ class SearchTree : public Alphabet {
   XString requestText_{kMaxRequest + 1};
   lxhSearchJob* job_;               // not owned
   AbortChecker* checker_;           // not owned; may be null
+  // What the last parse read, for parsesAlike.
+  int32_t parsed_ = 0;              // it succeeded
+  int32_t lexedOnly_ = 0;           // only the tokenizer read the alphabet, no thesaurus was asked
+  int32_t parsedFlags_ = 0;
+  int32_t parsedFuzziness_ = 0;
+  std::string parsedRequest_;
+  std::string parsedConditions_;
 };

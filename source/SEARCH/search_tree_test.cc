@@ -244,4 +244,81 @@ TEST_F(SearchTreeTest, SynonymsAreOredIn) {
   EXPECT_EQ("", thesaurus.asked);
 }
 
+// The tree made with another alphabet, printed, with its term count.
+std::string treeWith(lxhSearchJob& job, const Alphabet& alphabet) {
+  SearchTree again(&job, nullptr, alphabet);
+  if (again.parse() != 0) return "error";
+  XString out(8192);
+  again.print(out);
+  return std::string(out.text()) + " / " + std::to_string(again.termCount());
+}
+
+TEST_F(SearchTreeTest, AParseIsAlikeForAnotherAlphabetOnlyWhenItMakesTheSameTree) {
+  Alphabet folding;  // the tokenizer reads no accent folding
+  folding.setAccentFolding(true);
+  Alphabet upper;  // nor upper case: words keep their case
+  upper.setUpperCase(true);
+  Alphabet xSpace;  // "x" breaks words
+  {
+    lxhAlphabet tables = alphabet;
+    tables.setSpace('x');
+    xSpace.assignTables(tables);
+  }
+  struct Case {
+    const char* request;
+    const Alphabet* other;
+    int16_t flags;
+    bool alike;
+  } cases[] = {
+      {"apple and pear", &alphabet, 0, true},
+      {"apple and pear", &folding, 0, true},
+      {"caf\xe9 w/5 pear", &folding, 0, true},
+      {"apple or pear*", &upper, 0, true},
+      {"Apple or pear", &upper, 0, false},
+      {"\"Apple pie\" or pear", &upper, 0, true},  // quoted text is not mapped
+      {"apple and pear", &xSpace, 0, true},
+      {"box and pear", &xSpace, 0, false},
+      {"cats and dogs", &alphabet, lxhSearchJob::lxhSearchNaturalLanguage, false},  // mapped once more
+      {"(apple and pear", &alphabet, 0, false},                                       // no tree
+  };
+  for (const Case& c : cases) {
+    const std::string printed = parsed(c.request, c.flags);
+    const std::string mine = result == 0 ? printed + " / " + std::to_string(tree->termCount()) : "error";
+    EXPECT_EQ(c.alike, tree->parsesAlike(*c.other)) << c.request;
+    // Alike means the same tree, and a tree that differs is never alike.
+    if (tree->parsesAlike(*c.other)) {
+      EXPECT_EQ(mine, treeWith(job, *c.other)) << c.request;
+    }
+    if (mine != treeWith(job, *c.other)) {
+      EXPECT_FALSE(tree->parsesAlike(*c.other)) << c.request;
+    }
+  }
+}
+
+TEST_F(SearchTreeTest, AParseIsNotAlikeOnceTheJobChangedOrAThesaurusWasAsked) {
+  parsed("apple and pear");
+  ASSERT_TRUE(tree->parsesAlike(alphabet));
+  std::snprintf(job.request, sizeof job.request, "%s", "apple and plum");
+  EXPECT_FALSE(tree->parsesAlike(alphabet));
+  std::snprintf(job.request, sizeof job.request, "%s", "apple and pear");
+  EXPECT_TRUE(tree->parsesAlike(alphabet));
+  job.searchFlags = lxhSearchJob::lxhSearchPhonic;
+  EXPECT_FALSE(tree->parsesAlike(alphabet));
+  job.searchFlags = 0;
+  job.fuzziness = 2;
+  EXPECT_FALSE(tree->parsesAlike(alphabet));
+  job.fuzziness = 0;
+  std::snprintf(job.fileConditions, sizeof job.fileConditions, "%s", "xfilter (name \"*.txt\")");
+  EXPECT_FALSE(tree->parsesAlike(alphabet));
+
+  FixedThesaurus thesaurus;
+  lx::setEngineUserThesaurus(&thesaurus);
+  parsed("car& and red", lxhSearchJob::lxhSearchUserSynonyms);
+  ASSERT_EQ(0, result);
+  EXPECT_FALSE(tree->parsesAlike(alphabet));
+  // A synonym mark without a thesaurus to ask asks nothing.
+  parsed("car& and red");
+  EXPECT_TRUE(tree->parsesAlike(alphabet));
+}
+
 }  // namespace

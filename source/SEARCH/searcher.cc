@@ -152,8 +152,18 @@ void Searcher::sendStatus(int32_t code, intptr_t word1, intptr_t word2, intptr_t
 }
 
 int Searcher::parseRequest(const Alphabet& alphabet) {
+  treeUnused_ = false;
   tree_ = std::make_unique<SearchTree>(job_, checker_.get(), alphabet);
   return tree_->parse();
+}
+
+int Searcher::parseForIndex(const Alphabet& alphabet) {
+  if (treeUnused_ && tree_->parsesAlike(alphabet)) {
+    treeUnused_ = false;
+    debugLog("Searcher::parseForIndex -- the request parses alike");
+    return 0;
+  }
+  return parseRequest(alphabet);
 }
 
 int Searcher::beginSearch() {
@@ -166,6 +176,7 @@ int Searcher::beginSearch() {
   begin.word4 = reinterpret_cast<intptr_t>(job_);
   sendMessage(begin);
   if (parseRequest(lx::defaultAlphabet()) != 0) return -1;
+  treeUnused_ = true;
   debugLog("Searcher::beginSearch Done");
   return 0;
 }
@@ -193,6 +204,7 @@ int16_t Searcher::doSearch(lxhSearchJob& job) {
   debugLog("Searcher::doSearch...");
   checker_ = std::make_unique<JobAbortChecker>(&job, pollJob, job.errorHandler, job.timeoutSeconds);
   job_ = &job;
+  treeUnused_ = false;
   if (!job.request2) job.request2 = job.request;
   label_ = std::string("Searcher::doSearch ") + std::string(job.request2).substr(0, 256);
   theStateStack().push(label_.c_str());

@@ -53,6 +53,10 @@ class Searcher {
   void sendMessage(ReportMessage& message);
   // Parses the job's request with alphabet into a new tree. 0 or -1.
   int parseRequest(const Alphabet& alphabet);
+  // The tree for an index of alphabet: the tree of the job's first parse
+  // when no index has had it and parsing again would make the same tree,
+  // else a new parse. 0 or -1.
+  int parseForIndex(const Alphabet& alphabet);
 
   // A found document's hits and score reach someone: a destination keeps
   // them, or the callback is handed an item. When not, each document's hit
@@ -82,6 +86,7 @@ class Searcher {
   lxhSearchJob* job_ = nullptr;               // not owned
   std::unique_ptr<TextDB> index_;             // reused for every index
   std::unique_ptr<SearchTree> tree_;          // of the current request
+  bool treeUnused_ = false;                   // tree_ is as parsed, no index has had it
   int32_t searchLimit_ = 0;                   // documents before asking; 0 none
   int16_t indexNumber_ = 0;                   // position in the job's list; -1 scanning files
   std::unique_ptr<ResultsWriter> writer_;     // of the current search

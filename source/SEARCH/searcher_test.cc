@@ -307,6 +307,32 @@ TEST_F(SearcherTest, BlankRequestIsRefusedSilently) {
   EXPECT_TRUE(seen.codes.empty());
 }
 
+TEST_F(SearcherTest, TheIndexReadsTheRequestWithItsOwnAlphabet) {
+  // The index's alphabet breaks words at "x": "alphaxbeta" is the phrase
+  // "alpha beta" there, one word of the default alphabet.
+  work.write("ix/INDEX_A.IX", "Lexhound Alphabet File\n\n[Spaces]\n x\n\n[End]\n");
+  struct Case {
+    const char* request;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"alphaxbeta", {"/data/doc3.txt"}},
+      {"alpha and beta", {"/data/doc3.txt", "/data/doc1.txt"}},
+      {"alphaxbeta or gamma", {"/data/doc3.txt", "/data/doc2.txt"}},
+  };
+  Searcher searcher;  // kept: the index stays open from job to job
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      Seen seen;
+      lxhSearchJob job;
+      prepareJob(job, c.request, seen);
+      job.searchHandle = &searcher;
+      errors.clear();
+      Searcher::doSearchJob(job);
+      EXPECT_EQ(seen.found, c.found) << c.request << ", round " << round;
+    }
+  }
+}
+
 TEST_F(SearcherTest, DelayedDocInfoSendsNoItemAndNeverAnotherRecord) {
   Seen seen;
   lxhSearchJob job;
