@@ -386,7 +386,11 @@ int32_t WordRefTable::advanceCounting() {
 bool WordRefTable::countPhrase(const std::vector<int32_t>& chain, int32_t& count) {
   const size_t n = chain.size();
   if (n < 2 || atTop_.size() != n) return false;
-  phraseViews_.resize(n);
+  if (phrasePieces_.size() < n) {
+    phrasePieces_.resize(n);
+    phraseValues_.resize(n);
+  }
+  phraseLists_.resize(n);
   phraseEntries_.assign(n, nullptr);
   for (int32_t e : atTop_) {
     Entry& entry = *entries_[static_cast<size_t>(e)];
@@ -395,23 +399,46 @@ bool WordRefTable::countPhrase(const std::vector<int32_t>& chain, int32_t& count
     if (k == n || phraseEntries_[k]) return false;  // not a word of the phrase, or a second one
     phraseEntries_[k] = &entry;
   }
-  for (size_t k = 0; k < n; ++k)
-    if (!phraseEntries_[k]->reader.viewList(phraseViews_[k])) return false;
+  for (size_t k = 0; k < n; ++k) {
+    std::vector<RefReader::ListView>& pieces = phrasePieces_[k];
+    if (!phraseEntries_[k]->reader.viewPieces(pieces)) return false;
+    PhraseList& list = phraseLists_[k];
+    if (pieces.size() == 1) {
+      list = PhraseList{&pieces[0], nullptr, pieces[0].count};
+    } else {
+      std::vector<int32_t>& values = phraseValues_[k];
+      values.clear();
+      for (const RefReader::ListView& p : pieces)
+        for (uint32_t i = 0; i < p.count; ++i) values.push_back(p.at(i));
+      list = PhraseList{nullptr, values.data(), static_cast<uint32_t>(values.size())};
+    }
+  }
   // The last word's occurrences in ascending order; each other word's
-  // position found by halving its list (descending) within the values not
-  // below the position wanted before, which only rises.
+  // position searched in its list (descending) within the values not below
+  // the position wanted before, which only rises: by steps doubling down
+  // from there, then by halving.
   phraseBound_.resize(n);
-  for (size_t k = 0; k < n; ++k) phraseBound_[k] = phraseViews_[k].count;
-  const RefReader::ListView& last = phraseViews_[0];
+  for (size_t k = 0; k < n; ++k) phraseBound_[k] = phraseLists_[k].count;
+  const PhraseList& last = phraseLists_[0];
   const int32_t len = static_cast<int32_t>(n);
   int32_t emitted = 0, previousEnd = 0;
   for (uint32_t i = last.count; i-- > 0;) {
     const int32_t h = last.at(i);
     bool all = true;
     for (size_t k = 1; k < n && all; ++k) {
-      const RefReader::ListView& v = phraseViews_[k];
+      const PhraseList& v = phraseLists_[k];
       const int32_t want = h - static_cast<int32_t>(k);
-      uint32_t lo = 0, hi = phraseBound_[k];  // values [0, lo) are not below want
+      // Values [0, lo) are not below want; [hi, bound) are.
+      uint32_t hi = phraseBound_[k], lo = hi;
+      for (uint32_t step = 1; lo > 0; step *= 2) {
+        const uint32_t at = lo > step ? lo - step : 0;
+        if (v.at(at) >= want) {
+          lo = at + 1;
+          break;
+        }
+        hi = at;
+        lo = at;
+      }
       while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
         if (v.at(mid) >= want) lo = mid + 1;
@@ -427,8 +454,8 @@ bool WordRefTable::countPhrase(const std::vector<int32_t>& chain, int32_t& count
   }
   for (size_t k = 0; k < n; ++k) {
     Entry& entry = *phraseEntries_[k];
-    entry.currentDoc = entry.reader.passList(phraseViews_[k]);
-    entry.hits = static_cast<int32_t>(phraseViews_[k].count);
+    entry.currentDoc = entry.reader.passPieces(phrasePieces_[k]);
+    entry.hits = static_cast<int32_t>(phraseLists_[k].count);
   }
   settle();
   atTop_.clear();

@@ -186,7 +186,17 @@ class WordRefTable {
   std::vector<int32_t> mergedRuns_[2];           // countDistinct: runs merged so far
   std::vector<size_t> mergedEnds_[2];            // and where each ends
   std::vector<RefReader::ListView> pieces_[2];   // advanceCounting: two entries' lists in pieces
-  std::vector<RefReader::ListView> phraseViews_; // countPhrase: each word's list, the last word first
+  // countPhrase: a word's positions in the document, where they lie when
+  // in one piece, else taken out of the pieces.
+  struct PhraseList {
+    const RefReader::ListView* view = nullptr;
+    const int32_t* values = nullptr;
+    uint32_t count = 0;
+    int32_t at(uint32_t i) const { return values ? values[i] : view->at(i); }
+  };
+  std::vector<std::vector<RefReader::ListView>> phrasePieces_;  // countPhrase: each word's pieces, the last word first
+  std::vector<std::vector<int32_t>> phraseValues_;  // and the positions of those in more than one
+  std::vector<PhraseList> phraseLists_;             // and each word's positions
   std::vector<Entry*> phraseEntries_;            // and its entry
   std::vector<uint32_t> phraseBound_;            // and how many of its values can still be wanted
   bool ready_ = false;                           // there is a reference file

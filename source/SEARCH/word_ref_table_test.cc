@@ -420,6 +420,76 @@ TEST(WordRefTable, APhraseCountedInPlaceCountsAsTheEvaluation) {
   }
 }
 
+// Documents split across the runs of their lists (as a document whose
+// words filled more than one track): a phrase over them is still counted
+// in place, as the evaluation counts it.
+TEST(WordRefTable, APhraseOverDocumentsSplitAcrossRunsCountsInPlace) {
+  std::mt19937 rng(5);
+  RefFile refs;
+  std::vector<int32_t> lists;
+  for (int w = 0; w < 3; ++w) {
+    std::vector<std::vector<Doc>> runs(1);
+    for (int32_t id = 300; id > 0; id -= 1 + static_cast<int32_t>(rng() % 3)) {
+      std::set<int32_t> positions;
+      for (int k = 2 + static_cast<int>(rng() % 12); k > 0; --k) positions.insert(1 + static_cast<int32_t>(rng() % 25));
+      const std::vector<int32_t> all(positions.begin(), positions.end());
+      if (rng() % 4 == 0 && all.size() >= 2) {
+        // The higher positions end this run, the lower ones begin the next.
+        const auto half = all.begin() + static_cast<std::ptrdiff_t>(all.size() / 2);
+        runs.back().emplace_back(id, std::vector<int32_t>(half, all.end()));
+        runs.push_back({Doc{id, std::vector<int32_t>(all.begin(), half)}});
+      } else {
+        runs.back().emplace_back(id, all);
+      }
+    }
+    lists.push_back(refs.addRuns(runs));
+  }
+  refs.add({{1, std::vector<int32_t>(40, 1)}});
+  auto makeTerms = [&](Terms& terms) {
+    SearchNode* before = nullptr;
+    for (int i = 0; i < 3; ++i) {
+      SearchNode* n = terms.add();
+      n->kind = xnkPHRASE;
+      n->left = before;
+      n->phraseLength = static_cast<int8_t>(i + 1);
+      before = n;
+    }
+    return before;
+  };
+  lxhSearchJob job;
+  Terms inPlace, whole;
+  makeTerms(inPlace);
+  SearchNode* root = makeTerms(whole);
+  WordRefTable a(&job, refs.file(), inPlace.array.data(), 0, "Ix");
+  WordRefTable b(&job, refs.file(), whole.array.data(), 0, "Ix");
+  for (int32_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(a.addWord(i, lists[static_cast<size_t>(i)], "w"), 0);
+    ASSERT_EQ(b.addWord(i, lists[static_cast<size_t>(i)], "w"), 0);
+  }
+  const std::vector<int32_t> chain = {2, 1, 0};
+  a.initHeap();
+  b.initHeap();
+  int32_t counted = 0, nonzero = 0;
+  for (int32_t d = a.top(); d != 0; d = a.top()) {
+    ASSERT_EQ(b.top(), d);
+    for (SearchNode* n : whole.array) n->hitList->clear();
+    b.advance(false, nullptr);
+    int32_t want = 0;
+    if (!documentTest(root, d, nullptr)) {
+      a.advance(true, nullptr);
+      continue;
+    }
+    countPositions(root, d, want);
+    ++counted;
+    if (want > 0) ++nonzero;
+    int32_t got = -1;
+    ASSERT_TRUE(a.countPhrase(chain, got)) << d;
+    EXPECT_EQ(got, want) << d;
+  }
+  EXPECT_GT(counted, 40);
+  EXPECT_GT(nonzero, 4);
+}
+
 TEST(WordRefTable, HitDetailsNameEachWord) {
   RefFile refs;
   const int32_t a = refs.add({{5, {1, 2, 3}}});
