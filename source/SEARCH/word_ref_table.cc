@@ -18,18 +18,6 @@ namespace {
 constexpr int32_t kErrorMaxWords = 137;
 constexpr int32_t kErrorMemory = 209;
 
-// A document's positions in pieces of a list, one after the other.
-struct Pieces {
-  const RefReader::ListView* p;
-  uint32_t count;  // of all the pieces
-  // Position i (< count).
-  int32_t at(uint32_t i) const {
-    size_t k = 0;
-    while (i >= p[k].count) i -= p[k++].count;
-    return p[k].at(i);
-  }
-};
-
 uint32_t piecesCount(const std::vector<RefReader::ListView>& pieces) {
   uint32_t n = 0;
   for (const RefReader::ListView& p : pieces) n += p.count;
@@ -84,9 +72,39 @@ int32_t commonOf(const Small& small, const Large& large) {
 }
 
 // commonOf with the shorter list first.
-template <typename List>
-int32_t commonPositionsOf(const List& x, const List& y) {
+int32_t commonPositionsOf(const RefReader::ListView& x, const RefReader::ListView& y) {
   return x.count <= y.count ? commonOf(x, y) : commonOf(y, x);
+}
+
+// The same for two documents in pieces. Each side's pieces descend and
+// none overlaps the next, so a common position lies in one piece of each
+// whose ranges meet: only such pairs are compared.
+int32_t commonPositionsOf(const std::vector<RefReader::ListView>& a, const std::vector<RefReader::ListView>& b) {
+  int32_t common = 0;
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const RefReader::ListView& x = a[i];
+    const RefReader::ListView& y = b[j];
+    if (x.count == 0 || y.count == 0) {
+      i += x.count == 0;
+      j += y.count == 0;
+      continue;
+    }
+    const int32_t xLow = x.at(x.count - 1), yLow = y.at(y.count - 1);
+    if (xLow > y.at(0)) {
+      ++i;  // x lies wholly above y
+      continue;
+    }
+    if (yLow > x.at(0)) {
+      ++j;
+      continue;
+    }
+    common += commonPositionsOf(x, y);
+    // The piece that ends higher is done; the other may meet the next.
+    i += xLow >= yLow;
+    j += yLow >= xLow;
+  }
+  return common;
 }
 
 }  // namespace
@@ -357,13 +375,12 @@ int32_t WordRefTable::advanceCounting() {
     std::vector<RefReader::ListView>& p0 = pieces_[0];
     std::vector<RefReader::ListView>& p1 = pieces_[1];
     if (e0.reader.viewPieces(p0) && e1.reader.viewPieces(p1)) {
-      const Pieces a{p0.data(), piecesCount(p0)};
-      const Pieces b{p1.data(), piecesCount(p1)};
-      const int32_t count = static_cast<int32_t>(a.count + b.count) - commonPositionsOf(a, b);
+      const uint32_t n0 = piecesCount(p0), n1 = piecesCount(p1);
+      const int32_t count = static_cast<int32_t>(n0 + n1) - commonPositionsOf(p0, p1);
       e0.currentDoc = e0.reader.passPieces(p0);
       e1.currentDoc = e1.reader.passPieces(p1);
-      e0.hits = static_cast<int32_t>(a.count);
-      e1.hits = static_cast<int32_t>(b.count);
+      e0.hits = static_cast<int32_t>(n0);
+      e1.hits = static_cast<int32_t>(n1);
       settle();
       atTop_.clear();
       return count;

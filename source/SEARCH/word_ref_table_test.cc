@@ -276,6 +276,50 @@ TEST(WordRefTable, TwoWordsCountDocumentsSplitAcrossRuns) {
   }
 }
 
+// Two words over documents split at random across runs, in up to four
+// pieces each: every document's count is the size of the union of its
+// positions.
+TEST(WordRefTable, TwoWordsInPiecesCountTheUnionOfTheirPositions) {
+  std::mt19937 rng(17);
+  RefFile refs;
+  std::map<int32_t, std::set<int32_t>> union_;
+  std::vector<int32_t> lists;
+  for (int w = 0; w < 2; ++w) {
+    std::vector<std::vector<Doc>> runs(1);
+    for (int32_t id = 200; id > 0; id -= 1 + static_cast<int32_t>(rng() % 2)) {
+      std::set<int32_t> positions;
+      for (int k = 1 + static_cast<int>(rng() % 30); k > 0; --k) positions.insert(1 + static_cast<int32_t>(rng() % 60));
+      union_[id].insert(positions.begin(), positions.end());
+      const std::vector<int32_t> all(positions.begin(), positions.end());
+      // Cut into pieces, the highest positions first, each piece ending a run.
+      size_t end = all.size();
+      const size_t pieces = 1 + rng() % 4;
+      for (size_t p = 1; p < pieces && end > 1; ++p) {
+        const size_t begin = 1 + rng() % (end - 1);
+        runs.back().emplace_back(id, std::vector<int32_t>(all.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                          all.begin() + static_cast<std::ptrdiff_t>(end)));
+        runs.emplace_back();
+        end = begin;
+      }
+      runs.back().emplace_back(id, std::vector<int32_t>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(end)));
+    }
+    lists.push_back(refs.addRuns(runs));
+  }
+  refs.add({{3, std::vector<int32_t>(40, 1)}});
+  lxhSearchJob job;
+  Terms terms;
+  terms.add();
+  terms.add();
+  WordRefTable table(&job, refs.file(), terms.array.data(), 100, "Ix");
+  ASSERT_EQ(table.addWord(0, lists[0], "a"), 0);
+  ASSERT_EQ(table.addWord(1, lists[1], "b"), 0);
+  table.initHeap();
+  size_t seen = 0;
+  for (int32_t d = table.top(); d != 0; d = table.top(), ++seen)
+    EXPECT_EQ(table.advanceCounting(), static_cast<int32_t>(union_[d].size())) << d;
+  EXPECT_EQ(seen, union_.size());
+}
+
 // An AND of two words walked by the table alone finds what the search
 // loop finds from top and the test of each document: the same documents
 // and counts, the same documents visited and polls asked, and the same
