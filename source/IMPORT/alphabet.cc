@@ -298,6 +298,10 @@ void Alphabet::setHyphenOption(int32_t n) {
 void Alphabet::assign(const Alphabet& other) {
   if (&other == this) return;
   copy(other);
+  assignOwn(other);
+}
+
+void Alphabet::assignOwn(const Alphabet& other) {
   memcpy(characterMap_, other.characterMap_, sizeof characterMap_);
   flags_ = other.flags_ & (kFoldAccents | kUpperCase | kLowerCase);
   hyphenMode_ = other.hyphenMode_;

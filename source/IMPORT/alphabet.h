@@ -38,7 +38,7 @@ class lxhAlphabet {
   static constexpr uint8_t kHyphen = 3;
 
   lxhAlphabet();  // the default alphabet
-  ~lxhAlphabet() { clear(); }
+  ~lxhAlphabet() = default;
   lxhAlphabet(const lxhAlphabet& other) { copy(other); }
   lxhAlphabet& operator=(const lxhAlphabet& other) { copy(other); return *this; }
 
@@ -88,7 +88,7 @@ class Alphabet : public lxhAlphabet {
 
   Alphabet();  // default tables, lower case only, map built
   virtual ~Alphabet() = default;
-  Alphabet(const Alphabet& other) : lxhAlphabet(other) { assign(other); }
+  Alphabet(const Alphabet& other) : lxhAlphabet(other) { assignOwn(other); }
   Alphabet& operator=(const Alphabet& other) { assign(other); return *this; }
 
   void setAccentFolding(bool on);
@@ -170,6 +170,7 @@ class Alphabet : public lxhAlphabet {
   struct Built {};
   explicit Alphabet(Built) { buildMap(); }
   void buildMap();
+  void assignOwn(const Alphabet& other);  // all but the tables
 
   uint8_t hyphenMode_ = 0;          // 0 split, 1 drop, 2 keep, 3 keep and vary
   uint8_t characterMap_[256] = {};  // mapped form of each code

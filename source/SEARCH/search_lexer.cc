@@ -194,13 +194,13 @@ void SearchLexer::tokenize(const char* text, int32_t cursor) {
   freeTokens();
   cursorToken_ = 0;
   hasContains_ = false;
-  XString raw(kMaxRequest + 1);
-  if (prepareText(text, raw)) debugLogString("  after fixQuotes: ", raw.text());
-  alphabet_.mapRequestString(text_, raw, lx::searchChars().weight);
+  if (prepareText(text, raw_)) debugLogString("  after fixQuotes: ", raw_.text());
+  alphabet_.mapRequestString(text_, raw_, lx::searchChars().weight);
   if (text_.isBlank()) return;
 
   const int32_t length = text_.length();
-  ArrayV<int32_t> depths(256);
+  ArrayV<int32_t>& depths = depths_;
+  depths.setCount(0);
   int32_t running = 0;
   for (int32_t i = 0; i < length; ++i) {
     char c = text_.text()[i];

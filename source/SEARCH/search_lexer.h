@@ -59,6 +59,7 @@ class SearchLexer {
  public:
   static constexpr int kMaxRequest = 8192;
 
+  // REQUIRES: alphabet outlives the lexer.
   explicit SearchLexer(const Alphabet& alphabet);
   ~SearchLexer();
   SearchLexer(const SearchLexer&) = delete;
@@ -81,12 +82,14 @@ class SearchLexer {
   bool isWordChar(unsigned char c) const;
 
   XString text_{kMaxRequest + 1};  // the mapped request, cut by the scan
+  XString raw_{kMaxRequest + 1};   // the request before the mapping
+  ArrayV<int32_t> depths_{256};    // parenthesis depth at each character of text_
   ArrayV<SearchToken*> tokens_{32};  // owned
   int32_t count_ = 0;
   int32_t cursorToken_ = 0;
   bool hasContains_ = false;  // a CONTAINS token was seen
   bool flag2_ = false;        // cleared by the parser, read by nobody
-  Alphabet alphabet_;         // own copy
+  const Alphabet& alphabet_;  // the caller's
 };
 
 namespace lx {

@@ -162,7 +162,17 @@ void SearchNode::print(XString& out) const {
 // SearchTree
 
 SearchTree::SearchTree(lxhSearchJob* job, AbortChecker* checker, const Alphabet& alphabet)
-    : Alphabet(alphabet), job_(job), checker_(checker) {}
+    : job_(job), checker_(checker) {
+  bind(job, checker, alphabet);
+}
+
+void SearchTree::bind(lxhSearchJob* job, AbortChecker* checker, const Alphabet& alphabet) {
+  job_ = job;
+  checker_ = checker;
+  // The tree keeps the tokenizer's alphabet, copied only when it changes.
+  const Alphabet& lexer = lexerAlphabetOf(alphabet);
+  if (!sameAlphabet(*this, lexer) || std::strcmp(fileName().text(), lexer.fileName().text()) != 0) assign(lexer);
+}
 
 SearchTree::~SearchTree() { clear(); }
 
@@ -276,17 +286,14 @@ bool SearchTree::parsesAlike(const Alphabet& alphabet) const {
   if (job_->searchFlags != parsedFlags_ || job_->fuzziness != parsedFuzziness_ ||
       parsedRequest_.compare(text) != 0 || parsedConditions_.compare(job_->fileConditions) != 0)
     return false;
-  // The tree's own alphabet is the tokenizer's since buildNodeList.
+  // The tree's own alphabet is the tokenizer's.
   const Alphabet& other = lexerAlphabetOf(alphabet);
-  XString raw(kMaxRequest + 1);
-  SearchLexer::prepareText(requestText_.text(), raw);
-  return mapsRequestAlike(other, raw.text(), lx::searchChars().weight);
+  SearchLexer::prepareText(requestText_.text(), alikeText_);
+  return mapsRequestAlike(other, alikeText_.text(), lx::searchChars().weight);
 }
 
 int SearchTree::buildNodeList() {
-  Alphabet& alphabet = *this;
-  alphabet = lexerAlphabetOf(alphabet);
-  SearchLexer lexer(alphabet);
+  SearchLexer& lexer = lexer_;
   lexer.tokenize(requestText_.text(), 0);
   SearchNode* last = nullptr;
   auto append = [&](const SearchToken& token, const char* text) {
@@ -419,7 +426,7 @@ void SearchTree::expandNaturalLanguage() {
   text.translateChars("\"(", "  ");
   XString mapped(kMaxRequest + 1);
   mapRequestText(mapped, text.text(), lx::searchChars().weight);
-  SearchLexer lexer(*this);
+  SearchLexer& lexer = lexer_;
   lexer.tokenize(mapped.text(), 0);
   if (lexer.tokenCount() == 0) return;
   nlq->kind = xnkWORD;

@@ -74,6 +74,9 @@ class SearchTree : public Alphabet {
 
   // REQUIRES: job outlives the tree. checker may be null.
   SearchTree(lxhSearchJob* job, AbortChecker* checker, const Alphabet& alphabet);
+  // The job, checker and alphabet of the next parse, as the constructor
+  // takes them: a tree parses one request after another.
+  void bind(lxhSearchJob* job, AbortChecker* checker, const Alphabet& alphabet);
   ~SearchTree() override;
   SearchTree(const SearchTree&) = delete;
   SearchTree& operator=(const SearchTree&) = delete;
@@ -143,6 +146,8 @@ class SearchTree : public Alphabet {
   XString requestText_{kMaxRequest + 1};
   lxhSearchJob* job_;               // not owned
   AbortChecker* checker_;           // not owned; may be null
+  SearchLexer lexer_{*this};         // reads the tree's alphabet
+  mutable XString alikeText_{kMaxRequest + 1};  // parsesAlike's copy of the request
   // What the last parse read, for parsesAlike.
   int32_t parsed_ = 0;              // it succeeded
   int32_t lexedOnly_ = 0;           // only the tokenizer read the alphabet, no thesaurus was asked

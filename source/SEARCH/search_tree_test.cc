@@ -321,4 +321,35 @@ TEST_F(SearchTreeTest, AParseIsNotAlikeOnceTheJobChangedOrAThesaurusWasAsked) {
   EXPECT_TRUE(tree->parsesAlike(alphabet));
 }
 
+TEST_F(SearchTreeTest, ATreeBoundAgainParsesAsANewOne) {
+  Alphabet upper;  // words keep their case
+  upper.setUpperCase(true);
+  Alphabet xSpace;  // "x" breaks words
+  {
+    lxhAlphabet tables = alphabet;
+    tables.setSpace('x');
+    xSpace.assignTables(tables);
+  }
+  struct Case {
+    const char* request;
+    const Alphabet* alphabet;
+  } cases[] = {
+      {"Box and Pear", &alphabet}, {"Box and Pear", &upper},  {"Box and Pear", &xSpace},
+      {"(a or b", &alphabet},      {"Box w/3 Fox", &xSpace},  {"Box w/3 Fox", &alphabet},
+  };
+  lxhSearchJob kept;
+  SearchTree tree(&kept, nullptr, alphabet);
+  for (const Case& c : cases) {
+    lxhSearchJob fresh;
+    std::snprintf(fresh.request, sizeof fresh.request, "%s", c.request);
+    std::snprintf(kept.request, sizeof kept.request, "%s", c.request);
+    tree.bind(&kept, nullptr, *c.alphabet);
+    const int result = tree.parse();
+    XString printed(8192);
+    tree.print(printed);
+    const std::string mine = result == 0 ? std::string(printed.text()) + " / " + std::to_string(tree.termCount()) : "error";
+    EXPECT_EQ(treeWith(fresh, *c.alphabet), mine) << c.request;
+  }
+}
+
 }  // namespace

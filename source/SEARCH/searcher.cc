@@ -153,7 +153,8 @@ void Searcher::sendStatus(int32_t code, intptr_t word1, intptr_t word2, intptr_t
 
 int Searcher::parseRequest(const Alphabet& alphabet) {
   treeUnused_ = false;
-  tree_ = std::make_unique<SearchTree>(job_, checker_.get(), alphabet);
+  if (tree_) tree_->bind(job_, checker_.get(), alphabet);
+  else tree_ = std::make_unique<SearchTree>(job_, checker_.get(), alphabet);
   return tree_->parse();
 }
 

@@ -51,7 +51,7 @@ class Searcher {
   int32_t writeFound(RetrDocInfo& doc);
   void sendStatus(int32_t code, intptr_t word1, intptr_t word2, intptr_t word3);
   void sendMessage(ReportMessage& message);
-  // Parses the job's request with alphabet into a new tree. 0 or -1.
+  // Parses the job's request with alphabet into the tree. 0 or -1.
   int parseRequest(const Alphabet& alphabet);
   // The tree for an index of alphabet: the tree of the job's first parse
   // when no index has had it and parsing again would make the same tree,
@@ -85,7 +85,7 @@ class Searcher {
   uint32_t tag_ = kTag;                       // kTag while alive
   lxhSearchJob* job_ = nullptr;               // not owned
   std::unique_ptr<TextDB> index_;             // reused for every index
-  std::unique_ptr<SearchTree> tree_;          // of the current request
+  std::unique_ptr<SearchTree> tree_;          // of the current request; kept for the next
   bool treeUnused_ = false;                   // tree_ is as parsed, no index has had it
   int32_t searchLimit_ = 0;                   // documents before asking; 0 none
   int16_t indexNumber_ = 0;                   // position in the job's list; -1 scanning files
