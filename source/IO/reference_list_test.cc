@@ -11,6 +11,7 @@
 #include "IO/cite_table.h"
 #include "IO/io_file.h"
 #include "tests/support/captured_messages.h"
+#include "tests/support/list_runs.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -48,6 +49,14 @@ class RefListTest : public ::testing::Test {
     }
     w.endList(continuation);
     file_.putc('*');
+    return at;
+  }
+  // Appends a list written in runs (a document may end one run and begin
+  // the next), then 16 bytes of room to read it in place; its position.
+  int32_t writeRuns(const std::vector<std::vector<Doc>>& runs) {
+    const int32_t at = lxtest::writeListRuns(file_, runs);
+    for (int i = 0; i < 16; ++i) file_.putc('*');
+    file_.flush();
     return at;
   }
   std::vector<Doc> readAll(int32_t at, RefReader* used = nullptr) {
@@ -188,38 +197,9 @@ TEST_F(RefListTest, RunsOfOneListJoin) {
   // there with lower positions; 2: with higher ones.
   for (int split : {0, 1, 2}) {
     SCOPED_TRACE(split);
-    const bool sameAcrossRuns = split != 0;
-    const int32_t at = file_.getLength();
-    {
-      BitIO bits;
-      bits.attach(&file_);
-      bits.seekForWrite(at);
-      const int32_t p9[] = {3, 1}, p7[] = {5}, p7b[] = {split == 1 ? 2 : 6}, p6[] = {6}, p4[] = {8};
-      bits.writeBits(4, 5);  // run of width 4
-      bits.writeBits(9, 4);
-      bits.writeList(p9, 2);
-      bits.writeBits(7, 4);
-      bits.writeList(p7, 1);
-      bits.writeBits(0, 4);
-      bits.flush();
-      bits.writeBits(3, 5);  // run of width 3
-      if (sameAcrossRuns) {
-        bits.writeBits(7, 3);
-        bits.writeList(p7b, 1);
-      } else {
-        bits.writeBits(6, 3);
-        bits.writeList(p6, 1);
-      }
-      bits.writeBits(4, 3);
-      bits.writeList(p4, 1);
-      bits.writeBits(0, 3);
-      bits.flush();
-      bits.writeBits(0, 5);  // no further run
-      bits.writeBit(0);      // no continuation
-      bits.flush();
-    }
-    for (int i = 0; i < 16; ++i) file_.putc('*');  // room to read the list in place
-    file_.flush();
+    const int32_t at =
+        writeRuns({{{9, {3, 1}}, {7, {5}}},
+                   {{split == 0 ? 6 : 7, {split == 1 ? 2 : 6}}, {4, {8}}}});
     const std::vector<Doc> want =
         split == 1   ? std::vector<Doc>{{9, {3, 1}}, {7, {5, 2}}, {4, {8}}}
         : split == 2 ? std::vector<Doc>{{9, {3, 1}}, {7, {5, 6}}, {4, {8}}}
@@ -265,38 +245,9 @@ TEST_F(RefListTest, RunsOfCountsEndAtWholeDocuments) {
   // Document 7 goes on in a second run whose piece is long; read through
   // small buffers, a run of counts that meets a block's end inside it
   // stops before document 7, which is then passed over whole.
-  const int32_t at = file_.getLength();
   std::vector<int32_t> long7;
   for (int32_t p = 240; p > 40; --p) long7.push_back(p);
-  {
-    BitIO bits;
-    bits.attach(&file_);
-    bits.seekForWrite(at);
-    const int32_t p9[] = {3, 1}, p8[] = {4}, p7[] = {250, 245}, p4[] = {8}, p2[] = {5, 2};
-    bits.writeBits(4, 5);
-    bits.writeBits(9, 4);
-    bits.writeList(p9, 2);
-    bits.writeBits(8, 4);
-    bits.writeList(p8, 1);
-    bits.writeBits(7, 4);
-    bits.writeList(p7, 2);
-    bits.writeBits(0, 4);
-    bits.flush();
-    bits.writeBits(3, 5);
-    bits.writeBits(7, 3);
-    bits.writeList(long7.data(), static_cast<int32_t>(long7.size()));
-    bits.writeBits(4, 3);
-    bits.writeList(p4, 1);
-    bits.writeBits(2, 3);
-    bits.writeList(p2, 2);
-    bits.writeBits(0, 3);
-    bits.flush();
-    bits.writeBits(0, 5);
-    bits.writeBit(0);
-    bits.flush();
-  }
-  for (int i = 0; i < 16; ++i) file_.putc('*');
-  file_.flush();
+  const int32_t at = writeRuns({{{9, {3, 1}}, {8, {4}}, {7, {250, 245}}}, {{7, long7}, {4, {8}}, {2, {5, 2}}}});
   file_.close();
   const std::vector<std::pair<int32_t, int32_t>> want = {
       {9, 2}, {8, 1}, {7, 2 + static_cast<int32_t>(long7.size())}, {4, 1}, {2, 2}};

@@ -21,6 +21,7 @@
 #include "SEARCH/search_evaluation.h"
 #include "SEARCH/search_lexer.h"
 #include "SEARCH/search_tree.h"
+#include "support/list_runs.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -54,26 +55,12 @@ class RefFile {
   // A list in runs, each run's documents descending: a document may end
   // one run and begin the next.
   int32_t addRuns(const std::vector<std::vector<Doc>>& runs) {
-    const int32_t at = file_.getLength();
-    BitIO bits;
-    bits.attach(&file_);
-    bits.seekForWrite(at);
+    std::vector<std::vector<lxtest::ListDoc>> stored;
     for (const std::vector<Doc>& run : runs) {
-      const int32_t width = 32 - __builtin_clz(static_cast<uint32_t>(run.front().first));
-      bits.writeBits(static_cast<uint32_t>(width), 5);
-      for (const Doc& d : run) {
-        bits.writeBits(static_cast<uint32_t>(d.first), width);
-        const std::vector<int32_t> descending(d.second.rbegin(), d.second.rend());
-        bits.writeList(descending.data(), static_cast<int32_t>(descending.size()));
-      }
-      bits.writeBits(0, width);
-      bits.flush();
+      stored.emplace_back();
+      for (const Doc& d : run) stored.back().emplace_back(d.first, std::vector<int32_t>(d.second.rbegin(), d.second.rend()));
     }
-    bits.writeBits(0, 5);  // no further run
-    bits.writeBit(0);      // no continuation
-    bits.flush();
-    file_.flush();
-    return at;
+    return lxtest::writeListRuns(file_, stored);
   }
   File* file() { return file_.file(); }
 
@@ -99,6 +86,20 @@ struct Terms {
     return n;
   }
 };
+
+// A phrase of words nodes, first word first, each the next one's left;
+// the last one (the phrase's root).
+SearchNode* phraseOf(Terms& terms, size_t words) {
+  SearchNode* before = nullptr;
+  for (size_t i = 0; i < words; ++i) {
+    SearchNode* n = terms.add();
+    n->kind = xnkPHRASE;
+    n->left = before;
+    n->phraseLength = static_cast<int8_t>(i + 1);
+    before = n;
+  }
+  return before;
+}
 
 std::vector<int32_t> values(CiteTable& t) {
   std::vector<int32_t> out;
@@ -409,22 +410,10 @@ TEST(WordRefTable, APhraseCountedInPlaceCountsAsTheEvaluation) {
       lists.push_back(refs.add(docs));
     }
     refs.add({{1, std::vector<int32_t>(40, 1)}});  // room after the last list to read it in place
-    // The phrase's nodes, first word first; each the next one's left.
-    auto makeTerms = [&](Terms& terms) {
-      SearchNode* before = nullptr;
-      for (size_t i = 0; i < words.size(); ++i) {
-        SearchNode* n = terms.add();
-        n->kind = xnkPHRASE;
-        n->left = before;
-        n->phraseLength = static_cast<int8_t>(i + 1);
-        before = n;
-      }
-      return before;
-    };
     lxhSearchJob job;
     Terms inPlace, whole;
-    SearchNode* last = makeTerms(inPlace);
-    SearchNode* root = makeTerms(whole);
+    SearchNode* last = phraseOf(inPlace, words.size());
+    SearchNode* root = phraseOf(whole, words.size());
     WordRefTable a(&job, refs.file(), inPlace.array.data(), 0, "Ix");
     WordRefTable b(&job, refs.file(), whole.array.data(), 0, "Ix");
     for (size_t i = 0; i < words.size(); ++i) {
@@ -489,21 +478,10 @@ TEST(WordRefTable, APhraseOverDocumentsSplitAcrossRunsCountsInPlace) {
     lists.push_back(refs.addRuns(runs));
   }
   refs.add({{1, std::vector<int32_t>(40, 1)}});
-  auto makeTerms = [&](Terms& terms) {
-    SearchNode* before = nullptr;
-    for (int i = 0; i < 3; ++i) {
-      SearchNode* n = terms.add();
-      n->kind = xnkPHRASE;
-      n->left = before;
-      n->phraseLength = static_cast<int8_t>(i + 1);
-      before = n;
-    }
-    return before;
-  };
   lxhSearchJob job;
   Terms inPlace, whole;
-  makeTerms(inPlace);
-  SearchNode* root = makeTerms(whole);
+  phraseOf(inPlace, 3);
+  SearchNode* root = phraseOf(whole, 3);
   WordRefTable a(&job, refs.file(), inPlace.array.data(), 0, "Ix");
   WordRefTable b(&job, refs.file(), whole.array.data(), 0, "Ix");
   for (int32_t i = 0; i < 3; ++i) {
