@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -94,8 +95,11 @@ int32_t ConnectorTable::lookup(const char* text, int32_t* wordLength) {
   ConnectorState& s = state();
   if (!s.built) build();
   if (text == nullptr) return 0;
+  // A word whose first letter differs (folded as strcasecmp folds) is no match.
+  const int first = std::tolower(static_cast<unsigned char>(text[0]));
   for (int i = 0; i < s.count; ++i) {
     const ConnectorEntry& e = s.entries[i];
+    if (e.length > 0 && std::tolower(static_cast<unsigned char>(e.word[0])) != first) continue;
     bool match;
     if (e.code == xnkWITHIN || e.code == xnkNOTWITHIN) {
       match = strncasecmp(text, e.word, static_cast<size_t>(e.length)) == 0 &&

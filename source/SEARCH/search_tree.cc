@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "API/lxh_job_records.h"
 #include "IO/cite_table.h"
@@ -115,6 +116,10 @@ SearchNode::SearchNode(const char* text) {
   termText.assign(text == nullptr ? "" : text);
 }
 
+SearchNode::SearchNode(const char* text, char* textBuffer) : termText(textBuffer, kTextCapacity) {
+  termText.assign(text == nullptr ? "" : text);
+}
+
 SearchNode::~SearchNode() {
   delete hitList;
   delete fileConstraints;
@@ -174,13 +179,17 @@ void SearchTree::bind(lxhSearchJob* job, AbortChecker* checker, const Alphabet& 
   if (!sameAlphabet(*this, lexer) || std::strcmp(fileName().text(), lexer.fileName().text()) != 0) assign(lexer);
 }
 
-SearchTree::~SearchTree() { clear(); }
+SearchTree::~SearchTree() {
+  clear();
+  delete[] termArray_;
+}
 
 void SearchTree::clear() {
-  delete[] termArray_;
-  termArray_ = nullptr;
   for (int32_t i = 0; i < nodes_.getCount(); ++i) delete nodes_.at(i);
   nodes_.setCount(0);
+  // The texts of a few nodes stay for the next request.
+  constexpr size_t kKeptTexts = 64;
+  if (nodeTexts_.size() > kKeptTexts) nodeTexts_.resize(kKeptTexts);
   terms_.setCount(0);
   nodeCount_ = 0;
   termCount_ = 0;
@@ -190,14 +199,20 @@ void SearchTree::clear() {
 }
 
 SearchNode* const* SearchTree::terms() {
-  delete[] termArray_;
-  termArray_ = new SearchNode*[termCount_ > 0 ? termCount_ : 1];
+  const int32_t room = termCount_ > 0 ? termCount_ : 1;
+  if (room > termArraySize_) {
+    delete[] termArray_;
+    termArray_ = new SearchNode*[room];
+    termArraySize_ = room;
+  }
   for (int32_t i = 0; i < termCount_; ++i) termArray_[i] = terms_.at(i);
   return termArray_;
 }
 
 SearchNode* SearchTree::newNode(const char* text) {
-  auto* node = new SearchNode(text);
+  const size_t at = static_cast<size_t>(nodes_.getCount());
+  if (at >= nodeTexts_.size()) nodeTexts_.emplace_back(new char[SearchNode::kTextCapacity]);
+  auto* node = new SearchNode(text, nodeTexts_[at].get());
   nodes_.put(nodes_.getCount(), node);
   ++nodeCount_;
   return node;
@@ -227,12 +242,12 @@ int SearchTree::parse() {
     wrapped.appendText("NLQ (\"").appendString(requestText_).appendText("\")");
     requestText_.assign(wrapped);
   }
-  XString conditions(job_->fileConditions);
-  if (requestText_.isBlank() || conditions.isBlank()) {
-    requestText_.appendString(conditions);
+  const char* conditions = job_->fileConditions;
+  if (requestText_.isBlank() || isBlank(conditions)) {
+    requestText_.appendText(conditions);
   } else {
     XString joined(kMaxRequest + 1);
-    joined.appendChar('(').appendString(requestText_).appendText(") and ").appendString(conditions);
+    joined.appendChar('(').appendString(requestText_).appendText(") and ").appendText(conditions);
     requestText_.assign(joined);
   }
 
@@ -507,25 +522,22 @@ void SearchTree::expandSynonyms(ThesaurusInterface* userThesaurus, ThesaurusInte
       wordNet != nullptr && (flags & (lxhSearchJob::lxhSearchWordNetSynonyms |
                                       lxhSearchJob::lxhSearchWordNetRelated));
   const int related = (flags & lxhSearchJob::lxhSearchWordNetRelated) ? 1 : 0;
-  // The terms to expand are gathered first: expansion rewrites the tree.
-  ArrayV<SearchNode*> found(32);
-  ArrayV<SearchNode*> stack(32);
-  stack.put(0, root_);
-  while (stack.getCount() > 0) {
-    SearchNode* n = stack.at(stack.getCount() - 1);
-    stack.setCount(stack.getCount() - 1);
-    if (n->kind == xnkXFILTER) continue;
+  // The terms to expand are gathered first, left to right: expansion
+  // rewrites the tree.
+  std::vector<SearchNode*> found;
+  auto gather = [&found, synonym](auto& self, SearchNode* n) -> void {
+    if (n == nullptr || n->kind == xnkXFILTER) return;
     if (isTerm(n)) {
-      if (n->termText.findChar(synonym) >= 0) found.put(found.getCount(), n);
-      continue;  // the words of a phrase go with it
+      if (n->termText.findChar(synonym) >= 0) found.push_back(n);
+      return;  // the words of a phrase go with it
     }
-    if (n->right) stack.put(stack.getCount(), n->right);
-    if (n->left) stack.put(stack.getCount(), n->left);
-  }
+    self(self, n->left);
+    self(self, n->right);
+  };
+  gather(gather, root_);
   const bool jobFuzzy = (flags & lxhSearchJob::lxhSearchFuzzy) != 0;
-  if (found.getCount() > 0 && (useUser || useWordNet)) lexedOnly_ = 0;
-  for (int32_t i = 0; i < found.getCount(); ++i) {
-    SearchNode* node = found.at(i);
+  if (!found.empty() && (useUser || useWordNet)) lexedOnly_ = 0;
+  for (SearchNode* node : found) {
     int at = node->termText.findChar(synonym);
     if (at > 0) node->termText.remove(at, 1);
     XString phrase(kMaxRequest + 1);

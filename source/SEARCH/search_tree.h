@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "IMPORT/alphabet.h"
 #include "OBJECTS/array_v.h"
@@ -25,7 +27,11 @@ struct lxhSearchJob;
 class SearchNode {
  public:
   SearchNode();
+  static constexpr int kTextCapacity = 8193;
+
   explicit SearchNode(const char* text);  // a word node
+  // A word node whose text lives in the caller's kTextCapacity bytes.
+  SearchNode(const char* text, char* textBuffer);
   ~SearchNode();                          // frees the hit list and file constraints
   SearchNode(const SearchNode&) = delete;
   SearchNode& operator=(const SearchNode&) = delete;
@@ -53,7 +59,7 @@ class SearchNode {
   uint8_t fieldQualified = 0;   // carries a field name
   int32_t documentId = 0;       // document whose hits the list holds
   CiteTable* hitList = nullptr; // owned
-  XString termText{8193};       // the term with its marks, or the connector word
+  XString termText{kTextCapacity};  // the term with its marks, or the connector word
   int32_t within[9] = {};       // W/N and NOTWITHIN state; [0] is N
   SearchNode* drivingChild = nullptr;  // W/N and NOTWITHIN
   SearchNode* otherChild = nullptr;
@@ -139,6 +145,9 @@ class SearchTree : public Alphabet {
   ArrayV<SearchNode*> terms_{32};   // nodes with their own hit list, in term order
   ArrayV<SearchNode*> nodes_{32};   // every node of this request (owned)
   SearchNode** termArray_ = nullptr;  // contiguous copy of terms_, made by terms()
+  int32_t termArraySize_ = 0;         // its room
+  // The nodes' texts, one buffer per node of nodes_, kept from parse to parse.
+  std::vector<std::unique_ptr<char[]>> nodeTexts_;
   int32_t termCount_ = 0;
   SearchNode* root_ = nullptr;
   SearchNode* head_ = nullptr;      // head of the token list while building

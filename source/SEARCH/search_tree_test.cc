@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "API/lxh_error_handler.h"
 #include "API/lxh_job_records.h"
@@ -337,9 +338,15 @@ TEST_F(SearchTreeTest, ATreeBoundAgainParsesAsANewOne) {
       {"Box and Pear", &alphabet}, {"Box and Pear", &upper},  {"Box and Pear", &xSpace},
       {"(a or b", &alphabet},      {"Box w/3 Fox", &xSpace},  {"Box w/3 Fox", &alphabet},
   };
+  // More nodes than the tree keeps texts for, between smaller requests.
+  std::string many = "w0";
+  for (int i = 1; i < 50; ++i) many += " or w" + std::to_string(i);
+  const Case more[] = {{many.c_str(), &alphabet}, {"Box and Pear", &alphabet}, {many.c_str(), &xSpace}};
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), std::begin(more), std::end(more));
   lxhSearchJob kept;
   SearchTree tree(&kept, nullptr, alphabet);
-  for (const Case& c : cases) {
+  for (const Case& c : all) {
     lxhSearchJob fresh;
     std::snprintf(fresh.request, sizeof fresh.request, "%s", c.request);
     std::snprintf(kept.request, sizeof kept.request, "%s", c.request);
