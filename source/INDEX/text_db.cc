@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr int32_t kKeptReferenceBlocks = 127;  // 508 KB of a searched index
+constexpr int32_t kKeptReferenceBlocks = 128;  // 512 KB of a searched index
 
 std::atomic<int32_t> sLiveTextDBs{0};
 

@@ -6,9 +6,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
-#include "IO/generic_cache.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/xstring.h"
 #include "platform/os_file.h"
@@ -26,14 +27,49 @@ int32_t clipLength(off_t n) { return n > kMaxLength ? kMaxLength : static_cast<i
 
 }  // namespace
 
-// Whole blocks of the file, named by block number + 1; never written.
-class File::KeptBlocks : public GenericCache {
+// Whole blocks of the file, two-way set-associative: a block can lie in
+// either way of set block % sets, the one used longer ago giving way.
+class File::KeptBlocks {
  public:
   static constexpr int32_t kBlock = 4096;
-  explicit KeptBlocks(int32_t blocks) : GenericCache(kBlock, blocks) {}
-  void readPage(uint32_t, uint8_t* item) override { std::memset(item, 0, kBlock); }  // only put is used
-  void writePage(uint32_t, const uint8_t*) override {}
-  uint8_t scratch[kBlock];  // a block being read
+  explicit KeptBlocks(int32_t blocks) {
+    while (sets_ * 4 <= blocks) sets_ *= 2;
+    ways_.resize(static_cast<size_t>(sets_) * 2);
+    data_.reset(new (std::nothrow) uint8_t[ways_.size() * kBlock]);
+  }
+  bool ready() const { return data_ != nullptr; }
+  int32_t count() const { return static_cast<int32_t>(ways_.size()); }
+  // The block when kept, else null.
+  const uint8_t* find(int32_t block) {
+    const size_t set = static_cast<size_t>(block & (sets_ - 1)) * 2;
+    for (size_t w = set; w < set + 2; ++w)
+      if (ways_[w].block == block) {
+        ways_[w].used = ++clock_;
+        return data_.get() + w * kBlock;
+      }
+    return nullptr;
+  }
+  // Room for the block in its set; kept once keep(way, block) says so.
+  uint8_t* room(int32_t block, size_t& way) {
+    const size_t set = static_cast<size_t>(block & (sets_ - 1)) * 2;
+    way = ways_[set].used <= ways_[set + 1].used ? set : set + 1;
+    ways_[way].block = -1;
+    return data_.get() + way * kBlock;
+  }
+  void keep(size_t way, int32_t block) {
+    ways_[way].block = block;
+    ways_[way].used = ++clock_;
+  }
+
+ private:
+  struct Way {
+    int32_t block = -1;  // the block held, -1 none
+    uint32_t used = 0;   // clock_ when last used
+  };
+  int32_t sets_ = 1;
+  std::vector<Way> ways_;
+  std::unique_ptr<uint8_t[]> data_;
+  uint32_t clock_ = 0;
 };
 
 File::File() {
@@ -47,16 +83,16 @@ File::~File() {
 }
 
 void File::keepBlocks(int32_t blocks) {
-  if (blocks <= 0 || blocks > 127 || (access_ & kGenericWrite)) {
+  if (blocks <= 0 || blocks > kMostKeptBlocks || (access_ & kGenericWrite)) {
     kept_.reset();
     return;
   }
-  if (kept_ && kept_->slotCount() == blocks) return;
-  kept_ = std::make_unique<KeptBlocks>(blocks);
-  if (!kept_->isComplete()) kept_.reset();
+  auto kept = std::make_unique<KeptBlocks>(blocks);
+  if (kept_ && kept_->count() == kept->count()) return;
+  kept_ = kept->ready() ? std::move(kept) : nullptr;
 }
 
-int32_t File::keptBlocks() const { return kept_ ? kept_->slotCount() : 0; }
+int32_t File::keptBlocks() const { return kept_ ? kept_->count() : 0; }
 
 void File::recordError(int32_t win32Code) { lastError_ = win32Code; }
 
@@ -224,12 +260,15 @@ int32_t File::readKept(char* out, int32_t want) {
     // Only whole blocks are kept, and only blocks read whole.
     const uint8_t* kept = nullptr;
     if (length_ / kBlock > block) {
-      const uint32_t id = static_cast<uint32_t>(block) + 1;
-      uint8_t* hit = kept_->lookup(id);
-      if (hit) kept_->touch(hit);
-      kept = hit;
-      if (!kept && readRange(handle_, reinterpret_cast<char*>(kept_->scratch), kBlock, block * kBlock) == kBlock)
-        kept = kept_->put(kept_->scratch, id, kBlock);
+      kept = kept_->find(block);
+      if (!kept) {
+        size_t way;
+        uint8_t* room = kept_->room(block, way);
+        if (readRange(handle_, reinterpret_cast<char*>(room), kBlock, block * kBlock) == kBlock) {
+          kept_->keep(way, block);
+          kept = room;
+        }
+      }
     }
     if (!kept) return got + readRange(handle_, out + got, want - got, at);
     std::memcpy(out + got, kept + offset, static_cast<size_t>(n));

@@ -75,11 +75,12 @@ class File {
 
   int setModifiedTime(const DateTime& when);
 
-  // For a file open for reading only: up to blocks (1..127; 0: none) of
-  // its 4096-byte blocks are kept once read, and later reads of them cost
-  // no system call, for as long as the handle stays open (a file kept open
-  // by a searcher from job to job). The file's last, partial block is not
-  // kept.
+  // For a file open for reading only: up to blocks (1..4096, rounded down
+  // to a power of two and at least 2; 0: none) of its 4096-byte blocks are
+  // kept once read, and later reads of them cost no system call, for as
+  // long as the handle stays open (a file kept open by a searcher from job
+  // to job). The file's last, partial block is not kept.
+  static constexpr int32_t kMostKeptBlocks = 4096;
   void keepBlocks(int32_t blocks);
   int32_t keptBlocks() const;
 

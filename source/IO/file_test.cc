@@ -79,6 +79,29 @@ TEST(File, KeptBlocksReadAsTheFileAndOnlyOnce) {
   }
 }
 
+TEST(File, KeptBlocksGiveWayOnlyInTheirOwnSet) {
+  lxtest::TempDir dir;
+  const std::string path = dir.write("r.bin", std::string(6 * 4096 + 1, 'q'));
+  File f;
+  ASSERT_EQ(f.open(path.c_str(), kOpenRead), 0);
+  f.keepBlocks(5);  // four: two sets of two, even and odd blocks
+  EXPECT_EQ(f.keptBlocks(), 4);
+  auto readsOf = [&](std::initializer_list<int32_t> blocks) {
+    lxtest::FailingOsFileCalls calls;
+    char b[8];
+    for (int32_t block : blocks) {
+      EXPECT_EQ(f.seek(block * 4096 + 100), 0);
+      EXPECT_EQ(f.read(b, 8), 8);
+    }
+    return calls.reads;
+  };
+  EXPECT_EQ(readsOf({0, 1, 2, 3}), 4);
+  EXPECT_EQ(readsOf({3, 2, 1, 0}), 0);
+  EXPECT_EQ(readsOf({4}), 1);        // takes the place of block 2, used longer ago than 0
+  EXPECT_EQ(readsOf({0, 1, 3}), 0);  // the odd set untouched
+  EXPECT_EQ(readsOf({2}), 1);
+}
+
 TEST(File, AFailedReadIsNotKeptAndWritersKeepNoBlocks) {
   lxtest::TempDir dir;
   const std::string bytes(8192, 'k');
