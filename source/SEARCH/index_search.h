@@ -60,7 +60,7 @@ class IndexSearch {
   TextDB* index_;                         // the searcher's
   BitSet documentSet_;                    // documents of a conditions-only request
   int32_t conditionsOnly_ = 0;            // file conditions alone decide
-  CiteTable hits_;                        // the current document's hit positions
+  CiteTable& hits_;                       // the current document's hit positions (the searcher's)
   // The record handed to writeFound, made at the first document found.
   RetrDocInfo& found() {
     if (!found_) found_ = std::make_unique<RetrDocInfo>();

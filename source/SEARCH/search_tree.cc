@@ -185,11 +185,18 @@ SearchTree::~SearchTree() {
 }
 
 void SearchTree::clear() {
-  for (int32_t i = 0; i < nodes_.getCount(); ++i) delete nodes_.at(i);
+  // The texts and hit lists of a few nodes stay for the next request.
+  constexpr size_t kKept = 64;
+  for (int32_t i = 0; i < nodes_.getCount(); ++i) {
+    SearchNode* n = nodes_.at(i);
+    if (n->hitList && spareLists_.size() < kKept && n->hitList->clear() == 0) {
+      spareLists_.emplace_back(n->hitList);
+      n->hitList = nullptr;
+    }
+    delete n;
+  }
   nodes_.setCount(0);
-  // The texts of a few nodes stay for the next request.
-  constexpr size_t kKeptTexts = 64;
-  if (nodeTexts_.size() > kKeptTexts) nodeTexts_.resize(kKeptTexts);
+  if (nodeTexts_.size() > kKept) nodeTexts_.resize(kKept);
   terms_.setCount(0);
   nodeCount_ = 0;
   termCount_ = 0;
@@ -638,6 +645,11 @@ void SearchTree::allocateHitLists() {
   for (int32_t i = 0; i < nodes_.getCount(); ++i) {
     SearchNode* n = nodes_.at(i);
     if (!n->ownHitList || n->hitList != nullptr) continue;
+    if (!spareLists_.empty()) {
+      n->hitList = spareLists_.back().release();
+      spareLists_.pop_back();
+      continue;
+    }
     n->hitList = new (std::nothrow) CiteTable();
     if (n->hitList == nullptr) {
       lx::userChannel().postNumbered(112);

@@ -148,6 +148,8 @@ class SearchTree : public Alphabet {
   int32_t termArraySize_ = 0;         // its room
   // The nodes' texts, one buffer per node of nodes_, kept from parse to parse.
   std::vector<std::unique_ptr<char[]>> nodeTexts_;
+  // Emptied hit lists of earlier nodes, handed to the next ones that need one.
+  std::vector<std::unique_ptr<CiteTable>> spareLists_;
   int32_t termCount_ = 0;
   SearchNode* root_ = nullptr;
   SearchNode* head_ = nullptr;      // head of the token list while building

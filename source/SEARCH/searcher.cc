@@ -15,6 +15,7 @@
 #include "IMPORT/data_source_list.h"
 #include "INDEX/doc_info.h"
 #include "INDEX/text_db.h"
+#include "IO/cite_table.h"
 #include "IO/index_info.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/error_message.h"
@@ -106,6 +107,11 @@ Searcher* Searcher::fromHandle(void* handle) {
 }
 
 int32_t Searcher::liveCount() { return gLiveSearchers.load(); }
+
+CiteTable& Searcher::hitTable() {
+  if (!hits_) hits_ = std::make_unique<CiteTable>();
+  return *hits_;
+}
 
 int16_t Searcher::doSearchJob(lxhSearchJob& job) {
   if (!job.searchHandle) {
@@ -207,7 +213,8 @@ int16_t Searcher::doSearch(lxhSearchJob& job) {
   job_ = &job;
   treeUnused_ = false;
   if (!job.request2) job.request2 = job.request;
-  label_ = std::string("Searcher::doSearch ") + std::string(job.request2).substr(0, 256);
+  label_.assign("Searcher::doSearch ");
+  label_.append(job.request2, strnlen(job.request2, 256));
   theStateStack().push(label_.c_str());
   if (beginSearch() != 0) {
     theStateStack().pop();

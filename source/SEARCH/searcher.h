@@ -13,6 +13,7 @@
 #include "API/lxh_job_records.h"
 #include "SEARCH/job_abort_checker.h"
 
+class CiteTable;
 class ResultsWriter;
 class RetrDocInfo;
 class SearchTree;
@@ -70,6 +71,9 @@ class Searcher {
   SearchTree* tree() const { return tree_.get(); }
   TextDB& index() { return *index_; }
   JobAbortChecker* abortChecker() const { return checker_.get(); }
+  // The hit table of the index being searched, kept from search to search;
+  // each search clears it before its first document.
+  CiteTable& hitTable();
   int16_t indexNumber() const { return indexNumber_; }
   int32_t searchLimit() const { return searchLimit_; }
   void setSearchLimit(int32_t n) { searchLimit_ = n; }
@@ -91,4 +95,5 @@ class Searcher {
   int16_t indexNumber_ = 0;                   // position in the job's list; -1 scanning files
   std::unique_ptr<ResultsWriter> writer_;     // of the current search
   std::string label_;                         // state-stack label of the search
+  std::unique_ptr<CiteTable> hits_;           // made at the first index search
 };

@@ -225,6 +225,31 @@ TEST_F(SearcherTest, HitsAndTheResultsFile) {
   f.close();
 }
 
+// A kept searcher reuses its tree, hit lists and hit table from job to job:
+// every job finds what a new searcher finds, hits included.
+TEST_F(SearcherTest, AKeptSearcherFindsWhatANewOneFinds) {
+  const char* requests[] = {"alpha and beta", "alpha beta", "alpha or gamma", "alpha w/3 beta",
+                            "gamma",          "alpha and not beta", "alpha beta or gamma"};
+  Searcher kept;
+  for (int round = 0; round < 2; ++round) {
+    for (const char* request : requests) {
+      Seen fresh, reused;
+      lxhSearchJob a, b;
+      prepareJob(a, request, fresh);
+      prepareJob(b, request, reused);
+      b.searchHandle = &kept;
+      errors.clear();
+      Searcher::doSearchJob(a);
+      errors.clear();
+      Searcher::doSearchJob(b);
+      EXPECT_FALSE(fresh.found.empty()) << request;
+      EXPECT_EQ(fresh.found, reused.found) << request << ", round " << round;
+      EXPECT_EQ(fresh.hits, reused.hits) << request << ", round " << round;
+      EXPECT_EQ(fresh.hitCounts, reused.hitCounts) << request << ", round " << round;
+    }
+  }
+}
+
 // With nobody to see the hits (a delayed callback, no destination) only
 // each document's hit count is found: the same counts as a search that
 // keeps the hits, and words whose positions meet counted once.
