@@ -8,6 +8,7 @@
 
 #include "INDEX/abort_checker.h"
 #include "IO/key_search.h"
+#include "SEARCH/word_matcher.h"
 #include "tests/support/captured_messages.h"
 #include "tests/support/temp_dir.h"
 
@@ -258,6 +259,32 @@ TEST_F(KeyFileTest, KeySearchSkipsRetiredKeys) {
   KeySearch s(&keys_, nullptr, kkWord);
   EXPECT_EQ(searchAll(s, "c*"), (std::vector<std::string>{"cat", "cow"}));
   EXPECT_EQ(searchAll(s, "cab"), (std::vector<std::string>{}));
+}
+
+// Each key a search hands out, in key order, is each live key of the kind
+// that the term's matcher accepts: leading texts with a closing '*' (taken
+// by their prefix), field-qualified keys, keys that sort just before or
+// after the range, file-condition words, and terms that are no plain
+// prefix.
+TEST_F(KeyFileTest, KeySearchFindsWhatTheMatcherAccepts) {
+  const std::vector<std::string> words = {
+      "co", "cop", "copx", "copy", "copy\x04" "1f", "copy-right", "copying", "copyright", "copyright\x04" "2",
+      "copz", "cp", "!copy", "!copyright", "ab\xff", "ab\xff" "c", "ab\xff\xff", "ac", " ", "  x", "z"};
+  addWords(words);
+  ASSERT_EQ(keys_.add(kkWord, "copyleft", KeyFile::kRetired), 0);
+  ASSERT_EQ(keys_.add(kkDocName, "copy.txt", 1), 0);
+  const char* patterns[] = {"copy*", "cop*", "c*", "copy\x04" "1f*", "copyr*", "copyright*", "!copy*", "!*",
+                            "ab\xff*", "ab*", " *", "copy?*", "cop*ing", "copy", "zz*", "copy*\x04" "2"};
+  for (const char* pattern : patterns) {
+    SCOPED_TRACE(pattern);
+    WordMatcher matcher;
+    matcher.setPattern(pattern);
+    std::vector<std::string> want;
+    for (const std::string& w : walk(kkWord))
+      if (matcher.matches(w.c_str())) want.push_back(w);
+    KeySearch s(&keys_, nullptr, kkWord);
+    EXPECT_EQ(searchAll(s, pattern), want);
+  }
 }
 
 int stopAlways(void*) { return 1; }

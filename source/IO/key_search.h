@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "IO/key_file.h"
 #include "OBJECTS/xstring.h"
@@ -33,11 +34,18 @@ class KeySearch {
   WordMatcher& matcher() { return matcher_; }
 
  private:
+  // A term that is its first key (a plain leading text) and one closing
+  // '*': its keys are those that begin with the text, all that the matcher
+  // would test.
+  void takePrefix(const char* first);
+
   AbortChecker* abortChecker_;  // may be null
   KeyFile* keyFile_;            // not owned
   int32_t kind_;                // kind of the keys walked
   uint32_t value_ = 0;          // current key's value
   bool pastLastKey_ = false;    // the search has stopped
+  bool kindKnown_ = false;      // the cursor stands on a key of the kind
+  std::string prefix_;          // takePrefix: the leading text, else empty
   XString keyText_{520};        // current key's text
   WordMatcher matcher_;         // the term
   uint8_t info_[12] = {};       // current key's info

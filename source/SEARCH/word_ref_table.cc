@@ -1,7 +1,6 @@
 #include "SEARCH/word_ref_table.h"
 
 #include <algorithm>
-#include <functional>
 #include <cstring>
 #include <string>
 
@@ -69,6 +68,22 @@ int32_t commonOf(const Small& small, const Large& large) {
     }
   }
   return common;
+}
+
+// The values of a list viewed in place, appended to out.
+void appendView(const RefReader::ListView& view, std::vector<int32_t>& out) {
+  const size_t at = out.size();
+  const uint32_t n = view.count;
+  out.resize(at + n);
+  int32_t* o = out.data() + at;
+  const uint8_t* data = view.data;
+  const uint32_t w = static_cast<uint32_t>(view.width);
+  uint64_t bit = static_cast<uint64_t>(view.first);
+  for (uint32_t i = 0; i < n; ++i, bit += w) {
+    uint64_t raw;
+    std::memcpy(&raw, data + (bit >> 3), sizeof raw);
+    o[i] = static_cast<int32_t>(static_cast<uint32_t>((__builtin_bswap64(raw) << (bit & 7)) >> (64 - w)));
+  }
 }
 
 // commonOf with the shorter list first.
@@ -145,6 +160,7 @@ void WordRefTable::BlockCache::readPage(uint32_t id, uint8_t* item) {
 }
 
 int WordRefTable::EntryFile::readBlock(int32_t position) {
+  if (unread_) return 0;
   if (!cache || bufferSize_ > BlockCache::kBlock || position < 0) return IOFile::readBlock(position);
   // The block lies in one or two of the cache's (a size that does not
   // divide the cache's block straddles two).
@@ -189,7 +205,7 @@ int32_t WordRefTable::addWord(int32_t termNumber, int32_t reference, const char*
   e->reference = reference;
   e->word.assign(word ? word : "", 0, 31);
   if (!references_) return -1;
-  if (e->buffer.attach(references_) != 0) {
+  if (e->buffer.attachUnread(references_) != 0) {
     lx::userChannel().postNumbered(kErrorMemory, "SI1");
     lxhErrorHandler::addMessage(job_ ? job_->errorHandler : nullptr, kErrorMemory, "Not enough memory.  [SI1]",
                                 nullptr, nullptr);
@@ -202,6 +218,7 @@ int32_t WordRefTable::addWord(int32_t termNumber, int32_t reference, const char*
 
 void WordRefTable::initHeap() {
   if (!ready_) return;
+  topSlots_.resize(entries_.size());
   for (size_t i = 0; i < entries_.size(); ++i) {
     Entry& e = *entries_[i];
     e.reader.seek(e.reference);
@@ -250,54 +267,58 @@ int32_t WordRefTable::top() {
     return d;
   }
   // The entries at the top document are the heap's nodes of that id: a
-  // subtree at its root. They stay in place; settle moves them down.
-  topSlots_.clear();
+  // subtree at its root, found breadth first, so in rising node order.
+  // They stay in place; settle moves them down.
+  topCount_ = 0;
   if (heap_.empty() || (heap_[0] >> 32) == 0) return 0;
-  const uint64_t d = heap_[0] >> 32;
-  slotStack_.clear();
-  slotStack_.push_back(0);
-  while (!slotStack_.empty()) {
-    const size_t slot = slotStack_.back();
-    slotStack_.pop_back();
-    if ((heap_[slot] >> 32) != d) continue;
-    topSlots_.push_back(slot);
-    if (2 * slot + 1 < heap_.size()) slotStack_.push_back(2 * slot + 1);
-    if (2 * slot + 2 < heap_.size()) slotStack_.push_back(2 * slot + 2);
+  const uint64_t* heap = heap_.data();
+  const size_t size = heap_.size();
+  const uint64_t d = heap[0] >> 32;
+  uint32_t* slots = topSlots_.data();  // as many as the heap has nodes
+  size_t found = 1;
+  slots[0] = 0;
+  for (size_t i = 0; i < found; ++i) {
+    const size_t child = 2 * static_cast<size_t>(slots[i]) + 1;
+    if (child < size && (heap[child] >> 32) == d) slots[found++] = static_cast<uint32_t>(child);
+    if (child + 1 < size && (heap[child + 1] >> 32) == d) slots[found++] = static_cast<uint32_t>(child + 1);
   }
-  // In the order the entries were added: the key's low half falls as the
-  // entry number rises.
-  std::sort(topSlots_.begin(), topSlots_.end(), [this](size_t a, size_t b) { return heap_[a] > heap_[b]; });
-  for (size_t slot : topSlots_) {
-    const int32_t n = static_cast<int32_t>(0xFFFFFFFFu - static_cast<uint32_t>(heap_[slot]));
-    atTop_.push_back(n);
-    Entry& e = *entries_[static_cast<size_t>(n)];
-    if (terms_ && terms_[e.termNumber]) terms_[e.termNumber]->documentId = static_cast<int32_t>(d);
+  topCount_ = found;
+  atTop_.resize(found);
+  int32_t* top = atTop_.data();
+  for (size_t i = 0; i < found; ++i) {
+    const int32_t n = entryOf(heap[slots[i]]);
+    // In the order the entries were added.
+    size_t at = i;
+    for (; at > 0 && top[at - 1] > n; --at) top[at] = top[at - 1];
+    top[at] = n;
+    const int32_t term = entries_[static_cast<size_t>(n)]->termNumber;
+    if (terms_ && terms_[term]) terms_[term]->documentId = static_cast<int32_t>(d);
   }
   return static_cast<int32_t>(d);
 }
 
 void WordRefTable::settleHeap() {
-  // Each moved entry's new key in its node (an ended entry's id is 0: it
-  // sinks for good), then the nodes sifted down from the deepest up, so
-  // that each finds heaps below it.
-  for (size_t i = 0; i < topSlots_.size(); ++i)
-    heap_[topSlots_[i]] = heapKey(entries_[static_cast<size_t>(atTop_[i])]->currentDoc, atTop_[i]);
-  std::sort(topSlots_.begin(), topSlots_.end(), std::greater<size_t>());
+  // Each moved entry's new key (an ended entry's id is 0: it sinks for
+  // good) sifted down from its node, the deepest node first, so that each
+  // finds heaps below it.
+  uint64_t* heap = heap_.data();
   const size_t size = heap_.size();
-  for (size_t slot : topSlots_) {
-    const uint64_t key = heap_[slot];
+  for (size_t i = topCount_; i-- > 0;) {
+    const size_t slot = topSlots_[i];
+    const int32_t n = entryOf(heap[slot]);
+    const uint64_t key = heapKey(entries_[static_cast<size_t>(n)]->currentDoc, n);
     size_t at = slot;
     for (;;) {
       size_t child = 2 * at + 1;
       if (child >= size) break;
-      if (child + 1 < size && heap_[child + 1] > heap_[child]) ++child;
-      if (heap_[child] <= key) break;
-      heap_[at] = heap_[child];
+      if (child + 1 < size && heap[child + 1] > heap[child]) ++child;
+      if (heap[child] <= key) break;
+      heap[at] = heap[child];
       at = child;
     }
-    heap_[at] = key;
+    heap[at] = key;
   }
-  topSlots_.clear();
+  topCount_ = 0;
 }
 
 void WordRefTable::advance(bool skip, DStringList* hitDetails) {
@@ -385,6 +406,10 @@ int32_t WordRefTable::advanceCounting() {
       atTop_.clear();
       return count;
     }
+  }
+  if (atTop_.size() > 2) {
+    int32_t count = 0;
+    if (countManyInPlace(count)) return count;
   }
   counted_.clear();
   runEnds_.clear();
@@ -482,6 +507,93 @@ bool WordRefTable::countPhrase(const std::vector<int32_t>& chain, int32_t& count
 
 int32_t WordRefTable::commonPositions(const RefReader::ListView& a, const RefReader::ListView& b) {
   return commonPositionsOf(a, b);
+}
+
+bool WordRefTable::countManyInPlace(int32_t& count) {
+  // Each entry's positions decoded into a run of counted_: from its block
+  // where they lie there, in one piece or in pieces over runs, else read
+  // (which moves the entry on at once).
+  counted_.clear();
+  runEnds_.clear();
+  views_.clear();
+  sources_.clear();
+  std::vector<RefReader::ListView>& pieces = pieces_[0];
+  for (int32_t n : atTop_) {
+    Entry& e = *entries_[static_cast<size_t>(n)];
+    const size_t first = views_.size();
+    RefReader::ListView v;
+    if (e.reader.viewList(v)) {
+      views_.push_back(v);
+    } else if (e.reader.viewPieces(pieces)) {
+      views_.insert(views_.end(), pieces.begin(), pieces.end());
+    } else {
+      e.reader.readList(counted_);
+      e.hits = e.reader.positionCount();
+      e.currentDoc = e.reader.getId();
+    }
+    for (size_t k = first; k < views_.size(); ++k) appendView(views_[k], counted_);
+    runEnds_.push_back(counted_.size());
+    sources_.push_back({first, views_.size() - first});
+  }
+  // Each run descending, as lists hold them, and the span of all.
+  const int32_t* values = counted_.data();
+  uint32_t unordered = 0;
+  int32_t high = -1, low = 0;
+  size_t begin = 0;
+  for (size_t end : runEnds_) {
+    if (end > begin) {
+      if (high < 0) {
+        high = values[begin];
+        low = values[end - 1];
+      }
+      high = std::max(high, values[begin]);
+      low = std::min(low, values[end - 1]);
+      for (size_t i = begin + 1; i < end; ++i) unordered |= values[i] >= values[i - 1];
+    }
+    begin = end;
+  }
+  const size_t total = counted_.size();
+  uint64_t shared = 0;  // a bit marked twice
+  if (unordered == 0 && total > 0) {
+    // Each position's bit marked: within the map's width each position has
+    // a bit of its own, else positions share bits by their low bits.
+    const bool exact = static_cast<int64_t>(high) - low < kSeenBits;
+    const uint32_t offset = exact ? static_cast<uint32_t>(low) : 0;
+    if (seenBits_.empty()) seenBits_.assign(kSeenBits / 64, 0);
+    uint64_t* const bits = seenBits_.data();
+    for (size_t i = 0; i < total; ++i) {
+      const uint32_t b = (static_cast<uint32_t>(values[i]) - offset) & (kSeenBits - 1);
+      const uint64_t m = uint64_t{1} << (b & 63);
+      const uint64_t old = bits[b >> 6];
+      shared |= old & m;
+      bits[b >> 6] = old | m;
+    }
+    const size_t spanWords = exact ? static_cast<size_t>(high - low) / 64 + 1 : kSeenBits / 64;
+    if (spanWords <= 4 * total) {
+      std::memset(bits, 0, spanWords * sizeof *bits);
+    } else {
+      for (size_t i = 0; i < total; ++i) bits[((static_cast<uint32_t>(values[i]) - offset) & (kSeenBits - 1)) >> 6] = 0;
+    }
+  }
+  // A position in two lists, positions far apart that share a bit, or a
+  // list out of order: the runs merged as every list is.
+  count = unordered == 0 && shared == 0 ? static_cast<int32_t>(total) : countDistinct();
+  for (size_t k = 0; k < sources_.size(); ++k) {
+    const Source& s = sources_[k];
+    if (s.pieces == 0) continue;
+    Entry& e = *entries_[static_cast<size_t>(atTop_[k])];
+    if (s.pieces == 1) {
+      e.currentDoc = e.reader.passList(views_[s.first]);
+    } else {
+      pieces.assign(views_.begin() + static_cast<std::ptrdiff_t>(s.first),
+                    views_.begin() + static_cast<std::ptrdiff_t>(s.first + s.pieces));
+      e.currentDoc = e.reader.passPieces(pieces);
+    }
+    e.hits = e.reader.positionCount();
+  }
+  settle();
+  atTop_.clear();
+  return true;
 }
 
 int32_t WordRefTable::countDistinct() {

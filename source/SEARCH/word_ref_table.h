@@ -126,6 +126,7 @@ class WordRefTable {
     static constexpr int32_t kBlocks = 64;
     explicit BlockCache(File* file) : GenericCache(kBlock, kBlocks), file_(file) {}
     void readPage(uint32_t id, uint8_t* item) override;  // id: block number + 1
+    bool readsWholeItems() const override { return true; }  // zero past the file's end
     void writePage(uint32_t, const uint8_t*) override {}
 
    private:
@@ -137,7 +138,21 @@ class WordRefTable {
    public:
     explicit EntryFile(int32_t size) : IOFile(size) {}
     int readBlock(int32_t position) override;
+    // attach without reading the file's first block: nothing is buffered
+    // until the first seek.
+    int attachUnread(File* file) {
+      unread_ = true;
+      const int r = attach(file);
+      unread_ = false;
+      base_ = -1;
+      cursor_ = 0;
+      remaining_ = 0;
+      return r;
+    }
     BlockCache* cache = nullptr;  // not owned
+
+   private:
+    bool unread_ = false;  // attachUnread: a block is not read
   };
   struct Entry {
     explicit Entry(int32_t bufferSize) : buffer(bufferSize) {}
@@ -156,12 +171,18 @@ class WordRefTable {
   static uint64_t heapKey(int32_t doc, int32_t n) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(doc)) << 32) | (0xFFFFFFFFu - static_cast<uint32_t>(n));
   }
+  // The entry number a key holds.
+  static int32_t entryOf(uint64_t key) { return static_cast<int32_t>(0xFFFFFFFFu - static_cast<uint32_t>(key)); }
   void push(int32_t n);
   // After the entries at the top document moved on: the heap made whole.
   void settle() {
-    if (!topSlots_.empty()) settleHeap();
+    if (topCount_ > 0) settleHeap();
   }
   void settleHeap();
+  // advanceCounting for more than two entries at the top document: their
+  // lists viewed where they lie (or read), each position marked in a map
+  // of bits. True (it does not fail); the count, and the entries moved on.
+  bool countManyInPlace(int32_t& count);
   // The distinct positions of the descending runs of counted_ (ending at
   // runEnds_), one run or more.
   int32_t countDistinct();
@@ -177,8 +198,8 @@ class WordRefTable {
   std::vector<std::unique_ptr<Entry>> entries_;  // in the order added
   std::vector<int32_t> atTop_;                   // entries standing at the document top gave
   std::vector<uint64_t> heap_;                   // heapKey of each entry that had a first document
-  std::vector<size_t> topSlots_;                 // heap nodes of the entries in atTop_, alike in order
-  std::vector<size_t> slotStack_;                // top: nodes still to look at
+  std::vector<uint32_t> topSlots_;               // heap nodes of the entries in atTop_, rising
+  size_t topCount_ = 0;                          // of them
   CiteTable positions_;                          // advance: a word's positions in the document
   CiteTable merged_;                             // advance: a term's positions merged
   std::vector<int32_t> counted_;                 // advanceCounting: the entries' positions
@@ -197,6 +218,16 @@ class WordRefTable {
   std::vector<std::vector<RefReader::ListView>> phrasePieces_;  // countPhrase: each word's pieces, the last word first
   std::vector<std::vector<int32_t>> phraseValues_;  // and the positions of those in more than one
   std::vector<PhraseList> phraseLists_;             // and each word's positions
+  // An entry's positions at the top document viewed in its block:
+  // views_[first, first + pieces); no pieces when they were read.
+  struct Source {
+    size_t first;
+    size_t pieces;
+  };
+  static constexpr uint32_t kSeenBits = uint32_t{1} << 18;  // the map of positions seen
+  std::vector<Source> sources_;                  // countManyInPlace: each entry's positions
+  std::vector<RefReader::ListView> views_;       // the pieces viewed
+  std::vector<uint64_t> seenBits_;               // the map, all 0 between calls
   std::vector<Entry*> phraseEntries_;            // and its entry
   std::vector<uint32_t> phraseBound_;            // and how many of its values can still be wanted
   bool ready_ = false;                           // there is a reference file

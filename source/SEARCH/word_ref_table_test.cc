@@ -512,6 +512,106 @@ TEST(WordRefTable, APhraseOverDocumentsSplitAcrossRunsCountsInPlace) {
   EXPECT_GT(nonzero, 4);
 }
 
+// More than two words in one document, counted: positions that two words
+// hold counted once, words whose positions lie apart or between the
+// others', positions so far apart that they share bits of the map, and
+// documents that go on in later runs of their lists. Each count is the
+// union that reading the lists whole gives.
+TEST(WordRefTable, ManyWordsInADocumentCountEachPositionOnce) {
+  constexpr int32_t kFar = 1 << 18;
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::vector<Doc>>> words;  // each word's runs
+  };
+  const Case cases[] = {
+      {"apart", {{{{9, {1, 2, 3}}, {4, {7}}}}, {{{9, {10, 20}}, {4, {8}}}}, {{{9, {30}}, {4, {9, 10}}}}}},
+      {"shared", {{{{9, {1, 5, 9}}, {4, {7}}}}, {{{9, {5, 6}}, {4, {7}}}}, {{{9, {9, 10}}, {4, {7, 8}}}},
+                  {{{9, {1, 10, 11}}}}}},
+      {"far", {{{{9, {1, kFar + 1, 3 * kFar}}}}, {{{9, {kFar + 1, 2 * kFar + 1}}}}, {{{9, {2, 3 * kFar + 2}}}},
+               {{{9, {3 * kFar}}}}}},
+      {"far, no word shares one", {{{{9, {1, kFar + 1}}}}, {{{9, {2 * kFar + 1}}}}, {{{9, {3 * kFar + 1, 4 * kFar}}}}}},
+      {"runs", {{{{9, {100, 120}}}, {{9, {3, 50}}, {6, {4}}}, {{6, {2, 3}}}},
+                {{{9, {50, 51}}, {6, {3}}}},
+                {{{9, {119, 120, 121}}}, {{9, {1, 2, 3}}, {6, {1}}}},
+                {{{9, {7}}}, {{9, {5}}}, {{9, {4}}, {6, {9}}}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefFile refs;
+    std::vector<int32_t> lists;
+    std::map<int32_t, std::set<int32_t>> want;
+    for (const auto& runs : c.words) {
+      lists.push_back(refs.addRuns(runs));
+      for (const auto& run : runs)
+        for (const Doc& d : run) want[d.first].insert(d.second.begin(), d.second.end());
+    }
+    refs.add({{3, std::vector<int32_t>(40, 1)}});  // room after the last list to view it in place
+    std::vector<std::pair<int32_t, int32_t>> expected;
+    for (auto it = want.rbegin(); it != want.rend(); ++it)
+      expected.emplace_back(it->first, static_cast<int32_t>(it->second.size()));
+    for (bool counting : {false, true}) {
+      SCOPED_TRACE(counting);
+      lxhSearchJob job;
+      Terms terms;
+      SearchNode* t0 = terms.add();
+      WordRefTable table(&job, refs.file(), terms.array.data(), 0, "Ix");
+      for (int32_t list : lists) ASSERT_EQ(table.addWord(0, list, "w"), 0);
+      table.initHeap();
+      std::vector<std::pair<int32_t, int32_t>> seen;
+      for (int32_t d = table.top(); d != 0; d = table.top()) {
+        if (counting) {
+          seen.emplace_back(d, table.advanceCounting());
+        } else {
+          t0->hitList->clear();
+          table.advance(false, nullptr);
+          seen.emplace_back(d, t0->hitList->getCount());
+        }
+      }
+      EXPECT_EQ(seen, expected);
+    }
+  }
+}
+
+// Many words, each in documents of its own and in documents shared with
+// others: the table's heap hands out each document once, highest first,
+// its words in the order they were added.
+TEST(WordRefTable, ManyWordsStandAtEachDocumentInTheOrderAdded) {
+  std::mt19937 rng(3);
+  constexpr int kWords = 40;
+  RefFile refs;
+  std::vector<int32_t> lists;
+  std::map<int32_t, std::vector<std::string>> want;  // document: its words, in order
+  for (int w = 0; w < kWords; ++w) {
+    std::vector<Doc> docs;
+    for (int32_t id = 500; id > 0; --id)
+      if (rng() % 9 == 0 || id % (w + 2) == 0) docs.emplace_back(id, std::vector<int32_t>{w + 1});
+    for (const Doc& d : docs) want[d.first].push_back("w" + std::to_string(w) + ", 1");
+    lists.push_back(refs.add(docs));
+  }
+  lxhSearchJob job;
+  Terms terms;
+  terms.add();
+  WordRefTable table(&job, refs.file(), terms.array.data(), 0, "Ix");
+  for (int w = 0; w < kWords; ++w)
+    ASSERT_EQ(table.addWord(0, lists[static_cast<size_t>(w)], ("w" + std::to_string(w)).c_str()), 0);
+  table.initHeap();
+  std::vector<int32_t> order, expectedOrder;
+  for (auto it = want.rbegin(); it != want.rend(); ++it) expectedOrder.push_back(it->first);
+  for (int32_t d = table.top(); d != 0; d = table.top()) {
+    order.push_back(d);
+    DStringList details;
+    table.advance(true, nullptr);  // a document passed over, the next one read
+    d = table.top();
+    if (d == 0) break;
+    order.push_back(d);
+    table.advance(false, &details);
+    std::vector<std::string> lines;
+    for (int32_t i = 0; i < details.count(); ++i) lines.push_back(details.at(i));
+    EXPECT_EQ(lines, want[d]) << d;
+  }
+  EXPECT_EQ(order, expectedOrder);
+}
+
 TEST(WordRefTable, HitDetailsNameEachWord) {
   RefFile refs;
   const int32_t a = refs.add({{5, {1, 2, 3}}});
