@@ -363,6 +363,17 @@ int32_t IndexSearch::searchCounting(bool readRecords) {
     }
     return visited;
   }
+  if (either && words_->count() == 2) {
+    // An OR of two words: each document either stands at, counted there.
+    while (searcher_->checkAbort() == 0) {
+      int32_t hitCount = 0;
+      const int32_t d = words_->topOfEither(hitCount);
+      if (d == 0) break;
+      ++visited;
+      if (!take(d, hitCount)) break;
+    }
+    return visited;
+  }
   while (searcher_->checkAbort() == 0) {
     int32_t d;
     if (pair) {

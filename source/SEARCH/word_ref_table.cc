@@ -367,50 +367,75 @@ int32_t WordRefTable::countRunOfOne(int32_t* ids, int32_t* counts, int32_t most)
   return n;
 }
 
+int32_t WordRefTable::passOne(Entry& e) {
+  e.currentDoc = e.reader.skipList();
+  e.hits = e.reader.positionCount();
+  return e.hits;
+}
+
+bool WordRefTable::countTwoInPlace(Entry& e0, Entry& e1, int32_t& count) {
+  // Two lists read where they lie (in pieces when a document goes on in
+  // later runs): the common positions counted, each found in the longer
+  // list by halving when the other is much shorter.
+  RefReader::ListView v0, v1;
+  if (e0.reader.viewList(v0) && e1.reader.viewList(v1)) {
+    count = static_cast<int32_t>(v0.count + v1.count) - commonPositions(v0, v1);
+    e0.currentDoc = e0.reader.passList(v0);
+    e1.currentDoc = e1.reader.passList(v1);
+    e0.hits = static_cast<int32_t>(v0.count);
+    e1.hits = static_cast<int32_t>(v1.count);
+    return true;
+  }
+  std::vector<RefReader::ListView>& p0 = pieces_[0];
+  std::vector<RefReader::ListView>& p1 = pieces_[1];
+  if (!e0.reader.viewPieces(p0) || !e1.reader.viewPieces(p1)) return false;
+  const uint32_t n0 = piecesCount(p0), n1 = piecesCount(p1);
+  count = static_cast<int32_t>(n0 + n1) - commonPositionsOf(p0, p1);
+  e0.currentDoc = e0.reader.passPieces(p0);
+  e1.currentDoc = e1.reader.passPieces(p1);
+  e0.hits = static_cast<int32_t>(n0);
+  e1.hits = static_cast<int32_t>(n1);
+  return true;
+}
+
+int32_t WordRefTable::topOfEither(int32_t& count) {
+  atTop_.clear();
+  if (!ready_ || entries_.size() != 2) return 0;
+  Entry& a = *entries_[0];
+  Entry& b = *entries_[1];
+  const int32_t d = a.currentDoc > b.currentDoc ? a.currentDoc : b.currentDoc;
+  if (d == 0) return 0;
+  if (a.currentDoc == d && terms_ && terms_[a.termNumber]) terms_[a.termNumber]->documentId = d;
+  if (b.currentDoc == d && terms_ && terms_[b.termNumber]) terms_[b.termNumber]->documentId = d;
+  if (a.currentDoc != b.currentDoc) {
+    count = passOne(a.currentDoc == d ? a : b);
+  } else if (!countTwoInPlace(a, b, count)) {
+    atTop_.push_back(0);
+    atTop_.push_back(1);
+    count = advanceCounting();
+  }
+  return d;
+}
+
 int32_t WordRefTable::advanceCounting() {
-  if (atTop_.size() == 1) {
-    Entry& e = *entries_[static_cast<size_t>(atTop_[0])];
-    e.currentDoc = e.reader.skipList();
-    e.hits = e.reader.positionCount();
-    settle();
-    atTop_.clear();
-    return e.hits;
-  }
-  if (atTop_.size() == 2) {
-    // Two lists read where they lie (in pieces when a document goes on in
-    // later runs): the common positions counted, each found in the longer
-    // list by halving when the other is much shorter.
-    Entry& e0 = *entries_[static_cast<size_t>(atTop_[0])];
-    Entry& e1 = *entries_[static_cast<size_t>(atTop_[1])];
-    RefReader::ListView v0, v1;
-    if (e0.reader.viewList(v0) && e1.reader.viewList(v1)) {
-      const int32_t count = static_cast<int32_t>(v0.count + v1.count) - commonPositions(v0, v1);
-      e0.currentDoc = e0.reader.passList(v0);
-      e1.currentDoc = e1.reader.passList(v1);
-      e0.hits = static_cast<int32_t>(v0.count);
-      e1.hits = static_cast<int32_t>(v1.count);
-      settle();
-      atTop_.clear();
-      return count;
-    }
-    std::vector<RefReader::ListView>& p0 = pieces_[0];
-    std::vector<RefReader::ListView>& p1 = pieces_[1];
-    if (e0.reader.viewPieces(p0) && e1.reader.viewPieces(p1)) {
-      const uint32_t n0 = piecesCount(p0), n1 = piecesCount(p1);
-      const int32_t count = static_cast<int32_t>(n0 + n1) - commonPositionsOf(p0, p1);
-      e0.currentDoc = e0.reader.passPieces(p0);
-      e1.currentDoc = e1.reader.passPieces(p1);
-      e0.hits = static_cast<int32_t>(n0);
-      e1.hits = static_cast<int32_t>(n1);
-      settle();
-      atTop_.clear();
-      return count;
-    }
-  }
+  int32_t count = 0;
   if (atTop_.size() > 2) {
-    int32_t count = 0;
     if (countManyInPlace(count)) return count;
+    return countRead();
   }
+  if (atTop_.size() == 1) {
+    count = passOne(*entries_[static_cast<size_t>(atTop_[0])]);
+  } else if (atTop_.size() != 2 ||
+             !countTwoInPlace(*entries_[static_cast<size_t>(atTop_[0])], *entries_[static_cast<size_t>(atTop_[1])],
+                              count)) {
+    return countRead();
+  }
+  settle();
+  atTop_.clear();
+  return count;
+}
+
+int32_t WordRefTable::countRead() {
   counted_.clear();
   runEnds_.clear();
   for (int32_t n : atTop_) {

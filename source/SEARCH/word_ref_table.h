@@ -96,6 +96,10 @@ class WordRefTable {
   // there. One entry's count comes from its list without decoding it; two
   // lists are compared where they lie; more are decoded and merged.
   int32_t advanceCounting();
+  // The two entries there are, as an OR of their terms takes them: the
+  // next document either stands at (0 at the end), its count in count and
+  // both moved on, as top and advanceCounting give them.
+  int32_t topOfEither(int32_t& count);
   // The one entry there is: the documents it stands at from here on, up to
   // most of them (most > 0), with their position counts, as top and
   // advanceCounting give them one by one; how many, 0 at the end.
@@ -183,6 +187,12 @@ class WordRefTable {
   // lists viewed where they lie (or read), each position marked in a map
   // of bits. True (it does not fail); the count, and the entries moved on.
   bool countManyInPlace(int32_t& count);
+  // advanceCounting's steps: one entry passed over (its count); two
+  // counted where their lists lie and moved on, false with nothing moved
+  // when they do not lie so; the entries at the top read whole and merged.
+  int32_t passOne(Entry& e);
+  bool countTwoInPlace(Entry& e0, Entry& e1, int32_t& count);
+  int32_t countRead();
   // The distinct positions of the descending runs of counted_ (ending at
   // runEnds_), one run or more.
   int32_t countDistinct();

@@ -319,6 +319,19 @@ TEST(WordRefTable, TwoWordsInPiecesCountTheUnionOfTheirPositions) {
   for (int32_t d = table.top(); d != 0; d = table.top(), ++seen)
     EXPECT_EQ(table.advanceCounting(), static_cast<int32_t>(union_[d].size())) << d;
   EXPECT_EQ(seen, union_.size());
+  // Taken as an OR of the two, the same documents and counts.
+  WordRefTable either(&job, refs.file(), terms.array.data(), 100, "Ix");
+  ASSERT_EQ(either.addWord(0, lists[0], "a"), 0);
+  ASSERT_EQ(either.addWord(1, lists[1], "b"), 0);
+  either.initHeap();
+  auto next = union_.rbegin();
+  int32_t count = 0;
+  for (int32_t d = either.topOfEither(count); d != 0; d = either.topOfEither(count), ++next) {
+    ASSERT_NE(next, union_.rend());
+    EXPECT_EQ(d, next->first);
+    EXPECT_EQ(count, static_cast<int32_t>(next->second.size())) << d;
+  }
+  EXPECT_EQ(next, union_.rend());
 }
 
 // An AND of two words walked by the table alone finds what the search
