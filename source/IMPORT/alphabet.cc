@@ -57,6 +57,41 @@ void unescapeCodes(const char* line, XString& out) {
   }
 }
 
+// The next line of f as InputBuffer::getline gives it (bytes up to a line
+// feed, a zero byte or the end, clipped to the line's room, trailing white
+// space trimmed; the bytes taken, -1 at the end), a buffered run at a time.
+int32_t readLine(IOFile& f, XString& line) {
+  if (f.position() >= f.getLength()) return f.getline(line);
+  line.clear();
+  int32_t taken = 0;
+  for (;;) {
+    const int32_t n = f.remaining();
+    if (n <= 0) {
+      const int c = f.getc();  // refills, or 0 at the end
+      if (c == 0) break;
+      ++taken;
+      line.appendChar(static_cast<char>(c));
+      if (c == '\n') break;
+      continue;
+    }
+    const uint8_t* p = f.peek();
+    int32_t i = 0;
+    while (i < n && p[i] != '\n' && p[i] != 0) ++i;
+    if (i < n) {
+      const bool feed = p[i] == '\n';
+      line.appendBytes(p, feed ? i + 1 : i);
+      taken += feed ? i + 1 : i;
+      f.advance(i + 1);  // a zero byte is taken too, not counted
+      break;
+    }
+    line.appendBytes(p, n);
+    taken += n;
+    f.advance(n);
+  }
+  line.trimRight();
+  return taken;
+}
+
 void writeEscapedClass(IOFile& f, const lxhAlphabet& a, uint8_t cls) {
   f.putc(' ');
   for (int c = 1; c < 256; ++c) {
@@ -215,18 +250,18 @@ int lxhAlphabet::readFile(const char* fileName) {
   IOFile f;
   if (fileName == nullptr || f.open(fileName, kOpenRead | kOpenEngineFile) != 0) return -1;
   XString line(1024);
-  if (f.getline(line) < 0 || !beginsNoCase(line.text(), kHeader)) {
+  if (readLine(f, line) < 0 || !beginsNoCase(line.text(), kHeader)) {
     f.close();
     return -1;
   }
-  f.getline(line);  // the line after the header is not looked at
-  int32_t got = f.getline(line);
+  readLine(f, line);  // the line after the header is not looked at
+  int32_t got = readLine(f, line);
   bool ended = false;
   XString codes(1024);
   while (got >= 0 && !ended) {
     const char* t = line.text();
     if (beginsNoCase(t, "[Letters]")) {
-      while ((got = f.getline(line)) >= 0 && line.text()[0] != '[') {
+      while ((got = readLine(f, line)) >= 0 && line.text()[0] != '[') {
         auto at = [&line](int i) {
           return i < line.length() ? static_cast<uint8_t>(line.text()[i]) : uint8_t{0};
         };
@@ -239,7 +274,7 @@ int lxhAlphabet::readFile(const char* fileName) {
     else if (strcasecmp(t, "[Ignore]") == 0) cls = kIgnore;
     else if (strcasecmp(t, "[Hyphens]") == 0) cls = kHyphen;
     if (cls != 255) {
-      while ((got = f.getline(line)) >= 0 && !line.isBlank() && line.text()[0] != '[') {
+      while ((got = readLine(f, line)) >= 0 && !line.isBlank() && line.text()[0] != '[') {
         unescapeCodes(line.text(), codes);
         if (cls == kSpace) setSpaces(codes.text());
         else if (cls == kIgnore) setIgnores(codes.text());
@@ -248,7 +283,7 @@ int lxhAlphabet::readFile(const char* fileName) {
       continue;
     }
     if (beginsNoCase(t, "[End]")) ended = true;
-    got = f.getline(line);
+    got = readLine(f, line);
   }
   setIgnore(0);
   upper[0] = lower[0] = unaccented[0] = 0;
@@ -256,7 +291,7 @@ int lxhAlphabet::readFile(const char* fileName) {
   while (got >= 0) {
     if (beginsNoCase(line.text(), kOption))
       setHyphenOption(static_cast<int32_t>(strtol(line.text() + strlen(kOption), nullptr, 10)));
-    got = f.getline(line);
+    got = readLine(f, line);
   }
   f.close();
   return 0;
@@ -287,6 +322,13 @@ void Alphabet::setUpperCase(bool on) {
 void Alphabet::setLowerCase(bool on) {
   const uint32_t old = flags_;
   flags_ = on ? ((flags_ | kLowerCase) & ~kUpperCase) : (flags_ & ~kLowerCase);
+  if (flags_ != old) buildMap();
+}
+
+void Alphabet::setMapFlags(uint32_t flags) {
+  const uint32_t old = flags_;
+  flags_ = flags & (kFoldAccents | kUpperCase | kLowerCase);
+  if (flags_ & kLowerCase) flags_ &= ~kUpperCase;
   if (flags_ != old) buildMap();
 }
 

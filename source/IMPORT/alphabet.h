@@ -94,6 +94,10 @@ class Alphabet : public lxhAlphabet {
   void setAccentFolding(bool on);
   void setUpperCase(bool on);  // on switches lower case off
   void setLowerCase(bool on);  // on switches upper case off
+  // kFoldAccents, kUpperCase and kLowerCase at once (upper case and lower
+  // case not both), as the three switches above would leave them; the map
+  // is built once.
+  void setMapFlags(uint32_t flags);
   virtual void setHyphenOption(int32_t n);
 
   void assign(const Alphabet& other);

@@ -129,6 +129,28 @@ TEST(AlphabetTest, CaseAndAccentSwitches) {
   EXPECT_EQ(a.characterMap()[0xE9], 'e');
 }
 
+TEST(AlphabetTest, MapFlagsAtOnceAsTheSwitchesLeaveThem) {
+  // Every start and every end of the switches an index's alphabet takes.
+  for (int start = 0; start < 6; ++start) {
+    for (int fold = 0; fold < 2; ++fold) {
+      for (int lower = 0; lower < 2; ++lower) {
+        Alphabet a;
+        a.setSpace('x');  // a table the map has not seen yet
+        a.setAccentFolding(start & 1);
+        if (start >= 2) a.setUpperCase(start < 4);
+        if (start >= 4) a.setLowerCase(true);
+        Alphabet b = a;
+        a.setAccentFolding(fold);
+        a.setUpperCase(false);
+        a.setLowerCase(lower);
+        b.setMapFlags((fold ? Alphabet::kFoldAccents : 0) | (lower ? Alphabet::kLowerCase : 0));
+        EXPECT_EQ(a.flags(), b.flags()) << start << fold << lower;
+        EXPECT_EQ(0, std::memcmp(a.characterMap(), b.characterMap(), 256)) << start << fold << lower;
+      }
+    }
+  }
+}
+
 TEST(AlphabetTest, HyphenOptions) {
   struct Case { int32_t option; uint8_t mode; const char* word; };
   const Case cases[] = {{0, 0, "tea time"}, {1, 1, "teatime"}, {2, 2, "tea-time"},
@@ -192,6 +214,26 @@ TEST(AlphabetTest, SectionsOnlyAddAndHyphenFallback) {
 
   const std::string bad = dir.write("B.DAT", "not an alphabet\n");
   EXPECT_EQ(missing.readFile(bad.c_str()), -1);
+}
+
+TEST(AlphabetTest, FileLinesAcrossBuffersKeepTheirLimits) {
+  lxtest::TempDir dir;
+  std::string text = "Lexhound Alphabet File\r\n\r\n[Letters]\n";
+  for (int i = 0; i < 70; ++i) text += " \xe9 \xe9 \xc9 e\r\n";  // past the first buffers
+  text += "[Spaces]\n " + std::string(1030, 'y') + "z\n";  // the line's room ends before z
+  text += std::string(" q") + '\0' + "w\n";                // a zero byte ends a line
+  text += "\n[End]\nHyphenOption = 2";                     // no line feed at the end
+  const std::string path = dir.write("LINES.DAT", text);
+  Alphabet a;
+  ASSERT_EQ(a.readFile(path.c_str()), 0);
+  EXPECT_EQ(a.charClass[0xe9], lxhAlphabet::kLetter);
+  EXPECT_EQ(a.upper[0xe9], 0xc9);
+  EXPECT_EQ(a.unaccented[0xe9], 'e');
+  EXPECT_EQ(a.charClass[static_cast<uint8_t>('y')], lxhAlphabet::kSpace);
+  EXPECT_EQ(a.charClass[static_cast<uint8_t>('z')], lxhAlphabet::kLetter);
+  EXPECT_EQ(a.charClass[static_cast<uint8_t>('q')], lxhAlphabet::kSpace);
+  EXPECT_EQ(a.charClass[static_cast<uint8_t>('w')], lxhAlphabet::kLetter);  // first of its line
+  EXPECT_EQ(int32_t{a.hyphenOption}, 2);
 }
 
 TEST(AlphabetTest, MapRequestKeepsQuotesAndSpecials) {

@@ -530,9 +530,8 @@ int TextDB::openAlphabet() {
     result = -1;
   }
   debugLog("   Alphabet read successfully.");
-  alphabet_.setAccentFolding(header_.AccentInsensitive != 0);
-  alphabet_.setUpperCase(false);
-  alphabet_.setLowerCase(header_.CaseInsensitive != 0);
+  alphabet_.setMapFlags((header_.AccentInsensitive != 0 ? Alphabet::kFoldAccents : 0) |
+                        (header_.CaseInsensitive != 0 ? Alphabet::kLowerCase : 0));
   return result;
 }
 

@@ -99,8 +99,7 @@ const Alphabet& lexerAlphabetOf(const Alphabet& alphabet) {
   next = 1 - next;
   k.from = alphabet;
   k.made = alphabet;
-  k.made.setUpperCase(false);
-  k.made.setAccentFolding(false);
+  k.made.setMapFlags(alphabet.flags() & Alphabet::kLowerCase);
   k.set = true;
   return k.made;
 }
