@@ -32,10 +32,16 @@ int32_t clipLength(off_t n) { return n > kMaxLength ? kMaxLength : static_cast<i
 class File::KeptBlocks {
  public:
   static constexpr int32_t kBlock = 4096;
-  explicit KeptBlocks(int32_t blocks) {
-    while (sets_ * 4 <= blocks) sets_ *= 2;
+  explicit KeptBlocks(int32_t blocks) : sets_(countFor(blocks) / 2) {
     ways_.resize(static_cast<size_t>(sets_) * 2);
     data_.reset(new (std::nothrow) uint8_t[ways_.size() * kBlock]);
+  }
+  // The blocks kept when blocks are asked for: two ways of a power of two
+  // of sets.
+  static int32_t countFor(int32_t blocks) {
+    int32_t sets = 1;
+    while (sets * 4 <= blocks) sets *= 2;
+    return sets * 2;
   }
   bool ready() const { return data_ != nullptr; }
   int32_t count() const { return static_cast<int32_t>(ways_.size()); }
@@ -66,7 +72,7 @@ class File::KeptBlocks {
     int32_t block = -1;  // the block held, -1 none
     uint32_t used = 0;   // clock_ when last used
   };
-  int32_t sets_ = 1;
+  int32_t sets_;
   std::vector<Way> ways_;
   std::unique_ptr<uint8_t[]> data_;
   uint32_t clock_ = 0;
@@ -87,8 +93,8 @@ void File::keepBlocks(int32_t blocks) {
     kept_.reset();
     return;
   }
+  if (kept_ && kept_->count() == KeptBlocks::countFor(blocks)) return;
   auto kept = std::make_unique<KeptBlocks>(blocks);
-  if (kept_ && kept_->count() == kept->count()) return;
   kept_ = kept->ready() ? std::move(kept) : nullptr;
 }
 
