@@ -44,12 +44,14 @@ bool gViewersLoaded = false;  // once per process, across shutdowns
 constexpr const char* kRule = "==================================================";
 
 void openRule() {
+  if (!debugLogIsActive()) return;
   XString line(64);
   line.appendText("\n\n").appendText(kRule);
   debugLog(line);
 }
 
 void closeRule() {
+  if (!debugLogIsActive()) return;
   XString line(64);
   line.appendText(kRule).appendText("\n\n");
   debugLog(line);
@@ -459,37 +461,36 @@ void logSearchJob(const lxhSearchJob& job) {
 void lxhsDoSearchJob(lxhSearchJob* job, int16_t* result) {
   openRule();
   debugLog("lxhsDoSearchJob...");
-  std::unique_ptr<lxhSearchJob> copy;
   int32_t copied = 0;
+  lxhSearchJob copy;  // the engine's own, for the job's time
   {
     // The checks probe each page of the caller's records once; the copy and
     // a live searcher are the engine's own memory.
     lx::ProbeMemo memo;
     if (validateShortRef(result)) return;
-    copy = std::make_unique<lxhSearchJob>();
-    copied = copyIn(*copy, job, "lxhSearchJob");
+    copied = copyIn(copy, job, "lxhSearchJob");
     if (copied < 0) {
       *result = -1;
       return;
     }
-    logSearchJob(*copy);
-    memo.trust(copy.get(), sizeof *copy);
-    if (Searcher::fromHandle(copy->searchHandle)) memo.trust(copy->searchHandle, sizeof(Searcher));
-    if (validateSearchJob(copy.get()) || checkInitialized()) {
+    logSearchJob(copy);
+    memo.trust(&copy, sizeof copy);
+    if (Searcher::fromHandle(copy.searchHandle)) memo.trust(copy.searchHandle, sizeof(Searcher));
+    if (validateSearchJob(&copy) || checkInitialized()) {
       *result = -1;
       return;
     }
   }
-  setResult(result, gDll->DoSearchJob(*copy));
+  setResult(result, gDll->DoSearchJob(copy));
   endTrail("lxhsDoSearchJob Done");
-  copyBack(job, copy.get(), offsetof(lxhSearchJob, abortState), sizeof copy->abortState, copied);
-  copyBack(job, copy.get(), offsetof(lxhSearchJob, fileCount), sizeof copy->fileCount, copied);
-  copyBack(job, copy.get(), offsetof(lxhSearchJob, hitCount), sizeof copy->hitCount, copied);
+  copyBack(job, &copy, offsetof(lxhSearchJob, abortState), sizeof copy.abortState, copied);
+  copyBack(job, &copy, offsetof(lxhSearchJob, fileCount), sizeof copy.fileCount, copied);
+  copyBack(job, &copy, offsetof(lxhSearchJob, hitCount), sizeof copy.hitCount, copied);
   const size_t nameAt = offsetof(lxhSearchJob, output.resultsName);
-  if (nameAt + sizeof copy->output.resultsName <= static_cast<size_t>(copied)) {
-    copy->output.resultsName[sizeof copy->output.resultsName - 1] = 0;
-    std::memcpy(reinterpret_cast<char*>(job) + nameAt, copy->output.resultsName,
-                std::strlen(copy->output.resultsName) + 1);
+  if (nameAt + sizeof copy.output.resultsName <= static_cast<size_t>(copied)) {
+    copy.output.resultsName[sizeof copy.output.resultsName - 1] = 0;
+    std::memcpy(reinterpret_cast<char*>(job) + nameAt, copy.output.resultsName,
+                std::strlen(copy.output.resultsName) + 1);
   }
 }
 
