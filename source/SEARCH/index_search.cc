@@ -418,6 +418,12 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
     }
     if (static_cast<int32_t>(phrase.size()) != root_->phraseLength) phrase.clear();
   }
+  // Such a phrase with an index word for each of its words, one each: the
+  // documents without all of them are passed over in the word table, each
+  // polled as the loop polls.
+  const bool all = !phrase.empty() && !conditionsOnly_ && !tree_->hasFileConditions &&
+                   words_->holdsOneWordOfEach(phrase);
+  const auto stop = [this] { return searcher_->checkAbort() != 0; };
   // Only the term nodes' hit lists carry over from one document to the
   // next: the evaluation sets every state it reads, and a term node's id,
   // set by the word table, is above every later document's. The lists
@@ -434,14 +440,16 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
       hits_.clear();
       filled = false;
     }
-    const int32_t d = words_->top();
+    const int32_t d = all ? words_->topOfAll(stop, visited) : words_->top();
     if (d == 0) break;
-    ++visited;
-    if (conditionsOnly_ && d < documentSet_.bitCount()) documentSet_.clear(d);
-    if (tree_->hasFileConditions) setConditionIds(root_, d);
-    if (!documentTest(root_, d, nullptr)) {
-      words_->advance(true, nullptr);
-      continue;
+    if (!all) {
+      ++visited;
+      if (conditionsOnly_ && d < documentSet_.bitCount()) documentSet_.clear(d);
+      if (tree_->hasFileConditions) setConditionIds(root_, d);
+      if (!documentTest(root_, d, nullptr)) {
+        words_->advance(true, nullptr);
+        continue;
+      }
     }
     int32_t hitCount = 0;
     bool match;

@@ -347,6 +347,18 @@ void WordRefTable::advance(bool skip, DStringList* hitDetails) {
   atTop_.clear();
 }
 
+bool WordRefTable::holdsOneWordOfEach(const std::vector<int32_t>& terms) const {
+  if (entries_.size() != terms.size() || entries_.size() > kFewEntries) return false;
+  for (size_t i = 0; i < terms.size(); ++i) {
+    size_t held = 0;
+    for (const auto& e : entries_) held += e->termNumber == terms[i];
+    if (held != 1) return false;
+    for (size_t j = 0; j < i; ++j)
+      if (terms[j] == terms[i]) return false;
+  }
+  return true;
+}
+
 int32_t WordRefTable::countRunOfOne(int32_t* ids, int32_t* counts, int32_t most) {
   atTop_.clear();
   if (!ready_ || entries_.size() != 1) return 0;

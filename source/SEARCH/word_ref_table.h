@@ -91,6 +91,39 @@ class WordRefTable {
       if (stop()) return 0;
     }
   }
+  // True when there are at most four entries, one of each of terms, all
+  // of them different.
+  bool holdsOneWordOfEach(const std::vector<int32_t>& terms) const;
+  // Those entries, as a phrase of their terms takes them: topOfBoth for
+  // all of them. The first document every entry stands at (the term
+  // nodes get it as their document id), or 0 at the end of the lists or
+  // at a stop.
+  template <typename Stop>
+  int32_t topOfAll(Stop&& stop, int32_t& visited) {
+    atTop_.clear();
+    if (!ready_ || entries_.empty() || entries_.size() > kFewEntries) return 0;
+    for (;;) {
+      int32_t high = 0, low = entries_[0]->currentDoc;
+      for (const auto& e : entries_) {
+        if (e->currentDoc > high) high = e->currentDoc;
+        if (e->currentDoc < low) low = e->currentDoc;
+      }
+      if (high == 0) return 0;
+      ++visited;
+      for (size_t n = 0; n < entries_.size(); ++n) {
+        Entry& e = *entries_[n];
+        if (e.currentDoc != high) continue;
+        if (terms_ && terms_[e.termNumber]) terms_[e.termNumber]->documentId = high;
+        if (low == high) {
+          atTop_.push_back(static_cast<int32_t>(n));
+        } else {
+          e.currentDoc = e.reader.skipList();
+        }
+      }
+      if (low == high) return high;
+      if (stop()) return 0;
+    }
+  }
   // Moves every entry standing at the top document on, as advance does
   // without hit lists, and answers how many distinct positions they hold
   // there. One entry's count comes from its list without decoding it; two
