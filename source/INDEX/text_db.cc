@@ -89,30 +89,41 @@ lx::LiveSet& liveObjects() {
 // not kept, as a change within the file system's date step would not show.
 class ReadAlphabets {
  public:
-  // The read of path into out: from an entry when one matches, else from
-  // the file. The read's result.
-  int read(const char* path, const struct stat& st, int32_t hyphens, Alphabet& out) {
+  // The read of path into out with the map flags then set: from an entry
+  // when one matches, else from the file. The read's result.
+  int read(const char* path, const struct stat& st, int32_t hyphens, uint32_t mapFlags, Alphabet& out) {
     {
       std::lock_guard<std::mutex> hold(lock_);
-      for (const Entry& e : entries_)
+      for (Entry& e : entries_)
         if (e.used && e.hyphens == hyphens && matches(e.st, st) && e.path == path) {
-          out.assign(e.alphabet);
+          // The entry also keeps the alphabet with the flags last asked for.
+          if (!e.mappedSet || e.mappedFlags != mapFlags) {
+            e.mapped.assign(e.alphabet);
+            e.mapped.setMapFlags(mapFlags);
+            e.mappedFlags = mapFlags;
+            e.mappedSet = true;
+          }
+          out.assign(e.mapped);
           return e.result;
         }
     }
     const int result = out.readFile(path, hyphens);
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    if (st.st_ctim.tv_sec + 2 > now.tv_sec || st.st_mtim.tv_sec + 2 > now.tv_sec) return result;
-    std::lock_guard<std::mutex> hold(lock_);
-    Entry& e = entries_[next_];
-    next_ = (next_ + 1) % kEntries;
-    e.used = true;
-    e.path = path;
-    e.st = st;
-    e.hyphens = hyphens;
-    e.result = result;
-    e.alphabet.assign(out);
+    const bool keep = st.st_ctim.tv_sec + 2 <= now.tv_sec && st.st_mtim.tv_sec + 2 <= now.tv_sec;
+    if (keep) {
+      std::lock_guard<std::mutex> hold(lock_);
+      Entry& e = entries_[next_];
+      next_ = (next_ + 1) % kEntries;
+      e.used = true;
+      e.path = path;
+      e.st = st;
+      e.hyphens = hyphens;
+      e.result = result;
+      e.alphabet.assign(out);
+      e.mappedSet = false;
+    }
+    out.setMapFlags(mapFlags);
     return result;
   }
 
@@ -124,7 +135,10 @@ class ReadAlphabets {
     struct stat st {};
     int32_t hyphens = 0;
     int result = 0;
-    Alphabet alphabet;
+    Alphabet alphabet;      // as read
+    Alphabet mapped;        // alphabet with mappedFlags set
+    uint32_t mappedFlags = 0;
+    bool mappedSet = false;
   };
   static bool matches(const struct stat& a, const struct stat& b) {
     return a.st_size == b.st_size && a.st_ino == b.st_ino && a.st_dev == b.st_dev &&
@@ -410,13 +424,15 @@ int TextDB::lockIndex(uint32_t access) {
 }
 
 int TextDB::lockIndex2(uint32_t access) {
-  XString line("     TextDB::lockIndex ");
-  line << dir_ << " mode = ";
-  line.appendULong(access);
-  if (access & kRead) line << " read";
-  if (access & kWrite) line << " write";
-  if (access & kShared) line << " shared";
-  debugLog(line.text());
+  if (debugLogIsActive()) {
+    XString line("     TextDB::lockIndex ");
+    line << dir_ << " mode = ";
+    line.appendULong(access);
+    if (access & kRead) line << " read";
+    if (access & kWrite) line << " write";
+    if (access & kShared) line << " shared";
+    debugLog(line.text());
+  }
   setLockHolder("");
   debugLog("    TextDB::lockIndex2 (1)");
 
@@ -520,18 +536,20 @@ int TextDB::openAlphabet() {
   debugLogString("Opening alphabet for index ", dir_);
   XString name(520);
   getFileName(ixfAlphabet, name);
+  const uint32_t mapFlags = (header_.AccentInsensitive != 0 ? Alphabet::kFoldAccents : 0) |
+                            (header_.CaseInsensitive != 0 ? Alphabet::kLowerCase : 0);
   int result;
   struct stat st {};
   if (stat(name.text(), &st) == 0) {
-    result = readAlphabets().read(name.text(), st, lx::optionGlobals().hyphens, alphabet_);
+    result = readAlphabets().read(name.text(), st, lx::optionGlobals().hyphens, mapFlags, alphabet_);
+    debugLog("   Alphabet read successfully.");
   } else {
     alphabet_.assign(lx::defaultAlphabet());
     debugLog("   Alphabet not found, using default");
+    debugLog("   Alphabet read successfully.");
+    alphabet_.setMapFlags(mapFlags);
     result = -1;
   }
-  debugLog("   Alphabet read successfully.");
-  alphabet_.setMapFlags((header_.AccentInsensitive != 0 ? Alphabet::kFoldAccents : 0) |
-                        (header_.CaseInsensitive != 0 ? Alphabet::kLowerCase : 0));
   return result;
 }
 

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "API/lxh_index_info.h"
@@ -301,6 +303,40 @@ TEST_F(TextDBTest, AlphabetFollowsTheFile) {
   ASSERT_EQ(std::remove(path.c_str()), 0);
   classesAfterOpen(classes);
   EXPECT_EQ(classes, letters);
+}
+
+// An alphabet file older than two seconds is kept once read: each open
+// still gets the map of its own header's flags, and a rewrite is read again.
+TEST_F(TextDBTest, AKeptAlphabetTakesEachOpensFlags) {
+  const std::string path = dir_.file("INDEX_A.IX");
+  Alphabet written;
+  written.setSpace('q');
+  ASSERT_EQ(written.writeFile(path.c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  auto openWith = [this](int16_t caseInsensitive, std::string& out) {
+    {
+      TextDB w;
+      ASSERT_EQ(w.openAt(dir_.path().c_str(), kWriter, ixfInfo), 0);
+      w.info().CaseInsensitive = caseInsensitive;
+    }
+    TextDB db;
+    ASSERT_EQ(db.openAt(dir_.path().c_str(), kReader, ixfInfo), 0);
+    ASSERT_EQ(db.info().CaseInsensitive, caseInsensitive);
+    const Alphabet& a = db.alphabet();
+    out = {static_cast<char>(a.charClass['q']), static_cast<char>(a.charClass['z']),
+           static_cast<char>(a.characterMap()['A'])};
+  };
+  const char space = static_cast<char>(lxhAlphabet::kSpace), letter = static_cast<char>(lxhAlphabet::kLetter);
+  std::string seen;
+  for (int16_t caseInsensitive : {1, 0, 1, 0}) {
+    openWith(caseInsensitive, seen);
+    EXPECT_EQ(seen, std::string({space, letter, caseInsensitive ? 'a' : 'A'})) << caseInsensitive;
+  }
+  Alphabet rewritten;
+  rewritten.setSpace('z');
+  ASSERT_EQ(rewritten.writeFile(path.c_str()), 0);
+  openWith(1, seen);
+  EXPECT_EQ(seen, std::string({letter, space, 'a'}));
 }
 
 TEST_F(TextDBTest, UpdateRecord) {
