@@ -462,7 +462,10 @@ void lxhsDoSearchJob(lxhSearchJob* job, int16_t* result) {
   openRule();
   debugLog("lxhsDoSearchJob...");
   int32_t copied = 0;
-  lxhSearchJob copy;  // the engine's own, for the job's time
+  // The engine's own, for the job's time: a copy of a record made once, as
+  // a new record is (zeroed, its size set).
+  static const lxhSearchJob kNewRecord;
+  lxhSearchJob copy(kNewRecord);
   {
     // The checks probe each page of the caller's records once; the copy and
     // a live searcher are the engine's own memory.

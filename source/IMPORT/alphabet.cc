@@ -414,10 +414,14 @@ void walkRequest(const char* request, char weightChar, Kept kept, Mapped mapped)
   const lx::SearchSpecialChars& chars = lx::searchChars();
   const char special[] = {'?', '*', '(', ')', '!', '\x04', chars.macro, chars.fuzzy,
                           chars.phonic, chars.synonym, chars.stemming, weightChar};
-  auto isSpecial = [&special](char c) {
-    for (char s : special)
-      if (s != 0 && s == c) return true;
-    return false;
+  uint64_t set[4] = {0, 0, 0, 0};  // the special characters as bits
+  for (char s : special) {
+    const uint8_t u = static_cast<uint8_t>(s);
+    if (u != 0) set[u >> 6] |= uint64_t{1} << (u & 63);
+  }
+  auto isSpecial = [&set](char c) {
+    const uint8_t u = static_cast<uint8_t>(c);
+    return ((set[u >> 6] >> (u & 63)) & 1) != 0;
   };
   bool quoted = false;
   for (const char* p = request; p && *p; ++p) {

@@ -191,6 +191,10 @@ int Searcher::beginSearch() {
 void Searcher::checkDiagnosticRequest() {
   const char* text = job_->request2 ? job_->request2 : "";
   while (*text == ' ') ++text;
+  // Nothing to do unless the text begins with "kwz" in any case.
+  static const char kPrefix[] = "kwz";
+  for (int i = 0; i < 3; ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != kPrefix[i]) return;
   std::string lower(text);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (lower.compare(0, 3, "kwz") != 0) return;

@@ -324,6 +324,33 @@ TEST_F(SearcherTest, AStopAtTheFirstPollSearchesNoIndex) {
   EXPECT_EQ(int32_t{errors.count}, 0);  // no "No files retrieved" after a stop
 }
 
+TEST_F(SearcherTest, DiagnosticRequestsAnswerWithOneDocument) {
+  struct Case {
+    const char* request;
+    const char* answer;  // the found document's name begins so; null: none
+  } cases[] = {
+      {"  KwZVersion", "Lexhound engine build 5255, "},
+      {"kwznotice", "Lexhound engine. All rights reserved by its authors."},
+      {"kwzother", nullptr},
+      {"kw", nullptr},
+      {"k", nullptr},
+      {"xkwzversion", nullptr},
+  };
+  for (const Case& c : cases) {
+    Seen seen;
+    lxhSearchJob job;
+    prepareJob(job, c.request, seen);
+    errors.clear();
+    Searcher::doSearchJob(job);
+    if (c.answer) {
+      ASSERT_EQ(seen.found.size(), 1u) << c.request;
+      EXPECT_EQ(seen.found[0].rfind(c.answer, 0), 0u) << c.request << ": " << seen.found[0];
+    } else {
+      EXPECT_TRUE(seen.found.empty()) << c.request;
+    }
+  }
+}
+
 TEST_F(SearcherTest, BlankRequestIsRefusedSilently) {
   Seen seen;
   lxhSearchJob job;
