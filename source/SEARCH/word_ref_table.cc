@@ -70,20 +70,18 @@ int32_t commonOf(const Small& small, const Large& large) {
   return common;
 }
 
-// The values of a list viewed in place, appended to out.
-void appendView(const RefReader::ListView& view, std::vector<int32_t>& out) {
-  const size_t at = out.size();
+// The values of a list viewed in place, into out; past the last.
+int32_t* decodeView(const RefReader::ListView& view, int32_t* out) {
   const uint32_t n = view.count;
-  out.resize(at + n);
-  int32_t* o = out.data() + at;
   const uint8_t* data = view.data;
   const uint32_t w = static_cast<uint32_t>(view.width);
   uint64_t bit = static_cast<uint64_t>(view.first);
   for (uint32_t i = 0; i < n; ++i, bit += w) {
     uint64_t raw;
     std::memcpy(&raw, data + (bit >> 3), sizeof raw);
-    o[i] = static_cast<int32_t>(static_cast<uint32_t>((__builtin_bswap64(raw) << (bit & 7)) >> (64 - w)));
+    out[i] = static_cast<int32_t>(static_cast<uint32_t>((__builtin_bswap64(raw) << (bit & 7)) >> (64 - w)));
   }
+  return out + n;
 }
 
 // commonOf with the shorter list first.
@@ -547,86 +545,122 @@ int32_t WordRefTable::commonPositions(const RefReader::ListView& a, const RefRea
 }
 
 bool WordRefTable::countManyInPlace(int32_t& count) {
-  // Each entry's positions decoded into a run of counted_: from its block
-  // where they lie there, in one piece or in pieces over runs, else read
-  // (which moves the entry on at once).
-  counted_.clear();
-  runEnds_.clear();
+  // Each entry's positions: viewed in its block, in one piece or in pieces
+  // over runs, else read (which moves the entry on at once).
+  const size_t entries = atTop_.size();
+  if (sources_.size() < entries) sources_.resize(entries);
   views_.clear();
-  sources_.clear();
+  readValues_.clear();
   std::vector<RefReader::ListView>& pieces = pieces_[0];
-  for (int32_t n : atTop_) {
-    Entry& e = *entries_[static_cast<size_t>(n)];
-    const size_t first = views_.size();
-    RefReader::ListView v;
-    if (e.reader.viewList(v)) {
-      views_.push_back(v);
+  size_t total = 0;
+  for (size_t k = 0; k < entries; ++k) {
+    Entry& e = *entries_[static_cast<size_t>(atTop_[k])];
+    Source& s = sources_[k];
+    if (e.reader.viewList(s.view)) {
+      s.pieces = 1;
+      s.count = s.view.count;
     } else if (e.reader.viewPieces(pieces)) {
+      s.pieces = pieces.size();
+      s.first = views_.size();
       views_.insert(views_.end(), pieces.begin(), pieces.end());
+      s.count = piecesCount(pieces);
     } else {
-      e.reader.readList(counted_);
+      s.pieces = 0;
+      s.first = readValues_.size();
+      e.reader.readList(readValues_);
+      s.count = static_cast<uint32_t>(readValues_.size() - s.first);
       e.hits = e.reader.positionCount();
       e.currentDoc = e.reader.getId();
     }
-    for (size_t k = first; k < views_.size(); ++k) appendView(views_[k], counted_);
-    runEnds_.push_back(counted_.size());
-    sources_.push_back({first, views_.size() - first});
+    total += s.count;
   }
-  // Each run descending, as lists hold them, and the span of all.
-  const int32_t* values = counted_.data();
+  // All decoded into runs of counted_, one per entry, each checked to
+  // descend as lists hold them.
+  counted_.resize(total);
+  runEnds_.resize(entries);
+  int32_t* out = counted_.data();
   uint32_t unordered = 0;
-  int32_t high = -1, low = 0;
-  size_t begin = 0;
-  for (size_t end : runEnds_) {
-    if (end > begin) {
-      if (high < 0) {
-        high = values[begin];
-        low = values[end - 1];
-      }
-      high = std::max(high, values[begin]);
-      low = std::min(low, values[end - 1]);
-      for (size_t i = begin + 1; i < end; ++i) unordered |= values[i] >= values[i - 1];
+  for (size_t k = 0; k < entries; ++k) {
+    const Source& s = sources_[k];
+    int32_t* begin = out;
+    if (s.pieces == 0) {
+      std::memcpy(out, readValues_.data() + s.first, s.count * sizeof *out);
+      out += s.count;
+    } else if (s.pieces == 1) {
+      out = decodeView(s.view, out);
+    } else {
+      for (size_t i = s.first; i < s.first + s.pieces; ++i) out = decodeView(views_[i], out);
     }
-    begin = end;
+    for (const int32_t* v = begin + 1; v < out; ++v) unordered |= v[0] >= v[-1];
+    runEnds_[k] = static_cast<size_t>(out - counted_.data());
   }
-  const size_t total = counted_.size();
   uint64_t shared = 0;  // a bit marked twice
   if (unordered == 0 && total > 0) {
-    // Each position's bit marked: within the map's width each position has
-    // a bit of its own, else positions share bits by their low bits.
+    // The span of all (each run's first and last), and the longest run.
+    const int32_t* values = counted_.data();
+    int32_t high = values[0], low = values[0];
+    size_t from = 0, longest = 0, longestFrom = 0;
+    for (size_t k = 0; k < entries; ++k) {
+      const size_t end = runEnds_[k];
+      if (end > from) {
+        high = std::max(high, values[from]);
+        low = std::min(low, values[end - 1]);
+      }
+      if (end - from > runEnds_[longest] - longestFrom) {
+        longest = k;
+        longestFrom = from;
+      }
+      from = end;
+    }
+    // Each position's bit marked, the longest run's only looked up: within
+    // the map's width each position has a bit of its own, else positions
+    // share bits by their low bits.
     const bool exact = static_cast<int64_t>(high) - low < kSeenBits;
     const uint32_t offset = exact ? static_cast<uint32_t>(low) : 0;
     if (seenBits_.empty()) seenBits_.assign(kSeenBits / 64, 0);
     uint64_t* const bits = seenBits_.data();
-    for (size_t i = 0; i < total; ++i) {
+    const auto mark = [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) {
+        const uint32_t b = (static_cast<uint32_t>(values[i]) - offset) & (kSeenBits - 1);
+        const uint64_t m = uint64_t{1} << (b & 63);
+        const uint64_t old = bits[b >> 6];
+        shared |= old & m;
+        bits[b >> 6] = old | m;
+      }
+    };
+    const auto clear = [&](size_t begin, size_t end) {
+      for (size_t i = begin; i < end; ++i) bits[((static_cast<uint32_t>(values[i]) - offset) & (kSeenBits - 1)) >> 6] = 0;
+    };
+    const size_t longestEnd = runEnds_[longest];
+    mark(0, longestFrom);
+    mark(longestEnd, total);
+    for (size_t i = longestFrom; i < longestEnd; ++i) {
       const uint32_t b = (static_cast<uint32_t>(values[i]) - offset) & (kSeenBits - 1);
-      const uint64_t m = uint64_t{1} << (b & 63);
-      const uint64_t old = bits[b >> 6];
-      shared |= old & m;
-      bits[b >> 6] = old | m;
+      shared |= bits[b >> 6] & (uint64_t{1} << (b & 63));
     }
     const size_t spanWords = exact ? static_cast<size_t>(high - low) / 64 + 1 : kSeenBits / 64;
-    if (spanWords <= 4 * total) {
+    if (spanWords <= 4 * (total - (longestEnd - longestFrom))) {
       std::memset(bits, 0, spanWords * sizeof *bits);
     } else {
-      for (size_t i = 0; i < total; ++i) bits[((static_cast<uint32_t>(values[i]) - offset) & (kSeenBits - 1)) >> 6] = 0;
+      clear(0, longestFrom);
+      clear(longestEnd, total);
     }
   }
   // A position in two lists, positions far apart that share a bit, or a
   // list out of order: the runs merged as every list is.
   count = unordered == 0 && shared == 0 ? static_cast<int32_t>(total) : countDistinct();
-  for (size_t k = 0; k < sources_.size(); ++k) {
+  for (size_t k = 0; k < entries; ++k) {
     const Source& s = sources_[k];
     if (s.pieces == 0) continue;
     Entry& e = *entries_[static_cast<size_t>(atTop_[k])];
     if (s.pieces == 1) {
-      e.currentDoc = e.reader.passList(views_[s.first]);
+      e.currentDoc = e.reader.passList(s.view);
     } else {
       pieces.assign(views_.begin() + static_cast<std::ptrdiff_t>(s.first),
                     views_.begin() + static_cast<std::ptrdiff_t>(s.first + s.pieces));
       e.currentDoc = e.reader.passPieces(pieces);
     }
-    e.hits = e.reader.positionCount();
+    e.hits = static_cast<int32_t>(s.count);
   }
   settle();
   atTop_.clear();

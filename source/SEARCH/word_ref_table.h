@@ -261,15 +261,19 @@ class WordRefTable {
   std::vector<std::vector<RefReader::ListView>> phrasePieces_;  // countPhrase: each word's pieces, the last word first
   std::vector<std::vector<int32_t>> phraseValues_;  // and the positions of those in more than one
   std::vector<PhraseList> phraseLists_;             // and each word's positions
-  // An entry's positions at the top document viewed in its block:
-  // views_[first, first + pieces); no pieces when they were read.
+  // An entry's positions at the top document: viewed in its block (one
+  // piece), in pieces views_[first, first + pieces), or, with no pieces,
+  // read into readValues_[first, first + count).
   struct Source {
-    size_t first;
-    size_t pieces;
+    RefReader::ListView view;
+    size_t first = 0;
+    size_t pieces = 0;
+    uint32_t count = 0;
   };
   static constexpr uint32_t kSeenBits = uint32_t{1} << 18;  // the map of positions seen
   std::vector<Source> sources_;                  // countManyInPlace: each entry's positions
   std::vector<RefReader::ListView> views_;       // the pieces viewed
+  std::vector<int32_t> readValues_;              // the positions read
   std::vector<uint64_t> seenBits_;               // the map, all 0 between calls
   std::vector<Entry*> phraseEntries_;            // and its entry
   std::vector<uint32_t> phraseBound_;            // and how many of its values can still be wanted
