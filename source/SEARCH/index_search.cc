@@ -61,7 +61,11 @@ int32_t wordTermOf(const SearchTree& tree, const SearchNode* n) {
 }  // namespace
 
 IndexSearch::IndexSearch(Searcher* searcher, TextDB* index, const char* folder)
-    : searcher_(searcher), index_(index), hits_(searcher->hitTable()), folder_(folder ? folder : "") {}
+    : searcher_(searcher),
+      index_(index),
+      hits_(searcher->hitTable()),
+      found_(searcher->foundRecord()),
+      folder_(folder ? folder : "") {}
 
 IndexSearch::~IndexSearch() = default;
 

@@ -61,12 +61,9 @@ class IndexSearch {
   BitSet documentSet_;                    // documents of a conditions-only request
   int32_t conditionsOnly_ = 0;            // file conditions alone decide
   CiteTable& hits_;                       // the current document's hit positions (the searcher's)
-  // The record handed to writeFound, made at the first document found.
-  RetrDocInfo& found() {
-    if (!found_) found_ = std::make_unique<RetrDocInfo>();
-    return *found_;
-  }
-  std::unique_ptr<RetrDocInfo> found_;
+  // The record handed to writeFound: the searcher's, cleared before each use.
+  RetrDocInfo& found() { return found_; }
+  RetrDocInfo& found_;
   std::unique_ptr<WordRefTable> words_;   // the matched words
   std::string indexName_ = "?????";       // the index's own name once open
   std::string folder_;                    // from the job's list

@@ -113,6 +113,11 @@ CiteTable& Searcher::hitTable() {
   return *hits_;
 }
 
+RetrDocInfo& Searcher::foundRecord() {
+  if (!found_) found_ = std::make_unique<RetrDocInfo>();
+  return *found_;
+}
+
 int16_t Searcher::doSearchJob(lxhSearchJob& job) {
   if (!job.searchHandle) {
     debugLog("Searcher::doSearchJob 1");

@@ -74,6 +74,9 @@ class Searcher {
   // The hit table of the index being searched, kept from search to search;
   // each search clears it before its first document.
   CiteTable& hitTable();
+  // The record of a found document, kept likewise; an index search clears
+  // it before each document it fills in.
+  RetrDocInfo& foundRecord();
   int16_t indexNumber() const { return indexNumber_; }
   int32_t searchLimit() const { return searchLimit_; }
   void setSearchLimit(int32_t n) { searchLimit_ = n; }
@@ -96,4 +99,5 @@ class Searcher {
   std::unique_ptr<ResultsWriter> writer_;     // of the current search
   std::string label_;                         // state-stack label of the search
   std::unique_ptr<CiteTable> hits_;           // made at the first index search
+  std::unique_ptr<RetrDocInfo> found_;        // made at the first index search
 };

@@ -246,6 +246,18 @@ TEST_F(SearcherTest, AKeptSearcherFindsWhatANewOneFinds) {
       EXPECT_EQ(fresh.found, reused.found) << request << ", round " << round;
       EXPECT_EQ(fresh.hits, reused.hits) << request << ", round " << round;
       EXPECT_EQ(fresh.hitCounts, reused.hitCounts) << request << ", round " << round;
+      // Then without records: the kept searcher's record of the last
+      // document found is never shown again.
+      Seen delayedFresh, delayedReused;
+      prepareJob(a, request, delayedFresh);
+      prepareJob(b, request, delayedReused);
+      a.searchFlags = b.searchFlags = lxhSearchJob::lxhSearchDelayDocInfo;
+      a.searchHandle = nullptr;
+      b.searchHandle = &kept;
+      Searcher::doSearchJob(a);
+      Searcher::doSearchJob(b);
+      EXPECT_EQ(delayedFresh.found, delayedReused.found) << request << ", round " << round;
+      for (const std::string& name : delayedReused.found) EXPECT_EQ(name, "") << request;
     }
   }
 }
