@@ -180,12 +180,30 @@ bool SearchLexer::prepareText(const char* text, XString& raw) {
 
 SearchLexer::SearchLexer(const Alphabet& alphabet) : alphabet_(alphabet) {}
 
-SearchLexer::~SearchLexer() { freeTokens(); }
+SearchLexer::~SearchLexer() {
+  freeTokens();
+  for (SearchToken* t : spare_) delete t;
+}
 
 void SearchLexer::freeTokens() {
-  for (int32_t i = 0; i < count_; ++i) delete tokens_.at(i);
+  // Tokens of the default room stay for the next texts.
+  for (int32_t i = 0; i < count_; ++i) {
+    SearchToken* t = tokens_.at(i);
+    if (t->text.capacity() == XString::kDefaultCapacity && spare_.size() < kSpareTokens) spare_.push_back(t);
+    else delete t;
+  }
   tokens_.setCount(0);
   count_ = 0;
+}
+
+SearchToken* SearchLexer::newToken(const char* text) {
+  // As new SearchToken(text): a text shorter than the default room gets
+  // that room.
+  if (spare_.empty() || std::strlen(text) >= static_cast<size_t>(XString::kDefaultCapacity)) return new SearchToken(text);
+  SearchToken* t = spare_.back();
+  spare_.pop_back();
+  t->reset(text);
+  return t;
 }
 
 bool SearchLexer::isWordChar(unsigned char c) const {
@@ -246,9 +264,9 @@ void SearchLexer::tokenize(const char* text, int32_t cursor) {
       range.appendChar('"');
       IntegerConstraint constraint(t + start);
       range.appendString(constraint.word()).appendChar('"');
-      token = new SearchToken(range.text());
+      token = newToken(range.text());
     } else {
-      token = new SearchToken(t + start);
+      token = newToken(t + start);
     }
     token->depth = tokenDepth;
     token->quoted = quoted ? 1 : 0;

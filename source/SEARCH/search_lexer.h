@@ -3,7 +3,9 @@
 // and connectors with their W/N distances and parenthesis depths.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "IMPORT/alphabet.h"
 #include "OBJECTS/array_v.h"
@@ -47,6 +49,13 @@ class ConnectorTable {
 // One token of a request.
 struct SearchToken {
   explicit SearchToken(const char* t) : text(t) {}
+  // As a new token of t, keeping the text's room.
+  void reset(const char* t) {
+    text.assign(t);
+    kind = xnkWORD;
+    distance = depth = 0;
+    quoted = 0;
+  }
 
   XString text;          // the token; a quoted one keeps its opening quote
   int32_t kind = xnkWORD;
@@ -78,13 +87,17 @@ class SearchLexer {
   void clearFlags() { hasContains_ = false; flag2_ = false; }
 
  private:
-  void freeTokens();
+  static constexpr size_t kSpareTokens = 64;
+
+  void freeTokens();  // the ones of the default room kept as spares
+  SearchToken* newToken(const char* text);
   bool isWordChar(unsigned char c) const;
 
   XString text_{kMaxRequest + 1};  // the mapped request, cut by the scan
   XString raw_{kMaxRequest + 1};   // the request before the mapping
   ArrayV<int32_t> depths_{256};    // parenthesis depth at each character of text_
   ArrayV<SearchToken*> tokens_{32};  // owned
+  std::vector<SearchToken*> spare_;  // owned, for the next tokens
   int32_t count_ = 0;
   int32_t cursorToken_ = 0;
   bool hasContains_ = false;  // a CONTAINS token was seen

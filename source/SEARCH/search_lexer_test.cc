@@ -105,6 +105,27 @@ TEST_F(SearchLexerTest, ConnectorLookup) {
   EXPECT_STREQ("Unknown", ConnectorTable::nameOf(4));
 }
 
+TEST_F(SearchLexerTest, ALexerTokenizesAgainAsANewOne) {
+  const std::string longWord(600, 'q');
+  const std::string texts[] = {"apple and (pear w/5 plum)", "\"quoted words\" or 10~~20", longWord + " or fig",
+                               "fig", "notw/3 a b c d e f g h", ""};
+  Alphabet alphabet;
+  SearchLexer kept(alphabet);
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& text : texts) {
+      kept.tokenize(text.c_str(), 0);
+      std::vector<Tok> seen;
+      for (int i = 0; i < kept.tokenCount(); ++i) {
+        const SearchToken& t = kept.token(i);
+        seen.push_back({t.text.text(), t.kind, t.distance, t.depth, t.quoted});
+        // Each token's room is a new token's.
+        EXPECT_EQ(t.text.capacity(), XString(t.text.text()).capacity()) << text;
+      }
+      EXPECT_EQ(seen, tokens(text.c_str())) << text << ", round " << round;
+    }
+  }
+}
+
 TEST_F(SearchLexerTest, CursorToken) {
   Alphabet alphabet;
   SearchLexer lexer(alphabet);

@@ -180,6 +180,7 @@ void SearchTree::bind(lxhSearchJob* job, AbortChecker* checker, const Alphabet& 
 
 SearchTree::~SearchTree() {
   clear();
+  for (void* p : spareNodes_) ::operator delete(p);
   delete[] termArray_;
 }
 
@@ -192,7 +193,10 @@ void SearchTree::clear() {
       spareLists_.emplace_back(n->hitList);
       n->hitList = nullptr;
     }
-    delete n;
+    // A node's storage stays for a new node built in it.
+    n->~SearchNode();
+    if (spareNodes_.size() < kKept) spareNodes_.push_back(n);
+    else ::operator delete(n);
   }
   nodes_.setCount(0);
   if (nodeTexts_.size() > kKept) nodeTexts_.resize(kKept);
@@ -218,7 +222,14 @@ SearchNode* const* SearchTree::terms() {
 SearchNode* SearchTree::newNode(const char* text) {
   const size_t at = static_cast<size_t>(nodes_.getCount());
   if (at >= nodeTexts_.size()) nodeTexts_.emplace_back(new char[SearchNode::kTextCapacity]);
-  auto* node = new SearchNode(text, nodeTexts_[at].get());
+  void* storage = nullptr;
+  if (!spareNodes_.empty()) {
+    storage = spareNodes_.back();
+    spareNodes_.pop_back();
+  } else {
+    storage = ::operator new(sizeof(SearchNode));
+  }
+  auto* node = new (storage) SearchNode(text, nodeTexts_[at].get());
   nodes_.put(nodes_.getCount(), node);
   ++nodeCount_;
   return node;

@@ -150,6 +150,7 @@ class SearchTree : public Alphabet {
   std::vector<std::unique_ptr<char[]>> nodeTexts_;
   // Emptied hit lists of earlier nodes, handed to the next ones that need one.
   std::vector<std::unique_ptr<CiteTable>> spareLists_;
+  std::vector<void*> spareNodes_;   // storage of cleared nodes
   int32_t termCount_ = 0;
   SearchNode* root_ = nullptr;
   SearchNode* head_ = nullptr;      // head of the token list while building
