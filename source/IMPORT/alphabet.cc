@@ -88,7 +88,10 @@ int32_t readLine(IOFile& f, XString& line) {
     taken += n;
     f.advance(n);
   }
-  line.trimRight();
+  // Trailing white space off, as trimRight does (a line holds no zero byte).
+  int32_t end = line.length();
+  while (end > 0 && isWhiteChar(line.text()[end - 1])) --end;
+  line.setLength(end);
   return taken;
 }
 

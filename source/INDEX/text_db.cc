@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <deque>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -113,6 +114,7 @@ class ReadAlphabets {
     const bool keep = st.st_ctim.tv_sec + 2 <= now.tv_sec && st.st_mtim.tv_sec + 2 <= now.tv_sec;
     if (keep) {
       std::lock_guard<std::mutex> hold(lock_);
+      if (next_ >= static_cast<int>(entries_.size())) entries_.emplace_back();
       Entry& e = entries_[next_];
       next_ = (next_ + 1) % kEntries;
       e.used = true;
@@ -146,7 +148,7 @@ class ReadAlphabets {
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
   }
   std::mutex lock_;
-  Entry entries_[kEntries];
+  std::deque<Entry> entries_;  // up to kEntries, made as they are first used
   int next_ = 0;
 };
 
