@@ -397,6 +397,36 @@ TEST_F(SearcherTest, TheIndexReadsTheRequestWithItsOwnAlphabet) {
   }
 }
 
+TEST_F(SearcherTest, EachIndexOfTheListGetsTheTreeAsParsed) {
+  // An index that cannot be opened leaves the job's tree unused for the
+  // next one; an index searched leaves it changed, and the next one parses
+  // the request again.
+  work.write("ix/INDEX_A.IX", "Lexhound Alphabet File\n\n[Spaces]\n x\n\n[End]\n");
+  const std::string missing = work.file("none");
+  const std::string lists[] = {missing + '\0' + dir + '\0' + '\0', dir + '\0' + dir + '\0' + '\0',
+                               dir + '\0' + missing + '\0' + dir + '\0' + '\0'};
+  const size_t times[] = {1, 2, 2};
+  for (const char* request : {"alphaxbeta or gamma", "alpha and beta"}) {
+    Seen one;
+    lxhSearchJob single;
+    prepareJob(single, request, one);
+    errors.clear();
+    Searcher::doSearchJob(single);
+    ASSERT_FALSE(one.found.empty()) << request;
+    for (size_t i = 0; i < 3; ++i) {
+      Seen seen;
+      lxhSearchJob job;
+      prepareJob(job, request, seen);
+      job.indexesToSearch = lists[i].c_str();
+      errors.clear();
+      Searcher::doSearchJob(job);
+      std::vector<std::string> expected;
+      for (size_t k = 0; k < times[i]; ++k) expected.insert(expected.end(), one.found.begin(), one.found.end());
+      EXPECT_EQ(seen.found, expected) << request << ", list " << i;
+    }
+  }
+}
+
 TEST_F(SearcherTest, DelayedDocInfoSendsNoItemAndNeverAnotherRecord) {
   Seen seen;
   lxhSearchJob job;
