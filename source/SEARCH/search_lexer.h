@@ -80,6 +80,8 @@ class SearchLexer {
   // The text as tokenize maps it, before the mapping: quotes fixed and
   // "W/" before a digit made "WI". True when the text holds a quote.
   static bool prepareText(const char* text, XString& raw);
+  // The last text tokenized as prepareText left it.
+  const XString& preparedText() const { return raw_; }
   int32_t tokenCount() const { return count_; }
   const SearchToken& token(int32_t i) const { return *tokens_.at(i); }  // 0 <= i < count
   int32_t cursorToken() const { return cursorToken_; }

@@ -318,10 +318,10 @@ bool SearchTree::parsesAlike(const Alphabet& alphabet) const {
   if (job_->searchFlags != parsedFlags_ || job_->fuzziness != parsedFuzziness_ ||
       parsedRequest_.compare(text) != 0 || parsedConditions_.compare(job_->fileConditions) != 0)
     return false;
-  // The tree's own alphabet is the tokenizer's.
+  // The tree's own alphabet is the tokenizer's, and the tokenizer's last
+  // text the request (only natural-language text is tokenized later).
   const Alphabet& other = lexerAlphabetOf(alphabet);
-  SearchLexer::prepareText(requestText_.text(), alikeText_);
-  return mapsRequestAlike(other, alikeText_.text(), lx::searchChars().weight);
+  return mapsRequestAlike(other, lexer_.preparedText().text(), lx::searchChars().weight);
 }
 
 int SearchTree::buildNodeList() {
