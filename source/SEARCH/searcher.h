@@ -75,7 +75,7 @@ class Searcher {
   // each search clears it before its first document.
   CiteTable& hitTable();
   // The record of a found document, kept likewise; an index search clears
-  // it before each document it fills in.
+  // it before it first fills it in.
   RetrDocInfo& foundRecord();
   int16_t indexNumber() const { return indexNumber_; }
   int32_t searchLimit() const { return searchLimit_; }
