@@ -2,7 +2,8 @@
 // the documents of each kept in memory in a result set, as a program that
 // shows them would, and prints the documents, hits and median time of each.
 // A plain program: each figure is one whole job, set-up and index opening
-// included. Four ways: a searcher made by each job; one searcher kept for
+// included, and each way's jobs run one after another (as the peers' own
+// benchmarks run theirs). Four ways: a searcher made by each job; one searcher kept for
 // every job; that searcher with the documents' records read only for the
 // first page shown (delayed document information, ten documents read); and
 // that searcher counting the found documents in its message callback, no
@@ -146,8 +147,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < repeats; ++i) {
       last = runOnce(q, indexes, nullptr);
       fresh.push_back(last.ms);
-      reused.push_back(runOnce(q, indexes, searcher).ms);
-      delayed.push_back(runOnce(q, indexes, searcher, Mode::kDelayed).ms);
+    }
+    for (int i = 0; i < repeats; ++i) reused.push_back(runOnce(q, indexes, searcher).ms);
+    for (int i = 0; i < repeats; ++i) delayed.push_back(runOnce(q, indexes, searcher, Mode::kDelayed).ms);
+    for (int i = 0; i < repeats; ++i) {
       count = runOnce(q, indexes, searcher, Mode::kCount);
       counted.push_back(count.ms);
     }
