@@ -3,9 +3,10 @@
 // shows them would, and prints the documents, hits and median time of each.
 // A plain program: each figure is one whole job, set-up and index opening
 // included, and each way's jobs run one after another (as the peers' own
-// benchmarks run theirs). Four ways: a searcher made by each job; one searcher kept for
-// every job; that searcher with the documents' records read only for the
-// first page shown (delayed document information, ten documents read); and
+// benchmarks run theirs). Four ways: a searcher made by each job; one
+// searcher kept for every job; that searcher with the documents' records
+// read only for the first page shown (delayed document information, ten
+// documents read); and
 // that searcher counting the found documents in its message callback, no
 // result set and no records (a count of the hits, as a caller that only
 // shows how many documents match).
