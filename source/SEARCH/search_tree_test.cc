@@ -28,6 +28,21 @@ class SearchTreeTest : public ::testing::Test {
     MacroTable::setCurrent(nullptr);
   }
 
+  // The test's alphabet with upper case kept (words keep their case).
+  static Alphabet upperCase() {
+    Alphabet upper;
+    upper.setUpperCase(true);
+    return upper;
+  }
+  // The test's alphabet with "x" breaking words.
+  Alphabet xBreaksWords() const {
+    lxhAlphabet tables = alphabet;
+    tables.setSpace('x');
+    Alphabet xSpace;
+    xSpace.assignTables(tables);
+    return xSpace;
+  }
+
   // Parses the request; the printed tree, or "error" with the messages kept.
   std::string parsed(const char* request, int16_t flags = 0, int16_t fuzziness = 0,
                      const char* conditions = "") {
@@ -257,14 +272,8 @@ std::string treeWith(lxhSearchJob& job, const Alphabet& alphabet) {
 TEST_F(SearchTreeTest, AParseIsAlikeForAnotherAlphabetOnlyWhenItMakesTheSameTree) {
   Alphabet folding;  // the tokenizer reads no accent folding
   folding.setAccentFolding(true);
-  Alphabet upper;  // nor upper case: words keep their case
-  upper.setUpperCase(true);
-  Alphabet xSpace;  // "x" breaks words
-  {
-    lxhAlphabet tables = alphabet;
-    tables.setSpace('x');
-    xSpace.assignTables(tables);
-  }
+  const Alphabet upper = upperCase();  // nor upper case
+  const Alphabet xSpace = xBreaksWords();
   struct Case {
     const char* request;
     const Alphabet* other;
@@ -323,14 +332,8 @@ TEST_F(SearchTreeTest, AParseIsNotAlikeOnceTheJobChangedOrAThesaurusWasAsked) {
 }
 
 TEST_F(SearchTreeTest, ATreeBoundAgainParsesAsANewOne) {
-  Alphabet upper;  // words keep their case
-  upper.setUpperCase(true);
-  Alphabet xSpace;  // "x" breaks words
-  {
-    lxhAlphabet tables = alphabet;
-    tables.setSpace('x');
-    xSpace.assignTables(tables);
-  }
+  const Alphabet upper = upperCase();
+  const Alphabet xSpace = xBreaksWords();
   struct Case {
     const char* request;
     const Alphabet* alphabet;

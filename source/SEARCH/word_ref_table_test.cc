@@ -334,138 +334,87 @@ TEST(WordRefTable, TwoWordsInPiecesCountTheUnionOfTheirPositions) {
   EXPECT_EQ(next, union_.rend());
 }
 
-// An AND of two words walked by the table alone finds what the search
-// loop finds from top and the test of each document: the same documents
-// and counts, the same documents visited and polls asked, and the same
-// stop at any poll.
-TEST(WordRefTable, BothWordsMeetAsTheLoopOverTopFindsThem) {
-  std::mt19937 rng(11);
-  RefFile refs;
-  std::vector<int32_t> lists;
-  for (int w = 0; w < 2; ++w) {
-    std::vector<Doc> docs;
-    for (int32_t id = 3000; id > 0; id -= 1 + static_cast<int32_t>(rng() % (w ? 9u : 3u))) {
-      std::set<int32_t> positions;
-      for (int k = 1 + static_cast<int>(rng() % 5); k > 0; --k) positions.insert(1 + static_cast<int32_t>(rng() % 40));
-      docs.emplace_back(id, std::vector<int32_t>(positions.begin(), positions.end()));
-    }
-    lists.push_back(refs.add(docs));
-  }
-  struct Walk {
-    std::vector<std::pair<int32_t, int32_t>> found;  // document, positions
-    int32_t visited = 0;
-    int32_t polls = 0;
-  };
-  // stopAt: the poll that answers stop (0: none does).
-  auto walk = [&](bool inTable, int32_t stopAt) {
-    lxhSearchJob job;
-    Terms terms;
-    SearchNode* a = terms.add();
-    SearchNode* b = terms.add();
-    SearchNode* both = terms.add(xnkAND);
-    both->left = a;
-    both->right = b;
-    WordRefTable table(&job, refs.file(), terms.array.data(), 100, "Ix");
-    EXPECT_EQ(table.addWord(0, lists[0], "a"), 0);
-    EXPECT_EQ(table.addWord(1, lists[1], "b"), 0);
-    EXPECT_TRUE(table.holdsOneWordOf(1, 0));
-    EXPECT_FALSE(table.holdsOneWordOf(0, 0));
-    table.initHeap();
-    Walk out;
-    auto stop = [&] { return ++out.polls == stopAt; };
-    while (!stop()) {
-      int32_t d;
-      if (inTable) {
-        d = table.topOfBoth(stop, out.visited);
-        if (d == 0) break;
-      } else {
-        d = table.top();
-        if (d == 0) break;
-        ++out.visited;
-        if (!documentTest(both, d, nullptr)) {
-          table.advance(true, nullptr);
-          continue;
-        }
-      }
-      EXPECT_EQ(a->documentId, d);
-      EXPECT_EQ(b->documentId, d);
-      out.found.emplace_back(d, table.advanceCounting());
-    }
-    return out;
-  };
-  const Walk whole = walk(false, 0);
-  ASSERT_GT(whole.found.size(), 100u);
-  ASSERT_GT(whole.visited, static_cast<int32_t>(whole.found.size()) + 100);
-  for (int32_t stopAt : {0, 1, 2, 3, 50, 700, 1500, whole.polls - 1, whole.polls}) {
-    SCOPED_TRACE(stopAt);
-    const Walk loop = walk(false, stopAt), inTable = walk(true, stopAt);
-    EXPECT_EQ(inTable.found, loop.found);
-    EXPECT_EQ(inTable.visited, loop.visited);
-    EXPECT_EQ(inTable.polls, loop.polls);
-  }
-}
-
-// The words of a phrase walked by the table alone meet where the loop
-// over top and the test of each document finds them all: the same
-// documents, documents visited and polls, and the same stop at any poll.
+// The words of an AND of two, and of a phrase of three, walked by the
+// table alone meet where the loop over top and the test of each document
+// finds them all: the same documents and counts, the same documents
+// visited and polls asked, and the same stop at any poll.
 TEST(WordRefTable, AllWordsMeetAsTheLoopOverTopFindsThem) {
-  std::mt19937 rng(23);
-  RefFile refs;
-  std::vector<int32_t> lists;
-  for (int w = 0; w < 3; ++w) {
-    std::vector<Doc> docs;
-    for (int32_t id = 2000; id > 0; id -= 1 + static_cast<int32_t>(rng() % (2u + 3u * static_cast<uint32_t>(w)))) {
-      std::set<int32_t> positions;
-      for (int k = 1 + static_cast<int>(rng() % 5); k > 0; --k) positions.insert(1 + static_cast<int32_t>(rng() % 40));
-      docs.emplace_back(id, std::vector<int32_t>(positions.begin(), positions.end()));
-    }
-    lists.push_back(refs.add(docs));
-  }
-  struct Walk {
-    std::vector<std::pair<int32_t, int32_t>> found;  // document, entries at it
-    int32_t visited = 0;
-    int32_t polls = 0;
-  };
-  auto walk = [&](bool inTable, int32_t stopAt) {
-    lxhSearchJob job;
-    Terms terms;
-    SearchNode* root = phraseOf(terms, 3);
-    WordRefTable table(&job, refs.file(), terms.array.data(), 100, "Ix");
-    for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(table.addWord(i, lists[static_cast<size_t>(i)], "w"), 0);
-    EXPECT_TRUE(table.holdsOneWordOfEach({2, 1, 0}));
-    EXPECT_FALSE(table.holdsOneWordOfEach({2, 1}));
-    EXPECT_FALSE(table.holdsOneWordOfEach({2, 2, 0}));
-    table.initHeap();
-    Walk out;
-    auto stop = [&] { return ++out.polls == stopAt; };
-    while (!stop()) {
-      int32_t d;
-      if (inTable) {
-        d = table.topOfAll(stop, out.visited);
-        if (d == 0) break;
-      } else {
-        d = table.top();
-        if (d == 0) break;
-        ++out.visited;
-        if (!documentTest(root, d, nullptr)) {
-          table.advance(true, nullptr);
-          continue;
-        }
+  for (int32_t words : {2, 3}) {
+    SCOPED_TRACE(words);
+    std::mt19937 rng(static_cast<uint32_t>(11 + words));
+    RefFile refs;
+    std::vector<int32_t> lists;
+    for (int32_t w = 0; w < words; ++w) {
+      std::vector<Doc> docs;
+      const uint32_t gap = words == 2 ? (w ? 9u : 3u) : 2u + 3u * static_cast<uint32_t>(w);
+      for (int32_t id = 3000; id > 0; id -= 1 + static_cast<int32_t>(rng() % gap)) {
+        std::set<int32_t> positions;
+        for (int k = 1 + static_cast<int>(rng() % 5); k > 0; --k) positions.insert(1 + static_cast<int32_t>(rng() % 40));
+        docs.emplace_back(id, std::vector<int32_t>(positions.begin(), positions.end()));
       }
-      for (SearchNode* n : terms.array) EXPECT_EQ(n->documentId, d);
-      out.found.emplace_back(d, table.advanceCounting());
+      lists.push_back(refs.add(docs));
     }
-    return out;
-  };
-  const Walk whole = walk(false, 0);
-  ASSERT_GT(whole.found.size(), 50u);
-  ASSERT_GT(whole.visited, static_cast<int32_t>(whole.found.size()) + 100);
-  for (int32_t stopAt : {0, 1, 2, 3, 50, 700, whole.polls - 1, whole.polls}) {
-    SCOPED_TRACE(stopAt);
-    const Walk loop = walk(false, stopAt), inTable = walk(true, stopAt);
-    EXPECT_EQ(inTable.found, loop.found);
-    EXPECT_EQ(inTable.visited, loop.visited);
-    EXPECT_EQ(inTable.polls, loop.polls);
+    struct Walk {
+      std::vector<std::pair<int32_t, int32_t>> found;  // document, positions
+      int32_t visited = 0;
+      int32_t polls = 0;
+    };
+    // stopAt: the poll that answers stop (0: none does).
+    auto walk = [&](bool inTable, int32_t stopAt) {
+      lxhSearchJob job;
+      Terms terms;
+      SearchNode* root;
+      if (words == 2) {
+        SearchNode* a = terms.add();
+        SearchNode* b = terms.add();
+        root = terms.add(xnkAND);
+        root->left = a;
+        root->right = b;
+      } else {
+        root = phraseOf(terms, static_cast<size_t>(words));
+      }
+      WordRefTable table(&job, refs.file(), terms.array.data(), 100, "Ix");
+      for (int32_t i = 0; i < words; ++i) EXPECT_EQ(table.addWord(i, lists[static_cast<size_t>(i)], "w"), 0);
+      if (words == 2) {
+        EXPECT_TRUE(table.holdsOneWordOf(1, 0));
+        EXPECT_FALSE(table.holdsOneWordOf(0, 0));
+      } else {
+        EXPECT_TRUE(table.holdsOneWordOfEach({2, 1, 0}));
+        EXPECT_FALSE(table.holdsOneWordOfEach({2, 1}));
+        EXPECT_FALSE(table.holdsOneWordOfEach({2, 2, 0}));
+      }
+      table.initHeap();
+      Walk out;
+      auto stop = [&] { return ++out.polls == stopAt; };
+      while (!stop()) {
+        int32_t d;
+        if (inTable) {
+          d = words == 2 ? table.topOfBoth(stop, out.visited) : table.topOfAll(stop, out.visited);
+          if (d == 0) break;
+        } else {
+          d = table.top();
+          if (d == 0) break;
+          ++out.visited;
+          if (!documentTest(root, d, nullptr)) {
+            table.advance(true, nullptr);
+            continue;
+          }
+        }
+        for (SearchNode* n : terms.array) EXPECT_EQ(n->documentId, d);
+        out.found.emplace_back(d, table.advanceCounting());
+      }
+      return out;
+    };
+    const Walk whole = walk(false, 0);
+    ASSERT_GT(whole.found.size(), words == 2 ? 100u : 50u);
+    ASSERT_GT(whole.visited, static_cast<int32_t>(whole.found.size()) + 100);
+    for (int32_t stopAt : {0, 1, 2, 3, 50, 700, 1500, whole.polls - 1, whole.polls}) {
+      SCOPED_TRACE(stopAt);
+      const Walk loop = walk(false, stopAt), inTable = walk(true, stopAt);
+      EXPECT_EQ(inTable.found, loop.found);
+      EXPECT_EQ(inTable.visited, loop.visited);
+      EXPECT_EQ(inTable.polls, loop.polls);
+    }
   }
 }
 
