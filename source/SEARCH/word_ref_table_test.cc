@@ -101,6 +101,35 @@ SearchNode* phraseOf(Terms& terms, size_t words) {
   return before;
 }
 
+// A word's list of random documents from id top down (steps of 1 to
+// gap), each with from positions to positions + more - 1 draws below
+// range, its positions cut at random into up to pieces pieces, the highest
+// first, each piece ending a run (as a document whose words filled more
+// than one track). Each document's positions are added to all.
+std::vector<std::vector<Doc>> randomRuns(std::mt19937& rng, int32_t top, uint32_t gap, int from, int more,
+                                         int32_t range, size_t pieces,
+                                         std::map<int32_t, std::set<int32_t>>& all) {
+  std::vector<std::vector<Doc>> runs(1);
+  for (int32_t id = top; id > 0; id -= 1 + static_cast<int32_t>(rng() % gap)) {
+    std::set<int32_t> positions;
+    for (int k = from + static_cast<int>(rng() % static_cast<uint32_t>(more)); k > 0; --k)
+      positions.insert(1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(range)));
+    all[id].insert(positions.begin(), positions.end());
+    const std::vector<int32_t> sorted(positions.begin(), positions.end());
+    size_t end = sorted.size();
+    const size_t cut = 1 + rng() % pieces;
+    for (size_t p = 1; p < cut && end > 1; ++p) {
+      const size_t begin = 1 + rng() % (end - 1);
+      runs.back().emplace_back(id, std::vector<int32_t>(sorted.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                        sorted.begin() + static_cast<std::ptrdiff_t>(end)));
+      runs.emplace_back();
+      end = begin;
+    }
+    runs.back().emplace_back(id, std::vector<int32_t>(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(end)));
+  }
+  return runs;
+}
+
 std::vector<int32_t> values(CiteTable& t) {
   std::vector<int32_t> out;
   for (int32_t v = t.getFirst(); v; v = t.nextForward()) out.push_back(v);
@@ -285,27 +314,7 @@ TEST(WordRefTable, TwoWordsInPiecesCountTheUnionOfTheirPositions) {
   RefFile refs;
   std::map<int32_t, std::set<int32_t>> union_;
   std::vector<int32_t> lists;
-  for (int w = 0; w < 2; ++w) {
-    std::vector<std::vector<Doc>> runs(1);
-    for (int32_t id = 200; id > 0; id -= 1 + static_cast<int32_t>(rng() % 2)) {
-      std::set<int32_t> positions;
-      for (int k = 1 + static_cast<int>(rng() % 30); k > 0; --k) positions.insert(1 + static_cast<int32_t>(rng() % 60));
-      union_[id].insert(positions.begin(), positions.end());
-      const std::vector<int32_t> all(positions.begin(), positions.end());
-      // Cut into pieces, the highest positions first, each piece ending a run.
-      size_t end = all.size();
-      const size_t pieces = 1 + rng() % 4;
-      for (size_t p = 1; p < pieces && end > 1; ++p) {
-        const size_t begin = 1 + rng() % (end - 1);
-        runs.back().emplace_back(id, std::vector<int32_t>(all.begin() + static_cast<std::ptrdiff_t>(begin),
-                                                          all.begin() + static_cast<std::ptrdiff_t>(end)));
-        runs.emplace_back();
-        end = begin;
-      }
-      runs.back().emplace_back(id, std::vector<int32_t>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(end)));
-    }
-    lists.push_back(refs.addRuns(runs));
-  }
+  for (int w = 0; w < 2; ++w) lists.push_back(refs.addRuns(randomRuns(rng, 200, 2, 1, 30, 60, 4, union_)));
   refs.add({{3, std::vector<int32_t>(40, 1)}});
   lxhSearchJob job;
   Terms terms;
@@ -486,21 +495,11 @@ TEST(WordRefTable, APhraseOverDocumentsSplitAcrossRunsCountsInPlace) {
   std::mt19937 rng(5);
   RefFile refs;
   std::vector<int32_t> lists;
+  std::map<int32_t, std::set<int32_t>> all;
+  std::set<int32_t> lasts;  // each list's last document: nothing follows it to view it by
   for (int w = 0; w < 3; ++w) {
-    std::vector<std::vector<Doc>> runs(1);
-    for (int32_t id = 300; id > 0; id -= 1 + static_cast<int32_t>(rng() % 3)) {
-      std::set<int32_t> positions;
-      for (int k = 2 + static_cast<int>(rng() % 12); k > 0; --k) positions.insert(1 + static_cast<int32_t>(rng() % 25));
-      const std::vector<int32_t> all(positions.begin(), positions.end());
-      if (rng() % 4 == 0 && all.size() >= 2) {
-        // The higher positions end this run, the lower ones begin the next.
-        const auto half = all.begin() + static_cast<std::ptrdiff_t>(all.size() / 2);
-        runs.back().emplace_back(id, std::vector<int32_t>(half, all.end()));
-        runs.push_back({Doc{id, std::vector<int32_t>(all.begin(), half)}});
-      } else {
-        runs.back().emplace_back(id, all);
-      }
-    }
+    const std::vector<std::vector<Doc>> runs = randomRuns(rng, 300, 3, 2, 12, 25, 2, all);
+    lasts.insert(runs.back().back().first);
     lists.push_back(refs.addRuns(runs));
   }
   refs.add({{1, std::vector<int32_t>(40, 1)}});
@@ -531,7 +530,11 @@ TEST(WordRefTable, APhraseOverDocumentsSplitAcrossRunsCountsInPlace) {
     ++counted;
     if (want > 0) ++nonzero;
     int32_t got = -1;
-    ASSERT_TRUE(a.countPhrase(chain, got)) << d;
+    if (!a.countPhrase(chain, got)) {
+      EXPECT_TRUE(lasts.count(d)) << d;
+      a.advance(true, nullptr);
+      continue;
+    }
     EXPECT_EQ(got, want) << d;
   }
   EXPECT_GT(counted, 40);
