@@ -9,22 +9,9 @@ namespace {
 
 constexpr int32_t kWidthBits = 5;  // bits of a packed list's width field
 
-uint64_t loadBigEndian64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return __builtin_bswap64(v);
-}
-
 void storeBigEndian32(uint8_t* p, uint32_t v) {
   v = __builtin_bswap32(v);
   std::memcpy(p, &v, sizeof v);
-}
-
-// n values of width w from bit bit of p on; every byte they touch and 7
-// more readable.
-void decodeRun(const uint8_t* p, uint64_t bit, int32_t w, uint32_t n, int32_t* out) {
-  for (uint32_t i = 0; i < n; ++i, bit += static_cast<uint32_t>(w))
-    out[i] = static_cast<int32_t>(static_cast<uint32_t>((loadBigEndian64(p + (bit >> 3)) << (bit & 7)) >> (64 - w)));
 }
 
 }  // namespace
@@ -56,7 +43,7 @@ void BitIO::refill(uint64_t& hold, int32_t& held, int32_t want, int64_t bitsAhea
   if (take > 0) {
     const uint8_t* p = buffer_->data() + buffer_->cursor();
     if (inBlock >= 8) {
-      const uint64_t next = loadBigEndian64(p);  // take bytes of it are used
+      const uint64_t next = load64(p);  // take bytes of it are used
       h = take == 8 ? next : (h << (8 * take)) | (next >> (64 - 8 * take));
     } else {
       for (int32_t i = 0; i < take; ++i) h = (h << 8) | p[i];
@@ -102,7 +89,7 @@ uint32_t BitIO::decodeValues(int32_t w, uint32_t n, int64_t& bitsAhead, int32_t*
   const int64_t used = (startBit + bits + 7) / 8;  // bytes from first
   if (start >= 0 && !buffer_->isAtEnd() && first + used - cursor <= buffer_->remaining() &&
       first + used + 8 <= buffer_->bufferSize()) {
-    decodeRun(buffer_->data() + first, static_cast<uint64_t>(startBit), w, n, out);
+    decodeAt(buffer_->data() + first, static_cast<uint64_t>(startBit), w, n, out);
     const int32_t next = first + static_cast<int32_t>(used);
     buffer_->advance(next - cursor);
     heldBits_ = static_cast<int32_t>(8 * used - startBit - bits);
@@ -121,7 +108,7 @@ uint32_t BitIO::decodeValues(int32_t w, uint32_t n, int64_t& bitsAhead, int32_t*
       if (take > room) take = room;
       if (inBlock >= 8 && take > 0) {
         // Up to 8 bytes of the block at once.
-        const uint64_t next = loadBigEndian64(buffer_->data() + buffer_->cursor());
+        const uint64_t next = load64(buffer_->data() + buffer_->cursor());
         hold = take == 8 ? next : (hold << (8 * take)) | (next >> (64 - 8 * take));
         buffer_->advance(static_cast<int32_t>(take));
         held += static_cast<int32_t>(8 * take);
@@ -150,7 +137,7 @@ void BitIO::readList(DList& list) {
     int32_t run[kRun];
     for (uint32_t done = 0; done < count; done += kRun) {
       const uint32_t n = count - done < kRun ? count - done : kRun;
-      decodeRun(buffer_->data(), static_cast<uint64_t>(first) + static_cast<uint64_t>(done) * w, w, n, run);
+      decodeAt(buffer_->data(), static_cast<uint64_t>(first) + static_cast<uint64_t>(done) * w, w, n, run);
       list.appendValues(run, static_cast<int32_t>(n));
     }
     moveToBit(first + static_cast<int64_t>(count) * w);
@@ -179,7 +166,7 @@ void BitIO::readList(std::vector<int32_t>& values) {
   const int64_t first = listInBlock(w, count);
   if (first >= 0) {
     values.resize(start + count);
-    decodeRun(buffer_->data(), static_cast<uint64_t>(first), w, count, values.data() + start);
+    decodeAt(buffer_->data(), static_cast<uint64_t>(first), w, count, values.data() + start);
     moveToBit(first + static_cast<int64_t>(count) * w);
     return;
   }

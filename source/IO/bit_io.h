@@ -113,6 +113,12 @@ class BitIO {
   void writeList(DList& list);
   // The same for count values in an array.
   void writeList(const int32_t* values, int32_t count);
+  // n values of width w (1..31) from bit bit of p on, into out; every
+  // byte they touch and 7 more readable.
+  static void decodeAt(const uint8_t* p, uint64_t bit, int32_t w, uint32_t n, int32_t* out) {
+    for (uint32_t i = 0; i < n; ++i, bit += static_cast<uint32_t>(w))
+      out[i] = static_cast<int32_t>(static_cast<uint32_t>((load64(p + (bit >> 3)) << (bit & 7)) >> (64 - w)));
+  }
   // Passes over one packed list without decoding its values; their count.
   uint32_t skipList();
 

@@ -68,6 +68,11 @@ class RefReader : public BitIO {
     int32_t nextId = 0;             // the id after them
     int64_t after = 0;              // bit past that id
     int32_t runWidth = 0;           // the width of the run that id begins, 0 when the same run
+    // Every position, into out; past the last.
+    int32_t* decode(int32_t* out) const {
+      decodeAt(data, static_cast<uint64_t>(first), width, count, out);
+      return out + count;
+    }
     // Position i (< count).
     int32_t at(uint32_t i) const {
       const uint64_t bit = static_cast<uint64_t>(first) + static_cast<uint64_t>(i) * static_cast<uint32_t>(width);

@@ -70,20 +70,6 @@ int32_t commonOf(const Small& small, const Large& large) {
   return common;
 }
 
-// The values of a list viewed in place, into out; past the last.
-int32_t* decodeView(const RefReader::ListView& view, int32_t* out) {
-  const uint32_t n = view.count;
-  const uint8_t* data = view.data;
-  const uint32_t w = static_cast<uint32_t>(view.width);
-  uint64_t bit = static_cast<uint64_t>(view.first);
-  for (uint32_t i = 0; i < n; ++i, bit += w) {
-    uint64_t raw;
-    std::memcpy(&raw, data + (bit >> 3), sizeof raw);
-    out[i] = static_cast<int32_t>(static_cast<uint32_t>((__builtin_bswap64(raw) << (bit & 7)) >> (64 - w)));
-  }
-  return out + n;
-}
-
 // commonOf with the shorter list first.
 int32_t commonPositionsOf(const RefReader::ListView& x, const RefReader::ListView& y) {
   return x.count <= y.count ? commonOf(x, y) : commonOf(y, x);
@@ -484,9 +470,9 @@ bool WordRefTable::countPhrase(const std::vector<int32_t>& chain, int32_t& count
       list = PhraseList{&pieces[0], nullptr, pieces[0].count};
     } else {
       std::vector<int32_t>& values = phraseValues_[k];
-      values.clear();
-      for (const RefReader::ListView& p : pieces)
-        for (uint32_t i = 0; i < p.count; ++i) values.push_back(p.at(i));
+      values.resize(piecesCount(pieces));
+      int32_t* out = values.data();
+      for (const RefReader::ListView& p : pieces) out = p.decode(out);
       list = PhraseList{nullptr, values.data(), static_cast<uint32_t>(values.size())};
     }
   }
@@ -587,9 +573,9 @@ bool WordRefTable::countManyInPlace(int32_t& count) {
       std::memcpy(out, readValues_.data() + s.first, s.count * sizeof *out);
       out += s.count;
     } else if (s.pieces == 1) {
-      out = decodeView(s.view, out);
+      out = s.view.decode(out);
     } else {
-      for (size_t i = s.first; i < s.first + s.pieces; ++i) out = decodeView(views_[i], out);
+      for (size_t i = s.first; i < s.first + s.pieces; ++i) out = views_[i].decode(out);
     }
     for (const int32_t* v = begin + 1; v < out; ++v) unordered |= v[0] >= v[-1];
     runEnds_[k] = static_cast<size_t>(out - counted_.data());
