@@ -408,17 +408,14 @@ int32_t WordRefTable::topOfEither(int32_t& count) {
   } else if (!countTwoInPlace(a, b, count)) {
     atTop_.push_back(0);
     atTop_.push_back(1);
-    count = advanceCounting();
+    count = countRead();
   }
   return d;
 }
 
 int32_t WordRefTable::advanceCounting() {
+  if (atTop_.size() > 2) return countManyInPlace();
   int32_t count = 0;
-  if (atTop_.size() > 2) {
-    if (countManyInPlace(count)) return count;
-    return countRead();
-  }
   if (atTop_.size() == 1) {
     count = passOne(*entries_[static_cast<size_t>(atTop_[0])]);
   } else if (atTop_.size() != 2 ||
@@ -530,7 +527,7 @@ int32_t WordRefTable::commonPositions(const RefReader::ListView& a, const RefRea
   return commonPositionsOf(a, b);
 }
 
-bool WordRefTable::countManyInPlace(int32_t& count) {
+int32_t WordRefTable::countManyInPlace() {
   // Each entry's positions: viewed in its block, in one piece or in pieces
   // over runs, else read (which moves the entry on at once).
   const size_t entries = atTop_.size();
@@ -634,7 +631,7 @@ bool WordRefTable::countManyInPlace(int32_t& count) {
   }
   // A position in two lists, positions far apart that share a bit, or a
   // list out of order: the runs merged as every list is.
-  count = unordered == 0 && shared == 0 ? static_cast<int32_t>(total) : countDistinct();
+  const int32_t count = unordered == 0 && shared == 0 ? static_cast<int32_t>(total) : countDistinct();
   for (size_t k = 0; k < entries; ++k) {
     const Source& s = sources_[k];
     if (s.pieces == 0) continue;
@@ -650,7 +647,7 @@ bool WordRefTable::countManyInPlace(int32_t& count) {
   }
   settle();
   atTop_.clear();
-  return true;
+  return count;
 }
 
 int32_t WordRefTable::countDistinct() {

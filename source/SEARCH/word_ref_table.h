@@ -218,8 +218,8 @@ class WordRefTable {
   void settleHeap();
   // advanceCounting for more than two entries at the top document: their
   // lists viewed where they lie (or read), each position marked in a map
-  // of bits. True (it does not fail); the count, and the entries moved on.
-  bool countManyInPlace(int32_t& count);
+  // of bits. The count, and the entries moved on.
+  int32_t countManyInPlace();
   // advanceCounting's steps: one entry passed over (its count); two
   // counted where their lists lie and moved on, false with nothing moved
   // when they do not lie so; the entries at the top read whole and merged.
