@@ -202,7 +202,6 @@ void Searcher::checkDiagnosticRequest() {
     if (std::tolower(static_cast<unsigned char>(text[i])) != kPrefix[i]) return;
   std::string lower(text);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower.compare(0, 3, "kwz") != 0) return;
   const char* answer = nullptr;
   if (lower.compare(3, 7, "version") == 0)
     answer = "Lexhound engine build 5255, " __DATE__ " " __TIME__;
