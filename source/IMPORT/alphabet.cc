@@ -57,44 +57,6 @@ void unescapeCodes(const char* line, XString& out) {
   }
 }
 
-// The next line of f as InputBuffer::getline gives it (bytes up to a line
-// feed, a zero byte or the end, clipped to the line's room, trailing white
-// space trimmed; the bytes taken, -1 at the end), a buffered run at a time.
-int32_t readLine(IOFile& f, XString& line) {
-  if (f.position() >= f.getLength()) return f.getline(line);
-  line.clear();
-  int32_t taken = 0;
-  for (;;) {
-    const int32_t n = f.remaining();
-    if (n <= 0) {
-      const int c = f.getc();  // refills, or 0 at the end
-      if (c == 0) break;
-      ++taken;
-      line.appendChar(static_cast<char>(c));
-      if (c == '\n') break;
-      continue;
-    }
-    const uint8_t* p = f.peek();
-    int32_t i = 0;
-    while (i < n && p[i] != '\n' && p[i] != 0) ++i;
-    if (i < n) {
-      const bool feed = p[i] == '\n';
-      line.appendBytes(p, feed ? i + 1 : i);
-      taken += feed ? i + 1 : i;
-      f.advance(i + 1);  // a zero byte is taken too, not counted
-      break;
-    }
-    line.appendBytes(p, n);
-    taken += n;
-    f.advance(n);
-  }
-  // Trailing white space off, as trimRight does (a line holds no zero byte).
-  int32_t end = line.length();
-  while (end > 0 && isWhiteChar(line.text()[end - 1])) --end;
-  line.setLength(end);
-  return taken;
-}
-
 void writeEscapedClass(IOFile& f, const lxhAlphabet& a, uint8_t cls) {
   f.putc(' ');
   for (int c = 1; c < 256; ++c) {
@@ -253,18 +215,18 @@ int lxhAlphabet::readFile(const char* fileName) {
   IOFile f;
   if (fileName == nullptr || f.open(fileName, kOpenRead | kOpenEngineFile) != 0) return -1;
   XString line(1024);
-  if (readLine(f, line) < 0 || !beginsNoCase(line.text(), kHeader)) {
+  if (f.getline(line) < 0 || !beginsNoCase(line.text(), kHeader)) {
     f.close();
     return -1;
   }
-  readLine(f, line);  // the line after the header is not looked at
-  int32_t got = readLine(f, line);
+  f.getline(line);  // the line after the header is not looked at
+  int32_t got = f.getline(line);
   bool ended = false;
   XString codes(1024);
   while (got >= 0 && !ended) {
     const char* t = line.text();
     if (beginsNoCase(t, "[Letters]")) {
-      while ((got = readLine(f, line)) >= 0 && line.text()[0] != '[') {
+      while ((got = f.getline(line)) >= 0 && line.text()[0] != '[') {
         auto at = [&line](int i) {
           return i < line.length() ? static_cast<uint8_t>(line.text()[i]) : uint8_t{0};
         };
@@ -277,7 +239,7 @@ int lxhAlphabet::readFile(const char* fileName) {
     else if (strcasecmp(t, "[Ignore]") == 0) cls = kIgnore;
     else if (strcasecmp(t, "[Hyphens]") == 0) cls = kHyphen;
     if (cls != 255) {
-      while ((got = readLine(f, line)) >= 0 && !line.isBlank() && line.text()[0] != '[') {
+      while ((got = f.getline(line)) >= 0 && !line.isBlank() && line.text()[0] != '[') {
         unescapeCodes(line.text(), codes);
         if (cls == kSpace) setSpaces(codes.text());
         else if (cls == kIgnore) setIgnores(codes.text());
@@ -286,7 +248,7 @@ int lxhAlphabet::readFile(const char* fileName) {
       continue;
     }
     if (beginsNoCase(t, "[End]")) ended = true;
-    got = readLine(f, line);
+    got = f.getline(line);
   }
   setIgnore(0);
   upper[0] = lower[0] = unaccented[0] = 0;
@@ -294,7 +256,7 @@ int lxhAlphabet::readFile(const char* fileName) {
   while (got >= 0) {
     if (beginsNoCase(line.text(), kOption))
       setHyphenOption(static_cast<int32_t>(strtol(line.text() + strlen(kOption), nullptr, 10)));
-    got = readLine(f, line);
+    got = f.getline(line);
   }
   f.close();
   return 0;

@@ -198,11 +198,29 @@ int32_t InputBuffer::getline(XString& line) {
   line.clear();
   int32_t taken = 0;
   for (;;) {
-    int c = getc();
-    if (c == 0) break;  // a zero byte, or the end
-    ++taken;
-    line.appendChar(static_cast<char>(c));
-    if (c == '\n') break;
+    const int32_t n = remaining();
+    if (n <= 0) {
+      const int c = getc();  // refills, or 0 at a zero byte or the end
+      if (c == 0) break;
+      ++taken;
+      line.appendChar(static_cast<char>(c));
+      if (c == '\n') break;
+      continue;
+    }
+    // The buffered bytes a run at a time, up to a line feed or a zero byte.
+    const uint8_t* p = peek();
+    int32_t i = 0;
+    while (i < n && p[i] != '\n' && p[i] != 0) ++i;
+    if (i < n) {
+      const bool feed = p[i] == '\n';
+      line.appendBytes(p, feed ? i + 1 : i);
+      taken += feed ? i + 1 : i;
+      advance(i + 1);  // a zero byte is taken too, not counted
+      break;
+    }
+    line.appendBytes(p, n);
+    taken += n;
+    advance(n);
   }
   line.trimRight();
   return taken;

@@ -181,6 +181,20 @@ TEST(IOFile, GetlineSplitsAtLineFeedsAndStopsAtTheEnd) {
   EXPECT_EQ(f.getline(line), -1);
 }
 
+TEST(IOFile, GetlineTakesLinesAcrossBlocksAndStopsAtAZeroByte) {
+  lxtest::TempDir dir;
+  const std::string path = dir.write("l.txt", std::string("abcdefghij  \nxy\0zw\nlast", 24));
+  IOFile f(8);  // lines longer than the buffer
+  ASSERT_EQ(f.open(path.c_str(), kOpenRead), 0);
+  XString line;
+  const std::pair<int32_t, const char*> want[] = {{13, "abcdefghij"}, {2, "xy"}, {3, "zw"}, {4, "last"}};
+  for (const auto& [taken, text] : want) {
+    EXPECT_EQ(f.getline(line), taken) << text;
+    EXPECT_STREQ(line.text(), text);
+  }
+  EXPECT_EQ(f.getline(line), -1);
+}
+
 TEST(IOFile, UngetStepsBackOneByte) {
   lxtest::TempDir dir;
   std::string content = pattern(600);
