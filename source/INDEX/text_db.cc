@@ -544,14 +544,13 @@ int TextDB::openAlphabet() {
   struct stat st {};
   if (stat(name.text(), &st) == 0) {
     result = readAlphabets().read(name.text(), st, lx::optionGlobals().hyphens, mapFlags, alphabet_);
-    debugLog("   Alphabet read successfully.");
   } else {
     alphabet_.assign(lx::defaultAlphabet());
     debugLog("   Alphabet not found, using default");
-    debugLog("   Alphabet read successfully.");
-    alphabet_.setMapFlags(mapFlags);
     result = -1;
   }
+  debugLog("   Alphabet read successfully.");
+  alphabet_.setMapFlags(mapFlags);  // nothing to do when the read set them
   return result;
 }
 
