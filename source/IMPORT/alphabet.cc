@@ -6,6 +6,7 @@
 
 #include "IO/io_file.h"
 #include "OBJECTS/case_tables.h"
+#include "OBJECTS/text_utils.h"
 #include "SEARCH/search_chars.h"
 
 namespace {
@@ -377,17 +378,8 @@ template <typename Kept, typename Mapped>
 void walkRequest(const char* request, char weightChar, Kept kept, Mapped mapped) {
   // The fixed characters, then the option characters of the moment.
   const lx::SearchSpecialChars& chars = lx::searchChars();
-  const char special[] = {'?', '*', '(', ')', '!', '\x04', chars.macro, chars.fuzzy,
-                          chars.phonic, chars.synonym, chars.stemming, weightChar};
-  uint64_t set[4] = {0, 0, 0, 0};  // the special characters as bits
-  for (char s : special) {
-    const uint8_t u = static_cast<uint8_t>(s);
-    if (u != 0) set[u >> 6] |= uint64_t{1} << (u & 63);
-  }
-  auto isSpecial = [&set](char c) {
-    const uint8_t u = static_cast<uint8_t>(c);
-    return ((set[u >> 6] >> (u & 63)) & 1) != 0;
-  };
+  const ByteSet special{'?',         '*',         '(',           ')',            '!',           '\x04',
+                        chars.macro, chars.fuzzy, chars.phonic, chars.synonym, chars.stemming, weightChar};
   bool quoted = false;
   for (const char* p = request; p && *p; ++p) {
     const char c = *p;
@@ -396,7 +388,7 @@ void walkRequest(const char* request, char weightChar, Kept kept, Mapped mapped)
       kept(c);
     } else if (quoted) {
       kept(c);
-    } else if (isSpecial(c)) {
+    } else if (special.has(c)) {
       kept(c);
       if (c == weightChar && p[1] == '-') {
         kept('-');

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <iosfwd>
 
 class XString;
@@ -13,6 +14,22 @@ inline bool isWhiteChar(char c) {
   const auto u = static_cast<unsigned char>(c);
   return u == 32 || (u >= 9 && u <= 13);
 }
+// A set of byte values, as marks of a request are looked up.
+class ByteSet {
+ public:
+  // The characters given, NULs left out (a NUL mark is switched off).
+  ByteSet(std::initializer_list<char> chars) {
+    for (const char c : chars)
+      if (c != 0) bits_[static_cast<uint8_t>(c) >> 6] |= uint64_t{1} << (static_cast<uint8_t>(c) & 63);
+  }
+  bool has(char c) const {
+    const auto u = static_cast<uint8_t>(c);
+    return ((bits_[u >> 6] >> (u & 63)) & 1) != 0;
+  }
+
+ private:
+  uint64_t bits_[4] = {0, 0, 0, 0};
+};
 bool isBlank(const char* text);  // null, empty or white space only
 void trimRight(char* text);      // in place
 void trimLeft(char* text);       // in place; the rest moves forward

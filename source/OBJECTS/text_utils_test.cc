@@ -356,4 +356,12 @@ TEST(TextUtils, MathSelfTestPasses) {
   EXPECT_EQ(out.str(), "Math tests PASSED\n");
 }
 
+TEST(TextUtils, AByteSetHoldsTheCharactersGivenButNul) {
+  const ByteSet set{'~', '\0', '\x04', static_cast<char>(0xE9), 'a'};
+  for (int c = 0; c < 256; ++c) {
+    const bool want = c == '~' || c == 4 || c == 0xE9 || c == 'a';
+    EXPECT_EQ(set.has(static_cast<char>(c)), want) << c;
+  }
+}
+
 }  // namespace

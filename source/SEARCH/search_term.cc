@@ -1,7 +1,6 @@
 #include "SEARCH/search_term.h"
 
 #include <cstring>
-#include <initializer_list>
 
 #include "OBJECTS/case_tables.h"
 #include "OBJECTS/text_utils.h"
@@ -44,16 +43,9 @@ void SearchTerm::parse(const char* text) {
   word.trimLeft().trimRight();
 
   // A word without any mark character has nothing more to split off.
-  uint64_t marks[4] = {0, 0, 0, 0};
-  for (const char m : {lx::kFieldSeparator, c.phonic, c.synonym, c.weight, c.stemming, c.fuzzy}) {
-    const uint8_t u = static_cast<uint8_t>(m);
-    if (u != 0) marks[u >> 6] |= uint64_t{1} << (u & 63);
-  }
+  const ByteSet marks{lx::kFieldSeparator, c.phonic, c.synonym, c.weight, c.stemming, c.fuzzy};
   bool marked = false;
-  for (const char* p = word.text(); *p && !marked; ++p) {
-    const uint8_t u = static_cast<uint8_t>(*p);
-    marked = ((marks[u >> 6] >> (u & 63)) & 1) != 0;
-  }
+  for (const char* p = word.text(); *p && !marked; ++p) marked = marks.has(*p);
   if (!marked) return;
 
   int at = word.findChar(lx::kFieldSeparator);
