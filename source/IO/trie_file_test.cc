@@ -40,6 +40,25 @@ std::string currentKey(TrieFile& f) {
   return std::string(s.text(), size_t(s.length()));
 }
 
+// Walking forwards from the start and backwards from the high sentinel,
+// the keys between the sentinels are expected, in order.
+void expectWalksGive(TrieFile& f, const std::vector<std::string>& expected) {
+  std::vector<std::string> walked;
+  ASSERT_EQ(f.rewind(), 0);
+  while (f.next() == 0) walked.push_back(currentKey(f));
+  ASSERT_FALSE(walked.empty());
+  EXPECT_EQ(walked.back(), "\xFF");
+  walked.pop_back();
+  EXPECT_EQ(walked, expected);
+  std::vector<std::string> back;
+  f.seek("\xFF", 1);
+  while (f.prev() == 0) back.push_back(currentKey(f));
+  ASSERT_FALSE(back.empty());
+  back.pop_back();  // the low sentinel
+  std::reverse(back.begin(), back.end());
+  EXPECT_EQ(back, expected);
+}
+
 int32_t insertText(TrieFile& f, const std::string& k, uint32_t value) {
   return f.insertValue(k.data(), int32_t(k.size()), value, nullptr);
 }
@@ -237,14 +256,9 @@ TEST(TrieFile, RandomLongKeysSplitBranchesAndRootAndSurviveReopen) {
   EXPECT_EQ(f.keyCount(), int32_t(keys.size()));
   ASSERT_EQ(f.rewind(), 0);
   EXPECT_EQ(currentKey(f), "\x01");
-  std::vector<std::string> walked;
-  while (f.next() == 0) walked.push_back(currentKey(f));
-  ASSERT_FALSE(walked.empty());
-  EXPECT_EQ(walked.back(), "\xFF");
-  walked.pop_back();
   std::vector<std::string> expected;
   for (const auto& kv : keys) expected.push_back(kv.first);
-  EXPECT_EQ(walked, expected);
+  expectWalksGive(f, expected);
   for (const auto& [k, v] : keys) {
     ASSERT_EQ(f.seek(k.data(), int32_t(k.size())), int32_t(v));
     uint32_t leaf = f.findLTELeaf(reinterpret_cast<const uint8_t*>(k.data()), int32_t(k.size()));
@@ -252,14 +266,6 @@ TEST(TrieFile, RandomLongKeysSplitBranchesAndRootAndSurviveReopen) {
     TrieKey probe(k.data(), int32_t(k.size()), 0);
     EXPECT_EQ(node.find(probe), 0);
   }
-  // Walking backwards from the high sentinel gives the same keys.
-  std::vector<std::string> back;
-  f.seek("\xFF", 1);
-  while (f.prev() == 0) back.push_back(currentKey(f));
-  ASSERT_FALSE(back.empty());
-  back.pop_back();  // the low sentinel
-  std::reverse(back.begin(), back.end());
-  EXPECT_EQ(back, expected);
 }
 
 TEST(TrieFile, AscendingInsertsAtNinetyPercentFillLeaves) {
@@ -520,20 +526,7 @@ TEST(TrieFile, AscendingRunsAmongEarlierKeysKeepTheLeavesFull) {
   ASSERT_EQ(f.open(name.c_str(), 1), 0);
   EXPECT_EQ(f.keyCount(), int32_t(all.size()));
   expectBranchesMatchLeaves(f);
-  std::vector<std::string> expected(all.begin(), all.end());
-  std::vector<std::string> walked;
-  ASSERT_EQ(f.rewind(), 0);
-  while (f.next() == 0) walked.push_back(currentKey(f));
-  ASSERT_FALSE(walked.empty());
-  walked.pop_back();  // the high sentinel
-  EXPECT_EQ(walked, expected);
-  std::vector<std::string> back;
-  f.seek("\xFF", 1);
-  while (f.prev() == 0) back.push_back(currentKey(f));
-  ASSERT_FALSE(back.empty());
-  back.pop_back();  // the low sentinel
-  std::reverse(back.begin(), back.end());
-  EXPECT_EQ(back, expected);
+  expectWalksGive(f, std::vector<std::string>(all.begin(), all.end()));
   for (const auto& [k, v] : values) {
     ASSERT_EQ(f.seek(k.data(), int32_t(k.size())), int32_t(v)) << k;
     uint32_t leaf = f.findLTELeaf(reinterpret_cast<const uint8_t*>(k.data()), int32_t(k.size()));
@@ -575,11 +568,7 @@ TEST(TrieFile, AscendingRunsOfLongKeysReindexMovedLeavesAndCompactBranchPages) {
   TrieFile f;
   ASSERT_EQ(f.open(name.c_str(), 1), 0);
   expectBranchesMatchLeaves(f);
-  std::vector<std::string> walked;
-  ASSERT_EQ(f.rewind(), 0);
-  while (f.next() == 0) walked.push_back(currentKey(f));
-  walked.pop_back();
-  EXPECT_EQ(walked, std::vector<std::string>(stored.begin(), stored.end()));
+  expectWalksGive(f, std::vector<std::string>(stored.begin(), stored.end()));
   for (const auto& [k, v] : keys) ASSERT_EQ(f.seek(k.data(), int32_t(k.size())), int32_t(v));
 }
 
