@@ -17,6 +17,18 @@ namespace {
 
 constexpr uint32_t kCreateReadWrite = 7;
 
+// Up to count values descending from one of width bits (the widest first,
+// as the engine's lists are), each below the one before by 1 to step.
+std::vector<int32_t> randomDescending(std::mt19937& rng, int32_t width, int32_t count, uint32_t step) {
+  std::vector<int32_t> list;
+  int32_t v = static_cast<int32_t>((1u << (width - 1)) | (rng() & ((1u << (width - 1)) - 1)));
+  for (int32_t k = 0; k < count && v > 0; ++k) {
+    list.push_back(v);
+    v -= 1 + static_cast<int32_t>(rng() % step);
+  }
+  return list;
+}
+
 std::vector<int32_t> values(DList& list) {
   std::vector<int32_t> out;
   for (DListNode* node = list.firstNode(); !list.isHeader(node); node = node->next)
@@ -277,11 +289,7 @@ TEST(BitIO, RandomRoundTrip) {
       // Descending, as the engine's lists are: the first value is the widest.
       const int32_t width = 1 + static_cast<int32_t>(rng() % 31);
       const int32_t count = static_cast<int32_t>(rng() % 40);
-      int32_t v = static_cast<int32_t>((1u << (width - 1)) | (rng() & ((1u << (width - 1)) - 1)));
-      for (int32_t k = 0; k < count && v > 0; ++k) {
-        item.list.push_back(v);
-        v -= 1 + static_cast<int32_t>(rng() % 7);
-      }
+      item.list = randomDescending(rng, width, count, 7);
     }
     items.push_back(item);
   }
@@ -333,13 +341,7 @@ TEST(BitIO, LongListsReadTheSameEveryWay) {
   for (int i = 0; i < 120; ++i) {
     const int32_t width = 1 + static_cast<int32_t>(rng() % 31);
     const int32_t count = static_cast<int32_t>(i % 3 == 0 ? rng() % 2000 : rng() % 300);
-    std::vector<int32_t> list;
-    int32_t v = static_cast<int32_t>((1u << (width - 1)) | (rng() & ((1u << (width - 1)) - 1)));
-    for (int32_t k = 0; k < count && v > 0; ++k) {
-      list.push_back(v);
-      v -= 1 + static_cast<int32_t>(rng() % 3);
-    }
-    lists.push_back(list);
+    lists.push_back(randomDescending(rng, width, count, 3));
   }
   BitFile f;
   {
