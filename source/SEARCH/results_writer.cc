@@ -63,8 +63,7 @@ ResultsWriter::~ResultsWriter() {
   if (file_) file_->close();
 }
 
-void ResultsWriter::add(RetrDocInfo& doc) {
-  if (!active_) return;
+void ResultsWriter::store(RetrDocInfo& doc) {
   if (filter_) {
     filter_->add(doc);
   } else if (file_) {

@@ -23,7 +23,10 @@ class ResultsWriter {
   ResultsWriter(const ResultsWriter&) = delete;
   ResultsWriter& operator=(const ResultsWriter&) = delete;
 
-  void add(RetrDocInfo& doc);
+  // A found document to the destination; nothing without one.
+  void add(RetrDocInfo& doc) {
+    if (active_) store(doc);
+  }
   void finish();
 
   bool isActive() const { return active_ != 0; }
@@ -37,6 +40,7 @@ class ResultsWriter {
   BestNFilter* filter() const { return filter_.get(); }
 
  private:
+  void store(RetrDocInfo& doc);  // add's work
   void writeBufferListing();
 
   int32_t active_ = 0;                       // there is a destination

@@ -269,7 +269,7 @@ void Searcher::searchIndex(const char* folder) {
 int32_t Searcher::writeFound(RetrDocInfo& doc) {
   debugLogString("Searcher::writeFound, filename =", doc.FileName.text());
   doc.FoundBy = static_cast<uint32_t>(indexNumber_);
-  if (writer_->isActive()) writer_->add(doc);
+  writer_->add(doc);
   job_->hitCount += static_cast<int32_t>(doc.HitCount);
   job_->fileCount += 1;
   if (job_->searchFlags & lxhSearchJob::lxhSearchDelayDocInfo) {
