@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -339,6 +342,10 @@ class DocumentIndexingTest : public ::testing::Test {
   std::string postings(const char* word) {
     TextDB db;
     if (db.openAt(index.c_str(), TextDB::kRead, ixfFullOpen) != 0) return "open failed";
+    return postings(db, word);
+  }
+  // The same from an index that is open.
+  static std::string postings(TextDB& db, const char* word) {
     KeySearch search(&db.keyFile(), nullptr, kkWord);
     if (search.findFirst(word) == -1 || search.keyText().compare(word) != 0) return "";
     IOFile in(4096);
@@ -1446,6 +1453,113 @@ TEST_F(DocumentIndexingTest, AFileReadAheadReportsItsProgressAsOneReadOnTheJobsT
   const uint32_t a = idOf(path), b = idOf("/mem/same.txt");
   ASSERT_LT(a, b);
   EXPECT_EQ(postings("v699"), std::to_string(b) + ":" + places + " " + std::to_string(a) + ":" + places);
+}
+
+// Every word of a seeded vocabulary, indexed from files on disk, comes back
+// with exactly the documents and positions it was written at, and nothing
+// else is indexed. The vocabulary holds words of every length up to the
+// longest kept, and at each length many words that differ only after a long
+// shared beginning, so that the sorter's table meets words of one length and
+// one beginning in the same slot.
+TEST_F(DocumentIndexingTest, EveryWordComesBackWithItsDocumentsAndPositions) {
+  const int32_t longest = 32;
+  std::mt19937 random(20250611);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto letter = [&] { return static_cast<char>('a' + below(26)); };
+
+  std::set<std::string> vocabulary;
+  for (int length = 1; length <= longest; ++length) {
+    std::string base;
+    for (int i = 0; i < length; ++i) base += letter();
+    // Words of 5 to 7 bytes keep their first 4; longer ones change a tail
+    // past their middle, or one byte anywhere.
+    const size_t wanted = length >= 6 && length <= 7 ? 600 : 60;
+    std::set<std::string> words;
+    for (size_t tries = 0; words.size() < wanted && tries < wanted * 8; ++tries) {
+      std::string word = base;
+      if (length <= 4) {
+        for (char& c : word) c = letter();
+      } else if (length <= 7) {
+        for (int i = 4; i < length; ++i) word[static_cast<size_t>(i)] = letter();
+      } else if (below(2) == 0) {
+        for (int i = length / 2 + below(length - length / 2); i < length; ++i) word[static_cast<size_t>(i)] = letter();
+      } else {
+        word[static_cast<size_t>(below(length))] = letter();
+      }
+      words.insert(word);
+    }
+    vocabulary.insert(words.begin(), words.end());
+  }
+  vocabulary.erase("xfirstword");  // the words every document has
+  vocabulary.erase("xlastword");
+
+  // Each word goes into one to three files, one to three times in each, in
+  // an order of its own per file.
+  const int kFiles = 6;
+  std::vector<std::vector<std::string>> texts(kFiles);
+  for (const std::string& word : vocabulary) {
+    std::set<int> files;
+    for (int n = 1 + below(3); static_cast<int>(files.size()) < n;) files.insert(below(kFiles));
+    for (int file : files)
+      for (int n = 1 + below(3); n > 0; --n) texts[static_cast<size_t>(file)].push_back(word);
+  }
+  docs = dir.file("words");
+  ASSERT_EQ(createDirectory(docs.c_str()), 0);
+  // word -> file -> positions, counted from 1.
+  std::map<std::string, std::map<int, std::vector<int>>> expected;
+  for (int file = 0; file < kFiles; ++file) {
+    std::vector<std::string>& words = texts[static_cast<size_t>(file)];
+    std::shuffle(words.begin(), words.end(), random);
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i) {
+      text += words[i] + (i % 12 == 11 ? "\n" : " ");
+      expected[words[i]][file].push_back(static_cast<int>(i) + 1);
+    }
+    writeFileAt(docs + "/w" + std::to_string(file) + ".txt", text + "\n");
+  }
+  const int16_t savedLength = userOptions().maxWordLength;
+  userOptions().maxWordLength = longest;
+  const int r = run(true);
+  userOptions().maxWordLength = savedLength;
+  ASSERT_EQ(r, 0);
+  ASSERT_EQ(indexed, kFiles);
+  std::map<int, uint32_t> idOfFile;
+  for (int file = 0; file < kFiles; ++file) {
+    idOfFile[file] = idOf(docs + "/w" + std::to_string(file) + ".txt");
+    ASSERT_NE(idOfFile[file], 0u) << file;
+  }
+
+  // As postings() writes them: newest document first, highest position first.
+  TextDB db;
+  ASSERT_EQ(db.openAt(index.c_str(), TextDB::kRead, ixfFullOpen), 0);
+  std::vector<std::string> wrong;
+  for (const auto& [word, places] : expected) {
+    std::map<uint32_t, std::vector<int>, std::greater<>> byId;
+    for (const auto& [file, positions] : places) byId[idOfFile[file]] = positions;
+    std::string want;
+    for (const auto& [id, positions] : byId) {
+      want += (want.empty() ? "" : " ") + std::to_string(id) + ":";
+      for (auto p = positions.rbegin(); p != positions.rend(); ++p)
+        want += (p == positions.rbegin() ? "" : ",") + std::to_string(*p);
+    }
+    const std::string got = postings(db, word.c_str());
+    if (got != want) wrong.push_back(word + ": " + got + " instead of " + want);
+  }
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << expected.size() << " words differ, first "
+                             << wrong.front();
+
+  // Apart from the index's own words, nothing else was stored.
+  KeySearch search(&db.keyFile(), nullptr, kkWord);
+  std::vector<std::string> unknown;
+  size_t stored = 0;
+  for (int32_t v = search.findFirst("*"); v != -1; v = search.findNext()) {
+    const std::string key = search.keyText().text();
+    if (key[0] == '!' || key == "xfirstword" || key == "xlastword") continue;
+    ++stored;
+    if (vocabulary.count(key) == 0) unknown.push_back(key);
+  }
+  EXPECT_EQ(stored, vocabulary.size());
+  EXPECT_TRUE(unknown.empty()) << unknown.size() << " words that no file holds, first " << unknown.front();
 }
 
 }  // namespace

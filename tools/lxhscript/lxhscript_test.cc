@@ -1,31 +1,17 @@
 // The lxhscript program as a user runs it: its exit code and what it prints.
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-struct ProgramRun {
-  int exitCode = -1;
-  std::string out;  // standard output and error
-};
+using lxtest::ProgramRun;
 
 ProgramRun runProgram(const std::string& arguments) {
-  ProgramRun run;
-  const std::string command = std::string(LXHSCRIPT_PROGRAM) + " " + arguments + " 2>&1";
-  std::FILE* p = popen(command.c_str(), "r");
-  if (!p) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) run.out.append(buffer, n);
-  const int status = pclose(p);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return lxtest::runCommand(std::string(LXHSCRIPT_PROGRAM) + " " + arguments);
 }
 
 class LxhscriptProgram : public ::testing::Test {

@@ -1,0 +1,223 @@
+// Indexing and searching through lxhscript, checked against what the
+// documents hold: the files a search finds, their hit positions and the
+// "Retrieved:" line, as a user reads them.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/program_run.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// What one SEARCH printed after its "Searching for: " line, up to and with
+// its "Retrieved: " line.
+struct SearchOutput {
+  std::string request;             // as "Searching for: " shows it
+  std::vector<std::string> lines;  // the lines that follow it
+  // The found files: the lines that are paths.
+  std::vector<std::string> files() const {
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+      if (!line.empty() && line[0] == '/') out.push_back(line);
+    return out;
+  }
+  std::string retrieved() const { return lines.empty() ? "" : lines.back(); }
+};
+
+std::vector<SearchOutput> searchesIn(const std::string& out) {
+  const std::string searching = "Searching for: ", retrieved = "Retrieved: ";
+  std::vector<SearchOutput> found;
+  bool open = false;
+  for (const std::string& line : lxtest::splitLines(out)) {
+    if (line.rfind(searching, 0) == 0) {
+      found.push_back({line.substr(searching.size()), {}});
+      open = true;
+    } else if (open) {
+      found.back().lines.push_back(line);
+      open = line.rfind(retrieved, 0) != 0;
+    }
+  }
+  return found;
+}
+
+std::string retrievedLine(size_t hits, size_t files) {
+  return "Retrieved: " + std::to_string(hits) + " hits in " + std::to_string(files) + " files";
+}
+
+class ScriptResults : public ::testing::Test {
+ protected:
+  // Runs the statements as the script name.lxs (its first line added).
+  lxtest::ProgramRun run(const std::string& name, const std::string& statements) {
+    const std::string script = dir_.write(name + ".lxs", "LEXHOUND SCRIPT\n" + statements);
+    return lxtest::runCommand(std::string(LXHSCRIPT_PROGRAM) + " --private " + dir_.file("private") + " " + script);
+  }
+  lxtest::TempDir dir_;
+};
+
+// Positions of the words of a text as the index counts them: runs of
+// letters, lower-cased, the first at 1.
+std::map<std::string, std::vector<int>> wordPositions(const std::string& text) {
+  std::map<std::string, std::vector<int>> out;
+  int position = 0;
+  std::string word;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
+    if (std::isalpha(c)) {
+      word += static_cast<char>(std::tolower(c));
+    } else if (!word.empty()) {
+      out[word].push_back(++position);
+      word.clear();
+    }
+  }
+  return out;
+}
+
+// The shipped sample, run as run-main.sh runs it, prints for each request
+// the files that hold all of its words, most hits first, each with the
+// positions of those words, highest first, then the totals.
+TEST_F(ScriptResults, ShippedSampleShowsTheFilesAndHitsItsDocumentsHold) {
+  const std::string sample = LXHSCRIPT_SAMPLE_DIR, docs = sample + "/docs";
+  std::map<std::string, std::map<std::string, std::vector<int>>> documents;  // path -> word -> positions
+  for (const auto& entry : std::filesystem::directory_iterator(docs))
+    if (entry.path().extension() == ".txt")
+      documents[entry.path().string()] = wordPositions(lxtest::readFile(entry.path().string()));
+  ASSERT_FALSE(documents.empty());
+
+  dir_.write("sample.lxs", lxtest::readFile(sample + "/sample.lxs"));
+  lxtest::ScopedEnv docsVariable("LXH_SAMPLE_DOCS", docs.c_str());
+  lxtest::ScopedEnv indexVariable("LXH_SAMPLE_INDEX", dir_.file("index").c_str());
+  const lxtest::ProgramRun result = lxtest::runCommand(std::string(LXHSCRIPT_PROGRAM) + " --private " +
+                                                       dir_.file("private") + " " + dir_.file("sample.lxs"));
+  ASSERT_EQ(result.exitCode, 0) << result.out;
+  const std::vector<SearchOutput> searches = searchesIn(result.out);
+
+  struct Case {
+    const char* request;
+    std::vector<std::string> words;  // all of them in a found file
+  };
+  const Case cases[] = {{"harbour", {"harbour"}}, {"lighthouse and storm", {"lighthouse", "storm"}}};
+  ASSERT_EQ(searches.size(), std::size(cases)) << result.out;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    std::vector<std::pair<std::string, std::vector<int>>> found;  // path, hits highest first
+    for (const auto& [path, words] : documents) {
+      std::vector<int> hits;
+      bool all = true;
+      for (const std::string& w : c.words) {
+        const auto at = words.find(w);
+        if (at == words.end()) all = false;
+        else hits.insert(hits.end(), at->second.begin(), at->second.end());
+      }
+      if (!all) continue;
+      std::sort(hits.rbegin(), hits.rend());
+      found.emplace_back(path, hits);
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
+    std::vector<std::string> expected;
+    size_t hitCount = 0;
+    for (const auto& [path, hits] : found) {
+      expected.push_back(path);
+      std::string list = "     {";
+      for (int h : hits) list += std::to_string(h) + " ";
+      expected.push_back(list + "}");
+      hitCount += hits.size();
+    }
+    expected.push_back(retrievedLine(hitCount, found.size()));
+    EXPECT_EQ(searches[i].request, c.request);
+    EXPECT_EQ(searches[i].lines, expected) << c.request;
+  }
+}
+
+// An update that removes the files gone from their folder removes every one
+// of them, the newest document of the index as well as older ones.
+TEST_F(ScriptResults, RemovingDeletedFilesRemovesTheNewestDocumentToo) {
+  const std::string docs = dir_.file("docs"), index = dir_.file("index");
+  struct Case {
+    const char* word;
+    const char* file;  // the file that holds the word, once, and only it
+    bool deleted;
+  };
+  const Case cases[] = {{"apple", "a.txt", true}, {"bread", "b.txt", false}, {"cherry", "c.txt", true}};
+  const std::string select = "SET INDEXPATH " + index + "\n";
+  std::string searches = "SET INDEXES " + index + "\n";
+  for (const Case& c : cases) searches += std::string("SET REQUEST ") + c.word + "\nSEARCH\n";
+  // The files as they stood, or with the deleted ones gone.
+  auto check = [&](const std::string& out, bool afterDeleting) {
+    const std::vector<SearchOutput> found = searchesIn(out);
+    ASSERT_EQ(found.size(), std::size(cases)) << out;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      std::vector<std::string> files;
+      if (!(afterDeleting && cases[i].deleted)) files.push_back(docs + "/" + cases[i].file);
+      EXPECT_EQ(found[i].files(), files) << cases[i].word;
+      EXPECT_EQ(found[i].retrieved(), retrievedLine(files.size(), files.size())) << cases[i].word;
+    }
+  };
+
+  // The last file comes with an update of its own: it is the newest document.
+  auto write = [&](const Case& c) { dir_.write(std::string("docs/") + c.file, std::string("the ") + c.word + "\n"); };
+  for (size_t i = 0; i + 1 < std::size(cases); ++i) write(cases[i]);
+  lxtest::ProgramRun result =
+      run("create", "SET INDEXNAME Update\n" + select + "SET DOCPATH " + docs + "\nSET FILTER *.txt\nCREATE\nADD\n");
+  ASSERT_EQ(result.exitCode, 0) << result.out;
+  write(cases[std::size(cases) - 1]);
+  result = run("add", select + "ADD\n" + searches);
+  ASSERT_EQ(result.exitCode, 0) << result.out;
+  check(result.out, false);
+
+  for (const Case& c : cases) {
+    if (c.deleted) {
+      ASSERT_EQ(std::remove((docs + "/" + c.file).c_str()), 0) << c.file;
+    }
+  }
+  result = run("clean", select + "REMOVEDELETED\n" + searches);
+  EXPECT_NE(result.out.find("Removing deleted files in: Update"), std::string::npos) << result.out;
+  check(result.out, true);
+}
+
+// A request is searched whole at every length, up to the 8192 characters of
+// a long request: the word at its very end is found.
+TEST_F(ScriptResults, RequestsOfEveryLengthFindTheirLastWord) {
+  const std::string index = dir_.file("index");
+  const std::string target = dir_.write("docs/harbour.txt", "boats in the harbour\n");
+  dir_.write("docs/hill.txt", "a lighthouse on the hill\n");
+  const std::string last = "harbour";
+  std::string statements = "SET INDEXNAME Requests\nSET INDEXPATH " + index + "\nSET DOCPATH " + dir_.file("docs") +
+                           "\nCREATE\nADD\nSET INDEXES " + index + "\n";
+  const size_t lengths[] = {255, 256, 257, 8192};
+  for (size_t length : lengths) {
+    // Words that no file holds before the last one, the first padded out
+    // so that the request has just this length.
+    const std::string tail = " or " + last;
+    std::string request;
+    for (int n = 0;; ++n) {
+      char word[32];
+      std::snprintf(word, sizeof word, "%snomatch%04d", request.empty() ? "" : " or ", n);
+      if (request.size() + std::strlen(word) + tail.size() > length) break;
+      request += word;
+    }
+    request.insert(0, length - request.size() - tail.size(), 'q');
+    request += tail;
+    ASSERT_EQ(request.size(), length);
+    statements += "SET REQUEST \"" + request + "\"\nSEARCH\n";
+  }
+  const lxtest::ProgramRun result = run("lengths", statements);
+  ASSERT_EQ(result.exitCode, 0) << result.out;
+  const std::vector<SearchOutput> searches = searchesIn(result.out);
+  ASSERT_EQ(searches.size(), std::size(lengths)) << result.out;
+  for (size_t i = 0; i < std::size(lengths); ++i) {
+    EXPECT_EQ(searches[i].files(), std::vector<std::string>{target}) << lengths[i];
+    EXPECT_EQ(searches[i].retrieved(), retrievedLine(1, 1)) << lengths[i];
+  }
+}
+
+}  // namespace
