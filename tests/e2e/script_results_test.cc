@@ -55,10 +55,12 @@ std::string retrievedLine(size_t hits, size_t files) {
 
 class ScriptResults : public ::testing::Test {
  protected:
+  lxtest::ProgramRun runScript(const std::string& path) {
+    return lxtest::runCommand(std::string(LXHSCRIPT_PROGRAM) + " --private " + dir_.file("private") + " " + path);
+  }
   // Runs the statements as the script name.lxs (its first line added).
   lxtest::ProgramRun run(const std::string& name, const std::string& statements) {
-    const std::string script = dir_.write(name + ".lxs", "LEXHOUND SCRIPT\n" + statements);
-    return lxtest::runCommand(std::string(LXHSCRIPT_PROGRAM) + " --private " + dir_.file("private") + " " + script);
+    return runScript(dir_.write(name + ".lxs", "LEXHOUND SCRIPT\n" + statements));
   }
   lxtest::TempDir dir_;
 };
@@ -92,11 +94,10 @@ TEST_F(ScriptResults, ShippedSampleShowsTheFilesAndHitsItsDocumentsHold) {
       documents[entry.path().string()] = wordPositions(lxtest::readFile(entry.path().string()));
   ASSERT_FALSE(documents.empty());
 
-  dir_.write("sample.lxs", lxtest::readFile(sample + "/sample.lxs"));
+  // A copy of the script, so that its log is written here.
   lxtest::ScopedEnv docsVariable("LXH_SAMPLE_DOCS", docs.c_str());
   lxtest::ScopedEnv indexVariable("LXH_SAMPLE_INDEX", dir_.file("index").c_str());
-  const lxtest::ProgramRun result = lxtest::runCommand(std::string(LXHSCRIPT_PROGRAM) + " --private " +
-                                                       dir_.file("private") + " " + dir_.file("sample.lxs"));
+  const lxtest::ProgramRun result = runScript(dir_.write("sample.lxs", lxtest::readFile(sample + "/sample.lxs")));
   ASSERT_EQ(result.exitCode, 0) << result.out;
   const std::vector<SearchOutput> searches = searchesIn(result.out);
 
@@ -114,8 +115,11 @@ TEST_F(ScriptResults, ShippedSampleShowsTheFilesAndHitsItsDocumentsHold) {
       bool all = true;
       for (const std::string& w : c.words) {
         const auto at = words.find(w);
-        if (at == words.end()) all = false;
-        else hits.insert(hits.end(), at->second.begin(), at->second.end());
+        if (at == words.end()) {
+          all = false;
+        } else {
+          hits.insert(hits.end(), at->second.begin(), at->second.end());
+        }
       }
       if (!all) continue;
       std::sort(hits.rbegin(), hits.rend());
@@ -188,9 +192,9 @@ TEST_F(ScriptResults, RemovingDeletedFilesRemovesTheNewestDocumentToo) {
 // a long request: the word at its very end is found.
 TEST_F(ScriptResults, RequestsOfEveryLengthFindTheirLastWord) {
   const std::string index = dir_.file("index");
-  const std::string target = dir_.write("docs/harbour.txt", "boats in the harbour\n");
-  dir_.write("docs/hill.txt", "a lighthouse on the hill\n");
   const std::string last = "harbour";
+  const std::string target = dir_.write("docs/boats.txt", "boats in the " + last + "\n");
+  dir_.write("docs/hill.txt", "a lighthouse on the hill\n");
   std::string statements = "SET INDEXNAME Requests\nSET INDEXPATH " + index + "\nSET DOCPATH " + dir_.file("docs") +
                            "\nCREATE\nADD\nSET INDEXES " + index + "\n";
   const size_t lengths[] = {255, 256, 257, 8192};
