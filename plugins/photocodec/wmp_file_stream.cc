@@ -121,4 +121,9 @@ int32_t getFileStreamSize(WMPStream* stream, size_t* size) {
   return IF_OK;
 }
 
+int fileStreamDescriptor(WMPStream* stream) {
+  FILE* f = fileOf(stream);
+  return f ? fileno(f) : -1;
+}
+
 }  // namespace lx

@@ -37,4 +37,7 @@ int32_t flushFileStream(WMPStream* stream);
 // The length of the file under the stream; 0, or -102.
 int32_t getFileStreamSize(WMPStream* stream, size_t* size);
 
+// The descriptor of the file under the stream, or -1.
+int fileStreamDescriptor(WMPStream* stream);
+
 }  // namespace lx

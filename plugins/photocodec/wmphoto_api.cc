@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "plugins/photocodec/hd_photo_header.h"
 #include "plugins/photocodec/wmp_file_stream.h"
 #include "plugins/photocodec/jxr_glue.h"
 
@@ -42,6 +43,9 @@ uint32_t g_nextId = 1;  // ids of filter objects, process-wide
 
 constexpr char kFileTypeDesc[] = "Windows Media Photo";
 static_assert(sizeof(kFileTypeDesc) == 20);
+
+// The decoder's alpha mode that decodes the picture and its alpha plane.
+constexpr U8 kImageAndAlpha = 2;
 
 // The encoder's quantisation for every depth: lossy, visually close.
 constexpr uint8_t kQuantisationIndex = 20;
@@ -105,7 +109,6 @@ int32_t CWMPhotoAPI::SetFile(const char* path) {
 int32_t CWMPhotoAPI::openDecoder() {
   if (m_decoder) m_decoder->Release(&m_decoder);
   m_decoder = nullptr;
-  m_copied = false;
   if (!m_factory && Failed(PKCreateCodecFactory(&m_factory, WMP_SDK_VERSION))) {
     m_factory = nullptr;
     return IF_ERROR;
@@ -122,8 +125,11 @@ int32_t CWMPhotoAPI::openDecoder() {
     releaseFactoryIfIdle();
     return rc;
   }
+  // The codec trusts the headers, damaged or not: it sees only files whose
+  // headers are sound, and none cut short of the picture they announce.
   PKImageDecode* decoder = nullptr;
-  if (Failed(m_factory->CreateCodec(iid, reinterpret_cast<void**>(&decoder)))) {
+  if (lx::readHdPhotoHeader(stream, nullptr) != IF_OK ||
+      Failed(m_factory->CreateCodec(iid, reinterpret_cast<void**>(&decoder)))) {
     lx::closeFileStream(&stream);
     releaseFactoryIfIdle();
     return IF_ERROR;
@@ -132,15 +138,6 @@ int32_t CWMPhotoAPI::openDecoder() {
   // The decoder owns the stream from here on: its release closes it.
   decoder->pStream = stream;
   decoder->fStreamOwner = 1;
-  // A file cut short of the picture (or its alpha plane) it announces is
-  // refused here rather than half decoded.
-  size_t fileSize = 0;
-  const WmpDEMisc& misc = decoder->WMP.wmiDEMisc;
-  uint64_t imageEnd = static_cast<uint64_t>(misc.uImageOffset) + misc.uImageByteCount;
-  uint64_t alphaEnd = static_cast<uint64_t>(misc.uAlphaOffset) + misc.uAlphaByteCount;
-  if (!Failed(err) && (lx::getFileStreamSize(stream, &fileSize) != IF_OK ||
-                       imageEnd > fileSize || alphaEnd > fileSize))
-    err = WMP_errFileIO;
   if (Failed(err)) {
     decoder->Release(&decoder);
     releaseFactoryIfIdle();
@@ -153,7 +150,7 @@ int32_t CWMPhotoAPI::openDecoder() {
 int32_t CWMPhotoAPI::CloseFile() {
   if (m_decoder) m_decoder->Release(&m_decoder);
   m_decoder = nullptr;
-  m_image.reset();
+  m_page.reset();
   m_height = 0;
   releaseFactoryIfIdle();
   return IF_OK;
@@ -194,6 +191,9 @@ int32_t CWMPhotoAPI::GetPageInfo(int32_t page, IF_PageInfo* info) {
   pixel.pGUIDPixFmt = &format;
   if (Failed(PixelFormatLookup(&pixel, LOOKUP_FORWARD))) return IF_ERROR;
   if (pixel.cbitUnit == 0 || pixel.cbitUnit > UINT16_MAX) return IF_ERROR;
+  // The lines of a format with alpha carry it: the decoder decodes the
+  // alpha plane with the picture only when told so.
+  if (pixel.grBit & PK_pixfmtHasAlpha) m_decoder->WMP.wmiSCP.uAlphaMode = kImageAndAlpha;
   uint32_t realBits = halvedFormatBits(format);
   int32_t bytesPerLine = lx::lineBytes(width, pixel.cbitUnit, realBits != 0, realBits);
   if (bytesPerLine == 0) return IF_ERROR;
@@ -220,45 +220,43 @@ int32_t CWMPhotoAPI::LoadPage(int32_t page, IF_PageInfo* info, uint8_t** buffer,
   int32_t rc = LoadHeader(page, info);
   if (rc != IF_OK) return rc;
 
-  m_image.reset();
+  m_page.reset();
   m_height = 0;
-  if (m_copied) {
-    // The codec decodes a page once per decoder: a page asked for again is
-    // decoded by a fresh one.
-    rc = openDecoder();
-    if (rc == IF_OK) rc = LoadHeader(page, info);
-    if (rc != IF_OK) return rc;
-  }
   int64_t bytes = lx::imageBytes(info->bytesPerLine, info->height);
   if (bytes < 0) return IF_ERROR;
   if (size) *size = static_cast<int32_t>(bytes);
-  std::unique_ptr<uint8_t[]> image(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
-  if (!image) return IF_ERROR;
+  std::unique_ptr<lx::SharedPage> pixels = lx::SharedPage::create(static_cast<size_t>(bytes));
+  if (!pixels) return IF_ERROR;
 
-  WMPStream* stream = m_decoder->pStream;
-  size_t at = 0;
-  if (Failed(stream->GetPos(stream, &at))) return IF_ERROR;
+  // The child decodes with its own copy of the decoder, so the host's stays
+  // unused and can decode the page again; the stream's position is the
+  // host's once the child has ended.
+  PKImageDecode* decoder = m_decoder;
   PKRect rect{0, 0, info->width, info->height};
-  m_copied = true;
-  ERR err = m_decoder->Copy(m_decoder, &rect, image.get(), static_cast<U32>(info->bytesPerLine));
-  if (Failed(stream->SetPos(stream, at)) || Failed(err)) return IF_ERROR;
+  U32 stride = static_cast<U32>(info->bytesPerLine);
+  rc = pixels->decodeInChild(
+      [decoder, rect, stride](uint8_t* out) {
+        return !Failed(decoder->Copy(decoder, &rect, out, stride));
+      },
+      lx::pageTimeLimitMs(static_cast<size_t>(bytes)), lx::fileStreamDescriptor(decoder->pStream));
+  if (rc != IF_OK) return IF_ERROR;
 
-  m_image = std::move(image);
+  m_page = std::move(pixels);
   m_width = info->width;
   m_height = info->height;
-  if (buffer) *buffer = m_image.get();
+  if (buffer) *buffer = m_page->pixels();
   return IF_OK;
 }
 
 int32_t CWMPhotoAPI::LoadLine(uint8_t* line) {
   if (line == nullptr) return IF_ERROR;
-  if (!m_image) {
+  if (!m_page) {
     IF_PageInfo info{};
     int32_t rc = LoadPage(m_currentPage, &info, nullptr, nullptr);
     if (rc != IF_OK) return rc;
   }
   if (m_currentLine >= m_height) return IF_LINE_PAST_END;
-  std::memcpy(line, m_image.get() + static_cast<int64_t>(m_currentLine) * m_bytesPerLine,
+  std::memcpy(line, m_page->pixels() + static_cast<int64_t>(m_currentLine) * m_bytesPerLine,
               static_cast<size_t>(m_bytesPerLine));
   ++m_currentLine;
   return IF_OK;

@@ -1,7 +1,9 @@
 // CWMPhotoAPI: the HD Photo filter object behind every handle. A read object
-// decodes a whole page into memory and hands it out line by line, top line
-// first; a write object gathers lines, bottom line first, and encodes them
-// at once when the last one arrives. One thread at a time.
+// checks the file's headers before the codec opens it, decodes a whole page
+// into memory, in a child process so that a fault of the codec on damaged
+// data never ends the host, and hands it out line by line, top line first;
+// a write object gathers lines, bottom line first, and encodes them at once
+// when the last one arrives. One thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "plugins/photocodec/image_api.h"
+#include "plugins/photocodec/shared_page.h"
 
 struct tagPKCodecFactory;
 struct tagPKImageDecode;
@@ -72,11 +75,11 @@ class CWMPhotoAPI : public CImageAPI {
   tagPKImageDecode* m_decoder = nullptr;   // owns the read stream
   tagPKImageEncode* m_encoder = nullptr;   // owns the write stream
   int32_t m_bytesPerLine = 0;              // of the page described last
-  std::unique_ptr<uint8_t[]> m_image;      // decoded page, or lines gathered to save
+  std::unique_ptr<uint8_t[]> m_image;      // lines gathered to save
   int32_t m_currentPage = 0;               // page selected last
   int32_t m_width = 0;                     // of the decoded page or the page to save
-  int32_t m_height = 0;                    // 0: nothing decoded / no header yet
+  int32_t m_height = 0;                    // of m_page, or of the page to save; 0: none
   std::string m_path;                      // of the file being read
-  bool m_copied = false;                   // the decoder has decoded once
+  std::unique_ptr<lx::SharedPage> m_page;  // the decoded page
   bool m_written = false;                  // the encoder has written its page
 };

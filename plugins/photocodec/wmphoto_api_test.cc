@@ -199,6 +199,35 @@ TEST_F(PhotoFile, RefusesFilesItCannotRead) {
   }
 }
 
+// Lines of a format with alpha carry the alpha the file holds, kept in its
+// own coded plane or with the picture. The encoder writes a separate plane
+// with the file's length as its byte count; such files are read too.
+TEST_F(PhotoFile, AlphaIsReadWithThePicture) {
+  Picture src = lxtest::gradientPicture(40, 36);
+  auto alpha = [](int32_t x, int32_t y) { return static_cast<uint8_t>(x * 6 + y); };
+  std::string bmp = dir.file("alpha.bmp");
+  lxtest::writeBmp(bmp, src, 3780, alpha);
+  for (const char* mode : {"2", "3"}) {  // separate, interleaved
+    std::string path = dir.file(std::string("alpha") + mode + ".wdp");
+    ASSERT_TRUE(lxtest::encodeWithTool(bmp, path, "", {"-c", "22", "-a", mode}));
+    CWMPhotoAPI api;
+    ASSERT_EQ(api.SetFile(path.c_str()), IF_OK) << mode;
+    IF_PageInfo info{};
+    uint8_t* pixels = nullptr;
+    ASSERT_EQ(api.LoadPage(0, &info, &pixels, nullptr), IF_OK) << mode;
+    EXPECT_EQ(info.bitsPerPixel, 32);
+    ASSERT_EQ(info.bytesPerLine, 40 * 4);
+    int wrong = 0;
+    for (int32_t y = 0; y < 36; ++y)
+      for (int32_t x = 0; x < 40; ++x) {
+        const uint8_t* px = pixels + y * info.bytesPerLine + 4 * x;  // blue, green, red, alpha
+        const uint8_t* rgb = src.row(y) + 3 * x;
+        wrong += px[0] != rgb[2] || px[1] != rgb[1] || px[2] != rgb[0] || px[3] != alpha(x, y);
+      }
+    EXPECT_EQ(wrong, 0) << mode;  // lossless
+  }
+}
+
 // A file shorter than the picture it announces is refused when opened, even
 // when only the last bytes are missing.
 TEST_F(PhotoFile, TruncatedFileFailsCleanly) {
