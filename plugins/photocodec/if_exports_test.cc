@@ -7,11 +7,13 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "plugins/photocodec/photo_test_support.h"
 #include "support/temp_dir.h"
+#include "plugins/photocodec/jxr_glue.h"
 
 namespace {
 
@@ -262,6 +264,188 @@ TEST_F(LoadedFilter, WrongKindOfCallOnALiveHandleFails) {
   EXPECT_EQ(t.CloseFile(writer), 0);
   EXPECT_EQ(t.CloseFile(reader), IF_NULL_HANDLE);
   EXPECT_EQ(t.CloseSave(writer), IF_NULL_HANDLE);
+}
+
+// The codec alone, as the filter used to call it in the host's process:
+// opens path, decodes its page into a buffer and answers 0, or 1 when the
+// codec reports an error.
+int decodeWithCodecAlone(const std::string& path) {
+  PKImageDecode* decoder = nullptr;
+  if (Failed(PKCodecFactory_CreateDecoderFromFile(path.c_str(), &decoder))) return 1;
+  I32 width = 0, height = 0;
+  PKPixelFormatGUID format;
+  PKPixelInfo pixel{};
+  pixel.pGUIDPixFmt = &format;
+  if (Failed(decoder->GetSize(decoder, &width, &height)) ||
+      Failed(decoder->GetPixelFormat(decoder, &format)) || Failed(PixelFormatLookup(&pixel, LOOKUP_FORWARD)) ||
+      width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > (int64_t{1} << 26))
+    return 1;
+  U32 stride = (static_cast<U32>(width) * pixel.cbitUnit + 7) / 8;
+  std::vector<uint8_t> pixels(static_cast<size_t>(stride) * height);
+  PKRect rect{0, 0, width, height};
+  return Failed(decoder->Copy(decoder, &rect, pixels.data(), stride)) ? 1 : 0;
+}
+
+// Damages a file the way disks, copies and cut transfers do: one of bit
+// flips, a cut, a header field overwritten, or a run of bytes overwritten.
+class Damage {
+ public:
+  explicit Damage(uint32_t seed) : m_rng(seed) {}
+
+  std::string apply(const std::string& file, int kind) {
+    std::string out = file;
+    lxtest::ContainerEditor container(file);
+    switch (kind % 4) {
+      case 0:
+        for (int n = 1 + pick(8); n > 0; --n) out[pick(out.size())] ^= static_cast<char>(1 << pick(8));
+        break;
+      case 1:
+        out.resize(pick(out.size()));
+        break;
+      case 2: {
+        // A field of a directory entry or of the image header.
+        size_t at = 0, width = 0;
+        if (pick(2) == 0) {
+          size_t entries = container.entries().size();
+          size_t entry = lx::getU32(reinterpret_cast<const uint8_t*>(file.data()) + 4) + 2 + 12 * pick(entries);
+          static const size_t fields[][2] = {{0, 2}, {2, 2}, {4, 4}, {8, 4}};
+          const size_t* f = fields[pick(4)];
+          at = entry + f[0];
+          width = f[1];
+        } else {
+          at = container.value(WMP_tagImageOffset) + pick(40);
+          width = 1 + pick(4);
+        }
+        for (size_t i = 0; i < width && at + i < out.size(); ++i) {
+          switch (pick(3)) {
+            case 0: out[at + i] = 0; break;
+            case 1: out[at + i] = static_cast<char>(0xFF); break;
+            default: out[at + i] = static_cast<char>(pick(256)); break;
+          }
+        }
+        break;
+      }
+      default: {
+        size_t at = pick(out.size());
+        for (size_t i = 0; i < 32 && at + i < out.size(); ++i) out[at + i] = static_cast<char>(pick(256));
+        break;
+      }
+    }
+    return out;
+  }
+
+ private:
+  size_t pick(size_t n) { return n == 0 ? 0 : static_cast<size_t>(m_rng() % n); }
+  std::mt19937 m_rng;
+};
+
+// Over seeded damaged copies of files the codec's encoder writes, the host
+// makes every call a reader makes; the codec alone faults on some of them,
+// the filter answers each with one of its codes and the host goes on.
+TEST_F(LoadedFilter, DamagedFilesNeverEndTheHost) {
+  lxtest::Picture pic = lxtest::gradientPicture(64, 48);
+  std::string ppm = dir.file("seed.ppm"), bmp = dir.file("seed.bmp"), alphaBmp = dir.file("alpha.bmp");
+  lxtest::writePpm(ppm, pic);
+  lxtest::writeBmp(bmp, lxtest::gradientPicture(70, 40), 3780);
+  lxtest::writeBmp(alphaBmp, lxtest::gradientPicture(40, 36), 3780,
+                   [](int32_t x, int32_t y) { return static_cast<uint8_t>(x * 6 + y); });
+  struct Seed {
+    std::string source, quality;
+    std::vector<std::string> options;
+  } seeds[] = {
+      {ppm, "", {}},
+      {ppm, "0.6", {"-f"}},
+      {bmp, "0.8", {"-U", "2", "2"}},
+      {bmp, "0.3", {"-d", "1", "-l", "2"}},
+      {ppm, "", {"-V", "2", "2", "-H", "1", "2", "-p"}},
+      {alphaBmp, "", {"-c", "22", "-a", "3"}},
+      {alphaBmp, "0.9", {"-c", "22", "-a", "2"}},
+  };
+  std::vector<std::string> files;
+  for (const Seed& s : seeds) {
+    std::string out = dir.file("seed" + std::to_string(files.size()) + ".wdp");
+    ASSERT_TRUE(lxtest::encodeWithTool(s.source, out, s.quality, s.options)) << out;
+    files.push_back(lxtest::readFile(out));
+  }
+  // One more that carries texts and an EXIF directory, for damage to hit.
+  lxtest::ContainerEditor extended(files[0]);
+  extended.set({0x010D, 2, 9, extended.append(std::string("lexcore\0\0", 9))});
+  extended.set({0x4746, 3, 1, 4});
+  std::string exif(18, '\0');
+  lx::putU16(reinterpret_cast<uint8_t*>(&exif[0]), 1);
+  lx::putU16(reinterpret_cast<uint8_t*>(&exif[2]), 0x9000);
+  lx::putU16(reinterpret_cast<uint8_t*>(&exif[4]), 7);
+  lx::putU32(reinterpret_cast<uint8_t*>(&exif[6]), 4);
+  extended.set({0x8769, 4, 1, extended.append(exif)});
+  files.push_back(extended.bytes());
+
+  constexpr uint32_t kSeed = 22;
+  constexpr int kCopiesPerFile = 40;
+  Damage damage(kSeed);
+  int codecFaults = 0, decoded = 0, refused = 0;
+  for (size_t f = 0; f < files.size(); ++f) {
+    const std::string& original = files[f];
+    lxtest::ContainerEditor container(original);
+    uint64_t imageEnd = uint64_t{container.value(WMP_tagImageOffset)} + container.value(WMP_tagImageByteCount);
+    for (int k = 0; k < kCopiesPerFile; ++k) {
+      std::string damaged = damage.apply(original, k);
+      std::string path = dir.write("damaged.wdp", damaged);
+      std::string what = "file " + std::to_string(f) + " copy " + std::to_string(k);
+      if (lxtest::childOutcome([&path] { return decodeWithCodecAlone(path); }) >= 128) ++codecFaults;
+
+      IF_HANDLE h = nullptr;
+      int32_t rc = t.SetFile(path.c_str(), &h);
+      ASSERT_TRUE(rc == IF_OK || rc == IF_ERROR) << what << ": " << rc;
+      if (damaged.size() < imageEnd) {
+        EXPECT_EQ(rc, IF_ERROR) << what << " is cut short of its image";
+      }
+      if (rc != IF_OK) {
+        EXPECT_EQ(h, nullptr) << what;
+        ++refused;
+        continue;
+      }
+      int32_t pages = 0;
+      EXPECT_EQ(t.GetPageCount(h, &pages), IF_OK) << what;
+      IF_PageInfo info{};
+      uint8_t* pixels = nullptr;
+      int32_t size = 0;
+      rc = t.GetPageInfo(h, 0, &info);
+      if (rc == IF_OK) rc = t.LoadPage(h, 0, &info, &pixels, &size);
+      ASSERT_TRUE(rc == IF_OK || rc == IF_ERROR) << what << ": " << rc;
+      if (rc == IF_OK) {
+        ++decoded;
+        ASSERT_NE(pixels, nullptr) << what;
+        EXPECT_EQ(int64_t{size}, int64_t{info.bytesPerLine} * info.height) << what;
+        std::vector<uint8_t> line(static_cast<size_t>(info.bytesPerLine));
+        for (int32_t y = 0; y < info.height; ++y) {
+          ASSERT_EQ(t.LoadLine(h, line.data()), IF_OK) << what << " line " << y;
+          ASSERT_EQ(std::memcmp(line.data(), pixels + static_cast<size_t>(y) * info.bytesPerLine, line.size()), 0)
+              << what << " line " << y;
+        }
+        EXPECT_EQ(t.LoadLine(h, line.data()), IF_LINE_PAST_END) << what;
+      } else {
+        ++refused;
+        uint8_t line[4096];
+        EXPECT_NE(t.LoadLine(h, line), IF_OK) << what;
+      }
+      EXPECT_EQ(t.CloseFile(h), IF_OK) << what;
+    }
+  }
+  // The damage made includes some on which the codec alone ends its
+  // process; the filter came through all of it, and still reads both sound
+  // and damaged files it can read.
+  EXPECT_GT(codecFaults, 0);
+  EXPECT_GT(decoded, 0);
+  EXPECT_GT(refused, 0);
+  for (const std::string& original : files) {
+    std::string path = dir.write("sound.wdp", original);
+    IF_HANDLE h = nullptr;
+    ASSERT_EQ(t.SetFile(path.c_str(), &h), IF_OK);
+    IF_PageInfo info{};
+    uint8_t* pixels = nullptr;
+    EXPECT_EQ(t.LoadPage(h, 0, &info, &pixels, nullptr), IF_OK);
+    EXPECT_EQ(t.CloseFile(h), IF_OK);
+  }
 }
 
 }  // namespace
