@@ -167,6 +167,14 @@ bool isIntegerType(uint16_t type) {
 
 bool oneInteger(const Entry& e) { return e.count == 1 && isIntegerType(e.type); }
 
+// The value of an entry of one integer, into *field, noting it was there.
+bool takeInteger(const Entry& e, uint32_t* field, bool* present) {
+  if (!oneInteger(e)) return false;
+  *field = e.value;
+  *present = true;
+  return true;
+}
+
 // The entry's data bytes: inline in the value, else read from the file.
 bool entryData(const Entry& e, FileBytes& file, std::vector<uint8_t>* out) {
   if (e.bytes <= 4) {
@@ -433,14 +441,16 @@ bool checkFile(FileBytes& file, HdPhotoHeader* header) {
         if (e.type != kTypeFloat || e.count != 1) return false;
         break;
       case WMP_tagImageOffset:
+        if (!takeInteger(e, &header->imageOffset, &hasImageOffset)) return false;
+        break;
       case WMP_tagImageByteCount:
+        if (!takeInteger(e, &header->imageBytes, &hasImageBytes)) return false;
+        break;
       case WMP_tagAlphaOffset:
+        if (!takeInteger(e, &header->alphaOffset, &hasAlphaOffset)) return false;
+        break;
       case WMP_tagAlphaByteCount:
-        if (!oneInteger(e)) return false;
-        if (e.tag == WMP_tagImageOffset) hasImageOffset = true, header->imageOffset = e.value;
-        if (e.tag == WMP_tagImageByteCount) hasImageBytes = true, header->imageBytes = e.value;
-        if (e.tag == WMP_tagAlphaOffset) hasAlphaOffset = true, header->alphaOffset = e.value;
-        if (e.tag == WMP_tagAlphaByteCount) hasAlphaBytes = true, header->alphaBytes = e.value;
+        if (!takeInteger(e, &header->alphaBytes, &hasAlphaBytes)) return false;
         break;
       case WMP_tagCompression:
       case WMP_tagImageType:
