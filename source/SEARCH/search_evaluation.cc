@@ -1,6 +1,7 @@
 #include "SEARCH/search_evaluation.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <vector>
 
 #include "IO/cite_table.h"
 #include "SEARCH/search_lexer.h"
@@ -11,24 +12,8 @@ namespace {
 // The document being evaluated (one evaluation at a time per thread).
 thread_local int32_t tCurrentDocument = 0;
 
-// W/N and NOTWITHIN state in SearchNode::within ([0] is N).
-enum WithinSlot {
-  kDriverPos = 1,      // x: the driver's (or first operand's) position
-  kOtherPos = 2,       // y: the other operand's position
-  kOtherLo = 3,        // the other operand's window
-  kOtherHi = 4,
-  kAccepted = 5,       // the accepted driver position
-  kLastDriver = 6,     // the last non-zero driver position
-  kEmittedLo = 7,      // window around the last emitted other position
-  kEmittedHi = 8,
-};
-
 bool hasOwnList(const SearchNode* n) { return n->ownHitList && n->hitList; }
 bool inDocument(const SearchNode* n) { return n->documentId == tCurrentDocument; }
-
-void clearWithin(SearchNode* n) {
-  for (int i = 1; i < 9; ++i) n->within[i] = 0;
-}
 
 int32_t lowAround(int32_t p, int32_t n) { return n >= p ? 1 : p - n; }
 
@@ -39,9 +24,9 @@ void resetStreams(SearchNode* n, int32_t d) {
   if (!n) return;
   n->matched = n->notInDocument = n->exhausted = n->held = 0;
   n->position = 0;
-  clearWithin(n);
   n->pendingPhrasePositions = 0;
   n->fieldRegion[0] = n->fieldRegion[1] = 0;
+  n->positionsRead = 0;
   if (hasOwnList(n)) n->hitList->rewindReverse();
   if (n->noise) n->documentId = d;
   resetStreams(n->left, d);
@@ -99,28 +84,242 @@ int32_t prepareHitLists(SearchNode* n, int32_t d) {
   return m;
 }
 
+// ---------------------------------------------------------------------------
+// Nodes with their own list. The list of a phrase's last word holds where
+// the phrase ends; each hit stands for the phrase's words from its start.
+
+int32_t spanLength(const SearchNode* n) {
+  return n->kind == xnkPHRASE && n->phraseLength > 1 ? n->phraseLength : 1;
+}
+int32_t spanStart(int32_t end, int32_t length) { return end < length ? 1 : end - length + 1; }
+
+// The node's hits ascending, read from its list once per document: the
+// list's blocks from the last, each from its end.
+const std::vector<int32_t>& leafPositions(SearchNode* n) {
+  if (!n->positionsRead) {
+    std::vector<int32_t>& out = n->positions;
+    out.clear();
+    CiteTable& list = *n->hitList;
+    for (DListNode* node = list.lastNode(); !list.isHeader(node); node = node->prev) {
+      const DListBlock* block = node->block;
+      out.insert(out.end(), std::reverse_iterator<const int32_t*>(block->values + block->count),
+                 std::reverse_iterator<const int32_t*>(block->values));
+    }
+    n->positionsRead = 1;
+  }
+  return n->positions;
+}
+
+// The first hit whose words reach lo or beyond.
+int32_t firstReaching(const std::vector<int32_t>& ends, int32_t lo) {
+  return static_cast<int32_t>(std::lower_bound(ends.begin(), ends.end(), lo) - ends.begin());
+}
+
+// A new window: the stream starts again at the first hit that reaches into
+// it, so that windows may overlap and come in any order. Matched when a hit
+// lies in the window.
+void leafWindow(SearchNode* n, int32_t lo, int32_t hi) {
+  const std::vector<int32_t>& ends = leafPositions(n);
+  n->cursor = firstReaching(ends, lo);
+  n->position = 0;
+  n->pendingPhrasePositions = 0;
+  n->matched = n->cursor < static_cast<int32_t>(ends.size()) &&
+               spanStart(ends[static_cast<size_t>(n->cursor)], spanLength(n)) <= hi;
+}
+
+// The words of each hit that reaches into the window, ascending, each
+// position once (repeated phrases overlap).
 int32_t leafNext(SearchNode* n) {
   if (!inDocument(n)) return 0;
   if (n->pendingPhrasePositions > 0) {
     --n->pendingPhrasePositions;
     return ++n->position;
   }
-  int32_t h = n->hitList->next();
-  if (h == 0) return 0;
-  int32_t pos = h;
-  const int32_t len = n->phraseLength;
-  if (n->kind == xnkPHRASE && len > 1) {
-    pos = h < len + 1 ? 1 : h - len + 1;
-    n->pendingPhrasePositions = static_cast<int8_t>(len - 1);
+  const std::vector<int32_t>& ends = n->positions;
+  if (n->cursor >= static_cast<int32_t>(ends.size())) return 0;
+  const int32_t end = ends[static_cast<size_t>(n->cursor)];
+  const int32_t start = spanStart(end, spanLength(n));
+  if (start > n->window[1]) return 0;
+  ++n->cursor;
+  const int32_t from = start > n->position ? start : n->position + 1;
+  n->pendingPhrasePositions = static_cast<int8_t>(end - from);
+  n->position = from;
+  return from;
+}
+
+bool byStart(const PositionSpan& a, const PositionSpan& b) { return a.start < b.start; }
+
+// Where a word-like node stands in [lo, hi], by start: the hits of its own
+// list, or those of both sides of an OR.
+void collectSpans(SearchNode* n, int32_t lo, int32_t hi, std::vector<PositionSpan>& out) {
+  if (!n) return;
+  if (hasOwnList(n)) {
+    if (!inDocument(n)) return;
+    const std::vector<int32_t>& ends = leafPositions(n);
+    const int32_t length = spanLength(n);
+    for (size_t i = static_cast<size_t>(firstReaching(ends, lo)); i < ends.size(); ++i) {
+      const int32_t start = spanStart(ends[i], length);
+      if (start > hi) break;
+      out.push_back({start, ends[i]});
+    }
+    return;
   }
-  n->position = pos;
-  if (pos > n->window[1]) {
-    n->held = 1;
-    n->exhausted = 1;
-    return 0;
+  if (n->kind != xnkOR) return;
+  const size_t before = out.size();
+  collectSpans(n->left, lo, hi, out);
+  const size_t middle = out.size();
+  collectSpans(n->right, lo, hi, out);
+  std::inplace_merge(out.begin() + static_cast<std::ptrdiff_t>(before), out.begin() + static_cast<std::ptrdiff_t>(middle),
+                     out.end(), byStart);
+}
+
+void spansOf(SearchNode* n, int32_t lo, int32_t hi) {
+  n->spans.clear();
+  collectSpans(n, lo, hi, n->spans);
+}
+
+void appendSpan(std::vector<int32_t>& out, const PositionSpan& s) {
+  for (int32_t p = s.start; p <= s.end; ++p) out.push_back(p);
+}
+
+// Tells of spans taken by rising start whether a span of others (by
+// start) lies within dist of them: no more than dist from the end of one
+// to the start of the other.
+class NearTest {
+ public:
+  NearTest(const std::vector<PositionSpan>& others, int32_t dist) : others_(others), dist_(dist) {
+    for (const PositionSpan& o : others)
+      if (o.end - o.start > longest_) longest_ = o.end - o.start;
   }
-  if (pos >= n->window[0]) n->matched = 1;
-  return pos;
+  bool near(const PositionSpan& s) {
+    const int64_t lowest = static_cast<int64_t>(s.start) - dist_;
+    const int64_t highest = static_cast<int64_t>(s.end) + dist_;
+    // Those before first end too early for this span and every later one.
+    while (first_ < others_.size() && others_[first_].start + static_cast<int64_t>(longest_) < lowest) ++first_;
+    for (size_t k = first_; k < others_.size() && others_[k].start <= highest; ++k)
+      if (others_[k].end >= lowest) return true;
+    return false;
+  }
+
+ private:
+  const std::vector<PositionSpan>& others_;
+  const int32_t dist_;
+  int32_t longest_ = 0;  // the longest span of others, less one
+  size_t first_ = 0;
+};
+
+enum class Keep {
+  kNearOnBothSides,  // the spans of a with one of b within dist, and those of b with one of a
+  kFarOfFirst,       // the spans of a with none of b within dist
+};
+
+// Appends to out (empty) the positions of the spans that keep says,
+// ascending and each once.
+void appendByNearness(const std::vector<PositionSpan>& a, const std::vector<PositionSpan>& b, int32_t dist,
+                      Keep keep, std::vector<int32_t>& out) {
+  const bool both = keep == Keep::kNearOnBothSides;
+  const bool keepFar = keep == Keep::kFarOfFirst;
+  NearTest nearB(b, dist), nearA(a, dist);
+  int32_t last = 0;
+  size_t i = 0, j = 0;
+  while (i < a.size() || (both && j < b.size())) {
+    // By rising start, so that each span adds only what lies past the last
+    // position added: what lies before it is in already.
+    const bool fromA = !both || j >= b.size() || (i < a.size() && a[i].start <= b[j].start);
+    const PositionSpan& s = fromA ? a[i++] : b[j++];
+    if ((fromA ? nearB.near(s) : nearA.near(s)) == keepFar) continue;
+    for (int32_t p = s.start > last ? s.start : last + 1; p <= s.end; ++p) out.push_back(p);
+    if (s.end > last) last = s.end;
+  }
+}
+
+// Hands out the node's worked-out hits.
+int32_t nextWorkedOut(SearchNode* n) {
+  if (n->cursor >= static_cast<int32_t>(n->positions.size())) return 0;
+  return n->positions[static_cast<size_t>(n->cursor++)];
+}
+
+void finishWorkedOut(SearchNode* n) {
+  std::vector<int32_t>& out = n->positions;
+  if (!std::is_sorted(out.begin(), out.end())) std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  n->cursor = 0;
+  n->matched = out.empty() ? 0 : 1;
+}
+
+// The window of dist around a span, cut to the node's window.
+void windowAround(const SearchNode* n, const PositionSpan& s, int32_t dist, int32_t& from, int32_t& to) {
+  from = lowAround(s.start, dist);
+  if (from < n->window[0]) from = n->window[0];
+  to = s.end + dist;
+  if (to > n->window[1]) to = n->window[1];
+}
+
+// W/N: the words of the driver (a word-like operand) and of the other
+// operand that stand within N of each other, in the node's window.
+// Between two word-like operands the test is symmetric; any other operand
+// is asked whether it holds in the window N around each place of the
+// driver, and gives its hits there.
+void workOutWithin(SearchNode* n) {
+  SearchNode* driver = n->left->wordLike ? n->left : n->right;
+  SearchNode* other = driver == n->left ? n->right : n->left;
+  const int32_t dist = n->distance();
+  std::vector<int32_t>& out = n->positions;
+  out.clear();
+  spansOf(driver, n->window[0], n->window[1]);
+  if (other->wordLike) {
+    spansOf(other, n->window[0], n->window[1]);
+    appendByNearness(driver->spans, other->spans, dist, Keep::kNearOnBothSides, out);
+  } else {
+    int32_t from, to;
+    for (const PositionSpan& s : driver->spans) {
+      windowAround(n, s, dist, from, to);
+      setWindow(other, from, to);
+      const size_t before = out.size();
+      for (int32_t p = nextPosition(other); p != 0; p = nextPosition(other)) out.push_back(p);
+      if (other->matched)
+        appendSpan(out, s);
+      else
+        out.resize(before);
+    }
+  }
+  finishWorkedOut(n);
+}
+
+// NOTWITHIN: the words of the first operand with no word of the second
+// within N, in the node's window; a first operand that is not word-like is
+// tested position by position.
+void workOutNotWithin(SearchNode* n) {
+  SearchNode* first = n->left;
+  SearchNode* second = n->right;
+  const int32_t dist = n->distance();
+  const int32_t lo = n->window[0], hi = n->window[1];
+  std::vector<int32_t>& out = n->positions;
+  out.clear();
+  if (first->wordLike && second->wordLike) {
+    spansOf(first, lo, hi);
+    spansOf(second, lo, hi);
+    appendByNearness(first->spans, second->spans, dist, Keep::kFarOfFirst, out);
+  } else if (first->wordLike) {
+    spansOf(first, lo, hi);
+    int32_t from, to;
+    for (const PositionSpan& s : first->spans) {
+      windowAround(n, s, dist, from, to);
+      setWindow(second, from, to);
+      while (nextPosition(second) != 0) {
+      }
+      if (!second->matched) appendSpan(out, s);
+    }
+  } else {
+    std::vector<PositionSpan>& places = first->spans;
+    places.clear();
+    setWindow(first, lo, hi);
+    for (int32_t p = nextPosition(first); p != 0; p = nextPosition(first)) places.push_back({p, p});
+    if (!std::is_sorted(places.begin(), places.end(), byStart)) std::sort(places.begin(), places.end(), byStart);
+    spansOf(second, lo, hi);
+    appendByNearness(places, second->spans, dist, Keep::kFarOfFirst, out);
+  }
+  finishWorkedOut(n);
 }
 
 // Answers the lower of a and b and holds the other in its operand.
@@ -165,93 +364,15 @@ int32_t notNext(SearchNode* n) {
   return 0;
 }
 
-void setOtherWindow(SearchNode* n, SearchNode* other, int32_t around) {
-  const int32_t dist = n->within[0];
-  int32_t lo = lowAround(around, dist);
-  int32_t hi = around + dist;
-  if (lo < n->window[0]) lo = n->window[0];
-  if (hi > n->window[1]) hi = n->window[1];
-  n->within[kOtherLo] = lo;
-  n->within[kOtherHi] = hi;
-  setWindow(other, lo, hi);
-}
-
-int32_t withinNext(SearchNode* n) {
-  SearchNode* driver = n->left->wordLike ? n->left : n->right;
-  SearchNode* other = driver == n->left ? n->right : n->left;
-  int32_t* w = n->within;
-  const int32_t dist = w[0];
-  for (;;) {
-    if (w[kDriverPos] == 0) {
-      w[kDriverPos] = nextPosition(driver);
-      w[kAccepted] = 0;
-      if (w[kDriverPos]) w[kLastDriver] = w[kDriverPos];
-    }
-    if (!driver->matched) return 0;
-    if (w[kOtherLo] == 0 && w[kOtherHi] == 0) setOtherWindow(n, other, w[kLastDriver]);
-    if (w[kOtherPos] == 0) {
-      w[kOtherPos] = nextPosition(other);
-      if (w[kOtherPos] == 0) {
-        setOtherWindow(n, other, w[kLastDriver]);
-        w[kOtherPos] = nextPosition(other);
-      }
-    }
-    const int32_t x = w[kDriverPos];
-    const int32_t y = w[kOtherPos];
-    if (x == 0 && y == 0) return 0;
-    bool accepted;
-    if (x == 0 || x < w[kEmittedLo] || x > w[kEmittedHi])
-      accepted = y != 0 && std::abs(x - y) <= dist + 1;
+// W/N and NOTWITHIN: worked out for the whole window when first asked.
+int32_t proximityNext(SearchNode* n) {
+  if (n->cursor < 0) {
+    if (n->kind == xnkWITHIN)
+      workOutWithin(n);
     else
-      accepted = true;
-    if (accepted && x) w[kAccepted] = x;
-    if (!other->matched && !accepted) {
-      // The driver has nothing more: nothing can match any longer.
-      if (x == 0) return 0;
-      w[kDriverPos] = 0;
-      continue;
-    }
-    if (y != 0 && !(w[kAccepted] != 0 && w[kAccepted] < y)) {
-      w[kEmittedLo] = lowAround(y, dist);
-      w[kEmittedHi] = y + dist;
-      w[kOtherPos] = 0;
-      n->matched = 1;
-      return y;
-    }
-    const int32_t answer = w[kAccepted];
-    w[kDriverPos] = 0;
-    w[kAccepted] = 0;
-    n->matched = 1;
-    if (answer) return answer;
-    if (x == 0) return 0;
+      workOutNotWithin(n);
   }
-}
-
-int32_t notWithinNext(SearchNode* n) {
-  int32_t* w = n->within;
-  const int32_t dist = w[0];
-  for (;;) {
-    if (w[kDriverPos] == 0) {
-      w[kDriverPos] = nextPosition(n->left);
-      if (w[kDriverPos] == 0) return 0;
-      if (w[kOtherPos] != 0 && std::abs(w[kDriverPos] - w[kOtherPos]) > dist) w[kOtherPos] = 0;
-    }
-    const int32_t x = w[kDriverPos];
-    if (w[kOtherPos] == 0) {
-      int32_t lo = lowAround(x, dist);
-      int32_t hi = x + dist;
-      if (lo < n->window[0]) lo = n->window[0];
-      if (hi > n->window[1]) hi = n->window[1];
-      setWindow(n->right, lo, hi);
-      w[kOtherPos] = nextPosition(n->right);
-      if (w[kOtherPos] == 0) {
-        n->matched = 1;
-        w[kDriverPos] = 0;
-        return x;
-      }
-    }
-    w[kDriverPos] = 0;
-  }
+  return nextWorkedOut(n);
 }
 
 // Opens the next region between a start word and the following end word.
@@ -287,10 +408,9 @@ int32_t containsNext(SearchNode* n) {
 int32_t nextPosition(SearchNode* n) {
   if (!n || n->notInDocument || n->exhausted) return 0;
   if (n->held) {
+    // Held back by a merge in this same window: it comes next.
     n->held = 0;
-    if (n->position >= n->window[0] && n->position <= n->window[1]) return n->position;
-    n->exhausted = 1;
-    return 0;
+    return n->position;
   }
   int32_t p = 0;
   if (hasOwnList(n)) {
@@ -299,8 +419,8 @@ int32_t nextPosition(SearchNode* n) {
     switch (n->kind) {
       case xnkCONTAINS: p = containsNext(n); break;
       case xnkAND: p = andNext(n); break;
-      case xnkWITHIN: p = withinNext(n); break;
-      case xnkNOTWITHIN: p = notWithinNext(n); break;
+      case xnkWITHIN:
+      case xnkNOTWITHIN: p = proximityNext(n); break;
       case xnkOR: p = orNext(n); break;
       case xnkNOT: p = notNext(n); break;
       default: p = 0; break;
@@ -310,12 +430,13 @@ int32_t nextPosition(SearchNode* n) {
   return p;
 }
 
+// Every stream below n starts again in [lo, hi]; nothing is carried over
+// from an earlier window.
 void setWindow(SearchNode* n, int32_t lo, int32_t hi) {
   if (!n) return;
-  n->matched = n->notInDocument = n->exhausted = 0;
+  n->matched = n->notInDocument = n->exhausted = n->held = 0;
   n->window[0] = lo;
   n->window[1] = hi;
-  if (n->held && n->position < lo) n->held = 0;
   if (n->kind == xnkXFILTER) {
     n->matched = n->documentId == tCurrentDocument;
     return;
@@ -325,21 +446,14 @@ void setWindow(SearchNode* n, int32_t lo, int32_t hi) {
       n->notInDocument = 1;
       return;
     }
-    n->matched = n->position != 0 && n->position >= lo && n->position <= hi;
-    if (n->kind == xnkPHRASE && n->phraseLength > 1) {
-      int32_t low = lo - n->phraseLength + 1;
-      n->window[0] = low < 1 ? 1 : low;
-    }
-    int32_t p = nextPosition(n);
-    while (p != 0 && p < lo) p = leafNext(n);
-    if (p != 0 && p <= hi) {
-      n->held = 1;
-      n->position = p;
-      n->matched = 1;
-    }
+    leafWindow(n, lo, hi);
     return;
   }
-  clearWithin(n);
+  if (n->kind == xnkWITHIN || n->kind == xnkNOTWITHIN) {
+    n->cursor = -1;  // worked out when first asked; the operands get their windows then
+    return;
+  }
+  n->fieldRegion[0] = n->fieldRegion[1] = 0;
   setWindow(n->left, lo, hi);
   setWindow(n->right, lo, hi);
 }
@@ -385,44 +499,44 @@ bool documentOccurs(const SearchNode* n, int32_t d) {
   return false;
 }
 
+// Adds to the table the hits of the words of n that take part: of every
+// branch of n that holds in d. REQUIRES: n holds in d.
+void addHoldingHits(const SearchNode* n, int32_t d, CiteTable& table) {
+  while (n) {
+    switch (n->kind) {
+      case xnkWORD:
+      case xnkPHRASE:
+        if (n->hitList && n->documentId == d) table.unionWith(*n->hitList);
+        n = n->kind == xnkPHRASE ? n->left : nullptr;
+        continue;
+      case xnkCONTAINS:
+      case xnkAND:
+      case xnkWITHIN:
+      case xnkTO:
+        addHoldingHits(n->left, d, table);
+        n = n->right;
+        continue;
+      case xnkNOTWITHIN:
+        n = n->left;
+        continue;
+      case xnkOR:
+        // A word adds its hits only when it is in d: no test needed.
+        if (n->left && (n->left->kind == xnkWORD || documentOccurs(n->left, d))) addHoldingHits(n->left, d, table);
+        n = n->right && (n->right->kind == xnkWORD || documentOccurs(n->right, d)) ? n->right : nullptr;
+        continue;
+      default:
+        return;  // NOT and file conditions have no hits
+    }
+  }
+}
+
 }  // namespace
 
 bool documentTest(SearchNode* n, int32_t d, CiteTable* table) {
   if (!n) return false;
-  if (!table) return n->kind == xnkWORD ? n->documentId == d || n->noise : documentOccurs(n, d);
-  switch (n->kind) {
-    case xnkWORD:
-    case xnkPHRASE: {
-      bool here = n->documentId == d || n->noise;
-      if (here && table && n->hitList) table->unionWith(*n->hitList);
-      if (n->kind == xnkPHRASE && n->left) {
-        bool before = documentTest(n->left, d, table);
-        here = here && before;
-      }
-      return here;
-    }
-    case xnkCONTAINS:
-    case xnkAND:
-    case xnkWITHIN:
-    case xnkTO: {
-      bool a = documentTest(n->left, d, table);
-      bool b = documentTest(n->right, d, table);
-      return a && b;
-    }
-    case xnkNOTWITHIN:
-      return documentTest(n->left, d, table);
-    case xnkOR: {
-      bool a = documentTest(n->left, d, table);
-      bool b = documentTest(n->right, d, table);
-      return a || b;
-    }
-    case xnkNOT:
-      return true;
-    case xnkXFILTER:
-      return n->documentId == d;
-    default:
-      return false;
-  }
+  const bool holds = n->kind == xnkWORD ? n->documentId == d || n->noise : documentOccurs(n, d);
+  if (holds && table) addHoldingHits(n, d, *table);
+  return holds;
 }
 
 namespace {
@@ -436,22 +550,28 @@ bool evaluate(SearchNode* root, CiteTable* table, int32_t d, int32_t& count) {
   resetStreams(root, d);
   int32_t m = prepareHitLists(root, d);
   setWindow(root, 1, m);
-  int32_t last = 0;
-  int32_t produced = 0;
+  // The root's stream rises but for field regions that a phrase straddles:
+  // then the positions are sorted before they are counted.
+  thread_local std::vector<int32_t> produced;
+  produced.clear();
+  bool rising = true;
   for (int32_t p = nextPosition(root); p != 0; p = nextPosition(root)) {
-    if (p != last) {
-      if (table) table->append(p);
-      last = p;
-      ++produced;
+    if (!produced.empty() && p <= produced.back()) {
+      if (p == produced.back()) continue;
+      rising = false;
     }
+    produced.push_back(p);
   }
+  if (!rising) {
+    std::sort(produced.begin(), produced.end());
+    produced.erase(std::unique(produced.begin(), produced.end()), produced.end());
+  }
+  count = static_cast<int32_t>(produced.size());
   if (table) {
-    count = table->getCount();
-    table->reverse();
-  } else {
-    count = produced;
+    std::reverse(produced.begin(), produced.end());  // a hit list is descending
+    table->appendValues(produced.data(), count);
   }
-  return produced > 0 || root->matched;
+  return count > 0 || root->matched;
 }
 
 }  // namespace

@@ -125,6 +125,78 @@ TEST(SearchEvaluation, WithinAndNotWithin) {
   }
 }
 
+// W/N between two word-like operands is symmetric and keeps every word
+// within reach of one on the other side, however the windows overlap.
+TEST(SearchEvaluation, WithinIsSymmetricAndDropsNoHit) {
+  struct Case {
+    Hits a, b;
+    int32_t n;
+    Hits hits;
+  } cases[] = {
+      {{36, 37}, {38, 41}, 4, {36, 37, 38, 41}},  // 41 is near 37 only
+      {{7, 15}, {1, 17}, 3, {15, 17}},             // a later pair after a first driver without one
+      {{3, 7}, {5}, 2, {3, 5, 7}},                 // one word near two on the other side
+      {{10}, {2, 4, 6, 8, 12, 30}, 4, {6, 8, 10, 12}},
+      {{1, 2, 3}, {50}, 8, {}},
+  };
+  for (const Case& c : cases) {
+    for (bool swap : {false, true}) {
+      Tree t;
+      SearchNode* a = t.word(c.a);
+      SearchNode* b = t.word(c.b);
+      Outcome o = evaluate(swap ? t.op(xnkWITHIN, b, a, c.n) : t.op(xnkWITHIN, a, b, c.n));
+      EXPECT_EQ(o.found, !c.hits.empty()) << c.a[0] << (swap ? " swapped" : "");
+      EXPECT_EQ(o.hits, c.hits) << c.a[0] << (swap ? " swapped" : "");
+    }
+  }
+}
+
+// An operand that is not word-like is asked in the window around each
+// place of the other, windows that overlap included; a phrase counts from
+// its first to its last word.
+TEST(SearchEvaluation, WithinAndNotWithinAroundCompoundOperands) {
+  {
+    Tree t;  // a w/2 (b and c): a at 3 has only b near, a at 7 both
+    Outcome o = evaluate(t.op(xnkWITHIN, t.word({3, 7}), t.op(xnkAND, t.word({5}), t.word({9})), 2));
+    EXPECT_TRUE(o.found);
+    EXPECT_EQ(o.hits, (Hits{5, 7, 9}));
+  }
+  {
+    Tree t;  // a not w/2 (b and c): only the a without both near
+    Outcome o = evaluate(t.op(xnkNOTWITHIN, t.word({3, 7}), t.op(xnkAND, t.word({5}), t.word({9})), 2));
+    EXPECT_TRUE(o.found);
+    EXPECT_EQ(o.hits, (Hits{3}));
+  }
+  {
+    Tree t;  // (a and b) not w/1 c: tested word by word
+    Outcome o = evaluate(t.op(xnkNOTWITHIN, t.op(xnkAND, t.word({2, 10}), t.word({6})), t.word({7}), 1));
+    EXPECT_TRUE(o.found);
+    EXPECT_EQ(o.hits, (Hits{2, 10}));
+  }
+  {
+    Tree t;  // "x y" at 4-5 and 20-21; z at 8 is 3 after the first phrase's end
+    Outcome near = evaluate(t.op(xnkWITHIN, t.phrase({{4, 20}, {5, 21}}), t.word({8}), 3));
+    EXPECT_EQ(near.hits, (Hits{4, 5, 8}));
+    Tree u;
+    Outcome far = evaluate(u.op(xnkNOTWITHIN, u.phrase({{4, 20}, {5, 21}}), u.word({8}), 3));
+    EXPECT_EQ(far.hits, (Hits{20, 21}));
+  }
+}
+
+// A phrase whose words repeat overlaps itself: each position once,
+// ascending.
+TEST(SearchEvaluation, RepeatedPhraseGivesEachPositionOnce) {
+  Tree t;
+  const Hits grapes = {14, 15, 16, 17};
+  SearchNode* phrase = t.phrase({grapes, grapes, grapes});
+  Outcome o = evaluate(phrase);
+  EXPECT_TRUE(o.found);
+  EXPECT_EQ(o.hits, grapes);
+  Tree u;
+  Outcome anded = evaluate(u.op(xnkAND, u.phrase({grapes, grapes}), u.word({16, 30})));
+  EXPECT_EQ(anded.hits, (Hits{14, 15, 16, 17, 30}));
+}
+
 TEST(SearchEvaluation, AndOrNot) {
   {
     Tree t;
@@ -222,6 +294,19 @@ TEST(SearchEvaluation, DocumentTestTable) {
   CiteTable table;
   EXPECT_TRUE(documentTest(both, kDoc, &table));
   EXPECT_EQ(ascending(table), (Hits{1, 2, 4}));
+
+  // Only the branches that hold give hits: (apple and zebra) or storm.
+  SearchNode* apple = t.word({3, 9});
+  SearchNode* storm = t.word({6});
+  CiteTable branches;
+  EXPECT_TRUE(documentTest(t.op(xnkOR, t.op(xnkAND, apple, out), storm), kDoc, &branches));
+  EXPECT_EQ(ascending(branches), (Hits{6}));
+  CiteTable failed;
+  EXPECT_FALSE(documentTest(t.op(xnkAND, apple, out), kDoc, &failed));
+  EXPECT_TRUE(ascending(failed).empty());
+  CiteTable negated;
+  EXPECT_TRUE(documentTest(t.op(xnkAND, storm, t.op(xnkNOT, apple, nullptr)), kDoc, &negated));
+  EXPECT_EQ(ascending(negated), (Hits{6}));
 }
 
 }  // namespace

@@ -24,6 +24,13 @@ class StringList;
 class ThesaurusInterface;
 struct lxhSearchJob;
 
+// Where a word, a phrase or a word of an OR stands: its first and last
+// word positions.
+struct PositionSpan {
+  int32_t start;
+  int32_t end;
+};
+
 class SearchNode {
  public:
   SearchNode();
@@ -60,12 +67,19 @@ class SearchNode {
   int32_t documentId = 0;       // document whose hits the list holds
   CiteTable* hitList = nullptr; // owned
   XString termText{kTextCapacity};  // the term with its marks, or the connector word
-  int32_t within[9] = {};       // W/N and NOTWITHIN state; [0] is N
+  int32_t within[9] = {};       // W/N and NOTWITHIN: [0] is N
   SearchNode* drivingChild = nullptr;  // W/N and NOTWITHIN
   SearchNode* otherChild = nullptr;
   int8_t phraseLength = 0;      // words a hit of this node covers
   int8_t pendingPhrasePositions = 0;
   int32_t window[2] = {};       // lowest and highest admissible position
+  // Evaluation of one document: a node with its own list holds that list
+  // here ascending (read once per document, when positionsRead is set);
+  // W/N and NOTWITHIN hold their hits in the current window.
+  std::vector<int32_t> positions;
+  int32_t cursor = 0;           // next entry of positions to hand out; -1: W/N not worked out yet
+  uint8_t positionsRead = 0;
+  std::vector<PositionSpan> spans;  // a word-like operand of W/N or NOTWITHIN: where it stands in the window
   int32_t fieldRegion[2] = {};  // CONTAINS: the current field region
   BitSet documentSet;           // XFILTER: documents that pass the conditions
   FileConstraintList* fileConstraints = nullptr;  // XFILTER, owned
