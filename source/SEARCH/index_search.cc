@@ -45,6 +45,16 @@ void setConditionIds(SearchNode* n, int32_t d) {
   setConditionIds(n->right, d);
 }
 
+// True when every word of the request that a found document holds takes
+// part in its hits, so that counting its positions counts the hits: no AND
+// below an OR, whose branch may fail while some of its words are there.
+bool everyWordCounts(const SearchNode* n, bool belowOr = false) {
+  if (!n) return true;
+  if (n->kind == xnkAND && belowOr) return false;
+  belowOr = belowOr || n->kind == xnkOR;
+  return everyWordCounts(n->left, belowOr) && everyWordCounts(n->right, belowOr);
+}
+
 // The number of node n among the tree's terms, else -1.
 int32_t termOf(const SearchTree& tree, const SearchNode* n) {
   for (int32_t i = 0; i < tree.termCount(); ++i)
@@ -285,10 +295,11 @@ int IndexSearch::doSearch() {
                             index_->info().ObsoleteCount > 0);
   int32_t visited = 0;
   const bool hitDetails = (job->searchFlags & lxhSearchJob::lxhSearchHitDetails) != 0;
-  // Nobody sees the hits, and a document's score is its hit count: only
-  // the counts are found.
+  // Nobody sees the hits, a document's score is its hit count, and its
+  // hits are the positions of the words it holds: only the counts are
+  // found.
   const bool countsOnly = !tree_->needsPositions && !tree_->hasExpansionWords && !tree_->hasUserWeights &&
-                          !hitDetails && !searcher_->keepsHits();
+                          !hitDetails && !searcher_->keepsHits() && everyWordCounts(root_);
   if (countsOnly) {
     visited = searchCounting(readRecords);
   } else {

@@ -508,9 +508,11 @@ bool WordRefTable::countPhrase(const std::vector<int32_t>& chain, int32_t& count
       all = lo > 0 && v.at(lo - 1) == want;
     }
     if (!all) continue;
+    // Occurrences of a phrase that repeats its words overlap: each position
+    // counts once.
     const int32_t start = h < len + 1 ? 1 : h - len + 1;
-    emitted += len - (emitted > 0 && start == previousEnd ? 1 : 0);
-    previousEnd = start + len - 1;
+    emitted += h - (start > previousEnd ? start - 1 : previousEnd);
+    previousEnd = h;
   }
   for (size_t k = 0; k < n; ++k) {
     Entry& entry = *phraseEntries_[k];

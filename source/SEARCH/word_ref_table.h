@@ -141,8 +141,8 @@ class WordRefTable {
   // one entry each standing at the top document, its lists read where they
   // lie: the hits the evaluation of the phrase gives, each occurrence h of
   // the last word whose preceding words stand right before it giving the n
-  // positions from max(1, h - n + 1) on, a position that repeats the one
-  // before counted once. Then every entry moves on as advanceCounting
+  // positions from max(1, h - n + 1) to h, each position counted once
+  // where occurrences overlap. Then every entry moves on as advanceCounting
   // moves it. False, with nothing moved, when the entries or the lists do
   // not allow it.
   bool countPhrase(const std::vector<int32_t>& chain, int32_t& count);
