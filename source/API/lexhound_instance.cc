@@ -259,6 +259,11 @@ int LexhoundInstance::readStemmingRules(const char* fileName) {
   return result;
 }
 
+std::shared_ptr<const StemmingRules> LexhoundInstance::getStemmingRules() {
+  std::lock_guard<std::mutex> guard(stemmingLock_);
+  return stemmingRules_;
+}
+
 TextFieldTable* LexhoundInstance::getTextFieldTable() {
   return fieldTable_.get([] {
     auto* table = new TextFieldTable;

@@ -122,9 +122,12 @@ class LexhoundInstance {
   LexhoundSetup& setup() { return *setup_; }
   int lockWorkDir() { return setup_->checkWorkDir(); }
   // Reads the rules named by the option stemmerName (private folder first,
-  // else home folder). 0 or -1.
+  // else home folder) in place of the rules in force. 0 or -1 (then there
+  // are none).
   int readStemmingRules(const char* fileName);
-  const StemmingRules* stemmingRules() const { return stemmingRules_.get(); }
+  // The rules in force, for stemmed search terms; a caller keeps them as
+  // long as it holds them, also when they are read again meanwhile.
+  std::shared_ptr<const StemmingRules> getStemmingRules();
   // The text field table, read on first use from FIELDS.DAT (the private
   // folder when the file is there, else the home folder).
   TextFieldTable* getTextFieldTable();
@@ -149,8 +152,8 @@ class LexhoundInstance {
   lxhAlphabet alphabet_;
   EngineServices services_;
   DataSourceList dataSources_;
-  std::unique_ptr<StemmingRules> stemmingRules_;
-  std::mutex stemmingLock_;  // re-reading replaces the rules
+  std::shared_ptr<const StemmingRules> stemmingRules_;  // guarded by stemmingLock_
+  std::mutex stemmingLock_;  // re-reading replaces the rules while searches may take them
   lxhScriptOutputFn scriptOutputFn_ = nullptr;
   void* scriptOutputData_ = nullptr;
 };

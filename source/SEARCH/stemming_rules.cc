@@ -171,10 +171,3 @@ int StemmingRules::stemPrefix(XString& word) const {
   word.truncate(p);
   return p;
 }
-
-namespace {
-const StemmingRules* gCurrentRules = nullptr;
-}  // namespace
-
-const StemmingRules* lx::currentStemmingRules() { return gCurrentRules; }
-void lx::setCurrentStemmingRules(const StemmingRules* rules) { gCurrentRules = rules; }

@@ -67,11 +67,3 @@ class StemmingRules {
   StemRule rules_[kMaxRules];     // in file order
   int32_t count_ = 0;
 };
-
-namespace lx {
-
-// The engine's rules, set by the engine set-up; null when none are loaded.
-const StemmingRules* currentStemmingRules();
-void setCurrentStemmingRules(const StemmingRules* rules);
-
-}  // namespace lx

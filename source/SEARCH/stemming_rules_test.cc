@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 
+#include "API/lxh_api.h"
+#include "API/lxh_error_handler.h"
+#include "API/lxh_job_records.h"
+#include "OBJECTS/debug_log.h"
 #include "OBJECTS/xstring.h"
+#include "support/engine_index.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -102,6 +110,142 @@ TEST(StemRuleTest, ApplyAndReverse) {
   rule.replacement[0] = 0;
   rule.replacementLength = 0;
   EXPECT_EQ(-1, rule.applyReversed(s));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Stemmed searches take the rules of the engine's STEMMING.DAT.
+
+namespace {
+
+struct Document {
+  const char* name;
+  const char* text;
+};
+const Document kDocuments[] = {
+    {"a.txt", "the pony ran home"},   {"b.txt", "two ponies ran home"}, {"c.txt", "a pony among ponies"},
+    {"d.txt", "a cat sat there"},     {"e.txt", "the cats sat there"},  {"f.txt", "the pond lay still"},
+    {"g.txt", "nothing of the kind"},
+};
+const char kTwoRules[] = "* plural rules\nies -> y\ns  ->\n";
+
+// The file names (without folders) of the documents found.
+int32_t collectNames(void* data, ReportMessage* m) {
+  if (m->code != 2004 || !m->word3) return 0;
+  const std::string path = reinterpret_cast<const char*>(m->word3);
+  static_cast<std::set<std::string>*>(data)->insert(path.substr(path.rfind('/') + 1));
+  return 0;
+}
+
+class StemmedSearch : public ::testing::Test {
+ protected:
+  // Starts the engine with these rules in its private folder (none: no
+  // file) and indexes the documents.
+  void start(const char* rules) {
+    if (rules) engine_.writePrivate("STEMMING.DAT", rules);
+    ASSERT_EQ(engine_.start(), 0);
+    if (made_) return;
+    std::map<std::string, std::string> texts;
+    for (const Document& d : kDocuments) texts[d.name] = d.text;
+    ASSERT_EQ(engine_.make("Stems", texts), 0);
+    made_ = true;
+  }
+  std::set<std::string> search(const char* request, int16_t flags = 0) {
+    std::set<std::string> found;
+    lxhErrorHandler errors(20, 4000);
+    lxhSearchJob job;
+    std::snprintf(job.request, sizeof job.request, "%s", request);
+    job.indexesToSearch = engine_.indexList();
+    job.action.searchIndexes = 1;
+    job.errorHandler = &errors;
+    job.searchFlags = flags;
+    job.pReportCallBack = &collectNames;
+    job.pReportData = &found;
+    int16_t r = 0;
+    lxhsDoSearchJob(&job, &r);
+    return found;
+  }
+  // The documents that hold any of the words.
+  static std::set<std::string> holding(std::initializer_list<const char*> words) {
+    std::set<std::string> out;
+    for (const Document& d : kDocuments) {
+      const std::string text = std::string(" ") + d.text + " ";
+      for (const char* w : words)
+        if (text.find(std::string(" ") + w + " ") != std::string::npos) out.insert(d.name);
+    }
+    return out;
+  }
+  // The documents a script's SEARCH lists, with the options' auto-stemming.
+  std::set<std::string> scriptSearch(const char* request) {
+    const std::string script = scripts_.write("stems.lxs", std::string("LEXHOUND SCRIPT\nSET INDEXES ") +
+                                                               engine_.folder() + "\nSET REQUEST " + request +
+                                                               "\nSEARCH > stems.txt\n");
+    int16_t r = 7;
+    lxhsRunScript(script.c_str(), &r);
+    EXPECT_EQ(r, 0) << lxtest::readFile(scripts_.file("stems.log"));
+    const std::string listing = lxtest::readFile(engine_.privateFile("stems.txt"));
+    std::set<std::string> out;
+    for (const Document& d : kDocuments)
+      if (listing.find(engine_.document(d.name)) != std::string::npos) out.insert(d.name);
+    return out;
+  }
+
+  lxtest::EngineIndex engine_;
+  lxtest::TempDir scripts_;
+  bool made_ = false;
+};
+
+TEST_F(StemmedSearch, EveryWayOfAskingFindsEveryForm) {
+  start(kTwoRules);
+  const std::set<std::string> ponies = holding({"pony", "ponies"});
+  const std::set<std::string> cats = holding({"cat", "cats"});
+  ASSERT_EQ(ponies.size(), 3u);
+  // Unstemmed, each form finds only its own documents.
+  EXPECT_EQ(search("ponies"), holding({"ponies"}));
+  EXPECT_EQ(search("cat"), holding({"cat"}));
+  for (const char* word : {"pony", "ponies"}) {
+    EXPECT_EQ(search((std::string(word) + "~").c_str()), ponies) << word;
+    EXPECT_EQ(search(word, lxhSearchJob::lxhSearchStemming), ponies) << word;
+    EXPECT_EQ(scriptSearch(word), ponies) << word;
+  }
+  for (const char* word : {"cat", "cats"}) {
+    EXPECT_EQ(search((std::string(word) + "~").c_str()), cats) << word;
+    EXPECT_EQ(search(word, lxhSearchJob::lxhSearchStemming), cats) << word;
+    EXPECT_EQ(scriptSearch(word), cats) << word;
+  }
+}
+
+TEST_F(StemmedSearch, AChangedRulesFileCountsFromTheNextStart) {
+  start("s  ->\n");
+  EXPECT_EQ(search("cats~"), holding({"cat", "cats"}));
+  EXPECT_EQ(search("ponies~"), holding({"ponies"}));
+  engine_.stop();
+  start(kTwoRules);
+  EXPECT_EQ(search("ponies~"), holding({"pony", "ponies"}));
+}
+
+TEST_F(StemmedSearch, MissingOrRefusedRulesLeaveTermsUnstemmedAndAreLoggedOnce) {
+  const struct {
+    const char* rules;  // null: no file
+    const char* what;
+  } cases[] = {{nullptr, "missing"}, {"ies -> y\nies to y\n", "a line without an arrow"}};
+  for (const auto& c : cases) {
+    lxtest::TempDir logs;
+    const std::string log = logs.file("engine.log");
+    lxhsDebugLogEx(log.c_str(), 0);
+    start(c.rules);
+    EXPECT_EQ(search("ponies~"), holding({"ponies"})) << c.what;
+    EXPECT_EQ(search("pony", lxhSearchJob::lxhSearchStemming), holding({"pony"})) << c.what;
+    EXPECT_EQ(scriptSearch("pony"), holding({"pony"})) << c.what;
+    lxhsDebugLogEx("", 0);
+    engine_.stop();
+    const std::string text = lxtest::readFile(log);
+    const std::string said = " Stemming rules not found";
+    const size_t at = text.find(said);
+    EXPECT_NE(at, std::string::npos) << c.what;
+    EXPECT_EQ(text.find(said, at + 1), std::string::npos) << c.what << ": said more than once";
+  }
 }
 
 }  // namespace

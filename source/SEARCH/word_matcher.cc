@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "API/lexhound_instance.h"
 #include "OBJECTS/text_utils.h"
 #include "SEARCH/search_chars.h"
 #include "SEARCH/search_term.h"
@@ -57,7 +58,12 @@ int32_t lx::splitFieldNumber(const char* key, XString* word) {
   return n;
 }
 
-WordMatcher::WordMatcher() : rules_(lx::currentStemmingRules()) {}
+WordMatcher::WordMatcher() {
+  if (LexhoundInstance* engine = LexhoundInstance::current()) {
+    engineRules_ = engine->getStemmingRules();
+    rules_ = engineRules_.get();
+  }
+}
 
 void WordMatcher::setPattern(const char* termText) {
   termText_.assign(termText ? termText : "");

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "OBJECTS/xstring.h"
 
@@ -22,8 +23,9 @@ class WordMatcher {
  public:
   static constexpr char kFieldMark = 0x04;
 
-  // rules: the stemming rules for stemmed terms; by default the engine's
-  // current ones (lx::currentStemmingRules), none meaning no stemming.
+  // rules: the stemming rules for stemmed terms, none meaning no stemming;
+  // by default those of the engine instance (kept while the matcher lives,
+  // also when the engine reads new ones), none without an engine.
   WordMatcher();
   explicit WordMatcher(const StemmingRules* rules) : rules_(rules) {}
   WordMatcher(const WordMatcher&) = delete;
@@ -68,7 +70,8 @@ class WordMatcher {
   int32_t exactPrefix_ = -1; // leading characters that must match; -1 none
   int32_t phonic_ = 0;
   int32_t stemming_ = 0;
-  const StemmingRules* rules_ = nullptr;  // not owned; may be null
+  std::shared_ptr<const StemmingRules> engineRules_;  // the engine's, when taken from it
+  const StemmingRules* rules_ = nullptr;  // engineRules_ or the caller's; may be null
 };
 
 namespace lx {

@@ -26,12 +26,19 @@ class EngineIndex {
     lxhsDoInit(&info, &r);
     return r;
   }
-  ~EngineIndex() {
+  ~EngineIndex() { stop(); }
+  // Shuts the engine down, however often it was started.
+  void stop() {
     while (dllInterface::current()) {
       int16_t r = 0;
       lxhsDoShutDown(&r);
     }
   }
+  // Writes a file into the engine's private folder; its path.
+  std::string writePrivate(const std::string& name, const std::string& bytes) const {
+    return work_.write(name, bytes);
+  }
+  std::string privateFile(const std::string& name) const { return work_.file(name); }
   // Writes the documents (name -> text) and indexes them into a new index
   // named name. The index job's result.
   int16_t make(const char* name, const std::map<std::string, std::string>& documents) {
