@@ -615,7 +615,11 @@ int Script::doSetting() {
     case kKwRequest: {
       XString v(ScriptStatement::kTextCapacity);
       v.assign(st.rest(2));
-      v.trimAndUnquote();
+      v.trimRight();
+      v.trimLeft();
+      // Quotes come off only as the pair around the whole value: those of
+      // "apple pear" and storm belong to the request.
+      if (v.length() >= 2 && v.text()[0] == '"' && v.text()[v.length() - 1] == '"') v.truncate(-1).remove(0, 1);
       s.request = v.text();
       copyString(job.request, v.text(), sizeof job.request);
       job.request2 = s.request.size() < sizeof job.request ? nullptr : s.request.c_str();

@@ -100,6 +100,25 @@ TEST_F(ScriptCommands, SettingsFillTheScriptAndItsSearchJob) {
   EXPECT_EQ(indexes[std::strlen("/some/index") + 1], 0);
 }
 
+TEST_F(ScriptCommands, RequestLosesItsQuotesOnlyAsAPairAroundIt) {
+  const struct {
+    const char* value;
+    const char* request;
+  } cases[] = {
+      {"\"apple pear\" and storm", "\"apple pear\" and storm"},
+      {"storm and \"apple pear\"", "storm and \"apple pear\""},
+      {"  \"apple pear\"  ", "apple pear"},
+      {"\"apple and \"pear pie\"\"", "apple and \"pear pie\""},
+      {"\"", "\""},
+      {"\"\"", ""},
+      {"plain", "plain"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(run(std::string("SET REQUEST ") + c.value + "\n"), 0) << c.value;
+    EXPECT_STREQ(script_->searchJob().request, c.request) << c.value;
+  }
+}
+
 TEST_F(ScriptCommands, LongRequestGoesWhole) {
   const std::string request(600, 'w');
   ASSERT_EQ(run("SET REQUEST " + request + "\n"), 0);
