@@ -1,12 +1,11 @@
 #include "platform/profile_ini.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/atomic_file.h"
+#include "platform/unicode_text.h"
 
 namespace lx {
 namespace {
@@ -30,29 +29,6 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-// mkdir -p; true when the folder exists afterwards.
-bool makeFolders(const std::string& dir) {
-  if (dir.empty()) return true;
-  struct stat st;
-  if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-  size_t cut = dir.find_last_of('/');
-  if (cut != std::string::npos && cut > 0 && !makeFolders(dir.substr(0, cut))) return false;
-  return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-bool writeAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string registryFolder() {
@@ -68,23 +44,18 @@ std::string winIniPath() { return registryFolder() + "/WIN.INI"; }
 
 bool IniFile::load(const std::string& path) {
   lines_.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
+  utf16_ = false;
   std::string data;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      errno = e;
-      return false;
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
+  if (!readWholeFile(path, &data)) return errno == ENOENT || errno == ENOTDIR;
+  if (data.size() >= 2 && data[0] == '\xFF' && data[1] == '\xFE') {
+    // UTF-16LE with its byte-order mark: read as the same text in UTF-8.
+    std::u16string wide((data.size() - 2) / 2, u'\0');
+    for (size_t i = 0; i < wide.size(); ++i)
+      wide[i] = static_cast<char16_t>(static_cast<unsigned char>(data[2 + 2 * i]) |
+                                      static_cast<unsigned char>(data[3 + 2 * i]) << 8);
+    data = utf16ToUtf8(wide);
+    utf16_ = true;
   }
-  ::close(fd);
 
   size_t pos = 0;
   while (pos < data.size()) {
@@ -112,36 +83,20 @@ bool IniFile::load(const std::string& path) {
 }
 
 bool IniFile::save(const std::string& path) const {
-  size_t cut = path.find_last_of('/');
-  std::string dir = cut == std::string::npos ? "." : path.substr(0, cut);
-  if (dir.empty()) dir.assign(1, '/');
-  if (!makeFolders(dir)) return false;
-
   std::string data;
   for (const Line& l : lines_) {
     data += l.text;
     data += "\r\n";
   }
-  std::string tmp = path + ".XXXXXX";
-  int fd = mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  fchmod(fd, stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600);
-  bool ok = writeAll(fd, data) && fsync(fd) == 0;
-  int e = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    e = errno;
+  if (utf16_) {
+    std::u16string wide = utf8ToUtf16(data);
+    data.assign("\xFF\xFE", 2);
+    for (char16_t u : wide) {
+      data.push_back(static_cast<char>(u & 0xFF));
+      data.push_back(static_cast<char>(u >> 8));
+    }
   }
-  if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    e = errno;
-  }
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    errno = e;
-  }
-  return ok;
+  return replaceFile(path, data);
 }
 
 int IniFile::findSection(const std::string& section) const {
@@ -233,6 +188,16 @@ std::string profileString(const std::string& path, const char* section, const ch
   std::string value;
   if (section && key && ini.load(path) && ini.get(section, key, &value)) return value;
   return fallback ? fallback : "";
+}
+
+int32_t profileStringToBuffer(const std::string& path, const char* section, const char* key,
+                              const char* fallback, char* buffer, uint32_t size) {
+  if (!buffer || size == 0) return 0;
+  std::string value = profileString(path, section, key, fallback);
+  size_t n = value.size() < size - 1 ? value.size() : size - 1;
+  std::memcpy(buffer, value.data(), n);
+  buffer[n] = '\0';
+  return static_cast<int32_t>(n);
 }
 
 int profileInt(const std::string& path, const char* section, const char* key, int fallback) {

@@ -5,12 +5,15 @@
 //   [Section]                 section names match without regard to ASCII case
 //   key=value                 keys too; blanks around key and value are dropped
 //
-// Reading accepts LF or CR LF; writing keeps every line it does not change and
-// ends lines in CR LF. A write goes to a temporary file in the same folder that
+// Reading accepts LF or CR LF, and UTF-16LE files that begin with a byte-order
+// mark, which are read as the same text in UTF-8 and written back in UTF-16LE.
+// Of two equal keys in a section the first is the one read. Writing keeps
+// every line it does not change and ends lines in CR LF. A write goes to a temporary file in the same folder that
 // then replaces the old file by rename, so a reader sees the old or the new
 // file, never half of one.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -63,11 +66,19 @@ class IniFile {
   int findKey(int header, const std::string& key) const;
 
   std::vector<Line> lines_;  // the file, line by line
+  bool utf16_ = false;       // the file was UTF-16LE and is written back so
 };
 
 // GetProfileString-style helpers on one file (each call reads the file).
 std::string profileString(const std::string& path, const char* section, const char* key,
                           const char* fallback);
+// The same into a buffer of size bytes: the text is cut to size - 1 bytes
+// and ended with a null byte; answers the bytes written before the null (0
+// for no buffer or size 0).
+int32_t profileStringToBuffer(const std::string& path, const char* section, const char* key,
+                              const char* fallback, char* buffer, uint32_t size);
+// The integer that the value's leading digits spell (after an optional
+// sign; 0 when there are none); fallback only when the key is missing.
 int profileInt(const std::string& path, const char* section, const char* key, int fallback);
 
 // Writes one key (value null removes the key; key null removes the section).

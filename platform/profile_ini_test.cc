@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 #include <string>
@@ -112,6 +113,70 @@ TEST(ProfileIni, FailedWritesReportFalseAndKeepTheOldFile) {
   if (!wrote) {
     EXPECT_EQ(lxtest::readFile(path), "[S]\nk=old\n");
   }
+}
+
+TEST(ProfileIni, Utf16FilesReadLikeEightBitOnesAndStayUtf16) {
+  lxtest::TempDir dir;
+  std::u16string text = u"[Files]\r\nbild.tif=10, 20\r\nGr\u00fc\u00dfe=\u20ac\r\n";
+  std::string bytes("\xFF\xFE", 2);
+  for (char16_t u : text) {
+    bytes.push_back(static_cast<char>(u & 0xFF));
+    bytes.push_back(static_cast<char>(u >> 8));
+  }
+  std::string path = dir.write("items.ini", bytes);
+  EXPECT_EQ(lx::profileString(path, "files", "BILD.TIF", ""), "10, 20");
+  EXPECT_EQ(lx::profileString(path, "Files", "Gr\u00fc\u00dfe", ""), "\u20ac");
+
+  ASSERT_TRUE(lx::writeProfileString(path, "Files", "new", "1,2,3"));
+  std::string back = lxtest::readFile(path);
+  ASSERT_GE(back.size(), 2u);
+  EXPECT_EQ(back.substr(0, 2), std::string("\xFF\xFE", 2));
+  std::u16string expected = text + u"new=1,2,3\r\n";
+  std::string expectedBytes("\xFF\xFE", 2);
+  for (char16_t u : expected) {
+    expectedBytes.push_back(static_cast<char>(u & 0xFF));
+    expectedBytes.push_back(static_cast<char>(u >> 8));
+  }
+  EXPECT_EQ(back, expectedBytes);
+}
+
+TEST(ProfileIni, TheFirstOfTwoEqualKeysWins) {
+  lxtest::TempDir dir;
+  std::string path = dir.write("a.ini", "[S]\nkey=first\nKEY=second\n");
+  EXPECT_EQ(lx::profileString(path, "S", "key", ""), "first");
+  ASSERT_TRUE(lx::writeProfileString(path, "S", "Key", "changed"));
+  EXPECT_EQ(lxtest::readFile(path), "[S]\r\nkey=changed\r\nKEY=second\r\n");
+}
+
+TEST(ProfileIni, BufferReadsAreCutToTheBufferAndAnswerTheCount) {
+  lxtest::TempDir dir;
+  std::string path = dir.write("a.ini", "[S]\nk=abcdef\n");
+  struct Case {
+    uint32_t size;
+    int32_t count;
+    const char* text;
+  };
+  for (const Case& c : {Case{16, 6, "abcdef"}, Case{7, 6, "abcdef"}, Case{6, 5, "abcde"},
+                        Case{1, 0, ""}}) {
+    char buffer[32];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(lx::profileStringToBuffer(path, "S", "k", "", buffer, c.size), c.count) << c.size;
+    EXPECT_STREQ(buffer, c.text) << c.size;
+    EXPECT_EQ(buffer[c.size], 'x') << c.size;  // nothing beyond the buffer
+  }
+  char buffer[8];
+  EXPECT_EQ(lx::profileStringToBuffer(path, "S", "missing", "dflt", buffer, sizeof buffer), 4);
+  EXPECT_STREQ(buffer, "dflt");
+  EXPECT_EQ(lx::profileStringToBuffer(path, "S", "k", "", buffer, 0), 0);
+}
+
+TEST(ProfileIni, IntegersComeFromTheLeadingDigits) {
+  lxtest::TempDir dir;
+  std::string path = dir.write("a.ini", "[S]\na=12abc\nb=-7,5\nc=x12\nd=\n");
+  EXPECT_EQ(lx::profileInt(path, "S", "a", 99), 12);
+  EXPECT_EQ(lx::profileInt(path, "S", "b", 99), -7);
+  EXPECT_EQ(lx::profileInt(path, "S", "c", 99), 0);
+  EXPECT_EQ(lx::profileInt(path, "S", "d", 99), 0);
 }
 
 }  // namespace

@@ -1,0 +1,434 @@
+#include "platform/win_registry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/unicode_text.h"
+
+namespace lx {
+
+struct RegKeyObject {
+  RegistryRoot root;  // the tree the key lies in
+  std::string path;   // from the root, '\' between names, as the caller spelt them
+  REGSAM access;      // the rights it was opened with
+};
+
+namespace {
+
+RegKeyObject gPredefined[3] = {{RegistryRoot::ClassesRoot, "", KEY_ALL_ACCESS},
+                               {RegistryRoot::CurrentUser, "", KEY_ALL_ACCESS},
+                               {RegistryRoot::LocalMachine, "", KEY_ALL_ACCESS}};
+
+constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | kRegDelete |
+                                0x00040000 /* WRITE_DAC */ | 0x00080000 /* WRITE_OWNER */;
+
+// Open keys by number: a handle is its number with the low bit set, never an
+// address, so that a closed handle stays refused after its number is gone and
+// no handle can be mistaken for a predefined root.
+struct Handles {
+  std::mutex mutex;
+  std::unordered_map<uintptr_t, RegKeyObject> live;  // guarded by mutex
+  uintptr_t next = 1;                                // guarded by mutex
+  RegistryAccessHook hook;                           // guarded by mutex
+};
+
+Handles& handles() {
+  static Handles h;
+  return h;
+}
+
+bool isPredefined(HKEY key) {
+  return key == &gPredefined[0] || key == &gPredefined[1] || key == &gPredefined[2];
+}
+
+// A copy of what a handle says, taken under the lock.
+bool resolve(HKEY key, RegKeyObject* out) {
+  if (isPredefined(key)) {
+    *out = *key;
+    return true;
+  }
+  Handles& h = handles();
+  std::lock_guard<std::mutex> guard(h.mutex);
+  auto it = h.live.find(reinterpret_cast<uintptr_t>(key));
+  if (it == h.live.end()) return false;
+  *out = it->second;
+  return true;
+}
+
+bool denied(RegistryRoot root, const std::string& path, REGSAM access) {
+  Handles& h = handles();
+  RegistryAccessHook hook;
+  {
+    std::lock_guard<std::mutex> guard(h.mutex);
+    hook = h.hook;
+  }
+  return hook && hook(root, path, access);
+}
+
+std::string joinPath(const std::string& base, std::string_view sub) {
+  if (sub.empty()) return base;
+  if (base.empty()) return std::string(sub);
+  std::string out = base;
+  out += '\\';
+  out += sub;
+  return out;
+}
+
+HKEY newHandle(RegistryRoot root, std::string path, REGSAM access) {
+  Handles& h = handles();
+  std::lock_guard<std::mutex> guard(h.mutex);
+  uintptr_t id = (h.next++ << 1) | 1;
+  h.live.emplace(id, RegKeyObject{root, std::move(path), access});
+  return reinterpret_cast<HKEY>(id);
+}
+
+bool isStringType(uint32_t type) {
+  return type == kRegSz || type == kRegExpandSz || type == kRegMultiSz;
+}
+
+std::u16string unitsOf(const std::string& data) {
+  std::u16string units(data.size() / 2, u'\0');
+  for (size_t i = 0; i < units.size(); ++i)
+    units[i] = static_cast<char16_t>(static_cast<unsigned char>(data[2 * i]) |
+                                     static_cast<unsigned char>(data[2 * i + 1]) << 8);
+  return units;
+}
+
+std::string bytesOf(std::u16string_view units) {
+  std::string out;
+  out.reserve(units.size() * 2);
+  for (char16_t u : units) {
+    out.push_back(static_cast<char>(u & 0xFF));
+    out.push_back(static_cast<char>(u >> 8));
+  }
+  return out;
+}
+
+// The data as the caller sees it: stored bytes, or for the A calls string
+// data in UTF-8.
+std::string dataSeen(const RegistryValue& v, bool ansi) {
+  if (ansi && isStringType(v.type)) return utf16ToUtf8(unitsOf(v.data));
+  return v.data;
+}
+
+// Hands data out the way the query calls do.
+int32_t giveData(const std::string& bytes, uint8_t* data, uint32_t* size) {
+  if (!size) return data ? kRegInvalidParameter : kRegOk;
+  uint32_t need = static_cast<uint32_t>(bytes.size());
+  if (!data) {
+    *size = need;
+    return kRegOk;
+  }
+  if (*size < need) {
+    *size = need;
+    return kRegMoreData;
+  }
+  if (need) std::memcpy(data, bytes.data(), need);
+  *size = need;
+  return kRegOk;
+}
+
+// Hands a name out: *size is the room in units with the null.
+template <typename Char>
+int32_t giveName(const std::basic_string<Char>& text, Char* name, uint32_t* size) {
+  if (!name || !size) return kRegInvalidParameter;
+  if (text.size() >= *size) return kRegMoreData;
+  std::memcpy(name, text.data(), text.size() * sizeof(Char));
+  name[text.size()] = 0;
+  *size = static_cast<uint32_t>(text.size());
+  return kRegOk;
+}
+
+// The key a handle names inside a tree; null when it was deleted.
+const RegistryKey* keyIn(const RegistryKey& tree, const RegKeyObject& k) { return tree.find(k.path); }
+RegistryKey* keyIn(RegistryKey& tree, const RegKeyObject& k) { return tree.find(k.path); }
+
+std::string nameOf(const char16_t* name) { return name ? utf16ToUtf8(name) : std::string(); }
+std::string nameOf(const char* name) { return name ? std::string(name) : std::string(); }
+
+int32_t openKey(HKEY parent, const std::string& sub, REGSAM access, HKEY* result) {
+  if (!result) return kRegInvalidParameter;
+  *result = nullptr;
+  RegKeyObject base;
+  if (!resolve(parent, &base)) return kRegInvalidHandle;
+  std::string path = joinPath(base.path, sub);
+  if (denied(base.root, path, access)) return kRegAccessDenied;
+  if (base.root == RegistryRoot::LocalMachine && registryAccessWrites(access) &&
+      !registryMachineWritable())
+    return kRegAccessDenied;
+  int32_t r = RegistryStore::read(base.root, [&](const RegistryKey& tree) {
+    return tree.find(path) ? kRegOk : kRegFileNotFound;
+  });
+  if (r != kRegOk) return r;
+  *result = newHandle(base.root, std::move(path), access);
+  return kRegOk;
+}
+
+int32_t createKey(HKEY parent, const std::string& sub, REGSAM access, HKEY* result,
+                  uint32_t* disposition) {
+  if (!result) return kRegInvalidParameter;
+  *result = nullptr;
+  RegKeyObject base;
+  if (!resolve(parent, &base)) return kRegInvalidHandle;
+  std::string path = joinPath(base.path, sub);
+  if (denied(base.root, path, access)) return kRegAccessDenied;
+  if (base.root == RegistryRoot::LocalMachine && registryAccessWrites(access) &&
+      !registryMachineWritable())
+    return kRegAccessDenied;
+  bool existed = false;
+  int32_t r = RegistryStore::read(base.root, [&](const RegistryKey& tree) {
+    if (!keyIn(tree, base)) return kRegKeyDeleted;
+    existed = tree.find(path) != nullptr;
+    return kRegOk;
+  });
+  if (r == kRegOk && !existed) {
+    if (!(base.access & KEY_CREATE_SUB_KEY)) return kRegAccessDenied;
+    r = RegistryStore::update(base.root, [&](RegistryKey& tree, bool* changed) {
+      RegistryKey* key = keyIn(tree, base);
+      if (!key) return kRegKeyDeleted;
+      for (std::string_view part : splitRegistryPath(sub)) key = &key->addSubkey(part);
+      *changed = true;
+      return kRegOk;
+    });
+  }
+  if (r != kRegOk) return r;
+  if (disposition) *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+  *result = newHandle(base.root, std::move(path), access);
+  return kRegOk;
+}
+
+int32_t queryValue(HKEY key, const std::string& name, bool ansi, uint32_t* type, uint8_t* data,
+                   uint32_t* size) {
+  RegKeyObject k;
+  if (!resolve(key, &k)) return kRegInvalidHandle;
+  if (!(k.access & KEY_QUERY_VALUE)) return kRegAccessDenied;
+  return RegistryStore::read(k.root, [&](const RegistryKey& tree) {
+    const RegistryKey* at = keyIn(tree, k);
+    if (!at) return kRegKeyDeleted;
+    const RegistryValue* v = at->value(name);
+    if (!v) return kRegFileNotFound;
+    if (type) *type = v->type;
+    return giveData(dataSeen(*v, ansi), data, size);
+  });
+}
+
+int32_t setValue(HKEY key, const std::string& name, bool ansi, uint32_t type, const uint8_t* data,
+                 uint32_t size) {
+  if (!data && size) return kRegInvalidParameter;
+  RegKeyObject k;
+  if (!resolve(key, &k)) return kRegInvalidHandle;
+  if (!(k.access & KEY_SET_VALUE)) return kRegAccessDenied;
+  std::string bytes(reinterpret_cast<const char*>(data), data ? size : 0);
+  if (ansi && isStringType(type)) bytes = bytesOf(utf8ToUtf16(bytes));
+  return RegistryStore::update(k.root, [&](RegistryKey& tree, bool* changed) {
+    RegistryKey* at = keyIn(tree, k);
+    if (!at) return kRegKeyDeleted;
+    at->setValue(name, type, std::move(bytes));
+    *changed = true;
+    return kRegOk;
+  });
+}
+
+int32_t deleteKey(HKEY parent, const std::string& sub) {
+  RegKeyObject base;
+  if (!resolve(parent, &base)) return kRegInvalidHandle;
+  std::vector<std::string_view> parts = splitRegistryPath(sub);
+  if (parts.empty()) return kRegInvalidParameter;
+  std::string path = joinPath(base.path, sub);
+  if (denied(base.root, path, kRegDelete)) return kRegAccessDenied;
+  return RegistryStore::update(base.root, [&](RegistryKey& tree, bool* changed) {
+    RegistryKey* at = keyIn(tree, base);
+    if (!at) return kRegKeyDeleted;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+      at = at->subkey(parts[i]);
+      if (!at) return kRegFileNotFound;
+    }
+    RegistryKey* victim = at->subkey(parts.back());
+    if (!victim) return kRegFileNotFound;
+    if (!victim->subkeys().empty()) return kRegAccessDenied;
+    at->removeSubkey(parts.back());
+    *changed = true;
+    return kRegOk;
+  });
+}
+
+int32_t deleteValue(HKEY key, const std::string& name) {
+  RegKeyObject k;
+  if (!resolve(key, &k)) return kRegInvalidHandle;
+  if (!(k.access & KEY_SET_VALUE)) return kRegAccessDenied;
+  return RegistryStore::update(k.root, [&](RegistryKey& tree, bool* changed) {
+    RegistryKey* at = keyIn(tree, k);
+    if (!at) return kRegKeyDeleted;
+    if (!at->removeValue(name)) return kRegFileNotFound;
+    *changed = true;
+    return kRegOk;
+  });
+}
+
+// Calls give(name) with the index-th subkey's name.
+int32_t enumKey(HKEY key, uint32_t index, const std::function<int32_t(const std::string&)>& give) {
+  RegKeyObject k;
+  if (!resolve(key, &k)) return kRegInvalidHandle;
+  if (!(k.access & KEY_ENUMERATE_SUB_KEYS)) return kRegAccessDenied;
+  return RegistryStore::read(k.root, [&](const RegistryKey& tree) {
+    const RegistryKey* at = keyIn(tree, k);
+    if (!at) return kRegKeyDeleted;
+    if (index >= at->subkeys().size()) return kRegNoMoreItems;
+    return give(at->subkeys()[index]->name());
+  });
+}
+
+int32_t enumValue(HKEY key, uint32_t index,
+                  const std::function<int32_t(const RegistryValue&)>& give) {
+  RegKeyObject k;
+  if (!resolve(key, &k)) return kRegInvalidHandle;
+  if (!(k.access & KEY_QUERY_VALUE)) return kRegAccessDenied;
+  return RegistryStore::read(k.root, [&](const RegistryKey& tree) {
+    const RegistryKey* at = keyIn(tree, k);
+    if (!at) return kRegKeyDeleted;
+    if (index >= at->values().size()) return kRegNoMoreItems;
+    return give(at->values()[index]);
+  });
+}
+
+}  // namespace
+
+HKEY const HKEY_CLASSES_ROOT = &gPredefined[0];
+HKEY const HKEY_CURRENT_USER = &gPredefined[1];
+HKEY const HKEY_LOCAL_MACHINE = &gPredefined[2];
+
+bool registryAccessWrites(REGSAM access) { return (access & kWriteRights) != 0; }
+
+void setRegistryAccessHook(RegistryAccessHook hook) {
+  Handles& h = handles();
+  std::lock_guard<std::mutex> guard(h.mutex);
+  h.hook = std::move(hook);
+}
+
+int32_t RegOpenKeyExW(HKEY key, const char16_t* subKey, uint32_t, REGSAM access, HKEY* result) {
+  return openKey(key, nameOf(subKey), access, result);
+}
+
+int32_t RegOpenKeyExA(HKEY key, const char* subKey, uint32_t, REGSAM access, HKEY* result) {
+  return openKey(key, nameOf(subKey), access, result);
+}
+
+int32_t RegCreateKeyExW(HKEY key, const char16_t* subKey, uint32_t, char16_t*, uint32_t,
+                        REGSAM access, void*, HKEY* result, uint32_t* disposition) {
+  return createKey(key, nameOf(subKey), access, result, disposition);
+}
+
+int32_t RegCreateKeyExA(HKEY key, const char* subKey, uint32_t, char*, uint32_t, REGSAM access,
+                        void*, HKEY* result, uint32_t* disposition) {
+  return createKey(key, nameOf(subKey), access, result, disposition);
+}
+
+int32_t RegCreateKeyA(HKEY key, const char* subKey, HKEY* result) {
+  return createKey(key, nameOf(subKey), KEY_ALL_ACCESS, result, nullptr);
+}
+
+int32_t RegCloseKey(HKEY key) {
+  if (isPredefined(key)) return kRegOk;
+  Handles& h = handles();
+  std::lock_guard<std::mutex> guard(h.mutex);
+  return h.live.erase(reinterpret_cast<uintptr_t>(key)) ? kRegOk : kRegInvalidHandle;
+}
+
+int32_t RegQueryValueExW(HKEY key, const char16_t* name, uint32_t*, uint32_t* type, uint8_t* data,
+                         uint32_t* size) {
+  return queryValue(key, nameOf(name), false, type, data, size);
+}
+
+int32_t RegQueryValueExA(HKEY key, const char* name, uint32_t*, uint32_t* type, uint8_t* data,
+                         uint32_t* size) {
+  return queryValue(key, nameOf(name), true, type, data, size);
+}
+
+int32_t RegSetValueExW(HKEY key, const char16_t* name, uint32_t, uint32_t type,
+                       const uint8_t* data, uint32_t size) {
+  return setValue(key, nameOf(name), false, type, data, size);
+}
+
+int32_t RegSetValueExA(HKEY key, const char* name, uint32_t, uint32_t type, const uint8_t* data,
+                       uint32_t size) {
+  return setValue(key, nameOf(name), true, type, data, size);
+}
+
+int32_t RegDeleteKeyW(HKEY key, const char16_t* subKey) { return deleteKey(key, nameOf(subKey)); }
+int32_t RegDeleteKeyA(HKEY key, const char* subKey) { return deleteKey(key, nameOf(subKey)); }
+int32_t RegDeleteValueW(HKEY key, const char16_t* name) { return deleteValue(key, nameOf(name)); }
+int32_t RegDeleteValueA(HKEY key, const char* name) { return deleteValue(key, nameOf(name)); }
+
+int32_t RegEnumKeyExW(HKEY key, uint32_t index, char16_t* name, uint32_t* nameSize, uint32_t*,
+                      char16_t* keyClass, uint32_t* classSize, void*) {
+  return enumKey(key, index, [&](const std::string& found) {
+    int32_t r = giveName(utf8ToUtf16(found), name, nameSize);
+    if (r == kRegOk && keyClass && classSize && *classSize) keyClass[0] = 0;
+    if (r == kRegOk && classSize) *classSize = 0;
+    return r;
+  });
+}
+
+int32_t RegEnumKeyExA(HKEY key, uint32_t index, char* name, uint32_t* nameSize, uint32_t*,
+                      char* keyClass, uint32_t* classSize, void*) {
+  return enumKey(key, index, [&](const std::string& found) {
+    int32_t r = giveName(found, name, nameSize);
+    if (r == kRegOk && keyClass && classSize && *classSize) keyClass[0] = 0;
+    if (r == kRegOk && classSize) *classSize = 0;
+    return r;
+  });
+}
+
+int32_t RegEnumValueW(HKEY key, uint32_t index, char16_t* name, uint32_t* nameSize, uint32_t*,
+                      uint32_t* type, uint8_t* data, uint32_t* size) {
+  return enumValue(key, index, [&](const RegistryValue& v) {
+    int32_t r = giveName(utf8ToUtf16(v.name), name, nameSize);
+    if (r != kRegOk) return r;
+    if (type) *type = v.type;
+    return giveData(v.data, data, size);
+  });
+}
+
+int32_t RegEnumValueA(HKEY key, uint32_t index, char* name, uint32_t* nameSize, uint32_t*,
+                      uint32_t* type, uint8_t* data, uint32_t* size) {
+  return enumValue(key, index, [&](const RegistryValue& v) {
+    int32_t r = giveName(v.name, name, nameSize);
+    if (r != kRegOk) return r;
+    if (type) *type = v.type;
+    return giveData(dataSeen(v, true), data, size);
+  });
+}
+
+int32_t RegQueryInfoKeyW(HKEY key, uint32_t* subKeys, uint32_t* maxSubKeyLength, uint32_t* values,
+                         uint32_t* maxValueNameLength, uint32_t* maxValueLength) {
+  RegKeyObject k;
+  if (!resolve(key, &k)) return kRegInvalidHandle;
+  if (!(k.access & KEY_QUERY_VALUE)) return kRegAccessDenied;
+  return RegistryStore::read(k.root, [&](const RegistryKey& tree) {
+    const RegistryKey* at = keyIn(tree, k);
+    if (!at) return kRegKeyDeleted;
+    uint32_t longestKey = 0, longestName = 0, longestData = 0;
+    for (const auto& sub : at->subkeys())
+      longestKey = std::max(longestKey, static_cast<uint32_t>(utf8ToUtf16(sub->name()).size()));
+    for (const RegistryValue& v : at->values()) {
+      longestName = std::max(longestName, static_cast<uint32_t>(utf8ToUtf16(v.name).size()));
+      longestData = std::max(longestData, static_cast<uint32_t>(v.data.size()));
+    }
+    if (subKeys) *subKeys = static_cast<uint32_t>(at->subkeys().size());
+    if (maxSubKeyLength) *maxSubKeyLength = longestKey;
+    if (values) *values = static_cast<uint32_t>(at->values().size());
+    if (maxValueNameLength) *maxValueNameLength = longestName;
+    if (maxValueLength) *maxValueLength = longestData;
+    return kRegOk;
+  });
+}
+
+int32_t RegFlushKey(HKEY key) {
+  RegKeyObject k;
+  return resolve(key, &k) ? kRegOk : kRegInvalidHandle;
+}
+
+}  // namespace lx
