@@ -1,0 +1,159 @@
+#include "legacy_key_migration.h"
+
+#include <vector>
+
+#include "platform/unicode_text.h"
+
+namespace {
+
+using lx::HKEY;
+
+constexpr lx::REGSAM kTreeRights = lx::KEY_READ | lx::KEY_CREATE_SUB_KEY | lx::KEY_SET_VALUE;
+constexpr uint32_t kTreeNameUnits = 256;
+
+// An open key, closed at the end of its scope.
+struct OpenKey {
+  HKEY h = nullptr;
+  ~OpenKey() {
+    if (h) lx::RegCloseKey(h);
+  }
+};
+
+// A text value read in two steps (its size, then a buffer one unit larger):
+// false when it is missing, empty or cannot be read.
+bool readText(HKEY key, const char16_t* name, std::u16string* text) {
+  uint32_t size = 0, type = 0;
+  if (lx::RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != 0 || size == 0) return false;
+  std::vector<char16_t> buffer(size / 2 + 1, u'\0');
+  uint32_t room = static_cast<uint32_t>(buffer.size() * 2);
+  if (lx::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<uint8_t*>(buffer.data()), &room) != 0)
+    return false;
+  text->assign(buffer.data());
+  return !text->empty();
+}
+
+void writeText(HKEY key, const char16_t* name, const std::u16string& text) {
+  lx::RegSetValueExW(key, name, 0, lx::REG_SZ, reinterpret_cast<const uint8_t*>(text.c_str()),
+                     static_cast<uint32_t>(text.size() * 2 + 2));
+}
+
+// Deletes a key with all its subkeys, stopping at the first failure.
+int32_t deleteKeyTree(HKEY parent, const std::u16string& name) {
+  OpenKey key;
+  int32_t r = lx::RegOpenKeyExW(parent, name.c_str(), 0, kTreeRights, &key.h);
+  if (r != 0) return r;
+  for (;;) {
+    char16_t sub[kTreeNameUnits];
+    uint32_t size = kTreeNameUnits;
+    if (lx::RegEnumKeyExW(key.h, 0, sub, &size, nullptr, nullptr, nullptr, nullptr) != 0) break;
+    if (deleteKeyTree(key.h, sub) != 0) break;
+  }
+  lx::RegCloseKey(key.h);
+  key.h = nullptr;
+  return lx::RegDeleteKeyW(parent, name.c_str());
+}
+
+std::u16string below(const char16_t* parent, const std::u16string& name) {
+  return std::u16string(parent) + u"\\" + name;
+}
+
+}  // namespace
+
+bool IsHostKeyName(const std::u16string& name) {
+  return lx::startsWithNoCase(name, kHostProductKey) || lx::startsWithNoCase(name, kPageViewerKey);
+}
+
+void DeleteStaleUserKeys(HKEY userKey) {
+  deleteKeyTree(userKey, u"Uploader");
+  deleteKeyTree(userKey, kWebCaptureKey);
+  deleteKeyTree(userKey, below(u"PersistentData", kEasyLinksKey));
+
+  uint32_t longest = 0;
+  if (lx::RegQueryInfoKeyW(userKey, nullptr, &longest, nullptr, nullptr, nullptr) != 0) longest = 255;
+  std::vector<char16_t> name(longest + 1, u'\0');
+  for (int64_t i = 0;; ++i) {
+    uint32_t size = static_cast<uint32_t>(name.size());
+    int32_t r = lx::RegEnumKeyExW(userKey, static_cast<uint32_t>(i), name.data(), &size, nullptr,
+                                  nullptr, nullptr, nullptr);
+    if (r == lx::kRegMoreData) continue;
+    if (r != 0) break;
+    std::u16string found(name.data(), size);
+    if (IsHostKeyName(found) && deleteKeyTree(userKey, found) == 0) --i;  // the next one moved up
+  }
+}
+
+void DeleteLegacyKeys() {
+  {
+    OpenKey software;
+    if (lx::RegOpenKeyExW(lx::HKEY_CURRENT_USER, u"Software", 0, lx::KEY_ALL_ACCESS, &software.h) == 0) {
+      for (const std::u16string& key :
+           {std::u16string(u"Oskwell\\Quillmark"), std::u16string(u"Oskwell\\Quillmark Desktop Group"),
+            std::u16string(u"Oskwell\\Quillmark Desktop View"), below(u"Oskwell", kPageViewerKey),
+            below(u"Oskwell", kLinkBarKey), below(u"Oskwell", kSimpleSearchKey),
+            below(u"Oskwell\\PersistentData", kEasyLinksKey)})
+        deleteKeyTree(software.h, key);
+    }
+  }
+
+  // Opening the machine's tree for writing needs administrator rights.
+  OpenKey machine;
+  if (lx::RegOpenKeyExW(lx::HKEY_LOCAL_MACHINE, u"Software", 0, lx::KEY_ALL_ACCESS, &machine.h) != 0)
+    return;
+  // Only the host's own keys: the rest of the legacy tree is other programs'.
+  deleteKeyTree(machine.h, u"Oskwell\\Quillmark");
+  deleteKeyTree(machine.h, below(u"Oskwell\\PersistentData", kEasyLinksKey));
+
+  std::u16string folder;
+  {
+    OpenKey directories;
+    if (lx::RegOpenKeyExW(lx::HKEY_LOCAL_MACHINE, u"Software\\Halvorn\\Quillmark\\Directories", 0,
+                          lx::KEY_ALL_ACCESS, &directories.h) != 0 ||
+        !readText(directories.h, u"VexProgram", &folder))
+      return;
+  }
+  if (!folder.empty() && folder.back() == u'/') folder.pop_back();
+  {
+    OpenKey legacy;
+    if (lx::RegCreateKeyExW(machine.h, u"Oskwell\\Quillmark\\Directories", 0, nullptr,
+                            lx::REG_OPTION_NON_VOLATILE, lx::KEY_ALL_ACCESS, nullptr, &legacy.h,
+                            nullptr) == 0) {
+      writeText(legacy.h, u"VexProgram", folder);
+      writeText(legacy.h, u"VexUtilities", folder);
+    }
+  }
+  std::u16string program = folder + u"/" + kHostProgramFile;
+  for (const char16_t* version : {u"Oskwell\\Quillmark\\6.5", u"Oskwell\\Quillmark\\8.0"}) {
+    OpenKey key;
+    if (lx::RegCreateKeyExW(machine.h, version, 0, nullptr, lx::REG_OPTION_NON_VOLATILE,
+                            lx::KEY_ALL_ACCESS, nullptr, &key.h, nullptr) == 0)
+      writeText(key.h, u"", program);
+  }
+}
+
+void ResetUserKeysOnVersionChange() {
+  std::u16string machineVersion;
+  {
+    OpenKey version;
+    if (lx::RegOpenKeyExW(lx::HKEY_LOCAL_MACHINE, u"Software\\Halvorn\\Quillmark\\Version", 0,
+                          lx::KEY_READ, &version.h) != 0 ||
+        !readText(version.h, u"Version", &machineVersion))
+      return;
+  }
+  // A user who never ran the host has nothing to reset.
+  OpenKey user;
+  if (lx::RegOpenKeyExW(lx::HKEY_CURRENT_USER, u"Software\\Halvorn", 0, lx::KEY_ALL_ACCESS, &user.h) != 0)
+    return;
+  {
+    OpenKey version;
+    std::u16string userVersion;
+    if (lx::RegOpenKeyExW(user.h, u"Quillmark\\Version", 0, lx::KEY_ALL_ACCESS, &version.h) == 0 &&
+        readText(version.h, u"Version", &userVersion) && userVersion == machineVersion)
+      return;
+  }
+  DeleteStaleUserKeys(user.h);
+  DeleteLegacyKeys();
+  OpenKey version;
+  if (lx::RegCreateKeyExW(user.h, u"Quillmark\\Version", 0, nullptr, lx::REG_OPTION_NON_VOLATILE,
+                          lx::KEY_ALL_ACCESS, nullptr, &version.h, nullptr) == 0)
+    writeText(version.h, u"Version", machineVersion);
+}
