@@ -87,9 +87,12 @@ class ShellContextMenu {
   std::string path_;  // the item's file
 };
 
+// A folder of the namespace. The calls are virtual so that a folder of
+// another kind (or a test's) can answer in its own way.
 class ShellFolder {
  public:
   explicit ShellFolder(std::string path) : path_(std::move(path)) {}
+  virtual ~ShellFolder() = default;
   // The namespace's root, "/".
   static std::unique_ptr<ShellFolder> desktop();
 
@@ -98,27 +101,27 @@ class ShellFolder {
   // A path into the list of its components below this folder; an absolute
   // path only on the desktop. Every component must exist
   // (hresultFromWin32(2) otherwise). *list is null on failure.
-  HRESULT parseDisplayName(const std::u16string& path, uint8_t** list,
+  virtual HRESULT parseDisplayName(const std::u16string& path, uint8_t** list,
                            ShellAllocator* allocator = nullptr);
 
   // The folder that a list below this one names; E_INVALIDARG when that is
   // not a folder.
-  HRESULT bindToFolder(const uint8_t* list, std::unique_ptr<ShellFolder>* out);
+  virtual HRESULT bindToFolder(const uint8_t* list, std::unique_ptr<ShellFolder>* out);
 
   // SHGDN_FORPARSING gives the full path as a wide text; any other flags the
   // item's own name, as an offset into the item.
-  HRESULT getDisplayNameOf(const uint8_t* item, uint32_t flags, StrRet* out);
+  virtual HRESULT getDisplayNameOf(const uint8_t* item, uint32_t flags, StrRet* out);
 
   // SFGAO_FILESYSTEM for what exists, SFGAO_FOLDER for a folder, and
   // SFGAO_HASSUBFOLDER for one that holds a folder; E_FAIL when it is gone.
-  HRESULT getAttributesOf(const uint8_t* item, uint32_t* attributes);
+  virtual HRESULT getAttributesOf(const uint8_t* item, uint32_t* attributes);
 
   // One-item lists of the folder's entries (folders, non-folders or both, by
   // the SHCONTF flags) in name order, made with the allocator.
-  HRESULT enumObjects(uint32_t flags, std::vector<uint8_t*>* items,
+  virtual HRESULT enumObjects(uint32_t flags, std::vector<uint8_t*>* items,
                       ShellAllocator* allocator = nullptr);
 
-  HRESULT getContextMenu(const uint8_t* item, std::unique_ptr<ShellContextMenu>* out);
+  virtual HRESULT getContextMenu(const uint8_t* item, std::unique_ptr<ShellContextMenu>* out);
 
  private:
   std::string childPath(const std::string& name) const;
