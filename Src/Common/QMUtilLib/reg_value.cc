@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "source/OBJECTS/le_coding.h"
 #include "win_exception.h"
 
 RegValue::RegValue(RegRoot root, const std::u16string& keyPath, const std::u16string& name,
@@ -165,14 +166,12 @@ int32_t RegKeyDWORD::Get() {
   // A stored value shorter than four bytes is read as far as it goes.
   uint8_t bytes[4] = {0, 0, 0, 0};
   std::memcpy(bytes, Cached().data(), CachedSize() < 4 ? CachedSize() : 4);
-  return static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
-                              static_cast<uint32_t>(bytes[3]) << 24);
+  return lx::getI32(bytes);
 }
 
 void RegKeyDWORD::Set(int32_t value) {
-  uint32_t v = static_cast<uint32_t>(value);
-  uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                      static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+  uint8_t bytes[4];
+  lx::putI32(bytes, value);
   SetData(bytes, 4);
 }
 
