@@ -29,8 +29,8 @@ class RegRoot {
     RegRootMachineLegacy = 3,   // the machine's, legacy keys read in place
   };
 
-  RegRoot(int32_t kind = RegRootUserLegacy) : kind_(kind) {}
-  int32_t GetKind() const { return kind_; }
+  constexpr RegRoot(int32_t kind = RegRootUserLegacy) : kind_(kind) {}
+  constexpr int32_t GetKind() const { return kind_; }
   // The root key of the kind; null for any other value.
   lx::HKEY GetHKey() const;
   // The access mask of the kind (0 for any other value).
