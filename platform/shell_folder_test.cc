@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/unicode_text.h"
-#include "support/scoped_env.h"
+#include "support/fake_opener.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -119,10 +119,7 @@ TEST(ShellFolder, FoldersBindNameAndDescribeTheirItems) {
 
 TEST(ShellFolder, TheOpenVerbHandsThePathToTheDesktopsOpener) {
   lxtest::TempDir dir;
-  std::string opener = dir.write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" +
-                                                     dir.file("opened") + "\"\n");
-  chmod(opener.c_str(), 0755);
-  lxtest::ScopedEnv path("PATH", (dir.path() + "/bin:/usr/bin:/bin").c_str());
+  lxtest::FakeOpener opener;
   dir.write("docs/a b.txt", "x");
   ShellFolder docs(dir.path() + "/docs");
   std::vector<uint8_t*> items;
@@ -135,9 +132,7 @@ TEST(ShellFolder, TheOpenVerbHandsThePathToTheDesktopsOpener) {
   EXPECT_EQ(menu->invokeCommand(info), E_INVALIDARG);
   info.verb = "open";
   ASSERT_EQ(menu->invokeCommand(info), S_OK);
-  std::string opened;
-  for (int i = 0; i < 500 && opened.empty(); ++i, usleep(10000)) opened = lxtest::readFile(dir.file("opened"));
-  EXPECT_EQ(opened, dir.path() + "/docs/a b.txt\n");
+  EXPECT_EQ(opener.opened(), "1|" + dir.path() + "/docs/a b.txt|");
   shellAllocator()->free(items[0]);
 }
 

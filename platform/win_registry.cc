@@ -142,23 +142,56 @@ int32_t giveName(const std::basic_string<Char>& text, Char* name, uint32_t* size
   return kRegOk;
 }
 
-// The key a handle names inside a tree; null when it was deleted.
-const RegistryKey* keyIn(const RegistryKey& tree, const RegKeyObject& k) { return tree.find(k.path); }
-RegistryKey* keyIn(RegistryKey& tree, const RegKeyObject& k) { return tree.find(k.path); }
-
 std::string nameOf(const char16_t* name) { return name ? utf16ToUtf8(name) : std::string(); }
 std::string nameOf(const char* name) { return name ? std::string(name) : std::string(); }
+
+// What a live handle says, when it holds the right (0: needs none).
+int32_t keyWith(HKEY key, REGSAM right, RegKeyObject* k) {
+  if (!resolve(key, k)) return kRegInvalidHandle;
+  return (right & ~k->access) == 0 ? kRegOk : kRegAccessDenied;
+}
+
+// Runs fn on the key a handle names, as stored now.
+int32_t readKey(HKEY key, REGSAM right, const std::function<int32_t(const RegistryKey&)>& fn) {
+  RegKeyObject k;
+  if (int32_t r = keyWith(key, right, &k)) return r;
+  return RegistryStore::read(k.root, [&](const RegistryKey& tree) {
+    const RegistryKey* at = tree.find(k.path);
+    return at ? fn(*at) : kRegKeyDeleted;
+  });
+}
+
+// Changes the key a handle names; the change is kept when fn answers 0.
+int32_t changeKey(HKEY key, REGSAM right, const std::function<int32_t(RegistryKey&)>& fn) {
+  RegKeyObject k;
+  if (int32_t r = keyWith(key, right, &k)) return r;
+  return RegistryStore::update(k.root, [&](RegistryKey& tree, bool* changed) {
+    RegistryKey* at = tree.find(k.path);
+    if (!at) return kRegKeyDeleted;
+    int32_t r = fn(*at);
+    *changed = r == kRegOk;
+    return r;
+  });
+}
+
+// The path that opening or making sub below parent with access reaches,
+// when that is allowed.
+int32_t target(HKEY parent, const std::string& sub, REGSAM access, RegKeyObject* base, std::string* path) {
+  if (!resolve(parent, base)) return kRegInvalidHandle;
+  *path = joinPath(base->path, sub);
+  if (denied(base->root, *path, access)) return kRegAccessDenied;
+  if (base->root == RegistryRoot::LocalMachine && registryAccessWrites(access) &&
+      !registryMachineWritable())
+    return kRegAccessDenied;
+  return kRegOk;
+}
 
 int32_t openKey(HKEY parent, const std::string& sub, REGSAM access, HKEY* result) {
   if (!result) return kRegInvalidParameter;
   *result = nullptr;
   RegKeyObject base;
-  if (!resolve(parent, &base)) return kRegInvalidHandle;
-  std::string path = joinPath(base.path, sub);
-  if (denied(base.root, path, access)) return kRegAccessDenied;
-  if (base.root == RegistryRoot::LocalMachine && registryAccessWrites(access) &&
-      !registryMachineWritable())
-    return kRegAccessDenied;
+  std::string path;
+  if (int32_t r = target(parent, sub, access, &base, &path)) return r;
   int32_t r = RegistryStore::read(base.root, [&](const RegistryKey& tree) {
     return tree.find(path) ? kRegOk : kRegFileNotFound;
   });
@@ -172,25 +205,17 @@ int32_t createKey(HKEY parent, const std::string& sub, REGSAM access, HKEY* resu
   if (!result) return kRegInvalidParameter;
   *result = nullptr;
   RegKeyObject base;
-  if (!resolve(parent, &base)) return kRegInvalidHandle;
-  std::string path = joinPath(base.path, sub);
-  if (denied(base.root, path, access)) return kRegAccessDenied;
-  if (base.root == RegistryRoot::LocalMachine && registryAccessWrites(access) &&
-      !registryMachineWritable())
-    return kRegAccessDenied;
+  std::string path;
+  if (int32_t r = target(parent, sub, access, &base, &path)) return r;
   bool existed = false;
-  int32_t r = RegistryStore::read(base.root, [&](const RegistryKey& tree) {
-    if (!keyIn(tree, base)) return kRegKeyDeleted;
-    existed = tree.find(path) != nullptr;
+  int32_t r = readKey(parent, 0, [&](const RegistryKey& at) {
+    existed = at.find(sub) != nullptr;
     return kRegOk;
   });
   if (r == kRegOk && !existed) {
-    if (!(base.access & KEY_CREATE_SUB_KEY)) return kRegAccessDenied;
-    r = RegistryStore::update(base.root, [&](RegistryKey& tree, bool* changed) {
-      RegistryKey* key = keyIn(tree, base);
-      if (!key) return kRegKeyDeleted;
+    r = changeKey(parent, KEY_CREATE_SUB_KEY, [&](RegistryKey& at) {
+      RegistryKey* key = &at;
       for (std::string_view part : splitRegistryPath(sub)) key = &key->addSubkey(part);
-      *changed = true;
       return kRegOk;
     });
   }
@@ -202,13 +227,8 @@ int32_t createKey(HKEY parent, const std::string& sub, REGSAM access, HKEY* resu
 
 int32_t queryValue(HKEY key, const std::string& name, bool ansi, uint32_t* type, uint8_t* data,
                    uint32_t* size) {
-  RegKeyObject k;
-  if (!resolve(key, &k)) return kRegInvalidHandle;
-  if (!(k.access & KEY_QUERY_VALUE)) return kRegAccessDenied;
-  return RegistryStore::read(k.root, [&](const RegistryKey& tree) {
-    const RegistryKey* at = keyIn(tree, k);
-    if (!at) return kRegKeyDeleted;
-    const RegistryValue* v = at->value(name);
+  return readKey(key, KEY_QUERY_VALUE, [&](const RegistryKey& at) {
+    const RegistryValue* v = at.value(name);
     if (!v) return kRegFileNotFound;
     if (type) *type = v->type;
     return giveData(dataSeen(*v, ansi), data, size);
@@ -218,79 +238,51 @@ int32_t queryValue(HKEY key, const std::string& name, bool ansi, uint32_t* type,
 int32_t setValue(HKEY key, const std::string& name, bool ansi, uint32_t type, const uint8_t* data,
                  uint32_t size) {
   if (!data && size) return kRegInvalidParameter;
-  RegKeyObject k;
-  if (!resolve(key, &k)) return kRegInvalidHandle;
-  if (!(k.access & KEY_SET_VALUE)) return kRegAccessDenied;
   std::string bytes(reinterpret_cast<const char*>(data), data ? size : 0);
   if (ansi && isStringType(type)) bytes = bytesOf(utf8ToUtf16(bytes));
-  return RegistryStore::update(k.root, [&](RegistryKey& tree, bool* changed) {
-    RegistryKey* at = keyIn(tree, k);
-    if (!at) return kRegKeyDeleted;
-    at->setValue(name, type, std::move(bytes));
-    *changed = true;
+  return changeKey(key, KEY_SET_VALUE, [&](RegistryKey& at) {
+    at.setValue(name, type, std::move(bytes));
     return kRegOk;
   });
 }
 
 int32_t deleteKey(HKEY parent, const std::string& sub) {
-  RegKeyObject base;
-  if (!resolve(parent, &base)) return kRegInvalidHandle;
   std::vector<std::string_view> parts = splitRegistryPath(sub);
   if (parts.empty()) return kRegInvalidParameter;
-  std::string path = joinPath(base.path, sub);
-  if (denied(base.root, path, kRegDelete)) return kRegAccessDenied;
-  return RegistryStore::update(base.root, [&](RegistryKey& tree, bool* changed) {
-    RegistryKey* at = keyIn(tree, base);
-    if (!at) return kRegKeyDeleted;
+  RegKeyObject base;
+  if (!resolve(parent, &base)) return kRegInvalidHandle;
+  if (denied(base.root, joinPath(base.path, sub), kRegDelete)) return kRegAccessDenied;
+  // The parent's rights do not matter to a delete.
+  return changeKey(parent, 0, [&](RegistryKey& at) {
+    RegistryKey* above = &at;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
-      at = at->subkey(parts[i]);
-      if (!at) return kRegFileNotFound;
+      above = above->subkey(parts[i]);
+      if (!above) return kRegFileNotFound;
     }
-    RegistryKey* victim = at->subkey(parts.back());
+    RegistryKey* victim = above->subkey(parts.back());
     if (!victim) return kRegFileNotFound;
     if (!victim->subkeys().empty()) return kRegAccessDenied;
-    at->removeSubkey(parts.back());
-    *changed = true;
+    above->removeSubkey(parts.back());
     return kRegOk;
   });
 }
 
 int32_t deleteValue(HKEY key, const std::string& name) {
-  RegKeyObject k;
-  if (!resolve(key, &k)) return kRegInvalidHandle;
-  if (!(k.access & KEY_SET_VALUE)) return kRegAccessDenied;
-  return RegistryStore::update(k.root, [&](RegistryKey& tree, bool* changed) {
-    RegistryKey* at = keyIn(tree, k);
-    if (!at) return kRegKeyDeleted;
-    if (!at->removeValue(name)) return kRegFileNotFound;
-    *changed = true;
-    return kRegOk;
-  });
+  return changeKey(key, KEY_SET_VALUE,
+                   [&](RegistryKey& at) { return at.removeValue(name) ? kRegOk : kRegFileNotFound; });
 }
 
 // Calls give(name) with the index-th subkey's name.
 int32_t enumKey(HKEY key, uint32_t index, const std::function<int32_t(const std::string&)>& give) {
-  RegKeyObject k;
-  if (!resolve(key, &k)) return kRegInvalidHandle;
-  if (!(k.access & KEY_ENUMERATE_SUB_KEYS)) return kRegAccessDenied;
-  return RegistryStore::read(k.root, [&](const RegistryKey& tree) {
-    const RegistryKey* at = keyIn(tree, k);
-    if (!at) return kRegKeyDeleted;
-    if (index >= at->subkeys().size()) return kRegNoMoreItems;
-    return give(at->subkeys()[index]->name());
+  return readKey(key, KEY_ENUMERATE_SUB_KEYS, [&](const RegistryKey& at) {
+    return index < at.subkeys().size() ? give(at.subkeys()[index]->name()) : kRegNoMoreItems;
   });
 }
 
 int32_t enumValue(HKEY key, uint32_t index,
                   const std::function<int32_t(const RegistryValue&)>& give) {
-  RegKeyObject k;
-  if (!resolve(key, &k)) return kRegInvalidHandle;
-  if (!(k.access & KEY_QUERY_VALUE)) return kRegAccessDenied;
-  return RegistryStore::read(k.root, [&](const RegistryKey& tree) {
-    const RegistryKey* at = keyIn(tree, k);
-    if (!at) return kRegKeyDeleted;
-    if (index >= at->values().size()) return kRegNoMoreItems;
-    return give(at->values()[index]);
+  return readKey(key, KEY_QUERY_VALUE, [&](const RegistryKey& at) {
+    return index < at.values().size() ? give(at.values()[index]) : kRegNoMoreItems;
   });
 }
 
@@ -404,22 +396,17 @@ int32_t RegEnumValueA(HKEY key, uint32_t index, char* name, uint32_t* nameSize, 
 
 int32_t RegQueryInfoKeyW(HKEY key, uint32_t* subKeys, uint32_t* maxSubKeyLength, uint32_t* values,
                          uint32_t* maxValueNameLength, uint32_t* maxValueLength) {
-  RegKeyObject k;
-  if (!resolve(key, &k)) return kRegInvalidHandle;
-  if (!(k.access & KEY_QUERY_VALUE)) return kRegAccessDenied;
-  return RegistryStore::read(k.root, [&](const RegistryKey& tree) {
-    const RegistryKey* at = keyIn(tree, k);
-    if (!at) return kRegKeyDeleted;
+  return readKey(key, KEY_QUERY_VALUE, [&](const RegistryKey& at) {
     uint32_t longestKey = 0, longestName = 0, longestData = 0;
-    for (const auto& sub : at->subkeys())
+    for (const auto& sub : at.subkeys())
       longestKey = std::max(longestKey, static_cast<uint32_t>(utf8ToUtf16(sub->name()).size()));
-    for (const RegistryValue& v : at->values()) {
+    for (const RegistryValue& v : at.values()) {
       longestName = std::max(longestName, static_cast<uint32_t>(utf8ToUtf16(v.name).size()));
       longestData = std::max(longestData, static_cast<uint32_t>(v.data.size()));
     }
-    if (subKeys) *subKeys = static_cast<uint32_t>(at->subkeys().size());
+    if (subKeys) *subKeys = static_cast<uint32_t>(at.subkeys().size());
     if (maxSubKeyLength) *maxSubKeyLength = longestKey;
-    if (values) *values = static_cast<uint32_t>(at->values().size());
+    if (values) *values = static_cast<uint32_t>(at.values().size());
     if (maxValueNameLength) *maxValueNameLength = longestName;
     if (maxValueLength) *maxValueLength = longestData;
     return kRegOk;

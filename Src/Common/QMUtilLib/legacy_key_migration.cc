@@ -1,5 +1,7 @@
 #include "legacy_key_migration.h"
 
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "platform/unicode_text.h"
@@ -32,9 +34,23 @@ bool readText(HKEY key, const char16_t* name, std::u16string* text) {
   return !text->empty();
 }
 
-void writeText(HKEY key, const char16_t* name, const std::u16string& text) {
-  lx::RegSetValueExW(key, name, 0, lx::REG_SZ, reinterpret_cast<const uint8_t*>(text.c_str()),
-                     static_cast<uint32_t>(text.size() * 2 + 2));
+// The same of the key at path below root, opened with access.
+bool readTextAt(HKEY root, const char16_t* path, lx::REGSAM access, const char16_t* name,
+                std::u16string* text) {
+  OpenKey key;
+  return lx::RegOpenKeyExW(root, path, 0, access, &key.h) == 0 && readText(key.h, name, text);
+}
+
+// Makes the key at path below parent and writes text values into it.
+void writeTextsAt(HKEY parent, const char16_t* path,
+                  std::initializer_list<std::pair<const char16_t*, std::u16string>> values) {
+  OpenKey key;
+  if (lx::RegCreateKeyExW(parent, path, 0, nullptr, lx::REG_OPTION_NON_VOLATILE, lx::KEY_ALL_ACCESS,
+                          nullptr, &key.h, nullptr) != 0)
+    return;
+  for (const auto& [name, text] : values)
+    lx::RegSetValueExW(key.h, name, 0, lx::REG_SZ, reinterpret_cast<const uint8_t*>(text.c_str()),
+                       static_cast<uint32_t>(text.size() * 2 + 2));
 }
 
 // Deletes a key with all its subkeys, stopping at the first failure.
@@ -104,56 +120,30 @@ void DeleteLegacyKeys() {
   deleteKeyTree(machine.h, below(u"Oskwell\\PersistentData", kEasyLinksKey));
 
   std::u16string folder;
-  {
-    OpenKey directories;
-    if (lx::RegOpenKeyExW(lx::HKEY_LOCAL_MACHINE, u"Software\\Halvorn\\Quillmark\\Directories", 0,
-                          lx::KEY_ALL_ACCESS, &directories.h) != 0 ||
-        !readText(directories.h, u"VexProgram", &folder))
-      return;
-  }
+  if (!readTextAt(lx::HKEY_LOCAL_MACHINE, u"Software\\Halvorn\\Quillmark\\Directories", lx::KEY_ALL_ACCESS,
+                  u"VexProgram", &folder))
+    return;
   if (!folder.empty() && folder.back() == u'/') folder.pop_back();
-  {
-    OpenKey legacy;
-    if (lx::RegCreateKeyExW(machine.h, u"Oskwell\\Quillmark\\Directories", 0, nullptr,
-                            lx::REG_OPTION_NON_VOLATILE, lx::KEY_ALL_ACCESS, nullptr, &legacy.h,
-                            nullptr) == 0) {
-      writeText(legacy.h, u"VexProgram", folder);
-      writeText(legacy.h, u"VexUtilities", folder);
-    }
-  }
+  writeTextsAt(machine.h, u"Oskwell\\Quillmark\\Directories", {{u"VexProgram", folder}, {u"VexUtilities", folder}});
   std::u16string program = folder + u"/" + kHostProgramFile;
-  for (const char16_t* version : {u"Oskwell\\Quillmark\\6.5", u"Oskwell\\Quillmark\\8.0"}) {
-    OpenKey key;
-    if (lx::RegCreateKeyExW(machine.h, version, 0, nullptr, lx::REG_OPTION_NON_VOLATILE,
-                            lx::KEY_ALL_ACCESS, nullptr, &key.h, nullptr) == 0)
-      writeText(key.h, u"", program);
-  }
+  for (const char16_t* version : {u"Oskwell\\Quillmark\\6.5", u"Oskwell\\Quillmark\\8.0"})
+    writeTextsAt(machine.h, version, {{u"", program}});
 }
 
 void ResetUserKeysOnVersionChange() {
   std::u16string machineVersion;
-  {
-    OpenKey version;
-    if (lx::RegOpenKeyExW(lx::HKEY_LOCAL_MACHINE, u"Software\\Halvorn\\Quillmark\\Version", 0,
-                          lx::KEY_READ, &version.h) != 0 ||
-        !readText(version.h, u"Version", &machineVersion))
-      return;
-  }
+  if (!readTextAt(lx::HKEY_LOCAL_MACHINE, u"Software\\Halvorn\\Quillmark\\Version", lx::KEY_READ, u"Version",
+                  &machineVersion))
+    return;
   // A user who never ran the host has nothing to reset.
   OpenKey user;
   if (lx::RegOpenKeyExW(lx::HKEY_CURRENT_USER, u"Software\\Halvorn", 0, lx::KEY_ALL_ACCESS, &user.h) != 0)
     return;
-  {
-    OpenKey version;
-    std::u16string userVersion;
-    if (lx::RegOpenKeyExW(user.h, u"Quillmark\\Version", 0, lx::KEY_ALL_ACCESS, &version.h) == 0 &&
-        readText(version.h, u"Version", &userVersion) && userVersion == machineVersion)
-      return;
-  }
+  std::u16string userVersion;
+  if (readTextAt(user.h, u"Quillmark\\Version", lx::KEY_ALL_ACCESS, u"Version", &userVersion) &&
+      userVersion == machineVersion)
+    return;
   DeleteStaleUserKeys(user.h);
   DeleteLegacyKeys();
-  OpenKey version;
-  if (lx::RegCreateKeyExW(user.h, u"Quillmark\\Version", 0, nullptr, lx::REG_OPTION_NON_VOLATILE,
-                          lx::KEY_ALL_ACCESS, nullptr, &version.h, nullptr) == 0)
-    writeText(version.h, u"Version", machineVersion);
+  writeTextsAt(user.h, u"Quillmark\\Version", {{u"Version", machineVersion}});
 }

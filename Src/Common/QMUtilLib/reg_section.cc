@@ -162,12 +162,13 @@ void RegSection::Close() {
   ThrowWinError(static_cast<uint32_t>(lx::RegCloseKey(key)), __LINE__, __FILE__, path_.c_str());
 }
 
-int32_t RegSection::EnumValue(uint32_t index, char16_t* name) {
+int32_t RegSection::EnumName(uint32_t index, char16_t* name, bool values) {
   try {
     if (!Exists()) return 0;
     Open();
     uint32_t size = kRegNameUnits;
-    int32_t r = lx::RegEnumValueW(key_, index, name, &size, nullptr, nullptr, nullptr, nullptr);
+    int32_t r = values ? lx::RegEnumValueW(key_, index, name, &size, nullptr, nullptr, nullptr, nullptr)
+                       : lx::RegEnumKeyExW(key_, index, name, &size, nullptr, nullptr, nullptr, nullptr);
     Close();
     if (r == lx::kRegNoMoreItems) return 0;
     ThrowWinError(static_cast<uint32_t>(r), __LINE__, __FILE__, path_.c_str());
@@ -178,21 +179,8 @@ int32_t RegSection::EnumValue(uint32_t index, char16_t* name) {
   }
 }
 
-int32_t RegSection::EnumSubKey(uint32_t index, char16_t* name) {
-  try {
-    if (!Exists()) return 0;
-    Open();
-    uint32_t size = kRegNameUnits;
-    int32_t r = lx::RegEnumKeyExW(key_, index, name, &size, nullptr, nullptr, nullptr, nullptr);
-    Close();
-    if (r == lx::kRegNoMoreItems) return 0;
-    ThrowWinError(static_cast<uint32_t>(r), __LINE__, __FILE__, path_.c_str());
-    return 1;
-  } catch (const WinException& e) {
-    e.Report();
-    return 0;
-  }
-}
+int32_t RegSection::EnumValue(uint32_t index, char16_t* name) { return EnumName(index, name, true); }
+int32_t RegSection::EnumSubKey(uint32_t index, char16_t* name) { return EnumName(index, name, false); }
 
 bool RegSection::DeleteTree() {
   try {

@@ -125,6 +125,7 @@ class RegSection {
 
  private:
   void SwitchRoot(const char16_t* from, const char16_t* to);
+  int32_t EnumName(uint32_t index, char16_t* name, bool values);
 
   std::u16string path_;       // relative to the root key, no trailing backslash
   RegRoot root_;              // kind of the root

@@ -10,6 +10,7 @@
 
 #include "platform/unicode_text.h"
 #include "platform/user_folders.h"
+#include "support/fake_opener.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -131,14 +132,10 @@ TEST(ShellNamespace, ChildFoldersAreFoundByTheirParsingName) {
 
 TEST(ShellNamespace, VerbsAndSpecialFolders) {
   lxtest::TempDir dir;
-  std::string opener = dir.write("bin/xdg-open", "#!/bin/sh\necho \"$1\" > \"" + dir.file("opened") + "\"\n");
-  chmod(opener.c_str(), 0755);
-  lxtest::ScopedEnv path("PATH", (dir.path() + "/bin:/usr/bin:/bin").c_str());
+  lxtest::FakeOpener opener;
   std::string doc = dir.write("docs/letter.txt", "x");
   EXPECT_EQ(InvokeShellVerb(nullptr, u(doc), u"open", nullptr), lx::S_OK);
-  std::string opened;
-  for (int i = 0; i < 500 && opened.empty(); ++i, usleep(10000)) opened = lxtest::readFile(dir.file("opened"));
-  EXPECT_EQ(opened, doc + "\n");
+  EXPECT_EQ(opener.opened(), "1|" + doc + "|");
   EXPECT_EQ(InvokeShellVerb(nullptr, u(doc), u"print", u"-x"), lx::E_INVALIDARG);
   EXPECT_EQ(InvokeShellVerb(nullptr, u(dir.file("none")), u"open", nullptr), lx::hresultFromWin32(2));
 

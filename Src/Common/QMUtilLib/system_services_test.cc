@@ -11,6 +11,7 @@
 #include "platform/win32_error.h"
 #include "source/OBJECTS/le_coding.h"
 #include "support/captured_boxes.h"
+#include "support/fake_opener.h"
 #include "support/scoped_env.h"
 #include "support/scoped_registry.h"
 #include "support/temp_dir.h"
@@ -146,18 +147,12 @@ TEST(SystemServices, WallpaperStyleIsTiledWhenTheScreenIsTwiceThePicture) {
 }
 
 TEST(SystemServices, TheBrowserGetsTheParametersAsOneArgument) {
-  lxtest::TempDir dir;
-  std::string opener = dir.write("bin/xdg-open",
-                                 "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" + dir.file("opened") + "\"\n");
-  chmod(opener.c_str(), 0755);
-  lxtest::ScopedEnv path("PATH", (dir.path() + "/bin:/usr/bin:/bin").c_str());
+  lxtest::FakeOpener opener;
   const std::string page = "/srv/pages/my page.htm; rm -rf x \"$(id)\"";
   EXPECT_EQ(OpenInBrowser(u(page)), 1);
-  std::string opened;
-  for (int i = 0; i < 500 && opened.empty(); ++i, usleep(10000)) opened = lxtest::readFile(dir.file("opened"));
-  EXPECT_EQ(opened, "1|" + page + "|");
+  EXPECT_EQ(opener.opened(), "1|" + page + "|");
   EXPECT_EQ(OpenInBrowser(u""), 0);
-  lxtest::ScopedEnv nothing("PATH", dir.file("empty").c_str());
+  lxtest::ScopedEnv nothing("PATH", "/nonexistent");
   EXPECT_EQ(OpenInBrowser(u"x"), 0);
 }
 
