@@ -49,11 +49,7 @@ bool IniFile::load(const std::string& path) {
   if (!readWholeFile(path, &data)) return errno == ENOENT || errno == ENOTDIR;
   if (data.size() >= 2 && data[0] == '\xFF' && data[1] == '\xFE') {
     // UTF-16LE with its byte-order mark: read as the same text in UTF-8.
-    std::u16string wide((data.size() - 2) / 2, u'\0');
-    for (size_t i = 0; i < wide.size(); ++i)
-      wide[i] = static_cast<char16_t>(static_cast<unsigned char>(data[2 + 2 * i]) |
-                                      static_cast<unsigned char>(data[3 + 2 * i]) << 8);
-    data = utf16ToUtf8(wide);
+    data = utf16ToUtf8(utf16FromLeBytes(std::string_view(data).substr(2)));
     utf16_ = true;
   }
 
@@ -88,14 +84,7 @@ bool IniFile::save(const std::string& path) const {
     data += l.text;
     data += "\r\n";
   }
-  if (utf16_) {
-    std::u16string wide = utf8ToUtf16(data);
-    data.assign("\xFF\xFE", 2);
-    for (char16_t u : wide) {
-      data.push_back(static_cast<char>(u & 0xFF));
-      data.push_back(static_cast<char>(u >> 8));
-    }
-  }
+  if (utf16_) data = std::string("\xFF\xFE", 2) + utf16ToLeBytes(utf8ToUtf16(data));
   return replaceFile(path, data);
 }
 

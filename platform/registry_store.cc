@@ -362,15 +362,9 @@ bool registryMachineWritable() {
 }
 
 std::string registryStringData(std::string_view utf8) {
-  std::u16string wide = utf8ToUtf16(utf8);
-  std::string out;
-  out.reserve(wide.size() * 2 + 2);
-  for (char16_t u : wide) {
-    out.push_back(static_cast<char>(u & 0xFF));
-    out.push_back(static_cast<char>(u >> 8));
-  }
-  out.append(2, '\0');
-  return out;
+  std::u16string units = utf8ToUtf16(utf8);
+  units.push_back(u'\0');
+  return utf16ToLeBytes(units);
 }
 
 int32_t registrySetValue(RegistryRoot root, std::string_view keyPath, std::string_view name,

@@ -23,8 +23,6 @@ class MallocAllocator : public ShellAllocator {
 
 constexpr size_t kItemHeader = 3;  // size word and kind byte
 
-uint16_t itemSize(const uint8_t* item) { return static_cast<uint16_t>(item[0] | item[1] << 8); }
-
 bool isFolder(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -62,14 +60,16 @@ ShellAllocator* shellAllocator() {
   return &allocator;
 }
 
+uint16_t itemIdSize(const uint8_t* item) { return static_cast<uint16_t>(item[0] | item[1] << 8); }
+
 size_t itemIdListSize(const uint8_t* list) {
   size_t n = 0;
-  while (itemSize(list + n) != 0) n += itemSize(list + n);
+  while (itemIdSize(list + n) != 0) n += itemIdSize(list + n);
   return n + 2;
 }
 
 std::string itemIdName(const uint8_t* item) {
-  uint16_t size = itemSize(item);
+  uint16_t size = itemIdSize(item);
   if (size <= kItemHeader) return std::string();
   const char* name = reinterpret_cast<const char*>(item + kItemHeader);
   return std::string(name, strnlen(name, size - kItemHeader));
@@ -115,7 +115,7 @@ HRESULT ShellFolder::bindToFolder(const uint8_t* list, std::unique_ptr<ShellFold
   if (!list || !out) return E_INVALIDARG;
   out->reset();
   std::string path = path_;
-  for (const uint8_t* item = list; itemSize(item) != 0; item += itemSize(item)) {
+  for (const uint8_t* item = list; itemIdSize(item) != 0; item += itemIdSize(item)) {
     std::string name = itemIdName(item);
     path = path == "/" ? "/" + name : path + "/" + name;
   }
@@ -125,7 +125,7 @@ HRESULT ShellFolder::bindToFolder(const uint8_t* list, std::unique_ptr<ShellFold
 }
 
 HRESULT ShellFolder::getDisplayNameOf(const uint8_t* item, uint32_t flags, StrRet* out) {
-  if (!item || !out || itemSize(item) == 0) return E_INVALIDARG;
+  if (!item || !out || itemIdSize(item) == 0) return E_INVALIDARG;
   if ((flags & SHGDN_FORPARSING) && !(flags & SHGDN_INFOLDER)) {
     std::u16string full = utf8ToUtf16(childPath(itemIdName(item)));
     auto* wide = static_cast<char16_t*>(shellAllocator()->alloc((full.size() + 1) * sizeof(char16_t)));
@@ -141,7 +141,7 @@ HRESULT ShellFolder::getDisplayNameOf(const uint8_t* item, uint32_t flags, StrRe
 }
 
 HRESULT ShellFolder::getAttributesOf(const uint8_t* item, uint32_t* attributes) {
-  if (!item || !attributes || itemSize(item) == 0) return E_INVALIDARG;
+  if (!item || !attributes || itemIdSize(item) == 0) return E_INVALIDARG;
   std::string path = childPath(itemIdName(item));
   struct stat st;
   if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) return E_FAIL;
@@ -192,7 +192,7 @@ HRESULT ShellFolder::enumObjects(uint32_t flags, std::vector<uint8_t*>* items,
 }
 
 HRESULT ShellFolder::getContextMenu(const uint8_t* item, std::unique_ptr<ShellContextMenu>* out) {
-  if (!item || !out || itemSize(item) == 0) return E_INVALIDARG;
+  if (!item || !out || itemIdSize(item) == 0) return E_INVALIDARG;
   *out = std::make_unique<ShellContextMenu>(childPath(itemIdName(item)));
   return S_OK;
 }

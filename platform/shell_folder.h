@@ -32,6 +32,9 @@ class ShellAllocator {
 // The shell's allocator (malloc and free); it lives as long as the process.
 ShellAllocator* shellAllocator();
 
+// Bytes of one item (its first word); 0 at the end of a list.
+uint16_t itemIdSize(const uint8_t* item);
+
 // Bytes of a list, its two zero bytes included.
 size_t itemIdListSize(const uint8_t* list);
 

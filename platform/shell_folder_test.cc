@@ -17,7 +17,7 @@ using namespace lx;
 
 std::vector<std::string> namesOf(const uint8_t* list) {
   std::vector<std::string> names;
-  for (const uint8_t* item = list; item[0] | item[1]; item += item[0] | item[1] << 8)
+  for (const uint8_t* item = list; itemIdSize(item); item += itemIdSize(item))
     names.push_back(itemIdName(item));
   return names;
 }

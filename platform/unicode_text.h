@@ -19,6 +19,11 @@ std::string utf16ToUtf8(std::u16string_view text);
 // U+10FFFF, cut short) becomes U+FFFD; characters beyond U+FFFF become pairs.
 std::u16string utf8ToUtf16(std::string_view text);
 
+// UTF-16 units as little-endian bytes (the stored form of registry texts
+// and of UTF-16 files), and back; an odd last byte is no part of a unit.
+std::string utf16ToLeBytes(std::u16string_view units);
+std::u16string utf16FromLeBytes(std::string_view bytes);
+
 // The upper-case form of a character (itself when it has none in our table).
 char32_t upperCaseChar(char32_t c);
 char32_t lowerCaseChar(char32_t c);

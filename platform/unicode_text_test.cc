@@ -23,6 +23,12 @@ TEST(UnicodeText, Utf8AndUtf16ConvertBothWays) {
   }
 }
 
+TEST(UnicodeText, LittleEndianBytesOfUnits) {
+  EXPECT_EQ(lx::utf16ToLeBytes(u"A\u20AC"), std::string("A\0\xAC\x20", 4));
+  EXPECT_EQ(lx::utf16FromLeBytes(std::string("A\0\xAC\x20", 4)), u"A\u20AC");
+  EXPECT_EQ(lx::utf16FromLeBytes(std::string("A\0B", 3)), u"A");  // the odd byte is no unit
+}
+
 TEST(UnicodeText, BrokenSequencesBecomeReplacementCharacters) {
   struct Case {
     const char* what;

@@ -89,28 +89,10 @@ bool isStringType(uint32_t type) {
   return type == kRegSz || type == kRegExpandSz || type == kRegMultiSz;
 }
 
-std::u16string unitsOf(const std::string& data) {
-  std::u16string units(data.size() / 2, u'\0');
-  for (size_t i = 0; i < units.size(); ++i)
-    units[i] = static_cast<char16_t>(static_cast<unsigned char>(data[2 * i]) |
-                                     static_cast<unsigned char>(data[2 * i + 1]) << 8);
-  return units;
-}
-
-std::string bytesOf(std::u16string_view units) {
-  std::string out;
-  out.reserve(units.size() * 2);
-  for (char16_t u : units) {
-    out.push_back(static_cast<char>(u & 0xFF));
-    out.push_back(static_cast<char>(u >> 8));
-  }
-  return out;
-}
-
 // The data as the caller sees it: stored bytes, or for the A calls string
 // data in UTF-8.
 std::string dataSeen(const RegistryValue& v, bool ansi) {
-  if (ansi && isStringType(v.type)) return utf16ToUtf8(unitsOf(v.data));
+  if (ansi && isStringType(v.type)) return utf16ToUtf8(utf16FromLeBytes(v.data));
   return v.data;
 }
 
@@ -239,7 +221,7 @@ int32_t setValue(HKEY key, const std::string& name, bool ansi, uint32_t type, co
                  uint32_t size) {
   if (!data && size) return kRegInvalidParameter;
   std::string bytes(reinterpret_cast<const char*>(data), data ? size : 0);
-  if (ansi && isStringType(type)) bytes = bytesOf(utf8ToUtf16(bytes));
+  if (ansi && isStringType(type)) bytes = utf16ToLeBytes(utf8ToUtf16(bytes));
   return changeKey(key, KEY_SET_VALUE, [&](RegistryKey& at) {
     at.setValue(name, type, std::move(bytes));
     return kRegOk;

@@ -55,10 +55,7 @@ class ScopedRegistry {
   static std::string text(lx::RegistryRoot root, const std::string& key, const std::string& name) {
     lx::RegistryValue v;
     if (lx::registryGetValue(root, key, name, &v) != 0) return "<missing>";
-    std::u16string units;
-    for (size_t i = 0; i + 1 < v.data.size(); i += 2)
-      units.push_back(static_cast<char16_t>(static_cast<unsigned char>(v.data[i]) |
-                                            static_cast<unsigned char>(v.data[i + 1]) << 8));
+    std::u16string units = lx::utf16FromLeBytes(v.data);
     while (!units.empty() && units.back() == 0) units.pop_back();
     return lx::utf16ToUtf8(units);
   }

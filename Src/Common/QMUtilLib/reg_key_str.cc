@@ -1,5 +1,6 @@
 #include "reg_key_str.h"
 
+#include "platform/unicode_text.h"
 #include "win_exception.h"
 
 namespace {
@@ -23,11 +24,9 @@ const char16_t* RegKeySTR::Get() {
     return text_.c_str();
   }
   // Whole units only: an odd last byte is no part of the text.
-  const std::vector<uint8_t>& bytes = Cached();
-  size_t units = CachedSize() / 2;
-  std::u16string stored(units, u'\0');
-  for (size_t i = 0; i < units; ++i)
-    stored[i] = static_cast<char16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  std::u16string stored =
+      lx::utf16FromLeBytes(std::string_view(reinterpret_cast<const char*>(Cached().data()), CachedSize()));
+  size_t units = stored.size();
   bool terminated = CachedSize() == 0 || (units > 0 && stored[units - 1] == u'\0');
   size_t nul = stored.find(u'\0');
   if (nul != std::u16string::npos) stored.resize(nul);
@@ -45,13 +44,6 @@ const char16_t* RegKeySTR::Get() {
 }
 
 void RegKeySTR::Set(const std::u16string& text) {
-  std::vector<uint8_t> bytes;
-  bytes.reserve(text.size() * 2 + 2);
-  for (char16_t u : text) {
-    bytes.push_back(static_cast<uint8_t>(u & 0xFF));
-    bytes.push_back(static_cast<uint8_t>(u >> 8));
-  }
-  bytes.push_back(0);
-  bytes.push_back(0);
+  std::string bytes = lx::utf16ToLeBytes(std::u16string_view(text.c_str(), text.size() + 1));
   SetData(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }

@@ -8,8 +8,6 @@
 
 namespace {
 
-uint16_t sizeOf(const uint8_t* item) { return static_cast<uint16_t>(item[0] | item[1] << 8); }
-
 std::string utf8(const char16_t* text) { return text ? lx::utf16ToUtf8(text) : std::string(); }
 
 }  // namespace
@@ -32,7 +30,7 @@ lx::HRESULT StrRetToString(lx::ShellFolder* folder, const uint8_t* item, uint32_
       lx::shellAllocator()->free(ret.wide);
       return lx::S_OK;
     case lx::STRRET_OFFSET: {
-      uint16_t size = sizeOf(item);
+      uint16_t size = lx::itemIdSize(item);
       if (ret.offset >= size) return lx::E_FAIL;
       const char* start = reinterpret_cast<const char*>(item) + ret.offset;
       *text = lx::utf8ToUtf16(std::string(start, strnlen(start, size - ret.offset)));
@@ -45,10 +43,10 @@ lx::HRESULT StrRetToString(lx::ShellFolder* folder, const uint8_t* item, uint32_
   }
 }
 
-const uint8_t* NextItemId(const uint8_t* item) { return item + sizeOf(item); }
+const uint8_t* NextItemId(const uint8_t* item) { return item + lx::itemIdSize(item); }
 
 uint8_t* CopyItemId(const uint8_t* item, lx::ShellAllocator* allocator) {
-  uint16_t size = sizeOf(item);
+  uint16_t size = lx::itemIdSize(item);
   auto* copy = static_cast<uint8_t*>((allocator ? allocator : lx::shellAllocator())->alloc(size + 2u));
   if (!copy) return nullptr;
   std::memcpy(copy, item, size);
@@ -67,12 +65,12 @@ lx::HRESULT GetParentFolderAndItem(void*, const std::u16string& path,
   uint8_t* list = nullptr;
   lx::HRESULT hr = current->parseDisplayName(path, &list, a);
   if (lx::FAILED(hr)) return hr;
-  if (sizeOf(list) == 0) {  // the root has no parent
+  if (lx::itemIdSize(list) == 0) {  // the root has no parent
     a->free(list);
     return lx::E_INVALIDARG;
   }
   const uint8_t* id = list;
-  for (; sizeOf(NextItemId(id)) != 0; id = NextItemId(id)) {
+  for (; lx::itemIdSize(NextItemId(id)) != 0; id = NextItemId(id)) {
     uint8_t* one = CopyItemId(id, a);
     if (!one) {
       hr = lx::E_OUTOFMEMORY;

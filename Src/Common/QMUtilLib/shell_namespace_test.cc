@@ -72,7 +72,7 @@ TEST(ShellNamespace, ParentFolderAndItemOfAPath) {
   uint8_t* list = nullptr;
   ASSERT_EQ(ParseShellPath(u(dir.file("a/b/file.txt")), &list), lx::S_OK);
   const uint8_t* last = list;
-  while (NextItemId(last)[0] | NextItemId(last)[1]) last = NextItemId(last);
+  while (lx::itemIdSize(NextItemId(last))) last = NextItemId(last);
   EXPECT_EQ(lx::itemIdName(last), "file.txt");
   lx::shellAllocator()->free(list);
 }
