@@ -126,7 +126,7 @@ void DocInfo::setFileInfo(const ImportFileInfo& description, ImportBase* importe
 // ---------------------------------------------------------------------------
 // Document key
 
-void DocInfo::makeKey() {
+void DocInfo::makeKey(bool exactName) {
   keySet_ = true;
   std::memset(key_, 0, kKeyNameStart);
   if (PathId < kLongPathIdForm) {
@@ -135,7 +135,7 @@ void DocInfo::makeKey() {
     key_[0] = 'P';
     writeHexDigits(key_ + 1, PathId, 8, true);  // "%8.8X"
   }
-  setKeyName(ShortName);
+  setKeyName(ShortName, exactName);
 }
 
 const char* DocInfo::getKey() const { return key_[0] == 'P' ? key_ : key_ + 5; }
@@ -158,13 +158,13 @@ void DocInfo::setKey(const char* keyText) {
   if (n > 4) std::strncpy(key_ + kKeyNameStart, keyText + 4, kKeySize - kKeyNameStart - 1);
 }
 
-void DocInfo::setKeyName(const char* name) {
+void DocInfo::setKeyName(const char* name, bool exactName) {
   keySet_ = true;
   std::memset(key_ + kKeyNameStart, 0, kKeySize - kKeyNameStart);
   if (!name) return;
   const unsigned char* lower = lx::lowerMap();
   for (int32_t i = 0; name[i] && kKeyNameStart + i < kKeySize - 1; ++i)
-    key_[kKeyNameStart + i] = static_cast<char>(lower[static_cast<unsigned char>(name[i])]);
+    key_[kKeyNameStart + i] = exactName ? name[i] : static_cast<char>(lower[static_cast<unsigned char>(name[i])]);
 }
 
 // ---------------------------------------------------------------------------

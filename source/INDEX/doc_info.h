@@ -24,7 +24,8 @@
 // Document key (265 bytes; the key text of key kind 1):
 //   PathId below 65535:  5 zero bytes, "%4.4X" PathId, then the text starts at byte 5
 //   PathId 65535 and up: "P%8.8X" PathId, the text starts at byte 0
-//   byte 9 on: ShortName in lower case, NUL-terminated, 255 characters at most
+//   byte 9 on: ShortName, NUL-terminated, 255 characters at most; as it is
+//              in an index with exact names, else in lower case
 // Example texts: 0012report.doc, P00012345report.doc.
 #pragma once
 
@@ -84,8 +85,9 @@ class DocInfo {
   void clear();
   void copy(const DocInfo& other);
 
-  // The key from PathId and ShortName.
-  void makeKey();
+  // The key from PathId and ShortName; the name as it is when exactName,
+  // else lower-cased (indexes made before names were exact).
+  void makeKey(bool exactName);
   // The key text (byte 0 for the "P" form, else byte 5).
   const char* getKey() const;
   const uint8_t* keyBytes() const { return reinterpret_cast<const uint8_t*>(key_); }
@@ -94,8 +96,9 @@ class DocInfo {
   // From a key text: a "P" text is copied whole; any other gives its first
   // four characters to bytes 5-8 and the rest to byte 9 on.
   void setKey(const char* keyText);
-  // The name part of the key (byte 9 on), lower-cased; the folder part stays.
-  void setKeyName(const char* name);
+  // The name part of the key (byte 9 on), as makeKey writes it; the folder
+  // part stays.
+  void setKeyName(const char* name, bool exactName);
 
   // Names, dates, size and type from the description of the input file and
   // the importer that read it (null: type 0). A container item path gives

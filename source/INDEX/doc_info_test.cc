@@ -232,7 +232,7 @@ TEST(DocInfoTest, KeysForShortAndLongFolderIds) {
   struct Case {
     uint32_t pathId;
     const char* shortName;
-    const char* keyText;
+    const char* lowerKey;  // an index made before names were exact
     int textOffset;
   } cases[] = {
       {0x12, "Report.DOC", "0012report.doc", 5},
@@ -243,30 +243,48 @@ TEST(DocInfoTest, KeysForShortAndLongFolderIds) {
       {7, "F", "0007f", 5},
   };
   for (const Case& c : cases) {
-    DocInfo d;
-    d.PathId = c.pathId;
-    d.ShortName = c.shortName;
-    d.makeKey();
-    EXPECT_STREQ(d.getKey(), c.keyText) << c.keyText;
-    EXPECT_EQ(d.getKey() - reinterpret_cast<const char*>(d.keyBytes()), c.textOffset) << c.keyText;
-    EXPECT_EQ(d.getKeyPathId(), c.pathId) << c.keyText;
-    if (c.textOffset == 5) {
-      for (int i = 0; i < 5; ++i) EXPECT_EQ(d.keyBytes()[i], 0) << c.keyText;
-    }
+    for (const bool exact : {false, true}) {
+      // The folder part is the same either way; an exact key keeps the name.
+      std::string keyText(c.lowerKey, std::strlen(c.lowerKey) - std::strlen(c.shortName));
+      keyText += exact ? c.shortName : c.lowerKey + keyText.size();
+      DocInfo d;
+      d.PathId = c.pathId;
+      d.ShortName = c.shortName;
+      d.makeKey(exact);
+      EXPECT_STREQ(d.getKey(), keyText.c_str()) << c.lowerKey;
+      EXPECT_EQ(d.getKey() - reinterpret_cast<const char*>(d.keyBytes()), c.textOffset) << c.lowerKey;
+      EXPECT_EQ(d.getKeyPathId(), c.pathId) << c.lowerKey;
+      if (c.textOffset == 5) {
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(d.keyBytes()[i], 0) << c.lowerKey;
+      }
 
-    DocInfo back;
-    back.setKey(c.keyText);
-    EXPECT_STREQ(back.getKey(), c.keyText);
-    EXPECT_EQ(back.getKeyPathId(), c.pathId) << c.keyText;
-    EXPECT_EQ(std::memcmp(back.keyBytes(), d.keyBytes(), DocInfo::kKeySize), 0) << c.keyText;
+      DocInfo back;
+      back.setKey(keyText.c_str());
+      EXPECT_STREQ(back.getKey(), keyText.c_str());
+      EXPECT_EQ(back.getKeyPathId(), c.pathId) << c.lowerKey;
+      EXPECT_EQ(std::memcmp(back.keyBytes(), d.keyBytes(), DocInfo::kKeySize), 0) << c.lowerKey;
+    }
   }
+}
+
+TEST(DocInfoTest, KeysOfCaseTwinsDifferOnlyWhenExact) {
+  DocInfo upper, lower;
+  upper.PathId = lower.PathId = 3;
+  upper.ShortName = "Report.txt";
+  lower.ShortName = "report.txt";
+  upper.makeKey(true);
+  lower.makeKey(true);
+  EXPECT_STRNE(upper.getKey(), lower.getKey());
+  upper.makeKey(false);
+  lower.makeKey(false);
+  EXPECT_STREQ(upper.getKey(), lower.getKey());
 }
 
 TEST(DocInfoTest, KeyNameIsCutAt255Characters) {
   DocInfo d;
   d.PathId = 1;
   d.ShortName = std::string(400, 'N').c_str();
-  d.makeKey();
+  d.makeKey(false);
   EXPECT_EQ(std::strlen(d.getKey()), 4u + 255u);
   EXPECT_EQ(d.getKey()[4], 'n');
 }
@@ -284,7 +302,7 @@ TEST(DocInfoTest, CopyAndClear) {
   WordMapEntry e;
   e.wordNumber = 5;
   a.map.addEntry(e);
-  a.makeKey();
+  a.makeKey(true);
   DocInfo b;
   b.copy(a);
   EXPECT_STREQ(b.FileName, "/f");

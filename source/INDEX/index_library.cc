@@ -35,6 +35,7 @@ void trimmedName(char* out, const char* name) {
   n.copyTo(out, IndexLibrary::kNameSize);
 }
 
+// Library files are the engine's own: their names match without case.
 bool sameNoCase(const char* a, const char* b) {
   XString x(a), y(b);
   x.toUpper();
@@ -87,7 +88,7 @@ int32_t IndexLibrary::findByName(const char* name) const {
 int32_t IndexLibrary::findByPath(const char* path) const {
   if (!path) return -1;
   for (int32_t i = 0; i < entries_.getCount(); ++i)
-    if (sameNoCase(entries_[i].path, path)) return i;
+    if (std::strcmp(entries_[i].path, path) == 0) return i;
   return -1;
 }
 

@@ -49,7 +49,7 @@ class IndexLibrary {
   int32_t remove(const char* name);
 
   int32_t findByName(const char* name) const;  // index or -1; case and blanks ignored
-  int32_t findByPath(const char* path) const;  // index or -1; case ignored
+  int32_t findByPath(const char* path) const;  // index or -1; paths are bytes, compared exactly
   const char* getName(int32_t i) const;         // null outside 0..count-1
   const char* getPath(int32_t i) const;
   bool isShared(int32_t i) const;

@@ -52,18 +52,22 @@ TEST_F(IndexLibraryTest, AddKeepsNameOrderAndWritesTheFile) {
             "Lexhound Index Library\r\n2\r\n\"Apple\", \"/data/a\"\r\n\"zebra\", \"/data/z\"\r\n");
 }
 
-TEST_F(IndexLibraryTest, LookupsIgnoreCaseAndBlanks) {
+TEST_F(IndexLibraryTest, NamesIgnoreCaseAndBlanksPathsAreExact) {
   IndexLibrary lib;
   lib.setFileName(own().c_str());
   lib.add("Project Files", "/Data/Proj");
-  EXPECT_EQ(lib.findByName("  project FILES  "), 0);
+  lib.add("Other", "/data/proj");  // another folder: paths are bytes
+  EXPECT_EQ(lib.findByName("  project FILES  "), 1);
   EXPECT_EQ(lib.findByName("project"), -1);
-  EXPECT_EQ(lib.findByPath("/data/PROJ"), 0);
-  EXPECT_STREQ(lib.getNameByPath("/DATA/proj"), "Project Files");
+  EXPECT_EQ(lib.findByPath("/Data/Proj"), 1);
+  EXPECT_EQ(lib.findByPath("/data/proj"), 0);
+  EXPECT_EQ(lib.findByPath("/DATA/PROJ"), -1);
+  EXPECT_STREQ(lib.getNameByPath("/Data/Proj"), "Project Files");
+  EXPECT_STREQ(lib.getNameByPath("/data/proj"), "Other");
   EXPECT_STREQ(lib.getPathByName("PROJECT files"), "/Data/Proj");
   EXPECT_EQ(lib.getPathByName("none"), nullptr);
   lib.setCurrentByName("project files");
-  EXPECT_EQ(lib.current(), 0);
+  EXPECT_EQ(lib.current(), 1);
   lib.setCurrent(7);
   EXPECT_EQ(lib.current(), 0);
 }
@@ -74,7 +78,7 @@ TEST_F(IndexLibraryTest, ReadingRenamesDuplicateNamesAndDropsDuplicatePaths) {
                                        "\"Docs\", \"/x/docs\"\r\n\"Mail\", \"/x/mail\"\r\n");
   const std::string second = work.write("two.ilb",
                                         "Lexhound Index Library\n9\n"
-                                        "\"docs\", \"/y/docs\"\n\"Other\", \"/X/MAIL\"\n"
+                                        "\"docs\", \"/y/docs\"\n\"Other\", \"/x/mail\"\n"
                                         "\"DOCS\", \"/z/docs\"\n"
                                         "lonely\n");
   IndexLibrary lib;

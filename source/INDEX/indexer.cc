@@ -246,7 +246,7 @@ int32_t Indexer::checkFilesSelected() {
       const bool same = indexed && old.FileSize == size && old.modDate.equals(date);
       if (!same || alwaysAdd) {
         if (indexed) {
-          old.makeKey();
+          db_.makeDocKey(old);
           writeCancelEntry(static_cast<int32_t>(old.DocId), static_cast<int32_t>(old.SubDocCt), old.getKey());
           debugLogStrings(path.text(), " will be reindexed because ",
                           alwaysAdd && same ? "fAlwaysAdd=true " : (old.FileSize != size ? "Size changed" : "Date changed"));
@@ -284,7 +284,7 @@ int Indexer::removeDeletedFiles() {
     ++info.filesChecked;
     if (!doc.isAborted && doc.CancelVer == 0 && !isContainerPath(name.text()) &&
         fileSize(name.text()) < 0 && !isDirectory(name.text())) {
-      doc.makeKey();
+      db_.makeDocKey(doc);
       writeCancelEntry(id, 0, doc.getKey());
       ++info.docsRemoved;
       debugLogStrings("RemoveDeleted: removing ", name.text(), "");
@@ -317,7 +317,7 @@ int Indexer::RemoveListedFiles() {
     if (id > 0) {
       DocInfo doc;
       doc.read(db_.docFile(), id);
-      doc.makeKey();
+      db_.makeDocKey(doc);
       writeCancelEntry(id, static_cast<int32_t>(doc.SubDocCt), doc.getKey());
       ++info.docsRemoved;
       debugLogString("Removing file: ", name.text());

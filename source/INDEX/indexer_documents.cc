@@ -227,7 +227,7 @@ int Indexer::indexDoc(DocInfo& doc, ImportFile& file, bool readAhead) {
 }
 
 bool Indexer::nameKeyTaken(DocInfo& doc) {
-  doc.makeKey();
+  db_.makeDocKey(doc);
   KeyFile& keys = db_.keyFile();
   if (keys.find(kkDocName, doc.getKey()) != 0 || keys.getValue() == KeyFile::kRetired) return false;
   DocInfo holder;
@@ -388,7 +388,7 @@ void Indexer::indexContainer(DocInfo& doc) {
     // The container goes whole: its items stored so far are cancelled with
     // it at the end of the update, and its aborted record has no name key,
     // so the next update reads it again without doubling its items.
-    doc.makeKey();
+    db_.makeDocKey(doc);
     writeCancelEntry(static_cast<int32_t>(docIdBeingIndexed_), static_cast<int32_t>(doc.SubDocCt), doc.getKey());
     lastDocWithWords_ = docIdBeingIndexed_;
     throw;
@@ -477,7 +477,7 @@ void Indexer::indexDataSourceItem(lxhInputSource& source, DocInfo& doc) {
       debugLogString("     --> Not indexed because file with same name and date was already indexed", "");
       return;
     }
-    old.makeKey();
+    db_.makeDocKey(old);
     writeCancelEntry(static_cast<int32_t>(old.DocId), static_cast<int32_t>(old.SubDocCt), old.getKey());
     debugLogStrings(name, " reindexed because ", "date changed");
     pathId = old.PathId;

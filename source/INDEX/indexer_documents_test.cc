@@ -288,6 +288,7 @@ class DocumentIndexingTest : public ::testing::Test {
     bool create = false;
     bool add = true;
     bool addFolder = true;
+    bool subfolders = false;
     bool concurrent = false;
     Messages* messages = nullptr;
     DataSourceRecord* source = nullptr;
@@ -302,7 +303,8 @@ class DocumentIndexingTest : public ::testing::Test {
     lxhIndexJob record;
     snprintf(record.indexName, sizeof record.indexName, "%s", "Docs Index");
     snprintf(record.indexPath, sizeof record.indexPath, "%s", index.c_str());
-    if (j.addFolder) snprintf(record.toAdd.dir, sizeof record.toAdd.dir, "%s", docs.c_str());
+    if (j.addFolder)
+      snprintf(record.toAdd.dir, sizeof record.toAdd.dir, "%s%s", docs.c_str(), j.subfolders ? "<+>" : "");
     record.create = j.create ? 1 : 0;
     record.addToLibrary = 0;
     record.add = j.add ? 1 : 0;
@@ -375,13 +377,16 @@ class DocumentIndexingTest : public ::testing::Test {
     uint32_t SubDocCt;
     bool aborted;
     bool read;
+    uint32_t PathId;
+    std::string ShortName;
   };
   Record record(uint32_t id) {
     DocInfo doc;
     TextDB db;
     db.openAt(index.c_str(), TextDB::kRead, ixfFullOpen);
     const bool read = db.getDocInfo(id, doc, true) == 0;
-    return {doc.FileName.text(), doc.WordCount, doc.CancelVer, doc.SubDocCt, doc.isAborted, read};
+    return {doc.FileName.text(), doc.WordCount, doc.CancelVer, doc.SubDocCt, doc.isAborted, read, doc.PathId,
+            doc.ShortName.text()};
   }
   // The id of the live document indexed under a name; 0 when none.
   uint32_t idOf(const std::string& name) {
@@ -973,6 +978,60 @@ TEST_F(DocumentIndexingTest, NamesThatWouldForgeWorkFileLinesAreProblemFiles) {
   // No work file is left behind, and none ever held the names.
   for (const char* work : {"/CNCL.TMP", "/TOINDEX.TMP", "/FILELIST.TMP"})
     EXPECT_LT(fileSize((index + work).c_str()), 0) << work;
+}
+
+TEST_F(DocumentIndexingTest, NamesThatDifferOnlyInCaseAreTwoDocuments) {
+  // Each twin holds a word of its own; every update must find all four as
+  // they were, none twice and none dropped.
+  const std::vector<std::pair<std::string, std::string>> twins = {
+      {"Report.txt", "capitalname"}, {"report.txt", "smallname"},
+      {"Docs/x.txt", "capitalfolder"}, {"docs/x.txt", "smallfolder"}};
+  lxtest::TempDir tree;
+  docs = tree.path();
+  for (const auto& [name, word] : twins) tree.write(name, word + "\n");
+  Job j;
+  j.subfolders = true;
+  for (int update = 0; update < 3; ++update) {
+    j.create = update == 0;
+    ASSERT_EQ(run(j), 0);
+    EXPECT_EQ(indexed, update == 0 ? 4 : 0) << "update " << update;
+    std::set<uint32_t> ids;
+    for (const auto& [name, word] : twins) {
+      const uint32_t id = idOf(docs + "/" + name);
+      ASSERT_NE(id, 0u) << name << ", update " << update;
+      ids.insert(id);
+      EXPECT_EQ(record(id).FileName, docs + "/" + name);
+      EXPECT_EQ(postings(word.c_str()), std::to_string(id) + ":1") << name;
+    }
+    EXPECT_EQ(ids.size(), twins.size());
+  }
+  EXPECT_EQ(docCount(), 4u);
+  // The two folders have folder ids of their own.
+  EXPECT_NE(record(idOf(docs + "/Docs/x.txt")).PathId, record(idOf(docs + "/docs/x.txt")).PathId);
+}
+
+TEST_F(DocumentIndexingTest, AnIndexMadeBeforeNamesWereExactKeepsItsLowerCaseKeys) {
+  Job j;
+  j.create = true;
+  j.add = false;
+  ASSERT_EQ(run(j), 0);
+  IndexInfo header;
+  ASSERT_EQ(header.read((index + "/INDEX_I.IX").c_str()), 0);
+  ASSERT_EQ(header.ExactNames, 1);
+  header.ExactNames = 0;  // as the header of an index made before
+  ASSERT_EQ(header.write((index + "/INDEX_I.IX").c_str()), 0);
+  writeFileAt(docs + "/Three.TXT", "zeta\n");
+  ASSERT_EQ(run(false), 0);
+  EXPECT_EQ(indexed, 3);
+  // Its keys are lower-cased: a name in other case finds the document, and
+  // the next update finds every file unchanged.
+  const uint32_t three = idOf(docs + "/Three.TXT");
+  ASSERT_NE(three, 0u);
+  EXPECT_EQ(idOf(docs + "/three.txt"), three);
+  ASSERT_EQ(run(false), 0);
+  EXPECT_EQ(indexed, 0);
+  ASSERT_EQ(header.read((index + "/INDEX_I.IX").c_str()), 0);
+  EXPECT_EQ(header.ExactNames, 0);
 }
 
 TEST_F(DocumentIndexingTest, StoredRecordsAlwaysHaveTheirWords) {

@@ -89,7 +89,7 @@ class IndexerUpdateTest : public ::testing::Test {
       doc.FileName.assign((docs + "/" + name).c_str());
       doc.ShortName.assign(name.c_str());
       fileSizeAndDate((docs + "/" + name).c_str(), &doc.FileSize, &doc.modDate);
-      doc.makeKey();
+      doc.makeKey(true);  // a new header has exact names
       ASSERT_EQ(doc.write(d), 0);
       k.add(kkDocName, doc.getKey(), static_cast<uint32_t>(id));
     }

@@ -332,7 +332,7 @@ void TextDB::fillIndexInfo(lxhIndexInfo& info) {
 void TextDB::setLockHolder(const char* text) { copyString(lockHolder_, text ? text : "", sizeof lockHolder_); }
 
 int TextDB::openAt(const char* dir, uint32_t access, uint32_t fileSet) {
-  if (openFiles_ != 0 && strcasecmp(dir, dir_) != 0) close(ixfAllFiles);
+  if (openFiles_ != 0 && strcmp(dir, dir_) != 0) close(ixfAllFiles);
   debugLogString("Opening index in ", dir);
   copyString(dir_, dir, sizeof dir_);
   return open(access, fileSet);

@@ -102,6 +102,10 @@ class TextDB {
   int32_t getDocInfoByName(DocInfo& docInfo, const char* name);
   // Inserts the document key of docInfo (from PathId and ShortName).
   int32_t addDocName(DocInfo& docInfo);
+  // Makes docInfo's key as this index keeps its keys: names exact in an
+  // index made with exact names, lower-cased in an older one.
+  void makeDocKey(DocInfo& docInfo) const;
+  bool exactNames() const { return header_.ExactNames != 0; }
   // The folder id of the name's folder: 0 without a folder; a new id only
   // with write access, else -1 for a folder not yet known.
   int32_t getPathId(const char* name);

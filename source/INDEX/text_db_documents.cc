@@ -1,9 +1,11 @@
 // TextDB: document records by id and by name, folder ids and renaming.
 //
 // Keys: kind 1 = the document key text (doc_info.h) with the DocId as
-// value; kind 2 = the folder text (lower case, relative to the document root
-// in an index with relative paths) with the PathId as value. A retired key
-// carries the value 0xFFFFFFFF and is not found.
+// value; kind 2 = the folder text (relative to the document root in an index
+// with relative paths) with the PathId as value. Names are bytes: an index
+// with exact names keeps both as they are, so that "Docs/a.txt" and
+// "docs/A.txt" are two documents; an older index keeps them lower-cased. A
+// retired key carries the value 0xFFFFFFFF and is not found.
 #include <cstring>
 
 #include "IMPORT/container_path.h"
@@ -132,7 +134,7 @@ int32_t TextDB::getPathId(const char* name) {
   if (cut < 0) return 0;
   folder.truncate(cut);
   makeRelative(folder);
-  folder.toLower();
+  if (!exactNames()) folder.toLower();
   if (folder.isBlank()) return 0;
   if (keyFile_.find(kkFolder, folder) == 0 && keyFile_.getValue() != KeyFile::kRetired)
     return static_cast<int32_t>(keyFile_.getValue());
@@ -142,8 +144,10 @@ int32_t TextDB::getPathId(const char* name) {
   return static_cast<int32_t>(header_.DirCount);
 }
 
+void TextDB::makeDocKey(DocInfo& docInfo) const { docInfo.makeKey(exactNames()); }
+
 int32_t TextDB::addDocName(DocInfo& docInfo) {
-  docInfo.makeKey();
+  makeDocKey(docInfo);
   return keyFile_.add(kkDocName, docInfo.getKey(), docInfo.DocId);
 }
 
@@ -155,7 +159,7 @@ int32_t TextDB::getDocInfoByName(DocInfo& docInfo, const char* name) {
   const int32_t pathId = getPathId(name);
   if (pathId < 0) return -1;  // a folder this index does not know
   docInfo.PathId = static_cast<uint32_t>(pathId);
-  docInfo.makeKey();
+  makeDocKey(docInfo);
   if (keyFile_.find(kkDocName, docInfo.getKey()) != 0 || keyFile_.getValue() == KeyFile::kRetired) return -1;
   const uint32_t id = keyFile_.getValue();
   XString key(DocInfo::kKeySize + 1);

@@ -86,16 +86,49 @@ TEST_F(TextDBDocumentsTest, FolderIdsWithAndWithoutWriteAccess) {
     const int32_t second = db.getPathId("/data/two/b.txt");
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 2);
-    EXPECT_EQ(db.getPathId("/DATA/one/c.txt"), first);  // folder texts are lower-cased
+    EXPECT_EQ(db.getPathId("/data/one/c.txt"), first);
+    EXPECT_EQ(db.getPathId("/DATA/one/c.txt"), 3);  // another folder: names are bytes
     EXPECT_EQ(db.getPathId("/data/one/box.zip>3|inner/x.txt"), first);
-    EXPECT_EQ(db.info().DirCount, 2u);
+    EXPECT_EQ(db.info().DirCount, 3u);
   }
   TextDB reader;
   ASSERT_EQ(reader.openAt(dir.c_str(), TextDB::kRead, ixfFullOpen), 0);
-  EXPECT_EQ(reader.info().DirCount, 2u);
+  EXPECT_EQ(reader.info().DirCount, 3u);
   EXPECT_EQ(reader.getPathId("/data/two/z.txt"), 2);
+  EXPECT_EQ(reader.getPathId("/DATA/ONE/z.txt"), -1);
   EXPECT_EQ(reader.getPathId("/data/three/z.txt"), -1);
-  EXPECT_EQ(reader.info().DirCount, 2u);
+  EXPECT_EQ(reader.info().DirCount, 3u);
+}
+
+TEST_F(TextDBDocumentsTest, AnIndexWithoutExactNamesLowerCasesItsKeys) {
+  IndexInfo header;
+  ASSERT_EQ(header.read((dir + "/INDEX_I.IX").c_str()), 0);
+  header.ExactNames = 0;
+  ASSERT_EQ(header.write((dir + "/INDEX_I.IX").c_str()), 0);
+  TextDB db;
+  ASSERT_EQ(db.openAt(dir.c_str(), TextDB::kRead | TextDB::kWrite, ixfFullOpen), 0);
+  EXPECT_FALSE(db.exactNames());
+  const int32_t first = db.getPathId("/data/one/a.txt");
+  EXPECT_EQ(db.getPathId("/DATA/One/c.txt"), first);
+  store(db, 1, "/data/one/Report.TXT");
+  DocInfo found;
+  ASSERT_EQ(db.getDocInfoByName(found, "/Data/ONE/report.txt"), 0);
+  EXPECT_EQ(found.DocId, 1u);
+}
+
+TEST_F(TextDBDocumentsTest, NamesThatDifferInCaseFindTheirOwnDocuments) {
+  TextDB db;
+  ASSERT_EQ(db.openAt(dir.c_str(), TextDB::kRead | TextDB::kWrite, ixfFullOpen), 0);
+  EXPECT_TRUE(db.exactNames());
+  const char* names[] = {"/data/Report.txt", "/data/report.txt", "/Data/report.txt"};
+  for (uint32_t i = 0; i < 3; ++i) store(db, i + 1, names[i]);
+  for (uint32_t i = 0; i < 3; ++i) {
+    DocInfo found;
+    ASSERT_EQ(db.getDocInfoByName(found, names[i]), 0) << names[i];
+    EXPECT_EQ(found.DocId, i + 1) << names[i];
+  }
+  DocInfo none;
+  EXPECT_EQ(db.getDocInfoByName(none, "/data/REPORT.TXT"), -1);
 }
 
 TEST_F(TextDBDocumentsTest, CancelledDocumentsFollowTheReadersUpdateNumber) {

@@ -50,7 +50,8 @@ void transfer(IndexInfo& h, uint8_t* b) {
   raw(680, &h.CaseInsensitive, 1);
   raw(681, &h.RelativePaths, 1);
   raw(682, &h.FlagsValid, 1);
-  raw(683, h.reserved3, 10);
+  raw(683, &h.ExactNames, 1);
+  raw(684, h.reserved3, 9);
   u32(693, h.Updates);
   u32(697, h.KeyFileVersion);
   raw(701, h.reserved4, 161);
@@ -66,6 +67,7 @@ void IndexInfo::initNew(const char* name, const char* createdBy) {
   Version = kVersion;
   Signature = kSignature;
   Updates = 1;
+  ExactNames = 1;
   copyString(Name, name ? name : "", sizeof Name);
   copyString(CreatedBy, createdBy ? createdBy : "", sizeof CreatedBy);
   copyString(EngineTag, "Lexhound_5", sizeof EngineTag);

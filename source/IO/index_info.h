@@ -29,7 +29,9 @@
 //   680   1  CaseInsensitive
 //   681   1  RelativePaths
 //   682   1  FlagsValid          0 in headers older than the four flags
-//   683  10  reserved
+//   683   1  ExactNames          1: name and folder keys hold names as they
+//                                 are; 0 (older indexes): lower-cased
+//   684   9  reserved
 //   693   4  u32 Updates         1 at creation, +1 at every write lock
 //   697   4  u32 KeyFileVersion  0: INDEX_K.IX, n: IXK<n>.IX
 //   701 161  reserved
@@ -82,7 +84,8 @@ class IndexInfo {
   IndexInfo(const IndexInfo&) = delete;
   IndexInfo& operator=(const IndexInfo&) = delete;
 
-  // A new index's header: version 525, signature 411, Updates 1, the tag.
+  // A new index's header: version 525, signature 411, Updates 1, the tag,
+  // exact name keys.
   void initNew(const char* name, const char* createdBy);
   int read(const char* path);   // 0 or -1
   int write(const char* path);  // 0 or -1 (one retry after 500 ms)
@@ -114,7 +117,8 @@ class IndexInfo {
   uint8_t CaseInsensitive = 0;
   uint8_t RelativePaths = 0;
   uint8_t FlagsValid = 0;
-  uint8_t reserved3[10] = {};
+  uint8_t ExactNames = 0;
+  uint8_t reserved3[9] = {};
   uint32_t Updates = 0;
   uint32_t KeyFileVersion = 0;
   uint8_t reserved4[161] = {};

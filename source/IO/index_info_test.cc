@@ -62,6 +62,8 @@ TEST(IndexInfoTest, WritesEveryFieldAtItsOffset) {
   EXPECT_EQ(*at(b, 680), 0);
   EXPECT_EQ(*at(b, 681), 1);
   EXPECT_EQ(*at(b, 682), 1);
+  EXPECT_EQ(*at(b, 683), 1);  // a new index keeps its name keys exact
+  EXPECT_EQ(*at(b, 684), 0);
   EXPECT_EQ(lx::getU32(at(b, 693)), 18u);
   EXPECT_EQ(lx::getU32(at(b, 697)), 19u);
   EXPECT_EQ(*at(b, 861), 0xCD);
@@ -74,6 +76,7 @@ TEST(IndexInfoTest, WritesEveryFieldAtItsOffset) {
   EXPECT_EQ(r.Version, 525);
   EXPECT_EQ(r.DocCount, 0x01020304u);
   EXPECT_EQ(r.KeyFileVersion, 19u);
+  EXPECT_EQ(r.ExactNames, 1);
   EXPECT_EQ(r.reserved1[0], 0xAB);  // reserved bytes are kept as read
   EXPECT_STREQ(r.DocRoot, "");      // never taken from this file
   EXPECT_STREQ(r.Name, "My Index");
