@@ -1,10 +1,18 @@
 #include "IMPORT/container_path.h"
 
+#include <cctype>
 #include <cstring>
 
 int isContainerPath(const char* text) {
   if (!text) return 0;
-  return (std::strchr(text, '>') || std::strstr(text, " -> ")) ? 1 : 0;
+  if (std::strstr(text, " -> ")) return 1;
+  // A part is '>', hex digits and '|': a file's own name may hold '>'.
+  for (const char* gt = std::strchr(text, '>'); gt; gt = std::strchr(gt + 1, '>')) {
+    const char* p = gt + 1;
+    while (std::isxdigit(static_cast<unsigned char>(*p))) ++p;
+    if (*p == '|') return 1;
+  }
+  return 0;
 }
 
 ContainerPath::ContainerPath() = default;

@@ -14,7 +14,8 @@
 
 #include "OBJECTS/path_name.h"
 
-// 1 when the text holds a '>' or " -> ", else 0.
+// 1 when the text holds an item part ('>', hex digits, '|') or " -> ",
+// else 0: a plain file named "a>b.txt" is no container path.
 int isContainerPath(const char* text);
 
 class ContainerPath : public PathName {

@@ -58,7 +58,9 @@ TEST(ContainerPathTest, PlainFileHasNoParts) {
 
 TEST(ContainerPathTest, IsContainerPath) {
   struct Case { const char* text; int expected; } cases[] = {
-      {"/a.zip>0|b.txt", 1}, {"/a.zip -> b.txt", 1}, {"/a/b.txt", 0}, {"/a-b", 0}, {"", 0}};
+      {"/a.zip>0|b.txt", 1}, {"/a.zip -> b.txt", 1}, {"/a/b.txt", 0}, {"/a-b", 0}, {"", 0},
+      {"/a.zip>|b.txt", 1},    {"/a.zip>1F|b.txt", 1},  {"/d/a>b.txt", 0},  {"/d/x>y>z", 0},
+      {"/d/a>b/c.zip>3|d", 1}, {"/d/a>", 0}};
   for (const auto& c : cases) EXPECT_EQ(isContainerPath(c.text), c.expected) << c.text;
   EXPECT_EQ(isContainerPath(nullptr), 0);
 }

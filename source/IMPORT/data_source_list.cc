@@ -64,7 +64,7 @@ void splitDocumentName(XString& location, XString& shortName, const char* name,
   if (!name) name = "";
   // Called for every found document: a plain name is split without making
   // a container path.
-  if (std::memchr(name, '>', strnlen(name, PathName::kCapacity - 1))) {
+  if (isContainerPath(name)) {
     ContainerPath path(name);
     path.getContainerFile(location);
     XString item;

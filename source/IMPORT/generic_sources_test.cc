@@ -150,6 +150,7 @@ TEST(SplitDocumentNameTest, Cases) {
       {"report.txt", nullptr, "", "report.txt"},
       {"/docs/a/report.txt", "  ", "/docs/a", "report.txt"},  // a blank display name is not used
       {"/docs/a/", nullptr, "/docs/a", ""},
+      {"/docs/a>b.txt", nullptr, "/docs", "a>b.txt"},  // a file's own name
   };
   for (const auto& c : cases) {
     XString location, shortName;

@@ -334,7 +334,7 @@ void DocInfo::fillItem(CSearchResultsItem& item, const char* indexPath) const {
     // No name (a document found without its record): blanks and the index path.
     item.fillFieldTexts({nullptr, 0}, {Title, Title.length()}, {nullptr, 0}, userFields, {nullptr, 0}, {nullptr, 0},
                         {indexPath, -1});
-  } else if (shownAsName && !std::memchr(name, '>', static_cast<size_t>(n))) {
+  } else if (shownAsName && !isContainerPath(name)) {
     const char* last = static_cast<const char*>(memrchr(name, '/', static_cast<size_t>(n)));
     const int32_t slash = last ? static_cast<int32_t>(last - name) : -1;
     // A display name that is the name is taken from the name.

@@ -368,6 +368,7 @@ TEST(DocInfoTest, MakeSplitsTheNameAsTheDocumentNameSplitDoes) {
       {"/report.txt", "/report.txt"},
       {"report.txt", "report.txt"},
       {"/docs/a/", ""},
+      {"/docs/a>b.txt", "/docs/a>b.txt"},
       {"", ""},
   };
   for (const Case& c : cases) {

@@ -104,6 +104,12 @@ class Indexer {
   // Stores the current document's record, its name key, "xlastword" and its
   // file-condition words.
   void finishDoc(DocInfo& doc);
+  // One file-condition word of the current document at position 1, never
+  // cut at the word length.
+  void addConditionWord(const char* text);
+  // Merges the sorter's words when it is full; a failure stops the job at
+  // once.
+  void flushWhenFull();
   // An import failure: counted, logged, and a record whose words already
   // reached the sorter is stored flagged aborted.
   void abortDoc(DocInfo& doc, const char* text);

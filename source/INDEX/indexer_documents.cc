@@ -17,6 +17,7 @@
 #include "INDEX/doc_info.h"
 #include "INDEX/index_job.h"
 #include "INDEX/indexer.h"
+#include "INDEX/merge.h"
 #include "INDEX/text_field_table.h"
 #include "IO/key_file.h"
 #include "OBJECTS/debug_log.h"
@@ -62,6 +63,10 @@ void Indexer::addWord(const char* text, int32_t position, int32_t length) {
     sorter_->add(text, length, static_cast<int32_t>(docIdBeingIndexed_), position);
   else
     addOtherWord(text, position, length);
+  flushWhenFull();
+}
+
+void Indexer::flushWhenFull() {
   if (sorter_->flushNeeded() && sorter_->flush() != 0) job_.cancelFlag() = -2;
   if (!sorter_->isGood()) job_.cancelFlag() = -2;
 }
@@ -238,16 +243,27 @@ bool Indexer::nameKeyTaken(DocInfo& doc) {
 void Indexer::finishDoc(DocInfo& doc) {
   doc.DocId = docIdBeingIndexed_;
   doc.IndexedBy = kIndexedBy;
+  // The file-condition words name the file in full: made before the record
+  // stores its name relative.
+  StringList words(512);
+  makeFileConstraintWords(doc, words);
   db_.putDocInfo(doc.DocId, doc, db_.info().RelativePaths != 0);
   // An item's key (its container's folder and its own name) can be the key
   // of a file beside the container; the file keeps it, or every update would
   // take the item for that file's old version.
   if (!doc.isAborted && !(isContainerPath(doc.FileName.text()) && nameKeyTaken(doc))) db_.addDocName(doc);
   addWord("xlastword", doc.WordCount < 1 ? 1 : static_cast<int32_t>(doc.WordCount), 9);
-  StringList words(512);
-  makeFileConstraintWords(doc, words);
-  for (int i = 0; i < words.count(); ++i)
-    addWord(words.at(i), 1, static_cast<int32_t>(strlen(words.at(i))));
+  for (int i = 0; i < words.count(); ++i) addConditionWord(words.at(i));
+}
+
+void Indexer::addConditionWord(const char* text) {
+  if (sorter_ == nullptr) return;
+  // Whole, however long the word limit: a path condition matches the name
+  // as a prefix, and a name cut at the limit would match no other.
+  const int32_t length = static_cast<int32_t>(strnlen(text, Merge::kMaxWordLength));
+  if (length <= 0) return;
+  sorter_->add(text, length, static_cast<int32_t>(docIdBeingIndexed_), 1);
+  flushWhenFull();
 }
 
 void Indexer::storeAbortedDoc(DocInfo& doc) {

@@ -289,6 +289,7 @@ class DocumentIndexingTest : public ::testing::Test {
     bool add = true;
     bool addFolder = true;
     bool subfolders = false;
+    bool relativePaths = false;
     bool concurrent = false;
     Messages* messages = nullptr;
     DataSourceRecord* source = nullptr;
@@ -307,6 +308,7 @@ class DocumentIndexingTest : public ::testing::Test {
       snprintf(record.toAdd.dir, sizeof record.toAdd.dir, "%s%s", docs.c_str(), j.subfolders ? "<+>" : "");
     record.create = j.create ? 1 : 0;
     record.addToLibrary = 0;
+    record.relativePaths = j.relativePaths ? 1 : 0;
     record.add = j.add ? 1 : 0;
     record.dataSource = j.source;
     record.allowConcurrentAccess = j.concurrent ? 1 : 0;
@@ -1034,6 +1036,29 @@ TEST_F(DocumentIndexingTest, AnIndexMadeBeforeNamesWereExactKeepsItsLowerCaseKey
   EXPECT_EQ(header.ExactNames, 0);
 }
 
+TEST_F(DocumentIndexingTest, AFileWhoseNameHoldsAGreaterThanSignIsAFile) {
+  writeFileAt(docs + "/a>b.txt", "omega\n");
+  ASSERT_EQ(run(true), 0);
+  EXPECT_EQ(indexed, 3);
+  const uint32_t id = idOf(docs + "/a>b.txt");
+  ASSERT_NE(id, 0u);
+  const Record r = record(id);
+  EXPECT_EQ(r.FileName, docs + "/a>b.txt");
+  EXPECT_EQ(r.ShortName, "a>b.txt");
+  EXPECT_EQ(r.PathId, record(idOf(docs + "/one.txt")).PathId);  // the folder of its neighbours
+  EXPECT_EQ(postings("omega"), std::to_string(id) + ":1");
+  // Its file-condition words name the file, as those of any file do.
+  StringList words(512);
+  DocInfo doc;
+  doc.FileName = (docs + "/a>b.txt").c_str();
+  makeFileConstraintWords(doc, words);
+  ASSERT_GE(words.count(), 2);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(postings(words.at(i)), std::to_string(id) + ":1") << words.at(i);
+  EXPECT_STREQ(words.at(1), "!na>b.txt");
+  ASSERT_EQ(run(false), 0);
+  EXPECT_EQ(indexed, 0);
+}
+
 TEST_F(DocumentIndexingTest, StoredRecordsAlwaysHaveTheirWords) {
   // Stopped at once inside the second document: the first one's words are
   // merged, the second is left flagged aborted.
@@ -1166,6 +1191,46 @@ TEST_F(EngineIndexingTest, ContainerItemsAreFoundBySearchUnderTheirItemPaths) {
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, c.found) << c.request;
     EXPECT_EQ(int32_t{job.fileCount}, static_cast<int32_t>(c.found.size())) << c.request;
+  }
+}
+
+TEST_F(EngineIndexingTest, FileConditionsNameFilesInFullInARelativePathIndex) {
+  // The folder alone is longer than the word limit.
+  const std::string deep = "a folder whose name is long enough to pass the word limit";
+  const std::string three = dir.write("docs/" + deep + "/three.txt", "beta zeta\n");
+  const std::string one = docs + "/one.txt", two = docs + "/two.txt";
+  Job j;
+  j.create = true;
+  j.subfolders = true;
+  j.relativePaths = true;
+  ASSERT_EQ(run(j), 0);
+  ASSERT_EQ(indexed, 3);
+  struct Case { std::string request, conditions; std::vector<std::string> found; };
+  const Case cases[] = {
+      {"beta", "xfilter (path \"" + docs + "/" + deep + "\")", {three}},
+      {"beta", "xfilter (path \"" + docs + "\")", {three, one, two}},
+      {"beta", "xfilter (name \"" + three + "\")", {three}},
+      {"beta", "xfilter (name \"three.txt\")", {three}},
+      {"beta", "xfilter (name \"" + docs + "/" + deep + "\")", {}},
+      {"", "xfilter (path \"" + docs + "/" + deep + "\")", {three}},
+  };
+  const std::string indexes = index + std::string(2, '\0');
+  for (const Case& c : cases) {
+    RetrievedFileTableOwner table(10);
+    lxhSearchJob job;
+    std::snprintf(job.request, sizeof job.request, "%s", c.request.c_str());
+    std::snprintf(job.fileConditions, sizeof job.fileConditions, "%s", c.conditions.c_str());
+    job.action.searchIndexes = 1;
+    job.indexesToSearch = indexes.data();
+    job.output.listingFlags = lxhSearchJob::kResultsInMemory;
+    job.resultsBuffer = &table;
+    job.maxFilesToRetrieve = 10;
+    int16_t result = -1;
+    lxhsDoSearchJob(&job, &result);
+    std::vector<std::string> found;
+    for (int32_t i = 0; i < table.count; ++i) found.push_back(table.item(i)->fileName);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, c.found) << c.request << " " << c.conditions;
   }
 }
 
