@@ -162,6 +162,9 @@ int32_t IndexMaker::make() {
   index_->setOutsideLibrary(outsideLibrary != 0);
 
   IndexLibrary& library = lx::indexLibrary();
+  // The name known at another folder: the entry moves to this one, and the
+  // index there is left whole (it still opens by its path).
+  bool nameMoves = false;
   if (toLibrary) {
     const int32_t byPath = library.findByPath(path);
     const int32_t byName = library.findByName(name);
@@ -173,7 +176,7 @@ int32_t IndexMaker::make() {
       debugLog("IndexMaker::make -- overwrite confirmation not given, aborting");
       return -1;
     }
-    deleteIndexByName(name, true);
+    nameMoves = byName >= 0 && byName != byPath;
   }
   deleteIndex(path, true);
   if (debugLogIsActive()) {
@@ -224,6 +227,7 @@ int32_t IndexMaker::make() {
 
   if (toLibrary) {
     writeFilterFiles(path, fileSpec);
+    if (nameMoves) library.remove(name);
     library.add(name, path);
     library.setCurrentByName(name);
   }

@@ -172,6 +172,32 @@ TEST_F(IndexMakerTest, OverwritingAsksAndANoLeavesTheOldIndex) {
   EXPECT_TRUE(messages.contains("already contains"));
 }
 
+TEST_F(IndexMakerTest, ANameKnownAtAnotherFolderMovesAndLeavesThatIndexWhole) {
+  const std::string first = data.file("first"), second = data.file("second");
+  ASSERT_EQ(make(first, "Docs"), 0);
+  const std::set<std::string> files = filesIn(first);
+  const std::string header = lxtest::readFile(first + "/INDEX_I.IX");
+  {
+    lxtest::CapturedMessages no;
+    EXPECT_EQ(make(second, "docs"), -1);
+    EXPECT_TRUE(no.contains("already exists"));
+  }
+  EXPECT_FALSE(isDir(second));
+  EXPECT_STREQ(lx::indexLibrary().getPathByName("Docs"), first.c_str());
+  {
+    lxtest::CapturedMessages yes(1);
+    ASSERT_EQ(make(second, "docs"), 0);
+  }
+  EXPECT_STREQ(lx::indexLibrary().getPathByName("Docs"), second.c_str());
+  EXPECT_EQ(lx::indexLibrary().getCount(), 1);
+  EXPECT_EQ(lx::indexLibrary().findByPath(first.c_str()), -1);
+  // The first index is as it was and still opens by its path.
+  EXPECT_EQ(filesIn(first), files);
+  EXPECT_EQ(lxtest::readFile(first + "/INDEX_I.IX"), header);
+  TextDB db;
+  EXPECT_EQ(db.openAt(first.c_str(), TextDB::kRead, ixfFullOpen), 0);
+}
+
 TEST_F(IndexMakerTest, DeletionKeepsOrRemovesTheFolder) {
   const std::string kept = data.file("kept");
   IndexMaker maker(nullptr);

@@ -1,6 +1,6 @@
 // Collects every text posted or asked on both engine message channels for
-// the life of the object, answering questions "no", and restores the
-// handlers afterwards.
+// the life of the object, answering questions "no" (or the answer given),
+// and restores the handlers afterwards.
 #pragma once
 
 #include <string>
@@ -12,7 +12,7 @@ namespace lxtest {
 
 class CapturedMessages {
  public:
-  CapturedMessages() {
+  explicit CapturedMessages(int32_t answer = 0) : answer_(answer) {
     lx::userChannel().getHandlers(savedUser_);
     lx::internalChannel().getHandlers(savedInternal_);
     MessageHandlers h;
@@ -47,12 +47,13 @@ class CapturedMessages {
   }
   static int32_t onQuestion(void* context, const char* text) {
     onText(context, text);
-    return 0;
+    return static_cast<CapturedMessages*>(context)->answer_;
   }
 
   MessageHandlers savedUser_;
   MessageHandlers savedInternal_;
   std::vector<std::string> texts_;  // every message text, in order
+  int32_t answer_;                  // to every question
 };
 
 }  // namespace lxtest
