@@ -338,10 +338,15 @@ int Indexer::cancelDocs() {
   }
   FILE* in = fopen(cancelPath_.text(), "rb");
   if (in == nullptr) return 0;
+  // After an immediate stop only old versions whose new versions were
+  // stored go: a file not read again keeps its old version, whose key still
+  // names it.
+  const bool onlySuperseded = job_.cancelFlag() == -2;
   long id = 0, count = 0;
   char key[1024];
   while (fscanf(in, "%ld %ld", &id, &count) == 2) {
     if (fgets(key, sizeof key, in) == nullptr) key[0] = 0;
+    if (onlySuperseded && stillNamedBy(key, static_cast<int32_t>(id))) continue;
     for (long d = id - (count > 0 ? count : 0); d <= id; ++d) {
       if (d < 1) continue;
       DocInfo doc;
@@ -355,6 +360,14 @@ int Indexer::cancelDocs() {
   }
   fclose(in);
   return 0;
+}
+
+bool Indexer::stillNamedBy(char* entryKey, int32_t id) {
+  // The rest of a CNCL.TMP line: a blank, the key, a line feed.
+  char* key = entryKey[0] == ' ' ? entryKey + 1 : entryKey;
+  key[strcspn(key, "\r\n")] = 0;
+  KeyFile& keys = db_.keyFile();
+  return key[0] != 0 && keys.find(kkDocName, key) == 0 && keys.getValue() == static_cast<uint32_t>(id);
 }
 
 int Indexer::cancelNewDocs(uint32_t firstNewId) {

@@ -126,7 +126,8 @@ class Indexer {
   // Cancels the documents named in the job's remove list; -1 when the list
   // cannot be read (the update goes on).
   int RemoveListedFiles();
-  // Marks every document listed in CNCL.TMP obsolete.
+  // Marks every document listed in CNCL.TMP obsolete; after an immediate
+  // stop only those whose new versions were stored.
   int cancelDocs();
   // Cancels the documents stored by this update from firstNewId on: used
   // when their words cannot reach the index (disk full, an overfull index,
@@ -155,6 +156,9 @@ class Indexer {
   // name key.
   bool nameKeyTaken(DocInfo& doc);
   void closeIndex();
+  // True when the document key of a CNCL.TMP line (its rest after the
+  // numbers, trimmed in place) still names document id.
+  bool stillNamedBy(char* entryKey, int32_t id);
 
   CIndexJob& job_;
   TextDB db_;

@@ -1059,6 +1059,42 @@ TEST_F(DocumentIndexingTest, AFileWhoseNameHoldsAGreaterThanSignIsAFile) {
   EXPECT_EQ(indexed, 0);
 }
 
+TEST_F(DocumentIndexingTest, AnImmediateStopCancelsOnlyOldVersionsThatWereReplaced) {
+  writeFileAt(docs + "/three.txt", "gamma zeta\n");
+  ASSERT_EQ(run(true), 0);
+  const std::vector<std::string> names = {"one.txt", "three.txt", "two.txt"};  // the order they are read in
+  std::vector<uint32_t> old;
+  for (const std::string& n : names) old.push_back(idOf(docs + "/" + n));
+  // All three change; the update stops at once after the first is stored.
+  writeFileAt(docs + "/one.txt", "alpha changed once more\n");
+  writeFileAt(docs + "/three.txt", "gamma zeta changed\n");
+  writeFileAt(docs + "/two.txt", "beta delta changed again\n");
+  Messages m;
+  m.code = 3009;
+  m.answer = -2;
+  Job j;
+  j.messages = &m;
+  ASSERT_EQ(run(j), 0);
+  EXPECT_EQ(cancelFlag, -2);
+  EXPECT_EQ(indexed, 1);
+  const uint32_t fresh = idOf(docs + "/one.txt");
+  EXPECT_GT(fresh, old[2]);
+  EXPECT_NE(record(old[0]).CancelVer, 0u);  // replaced
+  // The two not read again keep their old versions, words and all.
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_EQ(record(old[i]).CancelVer, 0u) << names[i];
+    EXPECT_EQ(idOf(docs + "/" + names[i]), old[i]) << names[i];
+  }
+  EXPECT_EQ(postings("zeta"), std::to_string(old[1]) + ":2");
+  // The next update reads them and only then lets their old versions go.
+  ASSERT_EQ(run(false), 0);
+  EXPECT_EQ(indexed, 2);
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_NE(record(old[i]).CancelVer, 0u) << names[i];
+    EXPECT_GT(idOf(docs + "/" + names[i]), fresh) << names[i];
+  }
+}
+
 TEST_F(DocumentIndexingTest, StoredRecordsAlwaysHaveTheirWords) {
   // Stopped at once inside the second document: the first one's words are
   // merged, the second is left flagged aborted.
