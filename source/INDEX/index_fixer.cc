@@ -186,7 +186,8 @@ int IndexFixer::fix(const char* indexFolder) {
     return -1;
   }
   removeFile(recordPath_.text());
-  TextDB::CKF(folder_.text());
+  // The repair runs under the writer's lock, which the key-file check
+  // would wait for in vain; the indexer checks the key files when it ends.
   appendHistory("Restored Index", folder_.text());
   debugLog("IndexFixer::fix... Done");
   return 0;

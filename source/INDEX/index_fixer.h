@@ -65,7 +65,8 @@ class IndexFixer {
   // True when the interrupted update let readers go on.
   bool isReadable() const { return (record_.flags & kNotReadable) == 0; }
   // 0 when repaired; -1 when the record cannot be read or the index is
-  // damaged beyond repair (the record then stays).
+  // damaged beyond repair (the record then stays). REQUIRES: the caller
+  // holds the index's write lock.
   int fix(const char* indexFolder);
 
   int32_t refsLength() const { return record_.refsLength; }

@@ -436,38 +436,42 @@ int TextDB::lockIndex2(uint32_t access) {
     debugLog(line.text());
   }
   setLockHolder("");
+  lockRefused_ = false;
   debugLog("    TextDB::lockIndex2 (1)");
 
-  XString undo(520);
-  getFileName(ixfUpdateRecord, undo);
-  if (sizeOrZero(undo.text()) > 0) {
-    debugLogString("     Found undo file ", undo.text());
-    IndexFixer fixer;
-    if (fixer.open(dir_) == 0) {
-      const bool failed = (access & kWrite) ? fixer.fix(dir_) != 0 : !fixer.isReadable();
-      if (failed) {
-        XString text("(");
-        const char* body = lx::engineMessageText(6);
-        if (body == nullptr) body = "";
-        if (strncmp(body, "$E ", 3) == 0) body += 3;
-        text << body << ")";
-        setLockHolder(text.text());
-        debugLogString("     TextDB::lockIndex failed (1) -- ", lockHolder_);
-        return -1;
-      }
-    }
-  }
-
-  debugLog("    TextDB::lockIndex2 (2)");
+  // The lock comes first: an update record left beside a live update is
+  // that update's, and only the holder of the write lock may repair.
   XString lockName(520);
   getFileName(ixfLock, lockName);
   lock_.open(lockUserName(), lockName.text(), access);
-  debugLog("    TextDB::lockIndex2 (3)");
+  debugLog("    TextDB::lockIndex2 (2)");
   if (!lock_.isOpen()) {
     XString text("(");
     text << lock_.errorText() << ")";
     setLockHolder(text.text());
+    lockRefused_ = lock_.error13();
   } else {
+    XString undo(520);
+    getFileName(ixfUpdateRecord, undo);
+    if (sizeOrZero(undo.text()) > 0) {
+      debugLogString("     Found undo file ", undo.text());
+      IndexFixer fixer;
+      if (fixer.open(dir_) == 0) {
+        const bool failed = (access & kWrite) ? fixer.fix(dir_) != 0 : !fixer.isReadable();
+        if (failed) {
+          XString text("(");
+          const char* body = lx::engineMessageText(6);
+          if (body == nullptr) body = "";
+          if (strncmp(body, "$E ", 3) == 0) body += 3;
+          text << body << ")";
+          setLockHolder(text.text());
+          debugLogString("     TextDB::lockIndex failed (1) -- ", lockHolder_);
+          lock_.close();
+          return -1;
+        }
+      }
+    }
+    debugLog("    TextDB::lockIndex2 (3)");
     XString info(520);
     getFileName(ixfInfo, info);
     if (GetIndexInfo(info.text(), access) != 0) {
@@ -671,7 +675,8 @@ int TextDB::isLocked(const char* dir) {
 }
 
 int TextDB::reportOpenError(lxhErrorHandler* errorHandler, bool post) {
-  ErrorMessage message(1, dir_);
+  // Held by another job: the index is locked, not broken.
+  ErrorMessage message(lockRefused_ ? 177 : 1, dir_);
   message.addText(lockHolder_);
   debugLogString("Index open failed: ", lockHolder_);
   message.report(errorHandler, post);

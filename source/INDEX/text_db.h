@@ -6,8 +6,10 @@
 // (0x400) works beside the readers on a copy of the key file, IXK<n+1>.IX,
 // whose version the header takes when the writer closes. A reader that is
 // refused tries 7 times, 250 ms apart; a writer fails at once. An update
-// record INDEX_X.IX left by an interrupted update is handed to the index
-// fixer before the lock is taken.
+// record INDEX_X.IX found once the lock is held was left by an interrupted
+// update: a writer has the index fixer repair it, a reader asks whether the
+// index can still be read. (Beside a live update the lock is refused first,
+// so a live update's record is never taken for an interrupted one.)
 //
 // Access bits: 1 read, 2 write, 4 create, 0x400 shared; read-only opens
 // always get 0x400.
@@ -78,6 +80,8 @@ class TextDB {
   bool isOverfull();
   static void CKF(const char* dir);
   static int isLocked(const char* dir);  // 1 locked, 0 free
+  // Message 177 when another open holds the lock, else message 1 with the
+  // lock-holder text; -1.
   int reportOpenError(lxhErrorHandler* errorHandler, bool post);
   static TextDB* safeCast(void* handle);
   static int32_t liveCount();
@@ -149,6 +153,7 @@ class TextDB {
   uint32_t pendingKeyFileVersion_ = 0; // key-file copy of a shared update
   LockFile lock_;                      // the open INDEX_U.IX
   char lockHolder_[256] = {};          // why the last lock failed
+  bool lockRefused_ = false;           // the last lock failed: another open holds it
   uint32_t access_ = 0;                // access bits of every open, ORed
   uint32_t openFiles_ = 0;             // IndexFileType bits now open
   uint32_t outsideLibrary_ = 0;        // the index library is not consulted

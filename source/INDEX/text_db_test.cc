@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "API/lxh_index_info.h"
+#include "INDEX/index_fixer.h"
+#include "OBJECTS/os_util.h"
 #include "OBJECTS/debug_log.h"
 #include "tests/support/captured_messages.h"
 #include "tests/support/temp_dir.h"
@@ -363,6 +365,43 @@ TEST_F(TextDBTest, UpdateRecord) {
   writeFileAt(dir_.file("INDEX_X.IX"), "++++++++++++ 25 1 0 5 1\n");
   TextDB ignored;
   EXPECT_EQ(ignored.openAt(dir_.path().c_str(), kReader, ixfInfo), 0);
+}
+
+TEST_F(TextDBTest, ASecondWriterBesideALiveUpdateIsToldTheIndexIsLocked) {
+  TextDB live;
+  ASSERT_EQ(live.openAt(dir_.path().c_str(), kSharedWriter, ixfFullOpen), 0);
+  live.info().DocCount = 9;  // documents the live update has stored so far
+  IndexUpdateRecord record(live, 0);
+  const std::string written = lxtest::readFile(dir_.file("INDEX_X.IX"));
+  ASSERT_FALSE(written.empty());
+  for (uint32_t access : {kWriter, kSharedWriter}) {
+    TextDB second;
+    EXPECT_EQ(second.openAt(dir_.path().c_str(), access, ixfFullOpen), -1);
+    lxtest::CapturedMessages messages;
+    second.reportOpenError(nullptr, true);
+    EXPECT_TRUE(messages.contains("Unable to access index in directory " + dir_.path() + " -- access denied"));
+    EXPECT_FALSE(messages.contains("interrupted"));
+    // Nothing was repaired under the live update.
+    EXPECT_EQ(lxtest::readFile(dir_.file("INDEX_X.IX")), written);
+  }
+  TextDB reader;  // the live update lets readers on
+  EXPECT_EQ(reader.openAt(dir_.path().c_str(), kReader, ixfInfo), 0);
+  reader.close(ixfAllFiles);
+  record.release();
+}
+
+TEST_F(TextDBTest, AWriterRepairsAnInterruptedUpdateUnderItsLock) {
+  {
+    TextDB dead;
+    ASSERT_EQ(dead.openAt(dir_.path().c_str(), kSharedWriter, ixfFullOpen), 0);
+    IndexUpdateRecord left(dead, 0);  // kept: the update never ended
+    dead.info().DocCount = 9;
+  }
+  ASSERT_GT(fileSize(dir_.file("INDEX_X.IX").c_str()), 0);
+  TextDB writer;
+  ASSERT_EQ(writer.openAt(dir_.path().c_str(), kWriter, ixfInfo), 0);
+  EXPECT_LT(fileSize(dir_.file("INDEX_X.IX").c_str()), 0);
+  EXPECT_EQ(writer.info().DocCount, 5u);
 }
 
 TEST_F(TextDBTest, IsLockedAndReportOpenError) {
