@@ -169,9 +169,14 @@ void TextFieldTable::registerNames(FieldNameTable& names) {
   }
 }
 
-void TextFieldTable::dropRowsBeyond(uint32_t blockNumber) {
-  for (int32_t i = count() - 1; i >= 0; --i)
-    if (row(i).blockLimit >= 1 && row(i).blockLimit < blockNumber) removeRow(i);
+int32_t TextFieldTable::dropRowsBeyond(uint32_t blockNumber, int32_t keep) {
+  if (keep >= count()) keep = -1;
+  for (int32_t i = count() - 1; i >= 0; --i) {
+    if (i == keep || isInBlock(row(i), blockNumber)) continue;
+    removeRow(i);
+    if (i < keep) --keep;
+  }
+  return keep;
 }
 
 // ---------------------------------------------------------------------------
@@ -207,13 +212,16 @@ void FieldTracker::newBlock(uint32_t blockNumber) {
     FieldHit carried = hits_[n - 1];
     carried.start = 0;
     hits_.setCount(0);
+    // Rows are dropped under it: it keeps its own row, wherever that moves.
+    carried.row = table_.dropRowsBeyond(blockNumber, carried.row);
     hits_.append(carried);
     current_ = 0;
   } else {
     hits_.setCount(0);
     current_ = -1;
+    table_.dropRowsBeyond(blockNumber);
   }
-  table_.dropRowsBeyond(blockNumber);
+  blockNumber_ = blockNumber;
 }
 
 void FieldTracker::scanBlock(const char* text, int32_t length) {
@@ -232,7 +240,8 @@ void FieldTracker::scanBlock(const char* text, int32_t length) {
   }
   for (int32_t i = 0; i < table_.count(); ++i) {
     const TextFieldRow& r = table_.row(i);
-    if (isBlankText(r.startMarker)) continue;
+    // A row kept past its limit for a carried field only ends that field.
+    if (isBlankText(r.startMarker) || !TextFieldTable::isInBlock(r, blockNumber_)) continue;
     const int32_t s = r.match(r.startMarker, text, length, 0);
     if (s < 0) continue;
     FieldHit hit;

@@ -79,8 +79,13 @@ class TextFieldTable {
   void selectForFile(const char* fileName);
   // Gives each row the id of its name, adding unknown names.
   void registerNames(FieldNameTable& names);
-  // Drops rows whose block limit is at least 1 and below blockNumber.
-  void dropRowsBeyond(uint32_t blockNumber);
+  // Drops rows whose block limit is at least 1 and below blockNumber, but
+  // row keep (-1: none). The index row keep then has, or -1.
+  int32_t dropRowsBeyond(uint32_t blockNumber, int32_t keep = -1);
+  // True when the row's block limit lets it start fields in blockNumber.
+  static bool isInBlock(const TextFieldRow& row, uint32_t blockNumber) {
+    return row.blockLimit < 1 || row.blockLimit >= blockNumber;
+  }
 
   // Parses one FIELDS.DAT line into row. false for a line that holds no row.
   static bool parseLine(const char* line, TextFieldRow& row);
@@ -110,7 +115,8 @@ class FieldTracker {
   FieldTracker& operator=(const FieldTracker&) = delete;
 
   // At the start of every text block: an open field of the block before is
-  // carried into this one from offset 0; rows beyond the block drop out.
+  // carried into this one from offset 0; rows beyond the block drop out,
+  // but the carried field's own row stays with it until it ends.
   void newBlock(uint32_t blockNumber);
   // For plain text after newBlock: the fields that the table's markers find
   // in text[0..length).
@@ -139,4 +145,5 @@ class FieldTracker {
   TextFieldTable& table_;       // the document's table (not owned)
   ArrayV<FieldHit> hits_{32, 1};  // hits of the current block by start offset
   int32_t current_ = -1;        // index of the current hit, -1 none
+  uint32_t blockNumber_ = 0;    // of the current block
 };

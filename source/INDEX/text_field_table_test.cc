@@ -103,6 +103,18 @@ TEST(TextFieldTableTest, BlockLimitDropsRowsFromTheNextBlockOn) {
   t.dropRowsBeyond(3);
   ASSERT_EQ(t.count(), 1);
   EXPECT_STREQ(t.row(0).name, "Always");
+
+  // A kept row stays, and its new index is told.
+  TextFieldTable k;
+  k.add(makeRow("One", "a", "b", 0, 1));
+  k.add(makeRow("Two", "a", "b", 0, 1));
+  k.add(makeRow("Kept", "a", "b", 0, 1));
+  k.add(makeRow("Always", "a", "b", 0, 0));
+  EXPECT_EQ(k.dropRowsBeyond(2, 2), 0);
+  ASSERT_EQ(k.count(), 2);
+  EXPECT_STREQ(k.row(0).name, "Kept");
+  EXPECT_EQ(k.dropRowsBeyond(2, -1), -1);
+  EXPECT_STREQ(k.row(0).name, "Always");
 }
 
 TEST(TextFieldTableTest, RegisterNamesGivesIdsAddingUnknownNames) {
@@ -156,6 +168,47 @@ TEST(FieldTrackerTest, MarkersMakeFieldsAndAnOpenFieldIsCarriedIntoTheNextBlock)
   EXPECT_EQ(hitsOf(tracker), std::to_string(note) + ":0-open");
   tracker.scanBlock(block3, static_cast<int32_t>(std::strlen(block3)));
   EXPECT_EQ(hitsOf(tracker), std::to_string(note) + ":0-11");
+}
+
+TEST(FieldTrackerTest, AFieldCarriedPastDroppedRowsKeepsItsOwnRow) {
+  FieldNameTable names;
+  TextFieldTable t;
+  t.add(makeRow("Early", "[x]", "[/x]", 0, 1));  // blocks 1 only
+  t.add(makeRow("Note", "<", ">"));
+  t.add(makeRow("Other", "{", "}"));
+  FieldTracker tracker(names, t, nullptr);
+  const std::string note = std::to_string(names.getId("Note"));
+  const std::string other = std::to_string(names.getId("Other"));
+  tracker.newBlock(1);
+  const char* block1 = "aa <open note";
+  tracker.scanBlock(block1, static_cast<int32_t>(std::strlen(block1)));
+  ASSERT_EQ(hitsOf(tracker), note + ":3-open");
+  // "Early" goes from block 2 on; the open note still ends at its own marker.
+  tracker.newBlock(2);
+  EXPECT_EQ(t.count(), 2);
+  const char* block2 = "still > after {x}";
+  tracker.scanBlock(block2, static_cast<int32_t>(std::strlen(block2)));
+  EXPECT_EQ(hitsOf(tracker), note + ":0-6 " + other + ":14-16");
+}
+
+TEST(FieldTrackerTest, ARowPastItsLimitEndsItsOpenFieldButStartsNoOther) {
+  FieldNameTable names;
+  TextFieldTable t;
+  t.add(makeRow("Other", "{", "}"));
+  t.add(makeRow("Early", "[x]", "[/x]", 0, 1));
+  FieldTracker tracker(names, t, nullptr);
+  const std::string early = std::to_string(names.getId("Early"));
+  tracker.newBlock(1);
+  const char* block1 = "[x] early text";
+  tracker.scanBlock(block1, static_cast<int32_t>(std::strlen(block1)));
+  ASSERT_EQ(hitsOf(tracker), early + ":0-open");
+  tracker.newBlock(2);
+  const char* block2 = "more [/x] then [x] again";
+  tracker.scanBlock(block2, static_cast<int32_t>(std::strlen(block2)));
+  EXPECT_EQ(hitsOf(tracker), early + ":0-5");
+  tracker.newBlock(3);  // nothing carried: the row goes now
+  ASSERT_EQ(t.count(), 1);
+  EXPECT_STREQ(t.row(0).name, "Other");
 }
 
 TEST(FieldTrackerTest, MatchRoutinesFollowTheFlags) {
