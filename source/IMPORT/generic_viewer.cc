@@ -163,6 +163,32 @@ void GenericContainer::fillViewerInfo(ViewerInfo* info) {
 AnsiFileParser::AnsiFileParser(lxhInputSource* source, const char* typeName, uint32_t typeId)
     : GenericViewer(source, typeName, typeId), reader_(source, 2048), size_(source ? source->size : 0) {}
 
+void AnsiFileParser::topUp() {
+  while (!lineEnds_ && line_.size() < kLineBuffer - 1) {
+    if (reader_.atEnd()) {
+      lineEnds_ = true;
+      break;
+    }
+    const int32_t c = reader_.getc();
+    if (c == '\n' || c == '\r' || c == 0) {
+      // A CR LF or LF CR pair is one line end.
+      if (!reader_.atEnd()) {
+        const int32_t next = reader_.getc();
+        if (!(next == '\n' || next == '\r' || next == 0) || next == c) reader_.unget();
+      }
+      lineEnds_ = true;
+      break;
+    }
+    line_.push_back(static_cast<char>(c));
+  }
+}
+
+uint32_t AnsiFileParser::cutAfterBlank(uint32_t n) const {
+  for (uint32_t i = n; i > 0; --i)
+    if (line_[i - 1] == ' ' || line_[i - 1] == '\t') return i;
+  return n;
+}
+
 void AnsiFileParser::readBlock(TextBlock* block) {
   block->position.clear();
   block->position.words[0] = static_cast<uint32_t>(pending_ ? pendingStart_ : reader_.getPosition());
@@ -173,20 +199,33 @@ void AnsiFileParser::readBlock(TextBlock* block) {
   while ((pending_ || !reader_.atEnd()) && n < limit) {
     if (!pending_) {
       pendingStart_ = reader_.getPosition();
-      reader_.readLine(line_);
+      line_.clear();
+      lineEnds_ = false;
       pending_ = true;
     }
-    // Never past the block: a line that does not fit waits for the next
-    // block, and only a line longer than a whole block is cut.
-    const uint32_t room = block->bufferSize > n ? block->bufferSize - n : 0;
-    const uint32_t want = static_cast<uint32_t>(line_.length()) + 1;
-    if (want > room && n > 0) break;
-    const uint32_t take = want < room ? want : room;
+    topUp();
+    const uint32_t length = static_cast<uint32_t>(line_.size());
+    // The whole line and its LF; of a line longer than the buffer, its part
+    // up to its last blank.
+    uint32_t take = lineEnds_ ? length + 1 : cutAfterBlank(length);
+    const uint32_t room = block->bufferSize - n;
+    if (take > room) {
+      // Never past the block: what does not fit waits for the next block,
+      // and only a part too long for a whole block is cut to it.
+      if (n > 0) break;
+      take = cutAfterBlank(room < length ? room : length);
+    }
     if (take == 0) break;
-    std::memcpy(block->buffer + n, line_.text(), take - (take == want ? 1 : 0));
-    if (take == want) block->buffer[n + take - 1] = '\n';
+    const uint32_t bytes = take > length ? length : take;
+    std::memcpy(block->buffer + n, line_.data(), bytes);
+    if (take > length) block->buffer[n + length] = '\n';
     n += take;
-    pending_ = false;
+    if (take > length) {
+      pending_ = false;
+    } else {
+      line_.erase(0, take);
+      pendingStart_ += static_cast<int32_t>(take);
+    }
   }
   block->length = n;
   const int32_t progress = scaledRatio(reader_.getPosition(), static_cast<int32_t>(size_), 1000);
@@ -195,5 +234,6 @@ void AnsiFileParser::readBlock(TextBlock* block) {
 
 void AnsiFileParser::restart(TextPosition* position) {
   pending_ = false;
+  line_.clear();
   reader_.seek(static_cast<int32_t>(position ? position->words[0] : 0));
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "API/file_info.h"
 #include "API/lxh_error_handler.h"
@@ -83,16 +84,28 @@ class GenericContainer {
 };
 
 // The viewer of plain text files ("Ansi", "Ascii"): blocks of whole lines.
+// A line longer than the line buffer, or than a whole block, comes in parts
+// on consecutive blocks, each cut after a blank where it has one, so that
+// every word arrives whole.
 class AnsiFileParser : public GenericViewer {
  public:
+  static constexpr uint32_t kLineBuffer = 32000;
+
   AnsiFileParser(lxhInputSource* source, const char* typeName, uint32_t typeId);
   void readBlock(TextBlock* block) override;
   void restart(TextPosition* position) override;
 
  private:
-  XString line_{32000};    // one line of the document
-  BufferedISource reader_;  // over the document
-  uint32_t size_;           // the document's size
-  bool pending_ = false;    // line_ holds a line read but not yet delivered
-  int32_t pendingStart_ = 0;  // where that line starts
+  // Reads on in the current line until it ends or the line buffer is full.
+  void topUp();
+  // The length of line_'s first n bytes cut after their last blank (n when
+  // they hold none).
+  uint32_t cutAfterBlank(uint32_t n) const;
+
+  std::string line_;          // what is read of the current line and not yet delivered
+  BufferedISource reader_;    // over the document
+  uint32_t size_;             // the document's size
+  bool pending_ = false;      // a line is being delivered
+  bool lineEnds_ = false;     // line_ runs to the line's end
+  int32_t pendingStart_ = 0;  // where line_ starts in the document
 };

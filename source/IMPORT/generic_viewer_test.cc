@@ -97,7 +97,7 @@ TEST(AnsiFileParserTest, BlocksOfWholeLinesNeverPastTheBlock) {
   block.bufferSize = sizeof buf;
   p.readBlock(&block);
   EXPECT_EQ(std::string(buf, 18), "line one\nline two\n");
-  EXPECT_LE(block.length, sizeof buf);  // the long line is cut at the buffer's end
+  EXPECT_LE(block.length, sizeof buf);  // the long line waits for the next block
   const uint32_t progress = block.progress;
   EXPECT_GT(progress, 0u);
   EXPECT_LE(progress, 1000u);
@@ -139,10 +139,10 @@ TEST(AnsiFileParserTest, LinesThatDoNotFitWaitForTheNextBlock) {
     InputSourceEx src;
     std::memcpy(src.setMemoryText(static_cast<uint32_t>(text.size())), text.data(), text.size());
     AnsiFileParser p(src.record(), "Ansi", 202);
-    // What a block can hold of each line: the line and its LF, or a line
-    // longer than a whole block cut to the block.
+    // Every line and its LF: a line longer than a whole block comes in
+    // parts on the blocks after it.
     std::string expected;
-    for (const std::string& l : lines) expected += l.size() + 1 <= size ? l + "\n" : l.substr(0, size);
+    for (const std::string& l : lines) expected += l + "\n";
     int blocks = 0;
     EXPECT_EQ(allBlocks(p, size, &blocks), expected) << size;
     // Restarting at a block's position gives that block again.
@@ -175,6 +175,38 @@ TEST(AnsiFileParserTest, LinesThatDoNotFitWaitForTheNextBlock) {
   int blocks = 0;
   EXPECT_EQ(allBlocks(p, 32000, &blocks), big);
   EXPECT_GE(blocks, 2);
+}
+
+TEST(AnsiFileParserTest, ALineLongerThanTheLineBufferKeepsEveryWordWhole) {
+  // One line of 60 KB: about two line buffers of distinct words.
+  std::string line;
+  std::vector<std::string> words;
+  for (int i = 0; line.size() < 60000; ++i) {
+    words.push_back("w" + std::to_string(i * 7919 % 100003));
+    line += words.back() + (i % 9 == 8 ? "\t" : " ");
+  }
+  const std::string text = "first line\n" + line + "\nlast line\n";
+  for (uint32_t size : {AnsiFileParser::kLineBuffer, 1000u}) {
+    InputSourceEx src;
+    std::memcpy(src.setMemoryText(static_cast<uint32_t>(text.size())), text.data(), text.size());
+    AnsiFileParser p(src.record(), "Ansi", 202);
+    int blocks = 0;
+    std::vector<uint32_t> starts;
+    const std::string all = allBlocks(p, size, &blocks, &starts);
+    EXPECT_EQ(all, text) << size;
+    EXPECT_GE(blocks, 3) << size;
+    // No block ends inside a word.
+    size_t at = 0;
+    for (size_t b = 1; b < starts.size(); ++b) {
+      at = starts[b];
+      EXPECT_TRUE(text[at - 1] == ' ' || text[at - 1] == '\t' || text[at - 1] == '\n') << size << " at " << at;
+    }
+    // Restarting at a part's position gives the rest of the text from there.
+    TextPosition middle;
+    middle.words[0] = starts[starts.size() / 2];
+    p.restart(&middle);
+    EXPECT_EQ(allBlocks(p, size, &blocks), text.substr(middle.words[0])) << size;
+  }
 }
 
 TEST(BuiltInViewersTest, BinaryDocumentsByOption) {
