@@ -322,6 +322,12 @@ void UserOptions::copyFrom(UserOptions& other) {
   for (size_t i = 0; i < mine.size() && i < theirs.size(); ++i) mine[i]->copyValue(*theirs[i]);
 }
 
+int32_t UserOptions::indexedWordLength() const {
+  const int32_t option = maxWordLength;
+  if (option == 0) return 32;
+  return option > 128 ? 127 : (option < 4 ? 4 : option);
+}
+
 void UserOptions::applyLimits() {
   lx::OptionGlobals& g = lx::optionGlobals();
   if (tabSize < 2 || tabSize > 20) tabSize = 4;

@@ -134,6 +134,9 @@ class UserOptions : public GlobalSetupObject {
   // Values of another options object, option by option.
   void copyFrom(UserOptions& other);
   void applyLimits();
+  // The length at which words are cut when indexed: maxWordLength, 127
+  // above 128, 4 below 4, and 32 while the options were never read (0).
+  int32_t indexedWordLength() const;
   // The number after keyword (and blanks) in userName; null when absent.
   const char* getUserNameNumber(const char* keyword, int32_t* number) const;
 

@@ -34,9 +34,7 @@ constexpr int32_t kReserve = 65500;
 }  // namespace
 
 int Indexer::setupSorter() {
-  const int32_t option = userOptions().maxWordLength;
-  // 0: the options were never read; the engine's own default then holds.
-  maxWordLength_ = option == 0 ? 32 : (option > 128 ? 127 : (option < 4 ? 4 : option));
+  maxWordLength_ = userOptions().indexedWordLength();
   indexNumbers_ = userOptions().indexNumbers;
   if (!import_) import_ = std::make_unique<ImportFile>(&db_.alphabet());
   db_.refs().seek(db_.refs().getLength());

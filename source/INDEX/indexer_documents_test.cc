@@ -881,6 +881,29 @@ class EngineIndexingTest : public DocumentIndexingTest {
   virtual std::string fieldTable() const {
     return "Lexhound Text Field Table\n'Subject', 'Subject:', '$$$', 0, '*.txt', 0\n";
   }
+  // The files a search of the index finds, in name order; the job's result
+  // and file count too.
+  std::vector<std::string> found(const std::string& request, const std::string& conditions = "",
+                                 int16_t* result = nullptr, int32_t* fileCount = nullptr) {
+    const std::string indexes = index + std::string(2, '\0');
+    RetrievedFileTableOwner table(10);
+    lxhSearchJob job;
+    std::snprintf(job.request, sizeof job.request, "%s", request.c_str());
+    std::snprintf(job.fileConditions, sizeof job.fileConditions, "%s", conditions.c_str());
+    job.action.searchIndexes = 1;
+    job.indexesToSearch = indexes.data();
+    job.output.listingFlags = lxhSearchJob::kResultsInMemory;
+    job.resultsBuffer = &table;
+    job.maxFilesToRetrieve = 10;
+    int16_t r = -1;
+    lxhsDoSearchJob(&job, &r);
+    if (result) *result = r;
+    if (fileCount) *fileCount = job.fileCount;
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < table.count; ++i) names.push_back(table.item(i)->fileName);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   lxtest::TempDir work_, home_;
   lxhInitInfo init_;
   UserOptions savedOptions_;
@@ -1207,26 +1230,12 @@ TEST_F(EngineIndexingTest, ContainerItemsAreFoundBySearchUnderTheirItemPaths) {
                         {"zebra", {box + ">0|a.txt", box + ">1|b.txt"}},
                         {"beta", {docs + "/one.txt", docs + "/two.txt"}},
                         {"nothing", {}}};
-  const std::string indexes = index + std::string(2, '\0');
   for (const Case& c : cases) {
-    RetrievedFileTableOwner table(10);
-    lxhSearchJob job;
-    std::snprintf(job.request, sizeof job.request, "%s", c.request);
-    job.action.searchIndexes = 1;
-    job.indexesToSearch = indexes.data();
-    job.output.listingFlags = lxhSearchJob::kResultsInMemory;
-    job.resultsBuffer = &table;
-    job.maxFilesToRetrieve = 10;
     int16_t result = -1;
-    lxhsDoSearchJob(&job, &result);
-    if (!c.found.empty()) {
-      ASSERT_EQ(result, 0) << c.request;
-    }
-    std::vector<std::string> found;
-    for (int32_t i = 0; i < table.count; ++i) found.push_back(table.item(i)->fileName);
-    std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, c.found) << c.request;
-    EXPECT_EQ(int32_t{job.fileCount}, static_cast<int32_t>(c.found.size())) << c.request;
+    int32_t fileCount = -1;
+    EXPECT_EQ(found(c.request, "", &result, &fileCount), c.found) << c.request;
+    if (!c.found.empty()) EXPECT_EQ(result, 0) << c.request;
+    EXPECT_EQ(fileCount, static_cast<int32_t>(c.found.size())) << c.request;
   }
 }
 
@@ -1250,24 +1259,16 @@ TEST_F(EngineIndexingTest, FileConditionsNameFilesInFullInARelativePathIndex) {
       {"beta", "xfilter (name \"" + docs + "/" + deep + "\")", {}},
       {"", "xfilter (path \"" + docs + "/" + deep + "\")", {three}},
   };
-  const std::string indexes = index + std::string(2, '\0');
-  for (const Case& c : cases) {
-    RetrievedFileTableOwner table(10);
-    lxhSearchJob job;
-    std::snprintf(job.request, sizeof job.request, "%s", c.request.c_str());
-    std::snprintf(job.fileConditions, sizeof job.fileConditions, "%s", c.conditions.c_str());
-    job.action.searchIndexes = 1;
-    job.indexesToSearch = indexes.data();
-    job.output.listingFlags = lxhSearchJob::kResultsInMemory;
-    job.resultsBuffer = &table;
-    job.maxFilesToRetrieve = 10;
-    int16_t result = -1;
-    lxhsDoSearchJob(&job, &result);
-    std::vector<std::string> found;
-    for (int32_t i = 0; i < table.count; ++i) found.push_back(table.item(i)->fileName);
-    std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, c.found) << c.request << " " << c.conditions;
-  }
+  for (const Case& c : cases) EXPECT_EQ(found(c.request, c.conditions), c.found) << c.request << " " << c.conditions;
+}
+
+TEST_F(EngineIndexingTest, ARequestWordLongerThanTheWordLengthFindsTheWordAsIndexed) {
+  const std::string word = "pneumonoultramicroscopicsilicovolcanoconiosis";  // 45 letters
+  const std::string file = dir.write("docs/long.txt", "the " + word + " word\n");
+  ASSERT_EQ(run(true), 0);
+  EXPECT_EQ(found(word), std::vector<std::string>{file});
+  EXPECT_EQ(found(word.substr(0, 32)), std::vector<std::string>{file});  // what the index holds
+  EXPECT_EQ(found(word.substr(0, 31) + "x"), std::vector<std::string>{});
 }
 
 TEST_F(DocumentIndexingTest, AnItemNamedLikeAFileBesideItsContainerLeavesTheFileAlone) {

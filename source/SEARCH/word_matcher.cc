@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "API/lexhound_instance.h"
+#include "API/user_options.h"
 #include "OBJECTS/text_utils.h"
 #include "SEARCH/search_chars.h"
 #include "SEARCH/search_term.h"
@@ -78,12 +79,19 @@ void WordMatcher::setPattern(const char* termText) {
   exactPrefix_ = term.exactPrefix;
   phonic_ = term.phonic;
   stemming_ = term.stemming;
-  const XString& word = term.word;
-  if (phonic_) soundexCode(word.text(), soundex_);
+  XString& word = term.word;
 
   char marker[3];
   lx::rangeMarker(marker);
   const int range = marker[0] != 0 ? word.find(marker) : -1;
+  // A word longer than the indexer keeps is looked for under its first
+  // characters, as the indexer stored it (file-condition words are whole).
+  const int32_t limit = userOptions().indexedWordLength();
+  if (word.length() > limit && range < 0 && word.text()[0] != '!') {
+    const int wildcard = word.findAnyOf("?*");
+    if (wildcard < 0 || wildcard >= limit) word.truncate(limit);
+  }
+  if (phonic_) soundexCode(word.text(), soundex_);
   if (stemming_) {
     writtenWord_.assign(word);
     pattern_.assign(word);

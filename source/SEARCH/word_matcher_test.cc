@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "API/user_options.h"
+
 namespace {
 
 TEST(WordMatcherTest, KeyRanges) {
@@ -48,6 +50,31 @@ TEST(WordMatcherTest, MatchesAndPastLast) {
     EXPECT_EQ(m.matches(c.key), c.match) << c.term << " / " << c.key;
     EXPECT_EQ(m.isPastLastKey(c.key), c.past) << c.term << " / " << c.key;
   }
+}
+
+TEST(WordMatcherTest, AWordLongerThanTheIndexKeepsIsLookedForAsTheIndexerCutIt) {
+  UserOptions& options = userOptions();
+  const int16_t saved = options.maxWordLength;
+  const std::string word = "abcdefghijklmnopqrstuvwxyzabcdefghijklmn";  // 40 letters
+  for (const int16_t option : {int16_t{0}, int16_t{10}}) {
+    options.maxWordLength = option;
+    const size_t limit = option == 0 ? 32 : 10;  // 0: never read, the default
+    const std::string kept = word.substr(0, limit);
+    struct Case { std::string term, key; int match; };
+    const Case cases[] = {
+        {word, kept, 1},
+        {word.substr(0, limit + 3) + "*", kept, 1},  // a wildcard past the limit
+        {word.substr(0, limit - 2) + "*", kept, 1},
+        {"x" + word, kept, 0},
+        {"!n/" + word, "!n/" + word, 1},  // file-condition words are whole
+    };
+    for (const Case& c : cases) {
+      WordMatcher m;
+      m.setPattern(c.term.c_str());
+      EXPECT_EQ(m.matches(c.key.c_str()), c.match) << option << " " << c.term;
+    }
+  }
+  options.maxWordLength = saved;
 }
 
 TEST(WordMatcherTest, PastLastMatchEndsAPlainWordAfterItsFieldKeys) {
