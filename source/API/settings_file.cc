@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <istream>
 #include <ostream>
 
@@ -111,7 +112,8 @@ const char* SettingsFile::findValue(const char* key, const char** end) const {
   for (const char* p = from; p && p < limit; p = std::strchr(p + 1, '\n')) {
     if (*p != '\n') continue;
     const char* line = p + 1;
-    if (line >= limit || std::strncmp(line, key, keyLength) != 0) continue;
+    if (line >= limit) continue;
+    if ((keysIgnoreCase_ ? strncasecmp(line, key, keyLength) : std::strncmp(line, key, keyLength)) != 0) continue;
     if (!isKeyEnd(line[keyLength]) && std::strlen(key) <= static_cast<size_t>(kKeyLength)) continue;
     const char* lineEnd = std::strchr(line, '\n');
     if (!lineEnd) lineEnd = all + text_.length();

@@ -33,6 +33,9 @@ class SettingsFile {
   static constexpr int kKeyLength = 39;
 
   explicit SettingsFile(const char* title);
+  // Keys then match without regard to case (the user's option files and
+  // statements); by default they match exactly.
+  void ignoreKeyCase() { keysIgnoreCase_ = true; }
 
   // Empties the text; 0 when the file's first line begins with the title
   // (the other lines are then the text), -1 otherwise.
@@ -76,6 +79,7 @@ class SettingsFile {
 
   XString title_{kTitleLength + 1};
   DString text_{16000};
+  bool keysIgnoreCase_ = false;
   int32_t sectionStart_ = -1;  // offset of the line end before the section's lines
   int32_t sectionEnd_ = -1;
 };

@@ -288,6 +288,7 @@ void UserOptions::setDefaults() {
 
 int UserOptions::readFile(IOFile& file) {
   SettingsFile settings(kOptionsTitle);
+  settings.ignoreKeyCase();
   if (settings.read(file) != 0) return -1;
   for (auto& option : options()) {
     option->setDefault();
@@ -306,6 +307,7 @@ int UserOptions::writeFile(IOFile& file) {
 
 void UserOptions::applyText(const char* text) {
   SettingsFile settings(kOptionsTitle);
+  settings.ignoreKeyCase();
   settings.addText(text ? text : "");
   for (auto& option : options()) option->write(settings);
   for (auto& option : options()) {

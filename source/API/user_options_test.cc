@@ -180,6 +180,23 @@ TEST_F(Options, ApplyTextChangesOnlyTheNamedOptions) {
   EXPECT_STREQ(o.alphabetName.text(), "OTHER.ABC");
 }
 
+TEST_F(Options, OptionKeysMatchWithoutRegardToCase) {
+  UserOptions o;
+  o.setDefaults();
+  o.applyText("binaryFiles=3\ntabsize = 7\nSEARCHOPTIONS.FUZZINESS = 5");
+  EXPECT_EQ(o.binaryFiles, 3);
+  EXPECT_EQ(o.tabSize, 7);
+  EXPECT_EQ(o.searchOptions.fuzziness, 5);
+  o.applyText("binaryFilesX = 1");  // a whole key only
+  EXPECT_EQ(o.binaryFiles, 3);
+  work.write("OPTIONS.DAT", "Lexhound Options\r\nbinaryfiles = 1\r\nTABSIZE = 9\r\n");
+  UserOptions p;
+  p.setDefaults();
+  ASSERT_EQ(p.load(), 0);
+  EXPECT_EQ(p.binaryFiles, 1);
+  EXPECT_EQ(p.tabSize, 9);
+}
+
 TEST_F(Options, UserNameCarriesEnvironmentAndTuningNumbers) {
   lxtest::ScopedEnv user("USER", "alice");
   UserOptions o;
