@@ -1,6 +1,7 @@
 #include "IMPORT/input_source_ex.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -97,16 +98,26 @@ char* InputSourceEx::setMemoryText(uint32_t size) {
 
 int InputSourceEx::loadFromSource(lxhInputSource* source) {
   if (!source) return -1;
-  char* text = setMemoryText(source->size + 1);
+  // The size is the provider's word: one that the read call cannot count
+  // (a signed 32-bit number) or that it does not deliver is refused, so
+  // that no buffer is ever made smaller than what is read into it.
+  const uint32_t size = source->size;
+  if (size >= static_cast<uint32_t>(INT32_MAX)) return -1;
+  char* text = setMemoryText(size + 1);
   if (!text) return -1;
   uint32_t got = 0;
   if (source->seek) source->seek(source->data, 0);
-  if (source->read && source->size > 0) {
-    const int32_t r = source->read(source->data, text, static_cast<int32_t>(source->size));
-    if (r > 0) got = static_cast<uint32_t>(r);
+  while (source->read && got < size) {
+    const int32_t r = source->read(source->data, text + got, static_cast<int32_t>(size - got));
+    if (r <= 0) break;
+    got += static_cast<uint32_t>(r) < size - got ? static_cast<uint32_t>(r) : size - got;
   }
-  text[got < source->size ? got : source->size] = 0;
-  record_.size = source->size;
+  if (got < size) {
+    close();
+    return -1;
+  }
+  text[size] = 0;
+  record_.size = size;
   name_ = source->name ? source->name : "";
   displayName_ = source->displayName ? source->displayName : "";
   record_.modified.copy(source->modified);

@@ -27,7 +27,8 @@ class InputSourceEx : public lxhInputSourceReader {
   // from; returns it for filling. Null, and size 0, when it cannot be had.
   char* setMemoryText(uint32_t size);
   // Copies a whole document into memory with its name, display name and
-  // modified date. -1 when the memory cannot be had.
+  // modified date, reading until its declared size is had. -1 when the
+  // memory cannot be had, or the source delivers less than it declared.
   int loadFromSource(lxhInputSource* source);
   virtual void close();
 

@@ -166,6 +166,53 @@ TEST(InputSourceExTest, LoadFromSourceCopiesTextAndNames) {
   EXPECT_STREQ(to.record()->displayName, "Row one");
 }
 
+// A provider's document: its text, handed out at most `chunk` bytes a read.
+struct Provided {
+  std::string text;
+  int32_t chunk = 1 << 30;
+  size_t at = 0;
+  static int32_t seek(void* data, int32_t position) {
+    static_cast<Provided*>(data)->at = static_cast<size_t>(position);
+    return 0;
+  }
+  static int32_t read(void* data, void* buffer, int32_t count) {
+    auto* self = static_cast<Provided*>(data);
+    const size_t left = self->text.size() - self->at;
+    const size_t n = std::min({left, static_cast<size_t>(count), static_cast<size_t>(self->chunk)});
+    std::memcpy(buffer, self->text.data() + self->at, n);
+    self->at += n;
+    return static_cast<int32_t>(n);
+  }
+};
+
+TEST(InputSourceExTest, LoadFromSourceTakesOnlyADeclaredSizeThatIsDelivered) {
+  struct Case { uint32_t declared; int32_t chunk; int result; };
+  const std::string text = "the provider's text";
+  const uint32_t n = static_cast<uint32_t>(text.size());
+  const Case cases[] = {
+      {n, 1 << 30, 0},   {n, 3, 0},  // read in pieces until it is had
+      {0, 1 << 30, 0},   {n + 1, 1 << 30, -1},  // more than it delivers
+      {0xFFFFFFFFu, 1 << 30, -1}, {0x80000000u, 1 << 30, -1},  // more than a read can count
+  };
+  for (const Case& c : cases) {
+    Provided p{text, c.chunk};
+    lxhInputSource source;
+    source.name = "db://row/2";
+    source.size = c.declared;
+    source.data = &p;
+    source.seek = &Provided::seek;
+    source.read = &Provided::read;
+    InputSourceEx to;
+    EXPECT_EQ(to.loadFromSource(&source), c.result) << c.declared << "/" << c.chunk;
+    if (c.result == 0) {
+      EXPECT_EQ(std::string(to.memoryText()), text.substr(0, c.declared));
+      EXPECT_EQ(lx_copy(to.record()->size), c.declared);
+    } else {
+      EXPECT_FALSE(to.isOpen());
+    }
+  }
+}
+
 TEST(InputFromISourceTest, ReadsAcrossBlocksAndRefusesWrites) {
   InputSourceEx s;
   char* text = s.setMemoryText(1500);
