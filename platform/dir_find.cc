@@ -57,6 +57,7 @@ int statEntry(const std::string& path, const std::string& name, FindData* out) {
   FindData d;
   d.name = name;
   d.directory = S_ISDIR(sx.stx_mode);
+  d.special = !d.directory && !S_ISREG(sx.stx_mode) && !S_ISLNK(sx.stx_mode);
   d.size = d.directory ? 0 : sx.stx_size;
   d.modified = sx.stx_mtime.tv_sec;
   d.accessed = sx.stx_atime.tv_sec;

@@ -18,6 +18,7 @@ struct FindData {
   int64_t created = 0;  // birth time when the file system keeps one, else modified
   int64_t accessed = 0;
   bool directory = false;
+  bool special = false;   // neither a file nor a folder: a pipe, socket or device
   bool hidden = false;    // the name begins with a dot
   bool system = false;    // no such thing here; always false
   bool readOnly = false;  // the owner may not write it

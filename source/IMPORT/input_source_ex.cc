@@ -1,5 +1,7 @@
 #include "IMPORT/input_source_ex.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -66,6 +68,14 @@ int InputSourceEx::open(const char* fileName) {
   close();
   aheadLength_ = -1;
   error_.clear();
+  // A pipe, socket or device is no document: opening one could wait for
+  // ever for a writer.
+  struct stat st {};
+  if (fileName && ::stat(fileName, &st) == 0 &&
+      (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
+    error_ = "Not a regular file";
+    return -1;
+  }
   if (file_.open(fileName, kOpenRead | kOpenShareWrite | kOpenShareRead) != 0) {
     systemErrorText(error_, file_.lastError());
     return -1;

@@ -1,6 +1,9 @@
 #include "IMPORT/input_source_ex.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -210,6 +213,25 @@ TEST(InputSourceExTest, LoadFromSourceTakesOnlyADeclaredSizeThatIsDelivered) {
     } else {
       EXPECT_FALSE(to.isOpen());
     }
+  }
+}
+
+TEST(InputSourceExTest, APipeOrDeviceIsRefusedWithoutWaiting) {
+  lxtest::TempDir dir;
+  const std::string pipe = dir.file("feed.pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& name : {pipe, std::string("/dev/null")}) {
+    // In a child that the alarm ends, should the open wait for a writer.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(5);
+      InputSourceEx s;
+      _exit(s.open(name.c_str()) == -1 && s.errorText().compare("Not a regular file") == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
   }
 }
 

@@ -1,10 +1,13 @@
 #include "INDEX/indexer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <string>
 
 #include "OBJECTS/file_spec.h"
 #include "OBJECTS/text_utils.h"
@@ -76,6 +79,7 @@ int Indexer::setup() {
   toIndexPath_.assign(name.text());
   db_.getFileName(ixfCancel, name);
   cancelPath_.assign(name.text());
+  indexFolderKnown_ = ::stat(db_.directory(), &indexFolder_) == 0;
   cancelOut_ = fopen(cancelPath_.text(), "wb");
   if (cancelOut_ == nullptr) {
     job_.reportError(3, "$E Unable to open temporary file.");
@@ -119,18 +123,33 @@ void Indexer::listingProgress(void* self, int32_t* count) {
   indexer->job_.reportProgress(3004);
 }
 
-void Indexer::refusedName(void* self, const char* name) {
+void Indexer::refusedName(void* self, const char* name, RefusedFile why) {
   auto* indexer = static_cast<Indexer*>(self);
   IndexProgress& progress = indexer->job_.progress();
-  XString shown(1024), folder(1024), shortName;
-  PathName(name).split(folder, shortName);
+  // The name whole, however long: a PathName would cut it.
+  const char* slash = std::strrchr(name, '/');
+  const std::string folder = slash == nullptr ? "" : slash == name ? "/" : std::string(name, slash);
+  XString shown(8200), location(8200);  // a path and its escapes
   lx::showFileName(name, shown);
-  XString location(1024);
-  lx::showFileName(folder.text(), location);
+  lx::showFileName(folder.c_str(), location);
   progress.setFileName(shown.text());
   progress.setFileLocation(location.text());
   progress.setFileType("Unknown");
-  progress.setAdditionalInfo("The name holds a line break or a blank at an end; the file is not indexed.");
+  switch (why) {
+    case RefusedFile::kUnsafeName:
+      progress.setAdditionalInfo("The name holds a line break or a blank at an end; the file is not indexed.");
+      break;
+    case RefusedFile::kNotRegular:
+      progress.setAdditionalInfo("Not a regular file (a named pipe, socket or device); it is not opened.");
+      break;
+    case RefusedFile::kPathTooLong:
+      progress.setAdditionalInfo("The full path is 512 bytes or longer; it is not indexed.");
+      break;
+    case RefusedFile::kTooDeep:
+      progress.setAdditionalInfo("The folder lies more than 63 levels below the folder indexed; its files are "
+                                 "not indexed.");
+      break;
+  }
   progress.info.inaccessibleFiles += 1;
   indexer->job_.reportProgress(3010);
 }
@@ -173,17 +192,34 @@ int32_t Indexer::listFilesSelected() {
 
 namespace {
 
-// The index's own files are never indexed. (Texts on the stack: asked for
-// every listed file.)
-bool isIndexFile(const char* path) {
+// The files of an index are never indexed, wherever they lie; the work
+// files and logs of an update only in the folder of the index being updated.
+// (Texts on the stack: asked for every listed file.)
+enum class OwnFile { kNo, kIndexFile, kInIndexFolder };
+OwnFile ownFileKind(const char* path) {
   char pathText[PathName::kCapacity], nameText[XString::kDefaultCapacity];
   PathName p(pathText, sizeof pathText);
   p.assign(path);
   XString name(nameText, sizeof nameText);
   p.getFileName(name);
-  name.toLower();
-  return name.matches("ixk*.ix") || name.matches("index_?.ix") || name.matches("index_??.ix") ||
-         name.compare("merge.tmp") == 0;
+  name.toLower();  // the engine's own names match in any case
+  if (name.matches("ixk*.ix") || name.matches("index_?.ix") || name.matches("index_??.ix") ||
+      name.compare("merge.tmp") == 0)
+    return OwnFile::kIndexFile;
+  static const char* const kUpdateFiles[] = {"filelist.tmp", "toindex.tmp", "cncl.tmp", "mergetmp.ix",
+                                             "indexlog.dat", "history.ix"};
+  for (const char* f : kUpdateFiles)
+    if (name.compare(f) == 0) return OwnFile::kInIndexFolder;
+  return OwnFile::kNo;
+}
+
+// The same folder, whatever path names it.
+bool sameFolder(const struct stat& folder, const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) return false;
+  const std::string parent = slash == path ? "/" : std::string(path, slash);
+  struct stat st {};
+  return ::stat(parent.c_str(), &st) == 0 && st.st_dev == folder.st_dev && st.st_ino == folder.st_ino;
 }
 
 // "MM/DD/YYYY HH:MM:SS size path" (line is trimmed in place): false when
@@ -220,6 +256,14 @@ void writeToIndexLine(FILE* out, const DateTime& date, uint32_t size, int32_t fo
 
 }  // namespace
 
+bool Indexer::isOwnFile(const char* path) const {
+  switch (ownFileKind(path)) {
+    case OwnFile::kIndexFile: return true;
+    case OwnFile::kInIndexFolder: return indexFolderKnown_ && sameFolder(indexFolder_, path);
+    default: return false;
+  }
+}
+
 int32_t Indexer::checkFilesSelected() {
   IndexProgressInfo& info = job_.progress().info;
   FILE* in = fopen(fileListPath_.text(), "rb");
@@ -241,7 +285,7 @@ int32_t Indexer::checkFilesSelected() {
     uint32_t size = 0;
     if (!parseListLine(line, date, size, path)) break;
     ++info.filesChecked;
-    if (!isIndexFile(path.text()) && lx::isSafeWorkFileName(path.text())) {
+    if (!isOwnFile(path.text()) && lx::isSafeWorkFileName(path.text())) {
       const bool indexed = lookUpDocument(old, path.text());
       const bool same = indexed && old.FileSize == size && old.modDate.equals(date);
       if (!same || alwaysAdd) {

@@ -14,6 +14,8 @@
 // meanwhile.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -22,6 +24,7 @@
 #include "IMPORT/import_file.h"
 
 #include "INDEX/text_db.h"
+#include "OBJECTS/dir_search.h"
 #include "OBJECTS/path_name.h"
 #include "OBJECTS/xstring.h"
 
@@ -70,8 +73,11 @@ class Indexer {
   int32_t listFilesSelected();
   // Sorts FILELIST.TMP into TOINDEX.TMP: new and changed files (the old
   // version of a changed file goes to CNCL.TMP); unchanged files and the
-  // index's own files are skipped. The number of files to index.
+  // engine's own files are skipped. The number of files to index.
   int32_t checkFilesSelected();
+  // True for the files of any index, and for the work files and logs of
+  // this update in the index's own folder.
+  bool isOwnFile(const char* path) const;
   // Document reading (indexer_documents.cc).
   // Indexes one file of TOINDEX.TMP; problems are counted and logged.
   void indexFile(DocInfo& doc);
@@ -146,8 +152,10 @@ class Indexer {
  private:
   void log(const char* text);
   static void listingProgress(void* self, int32_t* count);
-  // A selected file whose name cannot go into the work files: a problem file.
-  static void refusedName(void* self, const char* name);
+  // A selected file that is not listed (its name cannot go into the work
+  // files, it is no regular file, its path is too long or too deep): a
+  // problem file.
+  static void refusedName(void* self, const char* name, RefusedFile why);
   static int32_t extractedDocCallback(void* self, ImportFile* file, ContainerItemInfo* item);
   // Stores the current document flagged aborted when its words reached the
   // sorter, so that searches pass over them; the current id becomes 0.
@@ -167,6 +175,8 @@ class Indexer {
   PathName cancelPath_;
   FILE* cancelOut_ = nullptr;   // CNCL.TMP while open for writing
   int32_t allowConcurrent_ = 0;
+  struct stat indexFolder_ {};               // the index's folder, by device and inode
+  bool indexFolderKnown_ = false;
   std::unique_ptr<ImportFile> import_;       // reused for every document
   std::unique_ptr<XWordSorter> sorter_;      // while adding
   std::unique_ptr<WordReadAhead> readAhead_; // made for the first document read ahead

@@ -1,6 +1,7 @@
 #include "INDEX/indexer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1116,6 +1117,68 @@ TEST_F(DocumentIndexingTest, AnImmediateStopCancelsOnlyOldVersionsThatWereReplac
     EXPECT_NE(record(old[i]).CancelVer, 0u) << names[i];
     EXPECT_GT(idOf(docs + "/" + names[i]), fresh) << names[i];
   }
+}
+
+TEST_F(DocumentIndexingTest, TheEnginesOwnFilesAndSpecialFilesAreNeverIndexed) {
+  index = docs + "/ix";  // inside the folder indexed
+  const std::string pipe = docs + "/feed.pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  Job j;
+  j.subfolders = true;
+  for (int update = 0; update < 3; ++update) {
+    Messages m;
+    j.create = update == 0;
+    j.messages = &m;
+    ASSERT_EQ(run(j), 0);  // a pipe opened would wait here for ever
+    EXPECT_EQ(indexed, update == 0 ? 2 : 0) << update;
+    EXPECT_EQ(inaccessible, 1) << update;
+    EXPECT_EQ(m.number(3010), 1) << update;
+    EXPECT_NE(indexLog().find("File could not be accessed: " + pipe + " in " + docs +
+                              "\n    Additional information: Not a regular file"),
+              std::string::npos)
+        << indexLog();
+  }
+  EXPECT_EQ(docCount(), 2u);
+  // The index's folder holds its logs and work files by now; none is a document.
+  EXPECT_GE(fileSize((index + "/INDEXLOG.DAT").c_str()), 0);
+  for (const char* own : {"/INDEXLOG.DAT", "/History.ix", "/FILELIST.TMP", "/INDEX_I.IX"})
+    EXPECT_EQ(idOf(index + own), 0u) << own;
+
+  // Another folder's file of such a name is the user's: it is read.
+  const std::string users = docs + "/INDEXLOG.DAT";
+  writeFileAt(users, "kappa\n");
+  Messages m;
+  j.create = false;
+  j.messages = &m;
+  ASSERT_EQ(run(j), 0);
+  // No test format reads it: it is a problem file, not passed over.
+  EXPECT_TRUE(std::any_of(m.seen.begin(), m.seen.end(),
+                          [&](const Messages::Seen& s) { return s.code == 3010 && s.fileName == users; }));
+}
+
+TEST_F(DocumentIndexingTest, PathsTooLongAndFoldersTooDeepAreProblemFiles) {
+  std::string deep = docs;
+  for (int level = 1; level <= 64; ++level) deep += "/d";
+  dir.write(deep.substr(dir.path().size() + 1) + "/deep.txt", "x");
+  const std::string folder = docs + "/" + std::string(200, 'a') + "/" + std::string(200, 'b');
+  const std::string tooLong = folder + "/" + std::string(512 - folder.size() - 1, 'c');
+  dir.write(tooLong.substr(dir.path().size() + 1), "x");
+  Messages m;
+  Job j;
+  j.create = true;
+  j.subfolders = true;
+  j.messages = &m;
+  ASSERT_EQ(run(j), 0);
+  EXPECT_EQ(indexed, 2);
+  EXPECT_EQ(inaccessible, 2);
+  EXPECT_EQ(m.number(3010), 2);
+  const std::string log = indexLog();
+  EXPECT_NE(log.find("File could not be accessed: " + tooLong + " in " + folder +
+                     "\n    Additional information: The full path is 512 bytes or longer"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("File could not be accessed: " + deep + " in "), std::string::npos) << log;
+  EXPECT_NE(log.find("more than 63 levels below"), std::string::npos) << log;
 }
 
 TEST_F(DocumentIndexingTest, StoredRecordsAlwaysHaveTheirWords) {

@@ -10,7 +10,7 @@ void DirEntry::clear() {
   modified.clear();
   created.clear();
   accessed.clear();
-  directory = hidden = system = readOnly = archive = 0;
+  directory = special = hidden = system = readOnly = archive = 0;
 }
 
 void setDateTimeFromUnix(DateTime& out, int64_t seconds) {
@@ -78,10 +78,21 @@ void DirIterator::fill() {
   setDateTimeFromUnix(entry_.created, d.created);
   setDateTimeFromUnix(entry_.accessed, d.accessed);
   entry_.directory = d.directory;
+  entry_.special = d.special;
   entry_.hidden = d.hidden;
   entry_.system = d.system;
   entry_.readOnly = d.readOnly;
   entry_.archive = d.archive;
+}
+
+std::string DirIterator::wholeName() const {
+  const lx::FindData& d = find_.data();
+  return d.name == "/" ? d.name : std::string(folder_.text()) + d.name;
+}
+
+bool DirIterator::nameFits() const {
+  const lx::FindData& d = find_.data();
+  return folder_.length() + d.name.size() < static_cast<size_t>(PathName::kCapacity);
 }
 
 bool DirIterator::isDotEntry() const {

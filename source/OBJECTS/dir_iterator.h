@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/path_name.h"
@@ -16,6 +17,7 @@ struct DirEntry {
   DateTime created;    // UTC
   DateTime accessed;   // UTC
   uint8_t directory = 0;
+  uint8_t special = 0;  // a pipe, socket or device: nothing to read as a file
   uint8_t hidden = 0;  // the name begins with a dot
   uint8_t system = 0;
   uint8_t readOnly = 0;
@@ -43,6 +45,11 @@ class DirIterator {
   uint32_t getSize() const { return entry_.size; }
   const DateTime& getModified() const { return entry_.modified; }
   bool isDirectory() const { return entry_.directory != 0; }
+  bool isSpecial() const { return entry_.special != 0; }
+  // The folder and the name whole, and whether a PathName can hold them
+  // (getName is cut at its capacity).
+  std::string wholeName() const;
+  bool nameFits() const;
   // The entry is "." or "..".
   bool isDotEntry() const;
   const DirEntry& entry() const { return entry_; }

@@ -124,6 +124,11 @@ int DirSearch::start(const char* folder) {
   return findNext();
 }
 
+void DirSearch::refuse(const char* name, RefusedFile why) const {
+  debugLogString("Not listed: ", name);
+  if (refused_) refused_(refusedContext_, name, why);
+}
+
 int DirSearch::findNext() {
   for (;;) {
     if (status_[depth_] != 0) {
@@ -134,12 +139,30 @@ int DirSearch::findNext() {
     }
     DirIterator& it = levels_[depth_];
     if (!it.isDirectory()) {
-      bool ok = accept(it);
+      bool ok;
+      if (!it.nameFits()) {
+        // Its name cut to fit would be another file's: matched by its own name.
+        ok = false;
+        const char* shortName = it.findData().name.c_str();
+        if (include_.matches(shortName) && !exclude_.matches(shortName))
+          refuse(it.wholeName().c_str(), RefusedFile::kPathTooLong);
+      } else {
+        ok = accept(it);
+        if (ok && it.isSpecial()) {
+          refuse(fileName_.text(), RefusedFile::kNotRegular);
+          ok = false;
+        }
+      }
       advance(depth_);
       if (ok) return 0;
-    } else if (recurse_ && depth_ < kMaxLevels - 1 && !onCurrentPath(it.findData())) {
-      ++depth_;
-      openLevel(depth_, it.getName().text());
+    } else if (recurse_ && !onCurrentPath(it.findData())) {
+      if (!it.nameFits() || depth_ >= kMaxLevels - 1) {
+        refuse(it.wholeName().c_str(), it.nameFits() ? RefusedFile::kTooDeep : RefusedFile::kPathTooLong);
+        advance(depth_);
+      } else {
+        ++depth_;
+        openLevel(depth_, it.getName().text());
+      }
     } else {
       advance(depth_);
     }
@@ -193,8 +216,8 @@ int DirSearch::listFolder(std::ostream& out, const char* folder, int flags, int3
       result = -1;
       break;
     }
-    if (!writeFileListLine(out, flags, fileDate_, fileSize_, fileName_.text()) && refused_)
-      refused_(refusedContext_, fileName_.text());
+    if (!writeFileListLine(out, flags, fileDate_, fileSize_, fileName_.text()))
+      refuse(fileName_.text(), RefusedFile::kUnsafeName);
     ++listed;
     addToCounter(byteCount, fileSize_);
     if (progress_) progress_(progressContext_, &listed);

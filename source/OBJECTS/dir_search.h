@@ -19,8 +19,15 @@ class AbortChecker;
 
 // Called after each listed file with its context and the files listed so far.
 using FileProgressCallback = void (*)(void* context, int32_t* count);
-// Told of each file whose name cannot be written as a file-list line.
-using RefusedNameCallback = void (*)(void* context, const char* name);
+// Why a selected entry is not listed.
+enum class RefusedFile {
+  kUnsafeName,   // a line break or a blank at an end: no file-list line holds it
+  kNotRegular,   // a named pipe, socket or device: reading it could wait for ever
+  kPathTooLong,  // its full path has kCapacity bytes or more (a folder: its files)
+  kTooDeep,      // a folder below the walk's last level: its files
+};
+// Told of each entry of a selection that is not listed, and why.
+using RefusedNameCallback = void (*)(void* context, const char* name, RefusedFile why);
 
 // A list of lower-cased name patterns.
 class FilenameFilter {
@@ -56,7 +63,10 @@ class DirSearch {
 
   // Starts on a folder text; "<+>" after its start (or "\"+\"") asks for the
   // subfolders too. A folder with a ".." component is refused. 0 when a first
-  // file was accepted, -1 when none.
+  // file was accepted, -1 when none. Files the patterns select that cannot
+  // be listed (not regular files, paths too long), and subfolders that
+  // cannot be walked (paths too long, past the last level), go to the
+  // refused callback.
   int start(const char* folder);
   // 0 with the next accepted file stored; -1 at the end.
   int findNext();
@@ -77,6 +87,7 @@ class DirSearch {
   bool onCurrentPath(const lx::FindData& folder) const;
   void advance(int depth);
   bool accept(const DirIterator& it);
+  void refuse(const char* name, RefusedFile why) const;
 
   int32_t recurse_ = 0;
   std::unique_ptr<DirIterator[]> levels_;  // one iterator per depth, one block

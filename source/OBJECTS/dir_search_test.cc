@@ -1,10 +1,14 @@
 #include "OBJECTS/dir_search.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,24 +175,95 @@ TEST(DirSearch, TheAbortCheckerEndsTheListing) {
   EXPECT_EQ(stopper.calls, 3);  // asked before every file
 }
 
+// The entries a listing refused: "why name" texts, sorted.
+struct Refused {
+  std::vector<std::string> names;
+  static void call(void* ctx, const char* name, RefusedFile why) {
+    static_cast<Refused*>(ctx)->names.push_back(std::to_string(static_cast<int>(why)) + " " + name);
+  }
+  static std::string of(RefusedFile why, const std::string& name) {
+    return std::to_string(static_cast<int>(why)) + " " + name;
+  }
+};
+
+std::vector<std::string> listRefusing(const std::string& folder, Refused& refused, const char* include = "*") {
+  DirSearch search(nullptr);
+  search.addInclude(include);
+  search.setRefusedNameCallback(&Refused::call, &refused);
+  std::ostringstream out;
+  int32_t files = 0, bytes = 0;
+  EXPECT_EQ(search.listFolder(out, folder.c_str(), 0, files, bytes), 0);
+  std::sort(refused.names.begin(), refused.names.end());
+  return splitLines(out.str());
+}
+
 TEST(DirSearch, NamesThatCannotBeListedAreToldToTheCaller) {
   lxtest::TempDir t;
   const std::string good = t.write("docs/good.txt", "x");
   const std::string broken = t.write("docs/two\nlines", "x");
   const std::string edge = t.write("docs/edge ", "x");
-  struct Refused {
-    std::vector<std::string> names;
-    static void call(void* ctx, const char* name) { static_cast<Refused*>(ctx)->names.push_back(name); }
-  } refused;
-  DirSearch search(nullptr);
-  search.addInclude("*");
-  search.setRefusedNameCallback(&Refused::call, &refused);
-  std::ostringstream out;
-  int32_t files = 0, bytes = 0;
-  ASSERT_EQ(search.listFolder(out, t.file("docs").c_str(), 0, files, bytes), 0);
-  EXPECT_EQ(splitLines(out.str()), std::vector<std::string>{good});
-  std::sort(refused.names.begin(), refused.names.end());
-  std::vector<std::string> expected = {broken, edge};
+  Refused refused;
+  EXPECT_EQ(listRefusing(t.file("docs"), refused), std::vector<std::string>{good});
+  std::vector<std::string> expected = {Refused::of(RefusedFile::kUnsafeName, broken),
+                                       Refused::of(RefusedFile::kUnsafeName, edge)};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(refused.names, expected);
+}
+
+TEST(DirSearch, PipesSocketsAndDevicesAreRefusedUnopened) {
+  lxtest::TempDir t;
+  const std::string good = t.write("docs/good.txt", "x");
+  const std::string pipe = t.file("docs/a.pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string socketPath = t.file("docs/b.sock");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string device = t.file("docs/null");
+  ASSERT_EQ(::symlink("/dev/null", device.c_str()), 0);
+  Refused refused;
+  // A pipe would hold the listing (and any reader) for ever if it were opened.
+  EXPECT_EQ(listRefusing(t.file("docs"), refused), std::vector<std::string>{good});
+  EXPECT_EQ(refused.names, (std::vector<std::string>{Refused::of(RefusedFile::kNotRegular, pipe),
+                                                     Refused::of(RefusedFile::kNotRegular, socketPath),
+                                                     Refused::of(RefusedFile::kNotRegular, device)}));
+  ::close(sock);
+  // One the patterns do not select is not told of.
+  Refused none;
+  EXPECT_EQ(listRefusing(t.file("docs"), none, "*.txt"), std::vector<std::string>{good});
+  EXPECT_TRUE(none.names.empty());
+}
+
+TEST(DirSearch, PathsTooLongAndFoldersTooDeepAreToldToTheCaller) {
+  lxtest::TempDir t;
+  const std::string base = t.file("docs");
+  const std::string good = t.write("docs/good.txt", "x");
+  // Names that make full paths of 511 bytes and of exactly 512.
+  const std::string folder = base + "/" + std::string(200, 'a') + "/" + std::string(200, 'b');
+  const std::string fits = folder + "/" + std::string(511 - folder.size() - 1, 'f');
+  const std::string tooLong = folder + "/" + std::string(512 - folder.size() - 1, 'g');
+  t.write(fits.substr(t.path().size() + 1), "x");
+  t.write(tooLong.substr(t.path().size() + 1), "x");
+  // A folder whose own path is too long to walk.
+  const std::string longFolder = base + "/" + std::string(250, 'h') + "/" + std::string(250, 'i');
+  t.write(longFolder.substr(t.path().size() + 1) + "/j/x.txt", "x");
+  // Files 70 levels down.
+  std::string rel = "docs";
+  for (int level = 1; level <= 70; ++level) rel += "/d";
+  t.write(rel + "/deep.txt", "x");
+  std::string lastWalked = base;
+  for (int level = 1; level <= 63; ++level) lastWalked += "/d";  // 63 levels below the start
+  Refused refused;
+  std::vector<std::string> names = listRefusing(base + "<+>", refused);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{fits, good}));
+  std::vector<std::string> expected = {Refused::of(RefusedFile::kPathTooLong, longFolder),
+                                       Refused::of(RefusedFile::kPathTooLong, tooLong),
+                                       Refused::of(RefusedFile::kTooDeep, lastWalked + "/d")};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(refused.names, expected);
 }

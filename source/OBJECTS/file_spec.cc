@@ -138,7 +138,7 @@ int FileSpec::listFromDirectoryList(std::ostream& out, DirSearch& search, int fl
     DateTime date;
     if (fileSizeAndDate(line.text(), &size, &date) > 0) {
       if (!writeFileListLine(out, flags, date, size, line.text()) && refused_)
-        refused_(refusedContext_, line.text());
+        refused_(refusedContext_, line.text(), RefusedFile::kUnsafeName);
       addToCounter(fileCount, 1);
       addToCounter(byteCount, size);
     } else if (search.listFolder(out, line.text(), flags, fileCount, byteCount) != 0) {
@@ -161,10 +161,14 @@ int FileSpec::listFromFileList(std::ostream& out, int flags, int32_t& fileCount,
     if (stopped(abort_)) return -1;
     if (!(in >> line)) break;
     DirIterator it;
-    if (it.firstFile(line.text()) == 0) {
+    const bool found = it.firstFile(line.text()) == 0;
+    if (found && it.isSpecial()) {
+      debugLogString("Not listed: ", line.text());
+      if (refused_) refused_(refusedContext_, line.text(), RefusedFile::kNotRegular);
+    } else if (found) {
       debugLogString("   from file list: ", line.text());
       if (!writeFileListLine(out, flags, it.getModified(), it.getSize(), line.text()) && refused_)
-        refused_(refusedContext_, line.text());
+        refused_(refusedContext_, line.text(), RefusedFile::kUnsafeName);
       addToCounter(fileCount, 1);
       addToCounter(byteCount, it.getSize());
     } else {
