@@ -315,6 +315,27 @@ TEST_F(Engine, BlankHomeBecomesTheLibrarysFolderAndBlankWorkIsNotLocked) {
   EXPECT_FALSE(exists(std::string(info.HomeDir) + "/~LXINUSE.TMP"));
 }
 
+TEST_F(Engine, RelativeFoldersAreTakenWholeAndTheCurrentFolderStays) {
+  lxtest::TempDir user;
+  ASSERT_EQ(chdir(user.path().c_str()), 0);
+  lxhInitInfo info;
+  std::strcpy(info.WorkDir, "./private");
+  std::strcpy(info.HomeDir, "home");
+  ASSERT_EQ(mkdir(user.file("home").c_str(), 0755), 0);
+  ASSERT_EQ(init(info), 0);
+  char now[4096];
+  ASSERT_NE(getcwd(now, sizeof now), nullptr);
+  EXPECT_EQ(std::string(now), user.path());  // the host's own relative paths keep working
+  EXPECT_EQ(std::string(lx::privateDirectory()), user.file("private"));
+  EXPECT_EQ(std::string(lx::homeDirectory()), user.file("home"));
+  EXPECT_TRUE(exists(user.file("private/~LXINUSE.TMP")));
+  // The host moves on; names in the engine's folders stay where they were.
+  lxtest::TempDir elsewhere;
+  ASSERT_EQ(chdir(elsewhere.path().c_str()), 0);
+  EXPECT_STREQ(PrivateDirPath("OPTIONS.DAT").text(), user.file("private/OPTIONS.DAT").c_str());
+  EXPECT_STREQ(HomeDirPath("FIELDS.DAT").text(), user.file("home/FIELDS.DAT").c_str());
+}
+
 TEST_F(Engine, PrivateFolderFromLxhdirIsLockedToo) {
   lxtest::ScopedEnv env("LXHDIR", work.path().c_str());
   lxhInitInfo info;

@@ -110,12 +110,14 @@ LexhoundSetup::LexhoundSetup(const lxhInitInfo& info) {
   }
   privateDirGiven_ = !isBlank(work);
   if (!privateDirGiven_) work = info.HomeDir;
-  lx::setHomeDirectory(info.HomeDir);
-  lx::setPrivateDirectory(work);
   homeDir_ = info.HomeDir;
   homeDir_.makeFullPath();
   privateDir_ = work;
   privateDir_.makeFullPath();
+  // The folders are kept whole: names in them never depend on the current
+  // folder, which the host may change.
+  lx::setHomeDirectory(isBlank(info.HomeDir) ? "" : homeDir_.text());
+  lx::setPrivateDirectory(isBlank(work) ? "" : privateDir_.text());
 
   // 2. The engine's message file.
   messageFile_ = PrivateDirPath("LEXHOUND.ERR");
@@ -191,7 +193,7 @@ int LexhoundSetup::setAlphabet(const char* path, bool quiet) {
 
 int LexhoundSetup::checkWorkDir() {
   lx::logJoined("LexhoundSetup::checkWorkDir ", privateDir_);
-  if (changeDirectory(privateDir_) != 0 && createDirectoryPath(privateDir_) != 0) {
+  if (!isDirectory(privateDir_) && createDirectoryPath(privateDir_) != 0) {
     const int err = errno;
     logFailure("Initialization failed -- bad private dir (1): ", privateDir_, err);
     return lx::userChannel().postNumbered(7, privateDir_.text(), std::strerror(err));

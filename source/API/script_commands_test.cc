@@ -334,7 +334,7 @@ namespace {
 class ScriptJobs : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The engine's start makes its work folder current; put it back after.
+    // Tests may change the current folder; put it back after.
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     cwd_ = cwd;

@@ -185,7 +185,9 @@ int32_t validateInitInfo(lxhInitInfo* info) {
   info->WorkDir[sizeof info->WorkDir - 1] = 0;
   info->HomeDir[sizeof info->HomeDir - 1] = 0;
   if (isBlank(info->WorkDir)) return 0;
-  if (changeDirectory(info->WorkDir) != 0 && createDirectoryPath(info->WorkDir) != 0) {
+  // The folder is made when missing; the process's current folder is the
+  // host's and is never changed.
+  if (!isDirectory(info->WorkDir) && createDirectoryPath(info->WorkDir) != 0) {
     info->errorCode = 2;
     logDirectories(info);
     return reportValidationError("Unable to access private directory", info->WorkDir, nullptr);

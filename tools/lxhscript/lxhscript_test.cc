@@ -10,8 +10,12 @@ namespace {
 
 using lxtest::ProgramRun;
 
-ProgramRun runProgram(const std::string& arguments) {
-  return lxtest::runCommand(std::string(LXHSCRIPT_PROGRAM) + " " + arguments);
+// The program run from folder (the test's own current folder when empty),
+// with environment settings ("NAME='value' ...") before it.
+ProgramRun runProgram(const std::string& arguments, const std::string& folder = "",
+                      const std::string& environment = "") {
+  return lxtest::runCommand((folder.empty() ? "" : "cd '" + folder + "' && ") + environment + " " +
+                            std::string(LXHSCRIPT_PROGRAM) + " " + arguments);
 }
 
 class LxhscriptProgram : public ::testing::Test {
@@ -54,6 +58,26 @@ TEST_F(LxhscriptProgram, FailingStatementExitsOneAfterTheRest) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.out.find("*** Unrecognized option: \"SET NOSUCHSETTING 1 \""), std::string::npos) << run.out;
   EXPECT_NE(run.out.find(">> SET INDEXNAME After"), std::string::npos);
+}
+
+TEST_F(LxhscriptProgram, RelativeArgumentsNameFilesOfTheCurrentFolder) {
+  dir_.write("docs/a.txt", "harbour lights\n");
+  dir_.write("notes.lxs",
+             "LEXHOUND SCRIPT\nSET INDEXNAME Notes\nSET INDEXPATH %NOTES%/index\nSET DOCPATH %NOTES%/docs\n"
+             "CREATE\nADD\nSET INDEXES Notes\nSET REQUEST harbour\nSEARCH\n");
+  const std::string environment = "NOTES='" + dir_.path() + "'";
+  for (const char* script : {"notes.lxs", "./notes.lxs"}) {
+    for (const char* privateFolder : {"p", "./p"}) {
+      const ProgramRun run =
+          runProgram(std::string("--private ") + privateFolder + " " + script, dir_.path(), environment);
+      EXPECT_EQ(run.exitCode, 0) << script << " " << privateFolder << "\n" << run.out;
+      EXPECT_NE(run.out.find("Executing script file " + dir_.file("notes.lxs")), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("Retrieved: 1 hits in 1 files"), std::string::npos) << run.out;
+      // The private folder and the log are where the user named them.
+      EXPECT_FALSE(lxtest::readFile(dir_.file("p/IXLIB.ILB")).empty()) << script << " " << privateFolder;
+      EXPECT_FALSE(lxtest::readFile(dir_.file("notes.log")).empty());
+    }
+  }
 }
 
 TEST_F(LxhscriptProgram, ScriptsThatCannotRunExitOne) {
