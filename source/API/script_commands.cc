@@ -155,6 +155,7 @@ int runIndexJob(Script& script, const char* words) {
   job.errorHandler = &ij.errors;
   job.abortState = 0;
   int16_t result = -1;
+  script.beginJob();
   lxhsDoIndexJob(&job, &result);
   script.logJobErrors(&ij.errors);
   line.clear();
@@ -293,6 +294,7 @@ int searchCommand(Script& script) {
   job.abortState = 0;
   job.fileCount = job.hitCount = 0;
   int16_t result = -1;
+  script.beginJob();
   lxhsDoSearchJob(&job, &result);
   job.errorHandler = nullptr;
   script.logJobErrors(&errors);

@@ -438,6 +438,23 @@ TEST_F(ScriptJobs, SearchReportsItsHitsAndListsThemWhereTheStatementSays) {
   EXPECT_NE(log_.find("orchard.txt"), std::string::npos) << log_;
 }
 
+TEST_F(ScriptJobs, AJobsErrorsAppearOnceInTheLog) {
+  runScript("SET INDEXNAME Fruit\nSET INDEXPATH " + index_ + "\nSET DOCPATH " + docs_.path() +
+                "\nCREATE\nADD\nSET INDEXES " + index_ + "\nSET REQUEST banana\nSEARCH\n" +
+                "SET REQUEST \"apple and (\"\nSEARCH\nSET INDEXPATH " + dir_.file("none") + "\nADD\n",
+            "errors");
+  auto count = [this](const std::string& text) {
+    int n = 0;
+    for (size_t at = log_.find(text); at != std::string::npos; at = log_.find(text, at + 1)) ++n;
+    return n;
+  };
+  // Posted and recorded; posted and recorded with an argument; recorded only.
+  EXPECT_EQ(count("No files retrieved"), 1) << log_;
+  EXPECT_EQ(count("Error(s) in search request"), 1) << log_;
+  EXPECT_EQ(count("Parentheses do not balance"), 1) << log_;
+  EXPECT_EQ(count("Unable to access index in directory " + dir_.file("none")), 1) << log_;
+}
+
 TEST_F(ScriptJobs, FailingStatementMakesTheScriptAnswerMinusOne) {
   EXPECT_EQ(runScript("SET INDEXNAME ok\n", "good"), 0);
   EXPECT_EQ(runScript("SET INDEXNAME ok\nSET NOSUCH x\nSET INDEXNAME later\n", "bad"), -1);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -295,7 +296,9 @@ void Script::onText(void* context, const char* text) {
     if (fn) fn(h.context, text);
     return;
   }
-  self->log(text ? text : "");
+  if (!text) text = "";
+  self->postedDuringJob_.emplace_back(withoutMarker(text));
+  self->log(text);
 }
 
 int32_t Script::onQuestion(void* context, const char* text) {
@@ -460,10 +463,28 @@ void Script::logTimed(const char* text) {
 void Script::logJobErrors(lxhErrorHandler* errors) {
   if (!errors) return;
   for (int32_t i = 0; i < errors->count; ++i) {
+    // A recorded message is mostly the text with its arguments filled in;
+    // one recorded as a bare template gets them now.
     message_.clear();
-    message_.appendText(withoutMarker(errors->getMessage(i)));
-    if (*errors->getArg1(i)) message_.appendText(" ").appendText(errors->getArg1(i));
-    if (*errors->getArg2(i)) message_.appendText(" ").appendText(errors->getArg2(i));
+    const char* text = withoutMarker(errors->getMessage(i));
+    const char* args[] = {errors->getArg1(i), errors->getArg2(i)};
+    int used = 0;
+    for (const char* p = text; *p; ++p) {
+      if (p[0] == '%' && p[1] == 's' && used < 2) {
+        message_.appendText(args[used++]);
+        ++p;
+      } else {
+        message_.appendChar(*p);
+      }
+    }
+    for (; used < 2; ++used)
+      if (*args[used] && std::strstr(text, args[used]) == nullptr) message_.appendText(" ").appendText(args[used]);
+    // Posted while the job ran: the log has it already.
+    auto posted = std::find(postedDuringJob_.begin(), postedDuringJob_.end(), message_.text());
+    if (posted != postedDuringJob_.end()) {
+      postedDuringJob_.erase(posted);
+      continue;
+    }
     log(message_.text());
   }
   errors->clear();

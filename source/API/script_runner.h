@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "API/lxh_error_handler.h"
 #include "API/lxh_init_info.h"
@@ -151,7 +152,11 @@ class Script {
   // SYSTEM statements run only from a script file that the user owns and no
   // one else may write, and not while LXH_NO_SYSTEM is set. Else the reason.
   const char* systemRefusal() const;
-  // Logs the messages a job left in its error list, then empties it.
+  // Before a job: the messages posted from here on are noted, so that the
+  // job's error list logs only what the log does not hold yet.
+  void beginJob() { postedDuringJob_.clear(); }
+  // Logs the messages a job left in its error list that were not posted to
+  // the log while it ran (each once), then empties the list.
   void logJobErrors(lxhErrorHandler* errors);
 
   // The settings statement and the commands (script_commands.cc): 0 or -1.
@@ -185,4 +190,5 @@ class Script {
   void* outputData_ = nullptr;
   std::thread::id thread_;                       // the thread that runs the script
   bool systemAllowed_ = false;                   // the script file passed the SYSTEM checks
+  std::vector<std::string> postedDuringJob_;     // texts posted to the log since beginJob
 };
