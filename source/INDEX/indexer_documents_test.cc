@@ -1297,7 +1297,9 @@ TEST_F(EngineIndexingTest, ContainerItemsAreFoundBySearchUnderTheirItemPaths) {
     int16_t result = -1;
     int32_t fileCount = -1;
     EXPECT_EQ(found(c.request, "", &result, &fileCount), c.found) << c.request;
-    if (!c.found.empty()) EXPECT_EQ(result, 0) << c.request;
+    if (!c.found.empty()) {
+      EXPECT_EQ(result, 0) << c.request;
+    }
     EXPECT_EQ(fileCount, static_cast<int32_t>(c.found.size())) << c.request;
   }
 }
