@@ -39,6 +39,7 @@
 #include "OBJECTS/os_util.h"
 #include "SEARCH/file_constraint.h"
 #include "SEARCH/search_term.h"
+#include "tests/support/engine_index.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_container.h"
 
@@ -886,22 +887,11 @@ class EngineIndexingTest : public DocumentIndexingTest {
   // and file count too.
   std::vector<std::string> found(const std::string& request, const std::string& conditions = "",
                                  int16_t* result = nullptr, int32_t* fileCount = nullptr) {
-    const std::string indexes = index + std::string(2, '\0');
-    RetrievedFileTableOwner table(10);
-    lxhSearchJob job;
-    std::snprintf(job.request, sizeof job.request, "%s", request.c_str());
-    std::snprintf(job.fileConditions, sizeof job.fileConditions, "%s", conditions.c_str());
-    job.action.searchIndexes = 1;
-    job.indexesToSearch = indexes.data();
-    job.output.listingFlags = lxhSearchJob::kResultsInMemory;
-    job.resultsBuffer = &table;
-    job.maxFilesToRetrieve = 10;
-    int16_t r = -1;
-    lxhsDoSearchJob(&job, &r);
-    if (result) *result = r;
-    if (fileCount) *fileCount = job.fileCount;
+    const lxtest::FoundDocuments search = lxtest::searchIndex(index, request, conditions, 10);
+    if (result) *result = search.result;
+    if (fileCount) *fileCount = search.fileCount;
     std::vector<std::string> names;
-    for (int32_t i = 0; i < table.count; ++i) names.push_back(table.item(i)->fileName);
+    for (const RetrievedFile& f : search.documents) names.push_back(f.fileName);
     std::sort(names.begin(), names.end());
     return names;
   }

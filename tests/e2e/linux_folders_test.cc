@@ -14,34 +14,17 @@
 
 #include <gtest/gtest.h>
 
-#include "API/dll_interface.h"
-#include "API/engine_dirs.h"
 #include "API/lxh_api.h"
 #include "API/lxh_index_info.h"
-#include "API/lxh_init_info.h"
 #include "API/lxh_job_records.h"
+#include "support/engine_index.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 class LinuxFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    lxhInitInfo info;
-    std::snprintf(info.WorkDir, sizeof info.WorkDir, "%s", work_.path().c_str());
-    std::snprintf(info.HomeDir, sizeof info.HomeDir, "%s", home_.path().c_str());
-    int16_t r = 7;
-    lxhsDoInit(&info, &r);
-    ASSERT_EQ(r, 0);
-  }
-  void TearDown() override {
-    while (dllInterface::current()) {
-      int16_t r = 0;
-      lxhsDoShutDown(&r);
-    }
-    lx::setHomeDirectory(nullptr);
-    lx::setPrivateDirectory(nullptr);
-  }
+  void SetUp() override { ASSERT_EQ(engine_.start(), 0); }
   // The index job over the folder and its subfolders; its result.
   int16_t index(bool create) {
     lxhIndexJob job;
@@ -59,28 +42,16 @@ class LinuxFolder : public ::testing::Test {
   std::string indexFolder() const { return docs_.file("ix"); }
   // The documents found, each with the word count of its record.
   std::map<std::string, int32_t> found(const std::string& request, const std::string& conditions = "") {
-    const std::string indexes = indexFolder() + std::string(2, '\0');
-    RetrievedFileTableOwner table(50);
-    lxhSearchJob job;
-    std::snprintf(job.request, sizeof job.request, "%s", request.c_str());
-    std::snprintf(job.fileConditions, sizeof job.fileConditions, "%s", conditions.c_str());
-    job.action.searchIndexes = 1;
-    job.indexesToSearch = indexes.data();
-    job.output.listingFlags = lxhSearchJob::kResultsInMemory;
-    job.resultsBuffer = &table;
-    job.maxFilesToRetrieve = 50;
-    int16_t r = -1;
-    lxhsDoSearchJob(&job, &r);
     std::map<std::string, int32_t> out;
-    for (int32_t i = 0; i < table.count; ++i) {
-      const RetrievedFile* f = table.item(i);
-      EXPECT_EQ(out.count(f->fileName), 0u) << f->fileName << " found twice for " << request;
-      out[f->fileName] = f->wordCount;
+    for (const RetrievedFile& f : lxtest::searchIndex(indexFolder(), request, conditions).documents) {
+      EXPECT_EQ(out.count(f.fileName), 0u) << f.fileName << " found twice for " << request;
+      out[f.fileName] = f.wordCount;
     }
     return out;
   }
 
-  lxtest::TempDir work_, home_, docs_;
+  lxtest::EngineIndex engine_;  // the engine, up while the test runs
+  lxtest::TempDir docs_;
 };
 
 // "wa", "wb", ... "wzz": words of letters only, all different.

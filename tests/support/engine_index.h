@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "API/dll_interface.h"
 #include "API/lxh_api.h"
@@ -64,5 +65,32 @@ class EngineIndex {
   TempDir work_, home_, docs_, index_;
   std::string folder_, list_;
 };
+
+// One search job over an index folder, its results in memory (at most max
+// documents): the documents in the order found, the job's result and its
+// file count.
+struct FoundDocuments {
+  std::vector<RetrievedFile> documents;
+  int16_t result = -1;
+  int32_t fileCount = -1;
+};
+inline FoundDocuments searchIndex(const std::string& folder, const std::string& request,
+                                  const std::string& conditions = "", int32_t max = 50) {
+  const std::string indexes = folder + std::string(2, '\0');
+  RetrievedFileTableOwner table(max);
+  lxhSearchJob job;
+  std::snprintf(job.request, sizeof job.request, "%s", request.c_str());
+  std::snprintf(job.fileConditions, sizeof job.fileConditions, "%s", conditions.c_str());
+  job.action.searchIndexes = 1;
+  job.indexesToSearch = indexes.data();
+  job.output.listingFlags = lxhSearchJob::kResultsInMemory;
+  job.resultsBuffer = &table;
+  job.maxFilesToRetrieve = max;
+  FoundDocuments out;
+  lxhsDoSearchJob(&job, &out.result);
+  out.fileCount = job.fileCount;
+  for (int32_t i = 0; i < table.count; ++i) out.documents.push_back(*table.item(i));
+  return out;
+}
 
 }  // namespace lxtest
