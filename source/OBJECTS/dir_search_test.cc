@@ -178,11 +178,11 @@ TEST(DirSearch, TheAbortCheckerEndsTheListing) {
 // The entries a listing refused: "why name" texts, sorted.
 struct Refused {
   std::vector<std::string> names;
-  static void call(void* ctx, const char* name, RefusedFile why) {
-    static_cast<Refused*>(ctx)->names.push_back(std::to_string(static_cast<int>(why)) + " " + name);
-  }
   static std::string of(RefusedFile why, const std::string& name) {
     return std::to_string(static_cast<int>(why)) + " " + name;
+  }
+  static void call(void* ctx, const char* name, RefusedFile why) {
+    static_cast<Refused*>(ctx)->names.push_back(of(why, name));
   }
 };
 
