@@ -109,16 +109,32 @@ bool DirSearch::accept(const DirIterator& it) {
   return include_.matches(fileName_.text()) && !exclude_.matches(fileName_.text());
 }
 
+bool DirSearch::splitFolderSpec(const char* text, XString& folder) {
+  folder.assign(text ? text : "");
+  folder.trimRight();
+  int at = folder.find("<+>");
+  if (at <= 0) at = folder.find("\"+\"");
+  if (at <= 0) return false;
+  folder.truncate(at);
+  return true;
+}
+
+void DirSearch::normalizeFolderSpec(const char* text, XString& out) {
+  XString folder(PathName::kCapacity);
+  const bool recurse = splitFolderSpec(text, folder);
+  out.assign(folder);
+  if (!folder.isBlank() && !hasParentComponent(folder.text())) {
+    PathName full(folder.text());
+    full.makeFullPath();
+    if (full.length() > 1 && full.text()[full.length() - 1] == '/') full.truncate(full.length() - 1);
+    out.assign(full.text());
+  }
+  if (recurse) out.appendText("<+>");
+}
+
 int DirSearch::start(const char* folder) {
   XString text(folder ? folder : "");
-  text.trimRight();
-  recurse_ = 0;
-  int at = text.find("<+>");
-  if (at <= 0) at = text.find("\"+\"");
-  if (at > 0) {
-    text.truncate(at);
-    recurse_ = 1;
-  }
+  recurse_ = splitFolderSpec(folder, text) ? 1 : 0;
   depth_ = 0;
   openLevel(0, text.text());
   return findNext();

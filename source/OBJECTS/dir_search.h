@@ -68,6 +68,13 @@ class DirSearch {
   // cannot be walked (paths too long, past the last level), go to the
   // refused callback.
   int start(const char* folder);
+  // The folder of such a text, its end trimmed, and whether it asks for the
+  // subfolders.
+  static bool splitFolderSpec(const char* text, XString& folder);
+  // The folder of a text as one spelling: made absolute against the current
+  // folder, "." components, doubled and trailing separators dropped, the
+  // subfolder mark kept. A folder with a ".." component stays as written.
+  static void normalizeFolderSpec(const char* text, XString& out);
   // 0 with the next accepted file stored; -1 at the end.
   int findNext();
 

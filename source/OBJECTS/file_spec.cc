@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "INDEX/abort_checker.h"
 #include "OBJECTS/debug_log.h"
@@ -83,6 +86,32 @@ void FileSpec::setRefusedNameCallback(RefusedNameCallback fn, void* context) {
   refusedContext_ = context;
 }
 
+namespace {
+
+// One folder of the selection in its one spelling.
+struct FolderSpec {
+  std::string folder;
+  bool recursive = false;
+  explicit FolderSpec(const char* text) {
+    XString normal(PathName::kCapacity), plain(PathName::kCapacity);
+    DirSearch::normalizeFolderSpec(text, normal);
+    recursive = DirSearch::splitFolderSpec(normal.text(), plain);
+    folder = plain.text();
+  }
+  std::string text() const { return recursive ? folder + "<+>" : folder; }
+};
+
+// True when listing b lists every file of a: the same folder, or a folder
+// below b when b takes its subfolders. Components are compared, not texts.
+bool covers(const FolderSpec& b, const FolderSpec& a) {
+  if (b.folder == a.folder) return b.recursive || !a.recursive;
+  if (!b.recursive || a.folder.size() <= b.folder.size()) return false;
+  const bool root = b.folder == "/";
+  return a.folder.compare(0, b.folder.size(), b.folder) == 0 && (root || a.folder[b.folder.size()] == '/');
+}
+
+}  // namespace
+
 int FileSpec::listFiles(std::ostream& out, bool withDates, bool withSizes, int32_t& fileCount,
                         int32_t& byteCount) {
   refreshPointers();
@@ -96,54 +125,73 @@ int FileSpec::listFiles(std::ostream& out, bool withDates, bool withSizes, int32
   for (int i = 0; i < include_.count(); ++i) search.addInclude(include_.at(i));
   for (int i = 0; i < exclude_.count(); ++i) search.addExclude(exclude_.at(i));
 
-  XString folder = fieldText(spec_.dir);
-  if (!folder.isBlank()) {
-    debugLogString("Listing files in directory ", folder.text());
-    if (search.listFolder(out, folder.text(), flags, fileCount, byteCount) != 0) return -1;
-  }
-
+  // The folders of the selection, in listing order: the folder, the lines of
+  // the directory list that name no file, the extra folders.
+  std::vector<std::string> listed;  // the directory list's lines
   XString dirList = fieldText(spec_.dirListName);
   if (!dirList.isBlank()) {
-    debugLogString("Listing files in directories listed in ", dirList.text());
-    if (listFromDirectoryList(out, search, flags, fileCount, byteCount) != 0) return -1;
+    std::ifstream in(dirList.text());
+    if (!in) debugLogNumber("--->> Unable to access directory list file <<---, errno = ", errno);
+    PathName line;
+    while (in >> line)
+      if (!line.isBlank()) listed.emplace_back(line.text());
   }
+  XString folder = fieldText(spec_.dir);
+  std::vector<FolderSpec> folders;
+  std::vector<int> isFolder(listed.size(), 0);
+  if (!folder.isBlank()) folders.emplace_back(folder.text());
+  for (size_t i = 0; i < listed.size(); ++i) {
+    uint32_t size = 0;
+    DateTime date;
+    isFolder[i] = fileSizeAndDate(listed[i].c_str(), &size, &date) > 0 ? 0 : 1;
+    if (isFolder[i]) folders.emplace_back(listed[i].c_str());
+  }
+  for (int i = 0; i < extra_.count(); ++i) folders.emplace_back(extra_.at(i));
+  // A folder that another one lists already is left out, so that a file is
+  // listed once however its folder was spelt.
+  std::vector<int> keep(folders.size(), 1);
+  for (size_t a = 0; a < folders.size(); ++a)
+    for (size_t b = 0; b < folders.size() && keep[a]; ++b)
+      if (b != a && keep[b] && covers(folders[b], folders[a]) && (b < a || !covers(folders[a], folders[b])))
+        keep[a] = 0;
+  size_t next = 0;  // the next entry of folders
+  auto listNext = [&](const char* label) {
+    const FolderSpec& f = folders[next];
+    if (!keep[next++]) {
+      debugLogString("Folder listed already: ", f.text().c_str());
+      return 0;
+    }
+    debugLogString(label, f.text().c_str());
+    return search.listFolder(out, f.text().c_str(), flags, fileCount, byteCount);
+  };
 
-  for (int i = 0; i < extra_.count(); ++i) {
-    debugLogString("Listing files in directory ", extra_.at(i));
-    if (search.listFolder(out, extra_.at(i), flags, fileCount, byteCount) != 0) return -1;
+  if (!folder.isBlank() && listNext("Listing files in directory ") != 0) return -1;
+  if (!dirList.isBlank()) debugLogString("Listing files in directories listed in ", dirList.text());
+  std::unordered_set<std::string> files;  // the files the directory list named
+  for (size_t i = 0; i < listed.size(); ++i) {
+    if (stopped(abort_)) return -1;
+    if (isFolder[i]) {
+      if (listNext("Listing files in directory ") != 0) return -1;
+      continue;
+    }
+    XString name(PathName::kCapacity);
+    DirSearch::normalizeFolderSpec(listed[i].c_str(), name);
+    if (!files.insert(name.text()).second) continue;
+    uint32_t size = 0;
+    DateTime date;
+    fileSizeAndDate(name.text(), &size, &date);
+    if (!writeFileListLine(out, flags, date, size, name.text()) && refused_)
+      refused_(refusedContext_, name.text(), RefusedFile::kUnsafeName);
+    addToCounter(fileCount, 1);
+    addToCounter(byteCount, size);
   }
+  for (int i = 0; i < extra_.count(); ++i)
+    if (listNext("Listing files in directory ") != 0) return -1;
 
   XString fileList = fieldText(spec_.fileListName);
   if (!fileList.isBlank()) {
     debugLogString("Listing files in file list ", fileList.text());
     if (listFromFileList(out, flags, fileCount, byteCount) != 0) return -1;
-  }
-  return 0;
-}
-
-int FileSpec::listFromDirectoryList(std::ostream& out, DirSearch& search, int flags,
-                                    int32_t& fileCount, int32_t& byteCount) {
-  XString name = fieldText(spec_.dirListName);
-  std::ifstream in(name.text());
-  if (!in) {
-    debugLogNumber("--->> Unable to access directory list file <<---, errno = ", errno);
-    return 0;
-  }
-  PathName line;
-  while (in.good() && !in.eof()) {
-    if (stopped(abort_)) return -1;
-    if (!(in >> line)) break;
-    if (line.isBlank()) continue;
-    uint32_t size = 0;
-    DateTime date;
-    if (fileSizeAndDate(line.text(), &size, &date) > 0) {
-      if (!writeFileListLine(out, flags, date, size, line.text()) && refused_)
-        refused_(refusedContext_, line.text(), RefusedFile::kUnsafeName);
-      addToCounter(fileCount, 1);
-      addToCounter(byteCount, size);
-    } else if (search.listFolder(out, line.text(), flags, fileCount, byteCount) != 0) {
-      return -1;
-    }
   }
   return 0;
 }

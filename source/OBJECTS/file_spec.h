@@ -47,8 +47,6 @@ class FileSpec {
 
  private:
   void refreshPointers();
-  int listFromDirectoryList(std::ostream& out, DirSearch& search, int flags,
-                            int32_t& fileCount, int32_t& byteCount);
   int listFromFileList(std::ostream& out, int flags, int32_t& fileCount, int32_t& byteCount);
 
   lxhFileSpec spec_;

@@ -1,6 +1,7 @@
 #include "OBJECTS/file_spec.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <sstream>
@@ -75,6 +76,37 @@ TEST(FileSpec, ListsFolderDirectoryListExtraFoldersAndFileList) {
                               }));
   EXPECT_EQ(files, 6);
   EXPECT_EQ(bytes, 2 + 1 + 4 + 6 + 3 + 5);
+}
+
+TEST(FileSpec, AFolderIsListedOnceHoweverItIsSpelt) {
+  lxtest::TempDir t;
+  t.write("d/a.txt", "a");
+  t.write("d/sub/b.txt", "bb");
+  t.write("e/c.txt", "ccc");
+  char before[4096], base[4096];
+  ASSERT_NE(getcwd(before, sizeof before), nullptr);
+  ASSERT_EQ(chdir(t.path().c_str()), 0);
+  ASSERT_NE(getcwd(base, sizeof base), nullptr);
+  const std::string d = std::string(base) + "/d";
+  // The same folder as a relative name, with "./", a doubled and a trailing
+  // separator; one file twice; the folder again with its subfolders, which
+  // covers every other spelling and its subfolder.
+  t.write("dirs.lst", "./d\n/" + d + "\n" + d + "/\n" + d + "/./sub\ne/./c.txt\n" + base + "/e//c.txt\n");
+  std::string extra = d + "<+>" + std::string(2, '\0');
+  lxhFileSpec rec;
+  setField(rec.dir, "d");
+  setField(rec.dirListName, "dirs.lst");
+  rec.dirs = extra.c_str();
+  FileSpec spec(nullptr, rec);
+  std::ostringstream out;
+  int32_t files = 0, bytes = 0;
+  const int listed = spec.listFiles(out, false, false, files, bytes);
+  ASSERT_EQ(chdir(before), 0);
+  ASSERT_EQ(listed, 0);
+  EXPECT_EQ(splitLines(out.str()),
+            (std::vector<std::string>{std::string(base) + "/e/c.txt", d + "/a.txt", d + "/sub/b.txt"}));
+  EXPECT_EQ(files, 3);
+  EXPECT_EQ(bytes, 3 + 1 + 2);
 }
 
 TEST(FileSpec, WithoutIncludePatternsEverythingIsListed) {
