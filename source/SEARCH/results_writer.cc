@@ -78,7 +78,7 @@ void ResultsWriter::store(RetrDocInfo& doc) {
   hits_ += static_cast<int32_t>(doc.HitCount);
 }
 
-void ResultsWriter::finish() {
+int ResultsWriter::finish() {
   const char* request = job_->request2 ? job_->request2 : job_->request;
   if (file_) file_->setHeader(request, job_->hitCount, job_->fileCount, highest_, lowest_);
   if (filter_) filter_->emitBest();
@@ -95,23 +95,25 @@ void ResultsWriter::finish() {
       file_->sort(job_->sortType & ~2, job_->sortType & 2);
     }
   }
+  int result = 0;
   if (file_) {
     if (job_->output.listingName[0]) {
       debugLogString("Creating listing file:", job_->output.listingName);
-      file_->writeListing(job_->output.listingName, job_->output.listingFlags);
+      if (file_->writeListing(job_->output.listingName, job_->output.listingFlags) != 0) result = -1;
     }
     file_->close();
   } else if (job_->resultsBuffer && !isBlank(job_->output.listingName)) {
-    writeBufferListing();
+    result = writeBufferListing();
   }
+  return result;
 }
 
-void ResultsWriter::writeBufferListing() {
+int ResultsWriter::writeBufferListing() {
   const int32_t flags = job_->output.listingFlags;
   std::FILE* out = lx::openListing(job_->output.listingName, flags);
   if (!out) {
     lx::userChannel().postNumbered(143, job_->output.listingName);
-    return;
+    return -1;
   }
   debugLogString("Creating listing file from results buffer:", job_->output.listingName);
   if (flags & 0x400) {
@@ -143,5 +145,9 @@ void ResultsWriter::writeBufferListing() {
       lx::writeListingLine(out, hitsLine);
     }
   }
-  std::fclose(out);
+  if (std::ferror(out) | std::fclose(out)) {
+    lx::userChannel().postNumbered(143, job_->output.listingName);
+    return -1;
+  }
+  return 0;
 }

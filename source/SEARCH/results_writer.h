@@ -27,7 +27,8 @@ class ResultsWriter {
   void add(RetrDocInfo& doc) {
     if (active_) store(doc);
   }
-  void finish();
+  // -1 when the listing could not be written (message 143 posted).
+  int finish();
 
   bool isActive() const { return active_ != 0; }
   int32_t storedCount() const { return stored_; }
@@ -41,7 +42,7 @@ class ResultsWriter {
 
  private:
   void store(RetrDocInfo& doc);  // add's work
-  void writeBufferListing();
+  int writeBufferListing();  // 0, or -1 after message 143
 
   int32_t active_ = 0;                       // there is a destination
   int32_t unsorted_ = 0;                     // no sort was asked for

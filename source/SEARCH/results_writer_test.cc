@@ -12,6 +12,7 @@
 #include "OBJECTS/text_utils.h"
 #include "SEARCH/search_results.h"
 #include "SEARCH/search_results_file.h"
+#include "support/captured_messages.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -33,7 +34,7 @@ void fill(RetrDocInfo& doc, const Found& f, int32_t id) {
   doc.FromIndexPath.assign("/ix");
 }
 
-void run(lxhSearchJob& job, const std::vector<Found>& docs) {
+int run(lxhSearchJob& job, const std::vector<Found>& docs) {
   ResultsWriter writer(&job);
   RetrDocInfo doc;
   int32_t id = 1;
@@ -43,7 +44,7 @@ void run(lxhSearchJob& job, const std::vector<Found>& docs) {
   }
   job.fileCount = static_cast<int32_t>(docs.size());
   job.hitCount = writer.hitTotal();
-  writer.finish();
+  return writer.finish();
 }
 
 struct Listed {
@@ -118,6 +119,35 @@ TEST(ResultsWriter, ListingFlag800Appends) {
   }
   // The first run appended, the second replaced the file.
   EXPECT_EQ(lxtest::readFile(listing), "/docs/x\r\n");
+}
+
+TEST(ResultsWriter, AListingThatCannotBeWrittenFailsTheFinish) {
+  lxtest::TempDir dir;
+  RetrievedFileTableOwner table(3);
+  lxtest::CapturedMessages messages;
+  // A folder that is not there, and a device that takes no bytes.
+  for (const std::string& listing : {dir.file("no/such/folder/l.lst"), std::string("/dev/full")}) {
+    for (bool toTable : {false, true}) {
+      lxhSearchJob job;
+      copyString(job.output.listingName, listing.c_str(), sizeof job.output.listingName);
+      if (toTable) {
+        job.output.listingFlags = lxhSearchJob::kResultsInMemory;
+        job.resultsBuffer = &table;
+        job.maxFilesToRetrieve = 3;
+      } else {
+        copyString(job.output.resultsName, dir.file("r.srs").c_str(), sizeof job.output.resultsName);
+        job.sortType = 1;
+      }
+      messages.clear();
+      EXPECT_EQ(run(job, {{"x", 1, {1}}}), -1) << listing << toTable;
+      EXPECT_TRUE(messages.contains("Unable to write file \"" + listing + "\".")) << listing << toTable;
+    }
+  }
+  lxhSearchJob job;
+  copyString(job.output.resultsName, dir.file("r.srs").c_str(), sizeof job.output.resultsName);
+  copyString(job.output.listingName, dir.file("fine.lst").c_str(), sizeof job.output.listingName);
+  job.sortType = 1;
+  EXPECT_EQ(run(job, {{"x", 1, {1}}}), 0);
 }
 
 TEST(ResultsWriter, BestThreeOfTenInTheResultsFile) {

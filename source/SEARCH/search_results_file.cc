@@ -247,7 +247,7 @@ int32_t SearchResultsFile::writeListing(const char* listingName, int32_t flags) 
       debugLog(hitsLine.c_str());
     }
   }
-  std::fclose(out);
+  if (std::ferror(out) | std::fclose(out)) return lx::userChannel().postNumbered(143, listingName);
   return 0;
 }
 

@@ -237,10 +237,10 @@ int16_t Searcher::doSearch(lxhSearchJob& job) {
     ErrorMessage message(kErrNoFilesRetrieved);
     message.report(job.errorHandler, true);
   }
-  writer_->finish();
+  const int finished = writer_->finish();
   sendStatus(kMsgJobEnd, 0, 0, 0);
   theStateStack().pop();
-  return job.fileCount > 0 ? 0 : -1;
+  return job.fileCount > 0 && finished == 0 ? 0 : -1;
 }
 
 bool Searcher::keepsHits() const {
