@@ -20,8 +20,11 @@
 #include "INDEX/index_library.h"
 #include "INDEX/text_db.h"
 #include "IO/index_info.h"
+#include "IO/lock_file.h"
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/dir_search.h"
 #include "OBJECTS/message_channel.h"
+#include "OBJECTS/message_texts.h"
 #include "OBJECTS/os_util.h"
 #include "OBJECTS/shell_command.h"
 #include "OBJECTS/system_info.h"
@@ -82,6 +85,35 @@ std::string joined(const std::vector<std::string>& list) {
     if (quote) out += '"';
   }
   return out;
+}
+
+// The statement's output target; false, after logging why, when it is the
+// running script.
+bool outputTarget(Script& script, ScriptRedirection& out) {
+  out = findRedirection(script.statement(), script.logPath(), script.path());
+  if (!out.refused) return true;
+  script.logf("*** Output refused: \"%s\" is the script being run", out.target.text());
+  return false;
+}
+
+// SET LIB: reads the named library, or creates it when no such file
+// exists. A blank name, or a file that is there but cannot be read as a
+// library, is refused with message 153 and the library stays as it was:
+// creating would write an empty library over it.
+int setLibrary(const std::string& name) {
+  IndexLibrary& library = lx::indexLibrary();
+  if (!isBlank(name.c_str())) {
+    if (library.read(name.c_str(), false) == 0) return 0;
+    if (!IndexLibrary::libraryFileExists(name.c_str())) {
+      if (library.create(name.c_str(), true) == 0) return 0;
+    } else {
+      PathName target;
+      IndexLibrary::libraryFileName(target, name.c_str());
+      if (library.read(target.text(), false) == 0) return 0;
+    }
+  }
+  lx::userChannel().postNumbered(153, name.c_str());
+  return -1;
 }
 
 void notAvailable(Script& script, const char* what) {
@@ -146,12 +178,28 @@ void prepareIndexJob(Script& script) {
   }
 }
 
+// The index job's messages: a file that could not be read or was refused
+// (3010) is logged with its name, as INDEXLOG.DAT has it.
+int32_t onIndexMessage(void* data, ReportMessage* message) {
+  if (message->code != 3010 || message->word4 == 0) return kAbortGoOn;
+  const auto* info = reinterpret_cast<const IndexProgressInfo*>(message->word4);
+  Script& script = *static_cast<Script*>(data);
+  const char* name = info->fileName;
+  const char* location = info->fileLocation;
+  const char* more = info->additionalInfo;
+  script.logf("%s%s in %s", lx::engineMessageText(299), name ? name : "", location ? location : "");
+  if (more && *more) script.logf("    Additional information: %s", more);
+  return kAbortGoOn;
+}
+
 int runIndexJob(Script& script, const char* words) {
   ScriptIndexJob& ij = script.indexJob();
   lxhIndexJob& job = ij.job;
   XString line(128);
   line.appendText("Begin ").appendText(words);
   script.logTimed(line.text());
+  job.pReportCallBack = &onIndexMessage;
+  job.pReportData = &script;
   job.errorHandler = &ij.errors;
   job.abortState = 0;
   int16_t result = -1;
@@ -187,6 +235,40 @@ int createCommand(Script& script) {
   return runIndexJob(script, "creating index");
 }
 
+// Posts message 7 for every folder (or file) of the list that is not there;
+// true when all are.
+bool foldersExist(const std::vector<std::string>& specs) {
+  bool all = true;
+  for (const std::string& spec : specs) {
+    XString folder(PathName::kCapacity);
+    DirSearch::splitFolderSpec(spec.c_str(), folder);
+    struct stat st;
+    if (folder.isBlank() || ::stat(folder.text(), &st) == 0) continue;
+    lx::userChannel().postNumbered(7, folder.text(), std::strerror(errno));
+    all = false;
+  }
+  return all;
+}
+
+std::vector<std::string> readLines(const char* path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!isBlank(line.c_str())) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Writes text to path whole; false when it could not.
+bool writeFile(const char* path, const std::string& text) {
+  std::FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && written;
+}
+
 int addCommand(Script& script) {
   prepareIndexJob(script);
   ScriptIndexJob& ij = script.indexJob();
@@ -200,18 +282,7 @@ int addCommand(Script& script) {
   script.logf("  Index:           %s\r\n                   %s\r\n", job.indexName, job.indexPath);
   // A script that names no folders or filters adds with the ones the index
   // kept from the last ADD.
-  if (!settings.docPaths.empty()) {
-    std::FILE* f = std::fopen(job.toAdd.dirListName, "wb");
-    if (!f) {
-      lx::userChannel().postNumbered(1, job.indexPath);
-      return -1;
-    }
-    for (const std::string& folder : settings.docPaths) {
-      std::fputs(folder.c_str(), f);
-      std::fputs("\r\n", f);
-    }
-    std::fclose(f);
-  }
+  if (!foldersExist(settings.docPaths.empty() ? readLines(job.toAdd.dirListName) : settings.docPaths)) return -1;
   if (!settings.include.empty() || !settings.exclude.empty()) {
     ij.include = settings.include;
     ij.exclude = settings.exclude;
@@ -220,12 +291,20 @@ int addCommand(Script& script) {
   ij.excludeSet.assign(ij.exclude);
   job.toAdd.includeFilters = ij.includeSet.data();
   job.toAdd.excludeFilters = ij.excludeSet.data();
-  if (std::FILE* f = std::fopen(ij.filterFile.text(), "wb")) {
-    std::fprintf(f, "I %s\r\nE %s\r\n", joined(ij.include).c_str(), joined(ij.exclude).c_str());
-    std::fclose(f);
-  } else {
-    lx::userChannel().postNumbered(1, job.indexPath);
-    return -1;
+  // The kept folders and filters change only under the writer's lock: while
+  // another update runs, this one is refused by the job below and leaves
+  // them as that update wrote them.
+  LockFile lock;
+  if (TextDB::lockForUpdate(job.indexPath, lock) == 0) {
+    std::string folders;
+    for (const std::string& folder : settings.docPaths) folders += folder + "\r\n";
+    const std::string filters = "I " + joined(ij.include) + "\r\nE " + joined(ij.exclude) + "\r\n";
+    if ((!settings.docPaths.empty() && !writeFile(job.toAdd.dirListName, folders)) ||
+        !writeFile(ij.filterFile.text(), filters)) {
+      lx::userChannel().postNumbered(1, job.indexPath);
+      return -1;
+    }
+    lock.close();
   }
   job.add = 1;
   return runIndexJob(script, "adding documents");
@@ -277,7 +356,8 @@ int searchCommand(Script& script) {
   if (options.searchOptions.wordNetSynonyms) flags |= lxhSearchJob::lxhSearchWordNetSynonyms;
   if (options.searchOptions.wordNetRelated) flags |= lxhSearchJob::lxhSearchWordNetRelated;
   job.searchFlags = flags;
-  const ScriptRedirection out = findRedirection(st, script.logPath());
+  ScriptRedirection out;
+  if (!outputTarget(script, out)) return -1;
   copyString(job.output.listingName, out.target.text(), sizeof job.output.listingName);
   int32_t listing = 0;
   if (out.append) listing |= 0x800;
@@ -316,12 +396,13 @@ int listText(Script& script) {
     return -1;
   }
   const char* documentName = st.token(2);
+  ScriptRedirection out;
+  if (!outputTarget(script, out)) return -1;
   ImportFile document(&lx::defaultAlphabet());
   if (document.open(documentName) != 0) {
     script.logf("*** LIST TEXT: unable to open document %s -- %s", documentName, document.errorText().text());
     return -1;
   }
-  const ScriptRedirection out = findRedirection(st, script.logPath());
   std::FILE* file = nullptr;
   if (!out.toLog) {
     file = std::fopen(out.target.text(), out.append ? "ab" : "wb");
@@ -397,7 +478,8 @@ int listCommand(Script& script) {
       return listText(script);
     case kKwMem: {
       // Empties only a file that the statement names; never the log.
-      const ScriptRedirection out = findRedirection(st, script.logPath());
+      ScriptRedirection out;
+      if (!outputTarget(script, out)) return -1;
       if (out.toLog) return 0;
       removeFile(out.target.text());
       std::FILE* f = std::fopen(out.target.text(), "wb");
@@ -552,7 +634,7 @@ std::vector<std::string> splitFilterText(const char* text) {
   return out;
 }
 
-ScriptRedirection findRedirection(const ScriptStatement& st, const char* logPath) {
+ScriptRedirection findRedirection(const ScriptStatement& st, const char* logPath, const char* scriptPath) {
   ScriptRedirection r;
   r.target = logPath;
   for (int32_t i = 0; i < st.count(); ++i) {
@@ -569,6 +651,7 @@ ScriptRedirection findRedirection(const ScriptStatement& st, const char* logPath
     r.target = path;
     r.append = append;
     r.toLog = false;
+    r.refused = scriptPath != nullptr && sameFile(path.text(), scriptPath);
     break;
   }
   return r;
@@ -607,13 +690,8 @@ int Script::doSetting() {
     case kKwExclude:
       s.exclude = tokensFrom(st, 2);
       return 0;
-    case kKwLib: {
-      const std::string name = settingValue(st);
-      IndexLibrary& library = lx::indexLibrary();
-      if (library.read(name.c_str(), false) != 0 && library.create(name.c_str(), true) != 0)
-        lx::userChannel().postNumbered(153, name.c_str());
-      return 0;
-    }
+    case kKwLib:
+      return setLibrary(settingValue(st)) == 0 ? 0 : kSettingFailed;
     case kKwRequest: {
       XString v(ScriptStatement::kTextCapacity);
       v.assign(st.rest(2));

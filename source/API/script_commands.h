@@ -68,13 +68,16 @@ std::vector<std::string> splitFilterText(const char* text);
 
 // Where a LIST or search statement sends its output: the name after ">"
 // (replace) or ">>" (append), resolved in the private folder. Blank, or
-// the log itself, means the log (appended).
+// the log itself, means the log (appended). The running script itself is
+// never written: that target comes back refused.
 struct ScriptRedirection {
-  PathName target;      // the file written
-  bool append = true;   // add to its end
-  bool toLog = true;    // the target is the script's log
+  PathName target;       // the file written
+  bool append = true;    // add to its end
+  bool toLog = true;     // the target is the script's log
+  bool refused = false;  // the target is the script (scriptPath)
 };
-ScriptRedirection findRedirection(const class ScriptStatement& statement, const char* logPath);
+ScriptRedirection findRedirection(const class ScriptStatement& statement, const char* logPath,
+                                  const char* scriptPath = nullptr);
 
 // The sort type of a SET SORT statement's words.
 int16_t scriptSortType(const class ScriptStatement& statement);

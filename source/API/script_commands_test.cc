@@ -16,6 +16,9 @@
 #include "API/lxh_api.h"
 #include "API/script_runner.h"
 #include "API/user_options.h"
+#include "INDEX/index_library.h"
+#include "INDEX/text_db.h"
+#include "IO/lock_file.h"
 #include "support/captured_messages.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -241,16 +244,19 @@ TEST_F(ScriptCommands, IndexCommandsWithoutAnIndexPostTheIndexError) {
 
 TEST_F(ScriptCommands, AddKeepsFoldersAndFiltersForTheNextScript) {
   const std::string index = dir_.file("index");
-  ASSERT_EQ(::mkdir(index.c_str(), 0700), 0);
+  dir_.write("index/INDEX_U.IX", "");  // the lock file of an index
+  dir_.write("docs/a/x.txt", "x");
+  dir_.write("docs/b/y.txt", "y");
+  const std::string folders = dir_.file("docs/a") + "\r\n" + dir_.file("docs/b") + "\r\n";
   // The index job itself needs an initialised engine; the files come first.
-  run("SET INDEXPATH " + index + "\nSET DOCPATH /docs/a /docs/b\nSET FILTER *.txt \"*.my doc\"\n"
-      "SET EXCLUDE *.bak\nADD\n");
+  run("SET INDEXPATH " + index + "\nSET DOCPATH " + dir_.file("docs/a") + " " + dir_.file("docs/b") +
+      "\nSET FILTER *.txt \"*.my doc\"\nSET EXCLUDE *.bak\nADD\n");
   EXPECT_TRUE(logHas("Adding documents to index\r\n  Index:           \r\n                   " + index));
-  EXPECT_EQ(lxtest::readFile(index + "/INDEX_L.IX"), "/docs/a\r\n/docs/b\r\n");
+  EXPECT_EQ(lxtest::readFile(index + "/INDEX_L.IX"), folders);
   EXPECT_EQ(lxtest::readFile(index + "/INDEX_S.IX"), "I *.txt \"*.my doc\"\r\nE *.bak\r\n");
 
   run("SET INDEXPATH " + index + "\nADD\n");
-  EXPECT_EQ(lxtest::readFile(index + "/INDEX_L.IX"), "/docs/a\r\n/docs/b\r\n");
+  EXPECT_EQ(lxtest::readFile(index + "/INDEX_L.IX"), folders);
   EXPECT_EQ(lxtest::readFile(index + "/INDEX_S.IX"), "I *.txt \"*.my doc\"\r\nE *.bak\r\n");
   const ScriptIndexJob& ij = script_->indexJob();
   EXPECT_EQ(ij.include, (std::vector<std::string>{"*.txt", "*.my doc"}));
@@ -262,6 +268,93 @@ TEST_F(ScriptCommands, AddKeepsFoldersAndFiltersForTheNextScript) {
   EXPECT_EQ(std::string(ij.job.toAdd.dirListName), index + "/INDEX_L.IX");
   EXPECT_EQ(ij.job.allowConcurrentAccess, 1);
   EXPECT_EQ(ij.job.add, 0);  // cleared after the run
+}
+
+TEST_F(ScriptCommands, AddOfAFolderThatIsNotThereFailsAndKeepsTheKeptFolders) {
+  const std::string index = dir_.file("index");
+  dir_.write("index/INDEX_U.IX", "");
+  const std::string kept = dir_.write("index/INDEX_L.IX", "/kept/folder\r\n");
+  const std::string there = dir_.write("docs/x.txt", "x");
+  const std::string missing = dir_.file("no/such/folder");
+  EXPECT_EQ(run("SET INDEXPATH " + index + "\nSET DOCPATH " + dir_.file("docs") + " " + missing +
+                "<+>\nADD\n"),
+            -1);
+  EXPECT_TRUE(logHas("Unable to access directory " + missing + " (No such file or directory).")) << log_;
+  EXPECT_TRUE(logHas("*** Error executing command ***"));
+  EXPECT_EQ(lxtest::readFile(kept), "/kept/folder\r\n");
+  struct stat st;
+  EXPECT_NE(::stat((index + "/INDEX_S.IX").c_str(), &st), 0);
+  // Without DOCPATH the kept folders are the ones looked at.
+  EXPECT_EQ(run("SET INDEXPATH " + index + "\nADD\n"), -1);
+  EXPECT_TRUE(logHas("Unable to access directory /kept/folder (No such file or directory).")) << log_;
+}
+
+TEST_F(ScriptCommands, AddWhileAnotherUpdateHoldsTheIndexLeavesItsFoldersAndFilters) {
+  const std::string index = dir_.file("index");
+  dir_.write("index/INDEX_U.IX", "");
+  const std::string folders = dir_.write("index/INDEX_L.IX", "/the/other/job\r\n");
+  const std::string filters = dir_.write("index/INDEX_S.IX", "I *.other\r\nE \r\n");
+  dir_.write("docs/x.txt", "x");
+  LockFile other;
+  ASSERT_EQ(TextDB::lockForUpdate(index.c_str(), other), 0);
+  LockFile second;
+  EXPECT_EQ(TextDB::lockForUpdate(index.c_str(), second), -1);  // one writer at a time
+  EXPECT_EQ(run("SET INDEXPATH " + index + "\nSET DOCPATH " + dir_.file("docs") + "\nSET FILTER *.txt\nADD\n"),
+            -1);
+  EXPECT_EQ(lxtest::readFile(folders), "/the/other/job\r\n");
+  EXPECT_EQ(lxtest::readFile(filters), "I *.other\r\nE \r\n");
+  other.close();
+  run("SET INDEXPATH " + index + "\nSET DOCPATH " + dir_.file("docs") + "\nSET FILTER *.txt\nADD\n");
+  EXPECT_EQ(lxtest::readFile(folders), dir_.file("docs") + "\r\n");
+  EXPECT_EQ(lxtest::readFile(filters), "I *.txt\r\nE \r\n");
+}
+
+TEST_F(ScriptCommands, OutputIsNeverWrittenOverTheRunningScript) {
+  const std::string script = dir_.file("job.lxs");
+  ScriptRedirection r =
+      findRedirection(statementOf(("LIST FILES > " + script).c_str()), dir_.file("job.log").c_str(), script.c_str());
+  EXPECT_TRUE(r.refused);
+  r = findRedirection(statementOf("LIST FILES > other.txt"), dir_.file("job.log").c_str(), script.c_str());
+  EXPECT_FALSE(r.refused);
+  for (const std::string statement : {"SEARCH > " + script, "SEARCH >> " + script, "LIST MEM > " + script,
+                                      "LIST TEXT " + script + " > " + script}) {
+    const std::string body = "SET REQUEST apple\n" + statement + "\n";
+    EXPECT_EQ(run(body), -1) << statement;
+    EXPECT_EQ(lxtest::readFile(script), "LEXHOUND SCRIPT\n" + body) << statement;
+    EXPECT_TRUE(logHas("*** Output refused: \"" + script + "\" is the script being run")) << log_;
+  }
+}
+
+TEST_F(ScriptCommands, SetLibReadsOrCreatesAndRefusesWhatWouldLoseALibrary) {
+  IndexLibrary& library = lx::indexLibrary();
+  const std::string kept = priv_.write("kept.ILB", "Lexhound Index Library\r\n1\r\n\"Kept\", \"/k\"\r\n");
+  const std::string keptText = lxtest::readFile(kept);
+  // An existing library is read, as often as it is named.
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(run("SET LIB kept\n"), 0) << log_;
+    EXPECT_GE(library.findByName("Kept"), 0);
+    EXPECT_EQ(lxtest::readFile(kept), keptText);
+  }
+  const std::string junk = priv_.write("junk.ILB", "not a library\r\n");
+  const struct {
+    const char* statement;
+    const char* named;  // in message 153
+  } refused[] = {{"SET LIB", ""}, {"SET LIB \"\"", ""}, {"SET LIB junk", "junk"}};
+  for (const auto& c : refused) {
+    EXPECT_EQ(run(std::string(c.statement) + "\n"), -1) << c.statement;
+    EXPECT_TRUE(logHas("Unable to create index library \"" + std::string(c.named) + "\".")) << log_;
+    EXPECT_FALSE(logHas("Unrecognized option")) << c.statement;
+    EXPECT_GE(library.findByName("Kept"), 0) << c.statement;
+    EXPECT_EQ(std::string(library.fileName()), kept) << c.statement;
+  }
+  EXPECT_EQ(lxtest::readFile(junk), "not a library\r\n");
+  struct stat st;
+  EXPECT_NE(::stat(priv_.file("IXLIB.ILB").c_str(), &st), 0);  // the default library was not made
+  // A name with no file makes a new, empty library.
+  ASSERT_EQ(run("SET LIB fresh\n"), 0) << log_;
+  EXPECT_EQ(lxtest::readFile(priv_.file("fresh.ILB")), "Lexhound Index Library\r\n0\r\n");
+  EXPECT_EQ(library.getCount(), 0);
+  library.clear();
 }
 
 TEST(ScriptFilterText, SplitsAtBlanksCommasAndSemicolonsWithQuotedGroups) {
@@ -453,6 +546,52 @@ TEST_F(ScriptJobs, AJobsErrorsAppearOnceInTheLog) {
   EXPECT_EQ(count("Error(s) in search request"), 1) << log_;
   EXPECT_EQ(count("Parentheses do not balance"), 1) << log_;
   EXPECT_EQ(count("Unable to access index in directory " + dir_.file("none")), 1) << log_;
+}
+
+TEST_F(ScriptJobs, AFolderNamedInSeveralSpellingsIsIndexedOnce) {
+  const std::string d = docs_.path();
+  const std::string base = d.substr(d.rfind('/') + 1);
+  ASSERT_EQ(runScript("SET INDEXNAME Fruit\nSET INDEXPATH " + index_ + "\nSET DOCPATH " + d + " " + d + " " + d +
+                          "/./ /" + d + " " + d +
+                          "/../" + base + "\nCREATE\nADD\n",
+                      "spellings"),
+            0)
+      << log_;
+  lxhIndexInfo info;
+  int16_t got = -1;
+  lxhsGetIndexInfo(index_.c_str(), &info, &got);
+  ASSERT_EQ(got, 0);
+  EXPECT_EQ(info.docCount, 3);  // the three files of the folder
+  // A later run that spells the folder differently finds the same documents.
+  docs_.write("apple.txt", "An apple, changed.\n");
+  ASSERT_EQ(runScript("SET INDEXPATH " + index_ + "\nSET DOCPATH //" + d + "//\nADD\n", "again"), 0) << log_;
+  lxhsGetIndexInfo(index_.c_str(), &info, &got);
+  EXPECT_EQ(info.docCount, 3);
+  EXPECT_EQ(info.obsoleteCount, 1);  // the old apple.txt
+}
+
+TEST_F(ScriptJobs, ARefusedFileIsNamedInTheLog) {
+  const std::string odd = docs_.write("odd\nname.txt", "apple\n");
+  ASSERT_EQ(runScript("SET INDEXNAME Fruit\nSET INDEXPATH " + index_ + "\nSET DOCPATH " + docs_.path() +
+                          "\nCREATE\nADD\n",
+                      "refused"),
+            0)
+      << log_;
+  EXPECT_NE(log_.find("File could not be accessed: "), std::string::npos) << log_;
+  EXPECT_NE(log_.find("odd\\nname.txt in " + docs_.path()), std::string::npos) << log_;
+  EXPECT_NE(lxtest::readFile(index_ + "/INDEXLOG.DAT").find("File could not be accessed: "), std::string::npos);
+}
+
+TEST_F(ScriptJobs, ASearchWhoseListingCannotBeWrittenFails) {
+  const std::string listing = dir_.file("no/such/folder/hits.lst");
+  EXPECT_EQ(runScript("SET INDEXNAME Fruit\nSET INDEXPATH " + index_ + "\nSET DOCPATH " + docs_.path() +
+                          "\nCREATE\nADD\nSET INDEXES " +
+                          index_ + "\nSET REQUEST apple\nSEARCH > " + listing + "\n",
+                      "unwritable"),
+            -1);
+  EXPECT_NE(log_.find("Unable to write file \"" + listing + "\"."), std::string::npos) << log_;
+  EXPECT_NE(log_.find("Retrieved: "), std::string::npos);
+  EXPECT_NE(log_.find("*** Error executing command ***"), std::string::npos);
 }
 
 TEST_F(ScriptJobs, FailingStatementMakesTheScriptAnswerMinusOne) {

@@ -1,5 +1,6 @@
 #include "API/script_runner.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,12 +155,22 @@ int ScriptReader::open(const char* path) {
 bool ScriptReader::readLine(std::string& line) {
   line.clear();
   if (atEnd_ || !in_.is_open()) return false;
-  if (!std::getline(in_, line)) {
-    atEnd_ = true;
-    return false;
+  // CR, LF and CR LF each end a line.
+  std::streambuf* in = in_.rdbuf();
+  for (;;) {
+    const int c = in->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      atEnd_ = true;
+      return !line.empty();
+    }
+    if (c == '\n') break;
+    if (c == '\r') {
+      if (in->sgetc() == '\n') in->sbumpc();
+      break;
+    }
+    line += static_cast<char>(c);
   }
-  if (in_.eof()) atEnd_ = true;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (in->sgetc() == std::char_traits<char>::eof()) atEnd_ = true;
   return true;
 }
 
@@ -398,15 +409,23 @@ int Script::execute() {
     message_.appendText(">> ").appendText(statement_.text());
     log(message_.text());
     switch (statement_.id(0)) {
-      case kKwNone:
       case kKwComment:
         break;
-      case kKwSet:
-        if (doSetting() != 0) {
-          logf("*** Unrecognized option: \"%s\"", statement_.text());
+      case kKwNone:
+        // "NONE" does nothing; a word that is no keyword is an unknown
+        // command, not a statement to pass over.
+        if (strcasecmp(statement_.token(0), "NONE") == 0) break;
+        if (doCommand() != 0) {
+          log("*** Error executing command ***");
           failed = true;
         }
         break;
+      case kKwSet: {
+        const int r = doSetting();
+        if (r == kSettingUnknown) logf("*** Unrecognized option: \"%s\"", statement_.text());
+        if (r != 0) failed = true;
+        break;
+      }
       case kKwQuit:
         quit_ = true;
         break;

@@ -55,7 +55,8 @@ constexpr int32_t kEnvironmentPoolSize = 4096;
 
 }  // namespace lx
 
-// Reads a script file line by line, whole lines of any length (CR LF or LF).
+// Reads a script file line by line, whole lines of any length; CR, LF and
+// CR LF all end a line.
 class ScriptReader {
  public:
   int open(const char* path);  // 0 or -1
@@ -159,8 +160,13 @@ class Script {
   // the log while it ran (each once), then empties the list.
   void logJobErrors(lxhErrorHandler* errors);
 
-  // The settings statement and the commands (script_commands.cc): 0 or -1.
+  // The settings statement (script_commands.cc): 0, kSettingUnknown for a
+  // name that is no setting, kSettingFailed when a known setting could not
+  // be made (the reason is in the log).
+  static constexpr int kSettingUnknown = -1;
+  static constexpr int kSettingFailed = -2;
   int doSetting();
+  // The commands (script_commands.cc): 0 or -1.
   int doCommand();
 
  private:

@@ -96,6 +96,24 @@ TEST_F(ScriptFiles, OverlongStatementIsRefusedWholeNotCutIntoParts) {
   EXPECT_EQ(statements[4], "LAST ");
 }
 
+TEST_F(ScriptFiles, CarriageReturnLineFeedAndBothEndALine) {
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {
+      {"LF", "ONE a\nTWO \\\nmore\nTHREE\n"},
+      {"CR", "ONE a\rTWO \\\rmore\rTHREE\r"},
+      {"CR LF", "ONE a\r\nTWO \\\r\nmore\r\nTHREE\r\n"},
+      {"mixed, no end", "ONE a\rTWO \\\r\nmore\nTHREE"},
+  };
+  for (const auto& c : cases) {
+    const auto statements = readStatements(c.text);
+    EXPECT_EQ(statements, (std::vector<std::string>{"ONE a ", "TWO  more ", "THREE "})) << c.name;
+  }
+  // A blank line between two line ends of either kind is still a line.
+  EXPECT_EQ(readStatements("A \\\r\rB\n"), (std::vector<std::string>{"A   ", "B "}));
+}
+
 TEST_F(ScriptFiles, LinesLongerThanAnOutputLineStayOneStatement) {
   const std::string request(400, 'b');
   const auto statements = readStatements("SET REQUEST " + request + "\n");
@@ -138,13 +156,13 @@ TEST_F(ScriptRun, HeaderIsAcceptedInAnyCase) {
 }
 
 TEST_F(ScriptRun, LogHasHeaderStatementsAndEnd) {
-  ASSERT_EQ(run("LEXHOUND SCRIPT\n\n* a comment\nNOSUCHWORD here\nSET TIME ON\nQUIT\nSET INDEXNAME never\n"), 0);
+  ASSERT_EQ(run("LEXHOUND SCRIPT\n\n* a comment\nNONE here\nSET TIME ON\nQUIT\nSET INDEXNAME never\n"), 0);
   EXPECT_EQ(logPath_, dir_.file("job.log"));
   EXPECT_EQ(log_.rfind("-----------------------------------------------------------\r\nExecuting script file " +
                            path_ + "  \r\n-----------------------------------------------------------\r\n",
                        0),
             0u);
-  EXPECT_TRUE(logHas("\r\n>> * a comment \r\n>> NOSUCHWORD here \r\n>> SET TIME ON \r\n>> QUIT \r\nExecution ended at: "));
+  EXPECT_TRUE(logHas("\r\n>> * a comment \r\n>> NONE here \r\n>> SET TIME ON \r\n>> QUIT \r\nExecution ended at: "));
   EXPECT_FALSE(logHas("never"));
   EXPECT_FALSE(logHas(">>  \r\n"));  // blank lines leave nothing
   // The output callback saw every line that the log holds.
@@ -158,6 +176,16 @@ TEST_F(ScriptRun, FailedStatementsAreLoggedAndTheScriptGoesOn) {
   EXPECT_TRUE(logHas(">> COMPRESS \r\n*** COMPRESS is not available in this engine build\r\n"
                      "*** Error executing command ***\r\n"));
   EXPECT_TRUE(logHas(">> SET INDEXNAME after"));
+}
+
+TEST_F(ScriptRun, AFirstWordThatIsNoKeywordFailsAsAnUnknownCommand) {
+  EXPECT_EQ(run("LEXHOUND SCRIPT\nSERACH\nfoo bar\nSET INDEXNAME after\n"), -1);
+  EXPECT_TRUE(logHas(">> SERACH \r\n*** Unknown command: SERACH\r\n*** Error executing command ***\r\n")) << log_;
+  EXPECT_TRUE(logHas(">> foo bar \r\n*** Unknown command: foo\r\n"));
+  EXPECT_TRUE(logHas(">> SET INDEXNAME after"));
+  // Comments, blank lines and NONE are no commands and fail nothing.
+  EXPECT_EQ(run("LEXHOUND SCRIPT\n* note\n\n   \nnone\nNONE at all\n"), 0) << log_;
+  EXPECT_FALSE(logHas("Unknown command"));
 }
 
 TEST_F(ScriptRun, OverlongStatementFailsTheRunWithAClearError) {
@@ -202,7 +230,7 @@ TEST_F(ScriptRun, OldLogIsReplacedAndLogIsInTheEnvironment) {
 // neither read nor made posts message 153.
 TEST_F(ScriptRun, MessagesLoseTheirMarkerAndNumberInTheLog) {
   const std::string bad = dir_.file("no/such/folder/lib");
-  ASSERT_EQ(run("LEXHOUND SCRIPT\nSET LIB " + bad + "\n"), 0);
+  ASSERT_EQ(run("LEXHOUND SCRIPT\nSET LIB " + bad + "\n"), -1);
   EXPECT_TRUE(logHas("\r\nUnable to create index library \"" + bad + "\".\r\n")) << log_;
   EXPECT_FALSE(logHas("$E"));
   EXPECT_FALSE(captured_.contains("Unable to create index library"));  // not shown to the caller

@@ -67,6 +67,12 @@ void IndexLibrary::libraryFileName(PathName& out, const char* fileName) {
   out.setExtension("ILB");
 }
 
+bool IndexLibrary::libraryFileExists(const char* fileName) {
+  PathName target;
+  libraryFileName(target, fileName);
+  return fileExists(target);
+}
+
 int32_t IndexLibrary::ownCount() const {
   int32_t n = 0;
   for (int32_t i = 0; i < entries_.getCount(); ++i)
@@ -153,16 +159,16 @@ int32_t IndexLibrary::read(const char* fileName, bool shared) {
   if (shared) line << " (shared library)";
   debugLog(line);
 
-  if (!shared) {
-    clear();
-    fileName_ = path;
-  }
   IOFile_Static file;
   XString text;
   if (file.open(path, kOpenRead | kOpenShared | kOpenEngineFile) != 0 || file.getline(text) < 0 ||
       text.compareNoCase(kTitle) != 0) {
     debugLogString("IndexLibrary::read failed -- ", path);
-    return -1;
+    return -1;  // the entries stay as they were
+  }
+  if (!shared) {
+    clear();
+    fileName_ = path;
   }
   file.getline(text);  // the count line is not needed
 

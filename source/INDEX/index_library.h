@@ -72,6 +72,8 @@ class IndexLibrary {
   // The name a library is written under: fileName resolved against the
   // private folder with the extension "ILB".
   static void libraryFileName(PathName& out, const char* fileName);
+  // True when the file that create(fileName) would write is there.
+  static bool libraryFileExists(const char* fileName);
 
  private:
   struct Entry {

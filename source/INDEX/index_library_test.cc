@@ -116,6 +116,10 @@ TEST_F(IndexLibraryTest, WrongTitleAndMissingFilesAreNotRead) {
   EXPECT_EQ(lib.read(bad.c_str(), true), -1);
   EXPECT_EQ(lib.read(work.file("absent.ilb").c_str(), true), -1);
   EXPECT_EQ(lib.getCount(), 1);
+  // Nor as the own library: the entries and the file name stay.
+  EXPECT_EQ(lib.read(bad.c_str(), false), -1);
+  EXPECT_EQ(lib.getCount(), 1);
+  EXPECT_EQ(std::string(lib.fileName()), own());
   // A relative name is looked for in the private folder, then the home folder.
   home.write("homelib.ilb", "Lexhound Index Library\r\n1\r\n\"H\", \"/h\"\r\n");
   EXPECT_EQ(lib.read("homelib.ilb", true), 0);

@@ -657,6 +657,13 @@ void TextDB::CKF(const char* dir) {
   delete db;
 }
 
+int TextDB::lockForUpdate(const char* dir, LockFile& lock) {
+  XString name(520);
+  makeFileName(dir, ixfLock, name);
+  lock.open(lockUserName(), name.text(), kRead | kWrite | kShared);
+  return lock.isOpen() ? 0 : -1;
+}
+
 int TextDB::isLocked(const char* dir) {
   if (!isDirectory(dir)) return 0;
   XString name(520);

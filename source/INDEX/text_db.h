@@ -80,6 +80,10 @@ class TextDB {
   bool isOverfull();
   static void CKF(const char* dir);
   static int isLocked(const char* dir);  // 1 locked, 0 free
+  // Takes the lock of the index in dir as an update beside readers takes it
+  // (read, write, shared): 0 while lock holds it; -1 when another writer
+  // has it or the index has no lock file.
+  static int lockForUpdate(const char* dir, LockFile& lock);
   // Message 177 when another open holds the lock, else message 1 with the
   // lock-holder text; -1.
   int reportOpenError(lxhErrorHandler* errorHandler, bool post);
