@@ -316,7 +316,7 @@ TEST_F(ScriptCommands, OutputIsNeverWrittenOverTheRunningScript) {
   EXPECT_TRUE(r.refused);
   r = findRedirection(statementOf("LIST FILES > other.txt"), dir_.file("job.log").c_str(), script.c_str());
   EXPECT_FALSE(r.refused);
-  for (const std::string statement : {"SEARCH > " + script, "SEARCH >> " + script, "LIST MEM > " + script,
+  for (const std::string& statement : {"SEARCH > " + script, "SEARCH >> " + script, "LIST MEM > " + script,
                                       "LIST TEXT " + script + " > " + script}) {
     const std::string body = "SET REQUEST apple\n" + statement + "\n";
     EXPECT_EQ(run(body), -1) << statement;
@@ -592,6 +592,23 @@ TEST_F(ScriptJobs, ASearchWhoseListingCannotBeWrittenFails) {
   EXPECT_NE(log_.find("Unable to write file \"" + listing + "\"."), std::string::npos) << log_;
   EXPECT_NE(log_.find("Retrieved: "), std::string::npos);
   EXPECT_NE(log_.find("*** Error executing command ***"), std::string::npos);
+}
+
+TEST_F(ScriptJobs, DistancesTooLargeToHoldReachAcrossTheDocument) {
+  std::string body = "SET INDEXNAME Fruit\nSET INDEXPATH " + index_ + "\nSET DOCPATH " + docs_.path() +
+                     "\nCREATE\nADD\nSET INDEXES " + index_ + "\n";
+  for (const char* request : {"apple and pear", "apple w/2147483647 pear", "apple w/4294967297 pear", "apple",
+                              "apple notwithin2147483647 pear", "apple notwithin99999999999 pear"})
+    body += std::string("SET REQUEST ") + request + "\nSEARCH\n";
+  runScript(body, "distances");
+  const auto figures = retrieved();
+  ASSERT_EQ(figures.size(), 6u) << log_;
+  EXPECT_EQ(figures[0].second, 1) << log_;  // apple.txt
+  EXPECT_EQ(figures[1], figures[0]);
+  EXPECT_EQ(figures[2], figures[0]);
+  // NOTWITHIN any distance: the documents with apple and no pear.
+  EXPECT_EQ(figures[4].second, figures[3].second - figures[0].second) << log_;
+  EXPECT_EQ(figures[5], figures[4]);
 }
 
 TEST_F(ScriptJobs, FailingStatementMakesTheScriptAnswerMinusOne) {

@@ -3,7 +3,9 @@
 // marker words "xfirstword" (position 1) and "xlastword" (the last word's
 // position), with its file-condition words at position 1; then its record
 // and name key are stored.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -82,8 +84,12 @@ void Indexer::addOtherWord(const char* text, int32_t position, int32_t length) {
   const bool number = word[0] >= '0' && word[0] <= '9';
   if (number && !indexNumbers_) return;
   sorter_->add(word, length, static_cast<int32_t>(docIdBeingIndexed_), position);
-  if (number) {
-    const int32_t value = static_cast<int32_t>(strtol(word, nullptr, 10));
+  // A number gets its integer word when the word holds it: a larger one
+  // would be taken for a small one.
+  errno = 0;
+  const unsigned long long full = number ? strtoull(word, nullptr, 10) : 0;
+  if (number && errno != ERANGE && full <= NumericConstraint::kLargest) {
+    const int32_t value = static_cast<int32_t>(static_cast<uint32_t>(full));
     const int32_t id = static_cast<int32_t>(docIdBeingIndexed_);
     if (!(lastNumber_[0] == value && lastNumber_[1] == id && lastNumber_[2] == position)) {
       // The number's word, and the field part of the word when it has one.

@@ -801,6 +801,26 @@ TEST_F(DocumentIndexingTest, NumberWordsAndWordLength) {
     EXPECT_EQ(postings(numeric.c_str()), numbers ? at2 : "");
     EXPECT_EQ(postings("end"), std::to_string(id) + ":3");  // positions go on past the number
   }
+
+  // A number the integer word cannot hold gets none: it is not taken for the
+  // small number its low 32 bits make.
+  writeFileAt(docs + "/n.txt", "4294967296 3000000000 4294967295 99999999999999999999999\n");
+  {
+    lxtest::TempDir fresh;
+    index = fresh.file("ix");
+    userOptions().indexNumbers = true;
+    ASSERT_EQ(run(true), 0);
+    const std::string id = std::to_string(idOf(docs + "/n.txt"));
+    auto integerWord = [](uint32_t n) {
+      char word[16];
+      std::snprintf(word, sizeof word, "!i%08x", n);
+      return std::string(word);
+    };
+    EXPECT_EQ(postings(integerWord(0).c_str()), "");
+    EXPECT_EQ(postings(integerWord(3000000000u).c_str()), id + ":2");
+    EXPECT_EQ(postings(integerWord(4294967295u).c_str()), id + ":3");
+    EXPECT_EQ(postings("4294967296"), id + ":1");  // as written it is still found
+  }
   userOptions().indexNumbers = savedNumbers;
 
   // Long words are cut to the maximum length: above 128 it is 127, below

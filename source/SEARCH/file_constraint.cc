@@ -59,8 +59,26 @@ bool splitRange(const char* text, XString& low, XString& high) {
   return true;
 }
 
+// The decimal number at the start of text after blanks (0 without digits),
+// as far as it goes up to limit; false when it goes past it.
+bool readDecimal(const char* text, uint64_t limit, uint64_t* value) {
+  while (*text == ' ' || *text == '\t') ++text;
+  uint64_t v = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    v = v * 10 + static_cast<uint64_t>(*text - '0');
+    if (v > limit) {
+      *value = limit;
+      return false;
+    }
+  }
+  *value = v;
+  return true;
+}
+
 uint32_t readDecimal(const char* text) {
-  return static_cast<uint32_t>(strtoul(text, nullptr, 10));
+  uint64_t v = 0;
+  readDecimal(text, NumericConstraint::kLargest, &v);
+  return static_cast<uint32_t>(v);
 }
 
 uint32_t readDate(const char* text) {
@@ -194,6 +212,15 @@ NumericConstraint::NumericConstraint(const char* prefix, const char* requestText
     setRange(word_, prefix, readDecimal(low.text()), readDecimal(high.text()));
   else
     appendHexWord(word_.clear(), prefix, readDecimal(low.text()));
+}
+
+bool NumericConstraint::fitsWords(const char* requestText) {
+  const char* text = requestText ? requestText : "";
+  if (text[0] == '~' && text[1] != '~') ++text;  // a negated condition
+  XString low, high;
+  splitRange(text, low, high);
+  uint64_t v = 0;
+  return readDecimal(low.text(), kLargest, &v) && readDecimal(high.text(), kLargest, &v);
 }
 
 DateConstraint::DateConstraint(const char* prefix, const DateTime& date) {

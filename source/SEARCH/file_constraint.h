@@ -51,8 +51,14 @@ class NumericConstraint : public FileConstraint {
   // A range; an upper value of 0 is the open limit 0x7fffffff.
   NumericConstraint(const char* prefix, uint32_t low, uint32_t high);
   // "n", "low~~high", "low~~" or "~~high", decimal; what cannot be read is 0.
+  // A number above kLargest is read as kLargest, never wrapped.
   NumericConstraint(const char* prefix, const char* requestText, int fromText);
   NumericConstraint(const NumericConstraint& other) = default;
+
+  // The largest number a condition word holds (eight hexadecimal digits).
+  static constexpr uint64_t kLargest = 0xffffffffu;
+  // False when a number of such a request text is larger than kLargest.
+  static bool fitsWords(const char* requestText);
 };
 
 class SizeConstraint : public NumericConstraint {

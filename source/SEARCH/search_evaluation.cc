@@ -16,6 +16,8 @@ bool hasOwnList(const SearchNode* n) { return n->ownHitList && n->hitList; }
 bool inDocument(const SearchNode* n) { return n->documentId == tCurrentDocument; }
 
 int32_t lowAround(int32_t p, int32_t n) { return n >= p ? 1 : p - n; }
+// p + n, held at the largest position (a distance may be the largest number).
+int32_t highAround(int32_t p, int32_t n) { return p > INT32_MAX - n ? INT32_MAX : p + n; }
 
 int32_t nextPosition(SearchNode* n);
 void setWindow(SearchNode* n, int32_t lo, int32_t hi);
@@ -251,7 +253,7 @@ void finishWorkedOut(SearchNode* n) {
 void windowAround(const SearchNode* n, const PositionSpan& s, int32_t dist, int32_t& from, int32_t& to) {
   from = lowAround(s.start, dist);
   if (from < n->window[0]) from = n->window[0];
-  to = s.end + dist;
+  to = highAround(s.end, dist);
   if (to > n->window[1]) to = n->window[1];
 }
 

@@ -197,6 +197,31 @@ TEST(SearchEvaluation, RepeatedPhraseGivesEachPositionOnce) {
   EXPECT_EQ(anded.hits, (Hits{14, 15, 16, 17, 30}));
 }
 
+TEST(SearchEvaluation, TheLargestDistanceReachesAcrossTheWholeDocument) {
+  // A distance past every position answers as one that just spans them.
+  const struct {
+    Hits a, b;
+  } lists[] = {{{1}, {3}}, {{5, 900}, {2000000}}, {{2000000}, {7, 8}}, {{4}, {}}};
+  for (const auto& l : lists) {
+    for (int32_t kind : {xnkWITHIN, xnkNOTWITHIN}) {
+      Tree wide, spanning;
+      const Outcome o = evaluate(wide.op(kind, wide.word(l.a), wide.word(l.b), INT32_MAX));
+      const Outcome e = evaluate(spanning.op(kind, spanning.word(l.a), spanning.word(l.b), 10000000));
+      EXPECT_EQ(o.found, e.found) << kind << " " << l.a[0];
+      EXPECT_EQ(o.hits, e.hits) << kind << " " << l.a[0];
+      // W/N finds what both words are in; NOTWITHIN only a document without the second.
+      EXPECT_EQ(o.found, kind == xnkWITHIN ? !l.b.empty() : l.b.empty()) << kind << " " << l.a[0];
+    }
+  }
+  // Near the last position no window end wraps: W/N takes both words, as AND does.
+  Tree wide, both, apart;
+  const Outcome o = evaluate(wide.op(xnkWITHIN, wide.word({2147483000}), wide.word({1}), INT32_MAX));
+  const Outcome e = evaluate(both.op(xnkAND, both.word({2147483000}), both.word({1})));
+  EXPECT_TRUE(o.found);
+  EXPECT_EQ(o.hits, e.hits);
+  EXPECT_FALSE(evaluate(apart.op(xnkNOTWITHIN, apart.word({2147483000}), apart.word({1}), INT32_MAX)).found);
+}
+
 TEST(SearchEvaluation, AndOrNot) {
   {
     Tree t;

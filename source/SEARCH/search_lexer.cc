@@ -216,6 +216,7 @@ void SearchLexer::tokenize(const char* text, int32_t cursor) {
   freeTokens();
   cursorToken_ = 0;
   hasContains_ = false;
+  numberTooLarge_ = false;
   if (prepareText(text, raw_)) debugLogString("  after fixQuotes: ", raw_.text());
   alphabet_.mapRequestString(text_, raw_, lx::searchChars().weight);
   if (text_.isBlank()) return;
@@ -260,6 +261,7 @@ void SearchLexer::tokenize(const char* text, int32_t cursor) {
 
     SearchToken* token;
     if (!quoted && isDigit(t[start]) && lx::hasRangeMarker(t + start)) {
+      if (!NumericConstraint::fitsWords(t + start)) numberTooLarge_ = true;
       XString range(128);
       range.appendChar('"');
       IntegerConstraint constraint(t + start);
@@ -273,7 +275,11 @@ void SearchLexer::tokenize(const char* text, int32_t cursor) {
     int32_t wordLength = 0;
     token->kind = ConnectorTable::lookup(token->text.text(), &wordLength);
     if (token->kind == xnkWITHIN || token->kind == xnkNOTWITHIN) {
-      token->distance = std::atoi(token->text.text() + wordLength);
+      // A distance too large to hold means "anywhere": the largest one.
+      int64_t n = 0;
+      for (const char* d = token->text.text() + wordLength; isDigit(*d) && n <= INT32_MAX; ++d)
+        n = n * 10 + (*d - '0');
+      token->distance = static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n);
     }
     if (token->kind == xnkCONTAINS) hasContains_ = true;
     tokens_.put(count_++, token);

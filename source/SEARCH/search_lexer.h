@@ -86,6 +86,8 @@ class SearchLexer {
   const SearchToken& token(int32_t i) const { return *tokens_.at(i); }  // 0 <= i < count
   int32_t cursorToken() const { return cursorToken_; }
   bool hasContains() const { return hasContains_; }
+  // A numeric range of the text has a number that no condition word holds.
+  bool hasNumberTooLarge() const { return numberTooLarge_; }
   void clearFlags() { hasContains_ = false; flag2_ = false; }
 
  private:
@@ -103,6 +105,7 @@ class SearchLexer {
   int32_t count_ = 0;
   int32_t cursorToken_ = 0;
   bool hasContains_ = false;  // a CONTAINS token was seen
+  bool numberTooLarge_ = false;  // a range's number is past NumericConstraint::kLargest
   bool flag2_ = false;        // cleared by the parser, read by nobody
   const Alphabet& alphabet_;  // the caller's
 };

@@ -11,22 +11,23 @@
 
 namespace {
 
-int32_t scoreNode(SearchNode* n, bool needsPositions, bool userWeights, CiteTable& hits) {
+// Summed in 64 bits: weights times hit counts pass 32 bits.
+int64_t scoreNode(SearchNode* n, bool needsPositions, bool userWeights, CiteTable& hits) {
   if (!n || n->kind == xnkNOT || n->kind == xnkXFILTER) return 0;
-  int32_t total = scoreNode(n->left, needsPositions, userWeights, hits) +
+  int64_t total = scoreNode(n->left, needsPositions, userWeights, hits) +
                   scoreNode(n->right, needsPositions, userWeights, hits);
   if (!n->ownHitList || !n->hitList || n->kind == xnkOR) return total;
   int32_t count = n->hitList->getCount();
   if (count > 0 && needsPositions) count = n->hitList->countCommon(hits);
   const int32_t weight = userWeights ? n->userWeight : n->weight;
-  const int32_t score = count * weight;
+  const int64_t score = int64_t{count} * weight;
   if (debugLogIsActive()) {
     XString line(1024), list(512);
     n->hitList->toString(list);
     line.appendText("calcScore: \"").appendText(n->termText.text()).appendText("\" weight: ");
     line.appendLong(n->weight).appendText(" userWeight: ").appendLong(n->userWeight).appendText(" ");
     line.appendText(list.text()).appendText(" intersection = ").appendLong(count);
-    line.appendText(" score = ").appendLong(score);
+    line.appendText(" score = ").appendFormatted("%lld", static_cast<long long>(score));
     debugLog(line.text());
   }
   return total + score;
@@ -35,7 +36,8 @@ int32_t scoreNode(SearchNode* n, bool needsPositions, bool userWeights, CiteTabl
 }  // namespace
 
 int32_t calcScore(SearchNode* root, bool needsPositions, bool hasUserWeights, CiteTable& hits) {
-  int32_t total = scoreNode(root, needsPositions, hasUserWeights, hits);
+  const int64_t sum = scoreNode(root, needsPositions, hasUserWeights, hits);
+  const int32_t total = sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int32_t>(sum);
   debugLogNumber("calcScore returns", total);
   return total;
 }

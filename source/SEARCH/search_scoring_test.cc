@@ -69,6 +69,22 @@ TEST(SearchScoring, CalcScoreTable) {
   EXPECT_EQ(normalizedScore(root, false, false, hits, 3), static_cast<int32_t>(10 / std::sqrt(3.0) * 100));
 }
 
+TEST(SearchScoring, LargeWeightsTimesManyHitsStayAtTheLargestScore) {
+  // 70,000 hits at the largest weight, twice, sum past 32 bits.
+  std::vector<int32_t> many(70000);
+  for (size_t i = 0; i < many.size(); ++i) many[i] = static_cast<int32_t>(i + 1);
+  CiteTable hits;
+  for (int16_t weight : {int16_t{32767}, int16_t{-32767}}) {
+    Tree t;
+    SearchNode* root = t.op(xnkAND, t.word(many, 1, weight), t.word(many, 1, weight));
+    const int64_t sum = int64_t{70000} * weight * 2;
+    EXPECT_EQ(calcScore(root, false, true, hits), sum > 0 ? INT32_MAX : INT32_MIN) << weight;
+  }
+  Tree t;
+  SearchNode* root = t.op(xnkAND, t.word(many, 1, 30000), t.word({1, 2}, 1, 5));
+  EXPECT_EQ(calcScore(root, false, true, hits), int64_t{70000} * 30000 + 2 * 5);  // just below the limit
+}
+
 TEST(SearchScoring, TermWeight) {
   EXPECT_EQ(termWeight(1000, 0), 0);
   EXPECT_EQ(termWeight(1000, 1000), 0);

@@ -68,6 +68,7 @@ void SearchTerm::parse(const char* text) {
     int32_t value = 0;
     while (word.text()[end] >= '0' && word.text()[end] <= '9') {
       value = value * 10 + (word.text()[end] - '0');
+      if (value > kMaxWeight) value = kMaxWeight;
       ++end;
     }
     weight = negative ? -value : value;

@@ -29,7 +29,10 @@ class SearchTerm {
   int32_t phonic = 0;        // 1 = match by Soundex
   int32_t stemming = 0;      // 1 = match by stem
   int32_t synonyms = 0;      // 1 = expand through the thesauri
-  int32_t weight = 1;        // user weight
+  int32_t weight = 1;        // user weight, within +-kMaxWeight
+  // The largest weight a request gives (a node keeps it in 16 bits); a
+  // larger one is taken as this.
+  static constexpr int32_t kMaxWeight = 32767;
 
  private:
   // The word with the run of fuzzy marks that the level or the explicit

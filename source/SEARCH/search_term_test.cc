@@ -29,6 +29,9 @@ TEST(SearchTermTest, ParseTakesEveryMark) {
       {"car&:5", "car", -1, -1, 0, 0, 0, 1, 5},
       {"car:-3", "car", -1, -1, 0, 0, 0, 0, -3},
       {"car:", "car", -1, -1, 0, 0, 0, 0, 0},
+      {"car:99999999999", "car", -1, -1, 0, 0, 0, 0, SearchTerm::kMaxWeight},  // held, not wrapped
+      {"car:-99999999999", "car", -1, -1, 0, 0, 0, 0, -SearchTerm::kMaxWeight},
+      {"car:32767", "car", -1, -1, 0, 0, 0, 0, 32767},
       {"10~~20", "10~~20", -1, -1, 0, 0, 0, 0, 1},
       {"smith\x04" "1F", "smith", 0x1f, -1, 0, 0, 0, 0, 1},
       {"smith~\x04" "a", "smith", 10, -1, 0, 0, 1, 0, 1},

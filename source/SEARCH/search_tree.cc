@@ -28,6 +28,7 @@ constexpr int kErrorWithin = 4;
 constexpr int kErrorTo = 16;
 constexpr int kErrorContainsWithoutTo = 32;
 constexpr int kErrorToWithoutContains = 128;
+constexpr int kErrorNumberTooLarge = 256;
 
 bool isTerm(const SearchNode* n) { return n->kind == xnkWORD || n->kind == xnkPHRASE; }
 
@@ -327,6 +328,7 @@ bool SearchTree::parsesAlike(const Alphabet& alphabet) const {
 int SearchTree::buildNodeList() {
   SearchLexer& lexer = lexer_;
   lexer.tokenize(requestText_.text(), 0);
+  numberTooLarge_ = lexer.hasNumberTooLarge();
   SearchNode* last = nullptr;
   auto append = [&](const SearchToken& token, const char* text) {
     SearchNode* node = newNode(text);
@@ -647,7 +649,10 @@ void SearchTree::buildFileConditions(SearchNode* node) {
       if (value.text()[0] == '"') value.remove(0, 1);
       if (value.length() > 0 && value.text()[value.length() - 1] == '"') value.truncate(-1);
     }
-    node->fileConstraints->addCondition(words.at(i)->termText.text(), value.text());
+    const char* keyword = words.at(i)->termText.text();
+    if (strncasecmp(keyword, "size", 4) == 0 && !NumericConstraint::fitsWords(value.text()))
+      numberTooLarge_ = true;
+    node->fileConstraints->addCondition(keyword, value.text());
   }
 }
 
@@ -748,6 +753,7 @@ int32_t SearchTree::checkStructure(SearchNode* node) {
 int32_t SearchTree::checkErrors() {
   int32_t bits = 0;
   if (bracketBalance(requestText_.text(), '(') != 0) bits |= kErrorParentheses;
+  if (numberTooLarge_) bits |= kErrorNumberTooLarge;
   markWordLike(root_);
   bits |= checkStructure(root_);
   return bits;
@@ -761,6 +767,7 @@ void SearchTree::reportErrors(int32_t bits) {
   if (bits & kErrorTo) text.appendText("  *  Illegal use of the TO connector\n");
   if (bits & kErrorContainsWithoutTo) text.appendText("  *  CONTAINS without a TO\n");
   if (bits & kErrorToWithoutContains) text.appendText("  *  TO connector used without CONTAINS\n");
+  if (bits & kErrorNumberTooLarge) text.appendText("  *  A number is too large (the largest is 4294967295)\n");
   text.appendText("\n\nThis is how Lexhound interpreted your request:\n");
   XString printed(kMaxRequest);
   print(printed);

@@ -173,6 +173,7 @@ class SearchTree : public Alphabet {
   lxhSearchJob* job_;               // not owned
   AbortChecker* checker_;           // not owned; may be null
   SearchLexer lexer_{*this};         // reads the tree's alphabet
+  bool numberTooLarge_ = false;     // a range or size of the request no condition word holds
   // What the last parse read, for parsesAlike.
   int32_t parsed_ = 0;              // it succeeded
   int32_t lexedOnly_ = 0;           // only the tokenizer read the alphabet, no thesaurus was asked

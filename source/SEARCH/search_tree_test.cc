@@ -123,6 +123,12 @@ TEST_F(SearchTreeTest, ErrorsAreReportedAsMessage116) {
       {"contains (a to b)", "  *  CONTAINS without a TO\n", "(??\? contains (a to b))"},
       {"(a and b) w/5 (c and d)", "  *  Illegal use of the W/N connector\n",
        "((a and b) w/5 (c and d))"},
+      // Numbers that no condition word holds are refused, not wrapped to small ones.
+      {"0~~4294967296", "  *  A number is too large (the largest is 4294967295)\n", "\"!i00000000~~!iffffffff\""},
+      {"apple and 99999999999999999999~~", "  *  A number is too large (the largest is 4294967295)\n",
+       "(apple and \"!iffffffff~~!i7fffffff\")"},
+      {"apple and xfilter (size \"~5000000000\")", "  *  A number is too large (the largest is 4294967295)\n",
+       "(apple and xfilter (size \"~4294967295\" ))"},
   };
   for (const Case& c : cases) {
     lxhErrorHandler errors(10, 20000);
