@@ -37,6 +37,25 @@ int32_t win32ErrorFromErrno(int err) {
   }
 }
 
+int errnoFromWin32Error(int32_t code) {
+  switch (code) {
+    case kErrorFileNotFound:
+    case kErrorPathNotFound: return ENOENT;
+    case kErrorTooManyOpenFiles: return EMFILE;
+    case kErrorAccessDenied: return EACCES;
+    case kErrorInvalidHandle: return EBADF;
+    case kErrorNotEnoughMemory: return ENOMEM;
+    case kErrorGenFailure: return EIO;
+    case kErrorSharingViolation: return EBUSY;
+    case kErrorFileExists: return EEXIST;
+    case kErrorInvalidParameter:
+    case kErrorNegativeSeek: return EINVAL;
+    case kErrorDiskFull: return ENOSPC;
+    case kErrorFilenameTooLong: return ENAMETOOLONG;
+    default: return 0;
+  }
+}
+
 int32_t win32ErrorOfOpen(int err, const char* path) {
   if (err == ENOENT && path) {
     std::string dir(path);

@@ -31,6 +31,10 @@ constexpr int32_t kErrorFilenameTooLong = 206;
 // closer match). ENOENT gives kErrorFileNotFound.
 int32_t win32ErrorFromErrno(int err);
 
+// The errno value a Windows code of win32ErrorFromErrno stands for, so that
+// its text is the system's own; 0 for a code without one.
+int errnoFromWin32Error(int32_t code);
+
 // The code of a failed open of path: as win32ErrorFromErrno, except that a
 // missing file whose folder is missing too is kErrorPathNotFound.
 int32_t win32ErrorOfOpen(int err, const char* path);

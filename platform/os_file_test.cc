@@ -24,6 +24,19 @@ TEST(OsFile, ErrnoValuesBecomeWindowsCodes) {
   for (const Case& c : cases) EXPECT_EQ(lx::win32ErrorFromErrno(c.err), c.code) << c.err;
 }
 
+TEST(OsFile, WindowsCodesGiveBackTheErrnoTheyStandFor) {
+  // Each errno's code leads to an errno of the same code, so its text is
+  // the system's own for that failure.
+  for (int err : {ENOENT, EACCES, EBADF, ENOSPC, EEXIST, EIO, EMFILE, EINVAL, ENOMEM, ENAMETOOLONG}) {
+    const int32_t code = lx::win32ErrorFromErrno(err);
+    EXPECT_EQ(lx::win32ErrorFromErrno(lx::errnoFromWin32Error(code)), code) << err;
+  }
+  EXPECT_EQ(lx::errnoFromWin32Error(5), EACCES);
+  EXPECT_EQ(lx::errnoFromWin32Error(3), ENOENT);  // the folder of the path is not there
+  EXPECT_EQ(lx::errnoFromWin32Error(0), 0);
+  EXPECT_EQ(lx::errnoFromWin32Error(1450), 0);  // a code with no errno
+}
+
 TEST(OsFile, AMissingFolderIsAPathNotFound) {
   lxtest::TempDir dir;
   EXPECT_EQ(lx::win32ErrorOfOpen(ENOENT, dir.file("none.txt").c_str()), 2);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "IMPORT/buffered_isource.h"
 #include "IMPORT/input_from_isource.h"
+#include "support/failing_os_file.h"
 #include "support/temp_dir.h"
 
 // Packed fields are copied before gtest binds a reference to them.
@@ -68,6 +70,22 @@ TEST(InputSourceExTest, FileOpenReadAndMissingFile) {
   EXPECT_EQ(missing.open(dir.file("none.txt").c_str()), -1);
   EXPECT_FALSE(missing.errorText().isEmpty());
   EXPECT_FALSE(missing.isOpen());
+}
+
+TEST(InputSourceExTest, AFailedOpenSaysWhyInTheSystemsOwnWords) {
+  lxtest::TempDir dir;
+  const std::string path = dir.write("locked.txt", "text");
+  InputSourceEx s;
+  {
+    lxtest::FailingOsFileCalls calls;
+    calls.openFailures = 1;
+    calls.openErrno = EACCES;
+    EXPECT_EQ(s.open(path.c_str()), -1);
+  }
+  EXPECT_NE(std::string(s.errorText().text()).find(std::strerror(EACCES)), std::string::npos) << s.errorText().text();
+  // A folder renamed away: the path is not found.
+  EXPECT_EQ(s.open(dir.file("gone/doc.txt").c_str()), -1);
+  EXPECT_NE(std::string(s.errorText().text()).find(std::strerror(ENOENT)), std::string::npos) << s.errorText().text();
 }
 
 TEST(InputSourceExTest, FileReadsAnywhereGiveWhatTheFileHolds) {

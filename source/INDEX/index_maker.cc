@@ -186,7 +186,7 @@ int32_t IndexMaker::make() {
 
   if (createDirectoryPath(path) != 0 && !isDirectory(path)) {
     XString why;
-    systemErrorText(why, errno);
+    systemErrorText(why, lx::win32ErrorFromErrno(errno));
     report(140, path, why);
     debugLogString("IndexMaker::make -- Unable to create directory ", path);
     return -1;

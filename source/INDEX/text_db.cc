@@ -30,6 +30,7 @@
 #include "OBJECTS/os_util.h"
 #include "OBJECTS/system_info.h"
 #include "OBJECTS/text_utils.h"
+#include "platform/os_file.h"
 
 namespace {
 
@@ -476,7 +477,7 @@ int TextDB::lockIndex2(uint32_t access) {
     getFileName(ixfInfo, info);
     if (GetIndexInfo(info.text(), access) != 0) {
       XString err;
-      systemErrorText(err, errno);
+      systemErrorText(err, lx::win32ErrorFromErrno(errno));
       XString text("(");
       text << err.text() << ")";
       setLockHolder(text.text());

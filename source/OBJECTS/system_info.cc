@@ -4,6 +4,7 @@
 
 #include "OBJECTS/text_utils.h"
 #include "OBJECTS/xstring.h"
+#include "platform/os_file.h"
 #include "platform/system_info.h"
 
 namespace lx {
@@ -61,7 +62,8 @@ void systemErrorText(XString& s, int32_t code) {
   s.setHex();
   s.appendLong(code);
   s.appendText("] \"");
-  s.appendText(lx::systemErrorMessage(code).c_str());
+  const int err = lx::errnoFromWin32Error(code);
+  if (err != 0) s.appendText(lx::systemErrorMessage(err).c_str());
   s.trimRight();
   s.appendChar('"');
 }

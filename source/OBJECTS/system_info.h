@@ -9,8 +9,9 @@
 class XString;
 
 // Empties s, then "[0x<code in hex>] " and the system's text for the code in
-// double quotes (an empty pair for a code the system does not know). s is
-// left with radix 16.
+// double quotes (an empty pair for a code the system does not know). The
+// code is the engine's (File::lastError, platform/os_file.h); convert an
+// errno with lx::win32ErrorFromErrno first. s is left with radix 16.
 void systemErrorText(XString& s, int32_t code);
 
 // Append the one-line system description, the description with the memory

@@ -1,5 +1,7 @@
 #include "OBJECTS/system_info.h"
 
+#include <cerrno>
+#include <cstring>
 #include <regex>
 #include <string>
 
@@ -50,6 +52,11 @@ TEST(SystemInfoText, ErrorTexts) {
   XString s("old text");
   systemErrorText(s, 2);
   EXPECT_STREQ(s.text(), "[0x2] \"No such file or directory\"");
+  // Engine codes, not errno values: 5 is access denied, 3 a path not found.
+  systemErrorText(s, 5);
+  EXPECT_EQ(std::string(s.text()), std::string("[0x5] \"") + std::strerror(EACCES) + "\"");
+  systemErrorText(s, 3);
+  EXPECT_EQ(std::string(s.text()), std::string("[0x3] \"") + std::strerror(ENOENT) + "\"");
   systemErrorText(s, 1450);
   EXPECT_EQ(std::string(s.text()).rfind("[0x5aa] \"", 0), 0u) << s.text();
   systemErrorText(s, 99999);
