@@ -14,20 +14,20 @@ void BufferedISource::setSource(const lxhInputSource* source) {
   nextRead_ = 0;
 }
 
-void BufferedISource::seek(int32_t position) {
+void BufferedISource::seek(int64_t position) {
   clear();
   atEnd_ = 0;
-  nextRead_ = static_cast<uint32_t>(position < 0 ? 0 : position);
+  nextRead_ = position < 0 ? 0 : position;
   fill();
 }
 
 int32_t BufferedISource::fill() {
   if (atEnd_) return -1;
   clear();
-  reader_.seek(static_cast<int32_t>(nextRead_));
+  reader_.seek(nextRead_);
   const int32_t n = reader_.read(buffer_, size_);
   if (n > 0) {
-    nextRead_ += static_cast<uint32_t>(n);
+    nextRead_ += n;
     readPos_ = 0;
     available_ = n;
     return 0;
@@ -36,7 +36,7 @@ int32_t BufferedISource::fill() {
   return -1;
 }
 
-int32_t BufferedISource::getPosition() const { return reader_.tell() + readPosition(); }
+int64_t BufferedISource::getPosition() const { return reader_.tell() + readPosition(); }
 
 IsInputFile::IsInputFile() : BufferedISource(2048) {}
 

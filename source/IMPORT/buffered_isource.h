@@ -16,15 +16,16 @@ class BufferedISource : public CharReadBuffer {
   // Reads from source, restarting at 0.
   void setSource(const lxhInputSource* source);
   // Empties the buffer and refills from position.
-  void seek(int32_t position);
+  void seek(int64_t position);
   // -1 at the end; else the next bufferful, 0.
   int32_t fill() override;
   // Byte position of the next character to be read.
-  int32_t getPosition() const;
+  int64_t getPosition() const;
+  int64_t size() const { return reader_.size(); }  // the document's whole size
 
  private:
   uint8_t atEnd_ = 0;             // the source has nothing more
-  uint32_t nextRead_ = 0;         // source position of the next fill
+  int64_t nextRead_ = 0;          // source position of the next fill
   lxhInputSourceReader reader_;   // over the source
 };
 

@@ -161,7 +161,7 @@ void GenericContainer::fillViewerInfo(ViewerInfo* info) {
 // ---- AnsiFileParser
 
 AnsiFileParser::AnsiFileParser(lxhInputSource* source, const char* typeName, uint32_t typeId)
-    : GenericViewer(source, typeName, typeId), reader_(source, 2048), size_(source ? source->size : 0) {}
+    : GenericViewer(source, typeName, typeId), reader_(source, 2048), size_(reader_.size()) {}
 
 void AnsiFileParser::topUp() {
   while (!lineEnds_ && line_.size() < kLineBuffer - 1) {
@@ -191,7 +191,10 @@ uint32_t AnsiFileParser::cutAfterBlank(uint32_t n) const {
 
 void AnsiFileParser::readBlock(TextBlock* block) {
   block->position.clear();
-  block->position.words[0] = static_cast<uint32_t>(pending_ ? pendingStart_ : reader_.getPosition());
+  // The byte position: low 32 bits in the first word, the rest in the second.
+  const uint64_t at = static_cast<uint64_t>(pending_ ? pendingStart_ : reader_.getPosition());
+  block->position.words[0] = static_cast<uint32_t>(at);
+  block->position.words[1] = static_cast<uint32_t>(at >> 32);
   block->position.byte = 1;
   uint32_t limit = block->bufferSize / 2;
   if (limit > 4096) limit = 4096;
@@ -224,16 +227,17 @@ void AnsiFileParser::readBlock(TextBlock* block) {
       pending_ = false;
     } else {
       line_.erase(0, take);
-      pendingStart_ += static_cast<int32_t>(take);
+      pendingStart_ += take;
     }
   }
   block->length = n;
-  const int32_t progress = scaledRatio(reader_.getPosition(), static_cast<int32_t>(size_), 1000);
+  const int64_t progress = size_ > 0 ? reader_.getPosition() * 1000 / size_ : 0;
   block->progress = static_cast<uint32_t>(progress > 1000 ? 1000 : progress < 0 ? 0 : progress);
 }
 
 void AnsiFileParser::restart(TextPosition* position) {
   pending_ = false;
   line_.clear();
-  reader_.seek(static_cast<int32_t>(position ? position->words[0] : 0));
+  const uint64_t at = position ? (uint64_t{position->words[1]} << 32) | position->words[0] : 0;
+  reader_.seek(static_cast<int64_t>(at));
 }

@@ -104,8 +104,8 @@ class AnsiFileParser : public GenericViewer {
 
   std::string line_;          // what is read of the current line and not yet delivered
   BufferedISource reader_;    // over the document
-  uint32_t size_;             // the document's size
+  int64_t size_;              // the document's size
   bool pending_ = false;      // a line is being delivered
   bool lineEnds_ = false;     // line_ runs to the line's end
-  int32_t pendingStart_ = 0;  // where line_ starts in the document
+  int64_t pendingStart_ = 0;  // where line_ starts in the document
 };

@@ -209,6 +209,32 @@ TEST(AnsiFileParserTest, ALineLongerThanTheLineBufferKeepsEveryWordWhole) {
   }
 }
 
+TEST(AnsiFileParserTest, PositionsPastFourGigabytesComeBackWhole) {
+  lxtest::TempDir dir;
+  const int64_t kGiB = int64_t{1} << 30;
+  const int64_t at = 4 * kGiB + kGiB / 2 + 3, size = 5 * kGiB;
+  const std::string path = dir.writeSparse("huge.txt", size, {{at, "far line\nlast line\n"}});
+  InputSourceEx src;
+  ASSERT_EQ(src.open(path.c_str()), 0);
+  AnsiFileParser p(src.record(), "Ansi", 202);
+  TextPosition far;
+  far.words[0] = static_cast<uint32_t>(at);
+  far.words[1] = static_cast<uint32_t>(at >> 32);
+  p.restart(&far);
+  char buf[64];
+  TextBlock block;
+  block.buffer = buf;
+  block.bufferSize = sizeof buf;
+  p.readBlock(&block);
+  ASSERT_GE(block.length, 19u);
+  EXPECT_EQ(std::string(buf, 19), "far line\nlast line\n");
+  const int64_t back = (int64_t{block.position.words[1]} << 32) | block.position.words[0];
+  EXPECT_EQ(back, at);
+  const uint32_t progress = block.progress;
+  EXPECT_GE(progress, static_cast<uint32_t>(at * 1000 / size));  // read this far into the document
+  EXPECT_LE(progress, 1000u);
+}
+
 TEST(BuiltInViewersTest, BinaryDocumentsByOption) {
   static bool registered = false;
   if (!registered) {

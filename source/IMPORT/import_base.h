@@ -67,6 +67,8 @@ class ImportBase {
   virtual void getTypeAlias(XString& out);
   virtual void getTitle(XString* out) = 0;
   virtual WordMap* getWordMap();
+  // How many bytes of its document the importer can read.
+  virtual int64_t reach() const { return INT64_MAX; }
 
   ImportFileInfo& importInfo() { return info_; }
   // Sets the type name (40 characters) and id of the document.

@@ -69,6 +69,12 @@ void ImportFile::close() {
   flags_ &= ~(kOpen | kAtEnd);
 }
 
+int64_t ImportFile::reach() const {
+  const int64_t source = reader_.reach();
+  const int64_t importer = importer_ ? importer_->reach() : source;
+  return importer < source ? importer : source;
+}
+
 int ImportFile::open(const char* name) {
   close();
   error_.clear();

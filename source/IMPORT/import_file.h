@@ -68,6 +68,10 @@ class ImportFile {
   void getTitle(XString* out);
   const XString& errorText() const { return error_; }
   ImportBase* importer() { return importer_; }
+  // The open document's whole size, and how much of it can be read (less
+  // where a reader's positions or a caller's source stop short).
+  int64_t documentSize() const { return reader_.size(); }
+  int64_t reach() const;
   const ImportFileInfo& info() const { return info_; }
   const Alphabet& alphabet() const { return alphabet_; }
 

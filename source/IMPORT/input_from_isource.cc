@@ -4,7 +4,9 @@ InputFromISource::InputFromISource(const lxhInputSource* source) : IOBuffer(kBlo
   if (source) {
     reader_.setSource(*source);
     modified_.setFromFileDate(source->modified);
-    length_ = static_cast<int32_t>(source->size);
+    // Block positions are 32-bit: a longer document is read to 2 GiB - 1.
+    const int64_t reach = reader_.reach();
+    length_ = reach > INT32_MAX ? INT32_MAX : static_cast<int32_t>(reach);
   }
   seek(0);
 }

@@ -80,7 +80,8 @@ int InputSourceEx::open(const char* fileName) {
     systemErrorText(error_, file_.lastError());
     return -1;
   }
-  record_.size = static_cast<uint32_t>(file_.getLength());
+  size_ = file_.getSize();
+  record_.size = size_ > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size_);
   file_.getDateTime().toFileDate(&record_.modified);
   file_.getCreated().toFileDate(&record_.created);
   name_ = file_.getName();
@@ -100,6 +101,7 @@ char* InputSourceEx::setMemoryText(uint32_t size) {
   } else {
     record_.size = 0;
   }
+  size_ = record_.size;
   open_ = 1;
   position_ = 0;
   publish();
@@ -128,6 +130,7 @@ int InputSourceEx::loadFromSource(lxhInputSource* source) {
   }
   text[size] = 0;
   record_.size = size;
+  size_ = size;
   name_ = source->name ? source->name : "";
   displayName_ = source->displayName ? source->displayName : "";
   record_.modified.copy(source->modified);
@@ -190,7 +193,7 @@ int32_t InputSourceEx::readThunk(void* data, void* buffer, int32_t count) {
 
 int32_t InputSourceEx::readFile(void* buffer, int32_t count) {
   if (position_ < 0 || count > kAheadBytes) {
-    file_.seek(position_);
+    file_.seekTo(position_);
     return file_.read(buffer, count);
   }
   const int64_t end = static_cast<int64_t>(aheadStart_) + aheadLength_;
@@ -199,14 +202,14 @@ int32_t InputSourceEx::readFile(void* buffer, int32_t count) {
     // at the file's end, as File::read would be.
     if (!ahead_) ahead_.reset(new (std::nothrow) char[kAheadBytes]);
     if (!ahead_) {
-      file_.seek(position_);
+      file_.seekTo(position_);
       return file_.read(buffer, count);
     }
     // No more than the file holds: the rest would only be zero-filled.
-    const int64_t left = static_cast<int64_t>(file_.getLength()) - position_;
+    const int64_t left = file_.getSize() - position_;
     int32_t chunk = left < kAheadBytes ? static_cast<int32_t>(left) : kAheadBytes;
     if (chunk < count) chunk = count;
-    file_.seek(position_);
+    file_.seekTo(position_);
     const int32_t got = file_.read(ahead_.get(), chunk);
     aheadStart_ = position_;
     aheadLength_ = got > 0 ? got : 0;
@@ -216,7 +219,7 @@ int32_t InputSourceEx::readFile(void* buffer, int32_t count) {
       return -1;
     }
   }
-  const int32_t offset = position_ - aheadStart_;
+  const int32_t offset = static_cast<int32_t>(position_ - aheadStart_);
   const int32_t n = aheadLength_ - offset < count ? aheadLength_ - offset : count;
   std::memcpy(buffer, ahead_.get() + offset, static_cast<size_t>(n));
   if (n < count) std::memset(static_cast<char*>(buffer) + n, 0, static_cast<size_t>(count - n));

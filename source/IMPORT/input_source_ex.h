@@ -33,6 +33,14 @@ class InputSourceEx : public lxhInputSourceReader {
   virtual void close();
 
   bool isOpen() { return open_ != 0 && (memory_ != nullptr || file_.isOpen()); }
+  // The document's whole size; the record's 32-bit size is held at 4 GiB - 1.
+  int64_t size() const { return size_; }
+  // Where the next read starts, past 2 GiB too (the record's seek callback
+  // takes 32 bits). 0.
+  int seekTo(int64_t position) {
+    position_ = position;
+    return 0;
+  }
   bool isFileBacked() const { return open_ != 0 && memory_ == nullptr; }
   int suspendFile() { return file_.suspend(); }
   int resumeFile() { return file_.resume(); }
@@ -61,7 +69,8 @@ class InputSourceEx : public lxhInputSourceReader {
 
   uint32_t tag_ = kTag;
   lxhInputSource record_;      // what callers read through
-  int32_t position_ = 0;       // set by the seek callback
+  int64_t position_ = 0;       // set by the seek callback or seekTo
+  int64_t size_ = 0;           // the document's whole size
   XString error_;              // why open failed
   File file_;                  // the document's file, when file-backed
   char* memory_ = nullptr;     // the memory text, owned
@@ -73,6 +82,6 @@ class InputSourceEx : public lxhInputSourceReader {
   // File-backed reads come from a window read ahead in one system call.
   static constexpr int32_t kAheadBytes = 65536;
   std::unique_ptr<char[]> ahead_;  // the window, made at the first read
-  int32_t aheadStart_ = 0;         // file position of its first byte
+  int64_t aheadStart_ = 0;         // file position of its first byte
   int32_t aheadLength_ = -1;       // bytes it holds; -1: none
 };

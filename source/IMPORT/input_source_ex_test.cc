@@ -72,6 +72,80 @@ TEST(InputSourceExTest, FileOpenReadAndMissingFile) {
   EXPECT_FALSE(missing.isOpen());
 }
 
+constexpr int64_t kGiB = int64_t{1} << 30;
+
+TEST(InputSourceExTest, ADocumentPastFourGigabytesIsReadToItsEnd) {
+  lxtest::TempDir dir;
+  const int64_t at3 = 3 * kGiB, at45 = 4 * kGiB + kGiB / 2;
+  const std::string path =
+      dir.writeSparse("huge.txt", 5 * kGiB, {{at3, "third gigabyte\n"}, {at45, "past four\n"}, {5 * kGiB - 4, "end\n"}});
+  InputSourceEx s;
+  ASSERT_EQ(s.open(path.c_str()), 0);
+  EXPECT_EQ(s.size(), 5 * kGiB);
+  EXPECT_EQ(lx_copy(s.record()->size), UINT32_MAX);  // the record's field keeps its width
+  lxhInputSourceReader reader(*s.record());
+  EXPECT_EQ(reader.size(), 5 * kGiB);
+  EXPECT_EQ(reader.reach(), 5 * kGiB);
+  char buf[16] = {};
+  ASSERT_EQ(reader.seek(at45), 0);
+  ASSERT_EQ(reader.read(buf, 9), 9);
+  EXPECT_EQ(std::string(buf, 9), "past four");
+
+  // Line by line, the positions go on past 2 and 4 GiB.
+  BufferedISource in(s.record(), 2048);
+  const struct {
+    int64_t at;
+    const char* line;
+  } lines[] = {{at3, "third gigabyte"}, {at45, "past four"}, {5 * kGiB - 4, "end"}};
+  for (const auto& l : lines) {
+    in.seek(l.at);
+    EXPECT_EQ(in.getPosition(), l.at);
+    XString line(64);
+    in.readLine(line);
+    EXPECT_STREQ(line.text(), l.line) << l.at;
+  }
+  EXPECT_TRUE(in.atEnd());
+  // The block reader of the binary filters reads its first 2 GiB - 1.
+  InputFromISource blocks(s.record());
+  EXPECT_EQ(blocks.getLength(), INT32_MAX);
+}
+
+// A caller's document source that records where it is asked to read.
+struct CallerSource {
+  std::vector<int32_t> seeks;
+  int reads = 0;
+  static int32_t seek(void* data, int32_t position) {
+    static_cast<CallerSource*>(data)->seeks.push_back(position);
+    return 0;
+  }
+  static int32_t read(void* data, void* buffer, int32_t count) {
+    ++static_cast<CallerSource*>(data)->reads;
+    std::memset(buffer, 'x', static_cast<size_t>(count));
+    return count;
+  }
+};
+
+TEST(InputSourceExTest, ACallersSourceIsNeverToldAWrappedPosition) {
+  CallerSource caller;
+  lxhInputSource record;
+  record.size = static_cast<uint32_t>(3 * kGiB);
+  record.data = &caller;
+  record.seek = &CallerSource::seek;
+  record.read = &CallerSource::read;
+  lxhInputSourceReader reader(record);
+  EXPECT_EQ(reader.size(), 3 * kGiB);
+  EXPECT_EQ(reader.reach(), INT32_MAX);  // its seek takes 32 bits
+  char buf[8];
+  ASSERT_EQ(reader.seek(INT32_MAX - 4), 0);
+  EXPECT_EQ(reader.read(buf, 4), 4);
+  EXPECT_EQ(reader.seek(int64_t{INT32_MAX} + 1), -1);
+  EXPECT_EQ(reader.read(buf, 4), 0);  // read no further
+  EXPECT_EQ(caller.seeks, (std::vector<int32_t>{INT32_MAX - 4}));
+  EXPECT_EQ(caller.reads, 1);
+  InputFromISource blocks(&record);
+  EXPECT_EQ(blocks.getLength(), INT32_MAX);  // never a negative length
+}
+
 TEST(InputSourceExTest, AFailedOpenSaysWhyInTheSystemsOwnWords) {
   lxtest::TempDir dir;
   const std::string path = dir.write("locked.txt", "text");

@@ -18,6 +18,8 @@ class ImportAscii : public ImportText {
   void rewind() override;
   // Applied to each byte while the translate flag is on.
   virtual int translateChar(int c) { return c; }
+  // Its input's block positions are 32-bit.
+  int64_t reach() const override { return INT32_MAX; }
   void setTranslate(bool on) { translate_ = on; }
 
  protected:

@@ -97,6 +97,11 @@ class CIndexJob {
   AbortChecker& checker() { return checker_; }
   uint16_t overfull = 0;    // index or disk past the hard limit
   uint16_t indexFull = 0;   // the index-full error was reported
+  // The last word position an index stores (its position lists hold 31
+  // bits): the words of a document past it are not indexed and the
+  // document is reported (3010). Lowered only by tests.
+  static constexpr uint32_t kMaxWordPosition = INT32_MAX;
+  uint32_t wordPositionLimit = kMaxWordPosition;
 
  private:
   static int askAbortCallback(void* job);

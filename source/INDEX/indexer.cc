@@ -51,7 +51,7 @@ void lx::showFileName(const char* name, XString& out) {
   if (quote) out.appendChar('"');
 }
 
-Indexer::Indexer(CIndexJob& job) : job_(job) {
+Indexer::Indexer(CIndexJob& job) : job_(job), wordLimit_(job.wordPositionLimit) {
   job_.cancelFlag() = 0;
   job_.checker().answer = 0;
   job_.checker().timedOut = 0;

@@ -187,4 +187,5 @@ class Indexer {
   int32_t maxWordLength_ = 32;
   bool indexNumbers_ = false;
   int32_t lastNumber_[3] = {-1, -1, -1};     // value, document, position of the last number word
+  uint32_t wordLimit_;                       // the job's wordPositionLimit
 };

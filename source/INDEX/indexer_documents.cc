@@ -131,6 +131,17 @@ int Indexer::indexDoc(DocInfo& doc, ImportFile& file, bool readAhead) {
     return 3011;
   }
 
+  // What cannot be read is reported, the rest indexed.
+  const int64_t whole = file.documentSize(), reach = file.reach();
+  if (whole > reach) {
+    XString why(256);
+    why.appendFormatted("Only the first %lld of its %lld bytes can be read; the rest is not indexed.",
+                        static_cast<long long>(reach), static_cast<long long>(whole));
+    progress.setAdditionalInfo(why.text());
+    job_.reportProgress(3010);
+    progress.setAdditionalInfo("");
+  }
+
   db_.info().DocCount += 1;
   docIdBeingIndexed_ = db_.info().DocCount;
   file.query(15, 0, 0);
@@ -181,6 +192,7 @@ int Indexer::indexDoc(DocInfo& doc, ImportFile& file, bool readAhead) {
     addWords();
     return job_.cancelFlag() != -2;
   };
+  bool pastLimit = false;  // a word lay past the last position an index stores
   if (readAhead && readAhead_ == nullptr) readAhead_ = std::make_unique<WordReadAhead>();
   if (readAhead && readAhead_->start(reader)) {
     // However this ends, the reading thread lets go of the document first.
@@ -195,26 +207,39 @@ int Indexer::indexDoc(DocInfo& doc, ImportFile& file, bool readAhead) {
       const bool go = takeBatch(
           batch.count, [&] { return batch.perMille; }, batch.totalWords,
           [&] {
-            for (uint32_t i = 0; i < batch.count; ++i)
-              addWord(batch.textOf(i), static_cast<int32_t>(batch.words[i].number), batch.words[i].length);
+            for (uint32_t i = 0; i < batch.count && !pastLimit; ++i) {
+              pastLimit = batch.words[i].number > wordLimit_;
+              if (!pastLimit)
+                addWord(batch.textOf(i), static_cast<int32_t>(batch.words[i].number), batch.words[i].length);
+            }
           });
       if (!go) {
         readAhead_.reset();  // stopped and joined
         return -1;
       }
+      if (pastLimit) break;
     }
   } else {
-    for (WordBuf* words = reader.readWords(); words != nullptr; words = reader.readWords()) {
+    for (WordBuf* words = reader.readWords(); words != nullptr && !pastLimit; words = reader.readWords()) {
       const bool go = takeBatch(
           words->count(), [&] { return reader.progress(); }, reader.totalWords(),
           [&] {
-            for (uint32_t i = 0; i < words->count(); ++i) {
+            for (uint32_t i = 0; i < words->count() && !pastLimit; ++i) {
               const WordBufEntry& e = words->getEntry(static_cast<int32_t>(i));
-              addWord(e.text, static_cast<int32_t>(e.wordNumber), e.length);
+              pastLimit = e.wordNumber > wordLimit_;
+              if (!pastLimit) addWord(e.text, static_cast<int32_t>(e.wordNumber), e.length);
             }
           });
       if (!go) return -1;
     }
+  }
+  if (pastLimit) {
+    XString why(256);
+    why.appendFormatted("It has more words than an index holds; the words after the first %lu are not indexed.",
+                        static_cast<unsigned long>(wordLimit_));
+    progress.setAdditionalInfo(why.text());
+    job_.reportProgress(3010);
+    progress.setAdditionalInfo("");
   }
   // The word map lets a hit be shown without reading the document from
   // its start.
@@ -222,7 +247,7 @@ int Indexer::indexDoc(DocInfo& doc, ImportFile& file, bool readAhead) {
   doc.map.setFileDate(doc.modDate);
   if (const WordMap* map = file.importer() ? file.importer()->getWordMap() : nullptr)
     for (int32_t i = 0; i < map->count(); ++i) doc.map.addEntry(map->entry(i));
-  doc.WordCount = reader.totalWords();
+  doc.WordCount = reader.totalWords() > wordLimit_ ? wordLimit_ : reader.totalWords();
   info.fileWordCount = static_cast<int32_t>(doc.WordCount);
   info.fileBytesDone = static_cast<int32_t>(doc.FileSize);
   info.filePercentDone = 100;

@@ -24,6 +24,7 @@
 #include "API/user_options.h"
 #include "API/viewer_records.h"
 #include "IMPORT/generic_sources.h"
+#include "IMPORT/generic_viewer.h"
 #include "IMPORT/import_file_exception.h"
 #include "IMPORT/input_from_isource.h"
 #include "IMPORT/plain_text_import.h"
@@ -136,9 +137,12 @@ ViewerInfo importFormat(const char* name, const char* patterns, ViewerInfo::Make
   return v;
 }
 
+// Plain text through the engine's own text viewer (not the block reader).
+void* makeViewerText(lxhInputSource* source) { return new AnsiFileParser(source, "Ansi", 202); }
+
 // The test formats, registered once in the engine's table: text ("*.txt"),
 // binary ("*.bin"), damaged ("*.dmg"), failing ("*.fail"), failing late
-// ("*.late"), posting ("*.post") and the box.
+// ("*.late"), posting ("*.post"), the box, and the viewer's text ("*.log").
 void registerText() {
   static bool done = false;
   if (done) return;
@@ -158,6 +162,14 @@ void registerText() {
   static const uint8_t kSignature[] = {'L', 'X', 'B', 'O', 'X'};
   ViewerInfo box = lxtest::containerFormat<parseBox>("Indexer Test Box", 252, kSignature, 5);
   lxhRegisterViewer(&box);
+  ViewerInfo viewer;
+  std::snprintf(viewer.name, sizeof viewer.name, "%s", "Indexer Test Viewer Text");
+  viewer.typeId = 253;
+  GenericViewer::fillViewerInfo(&viewer);
+  viewer.makeViewer = &makeViewerText;
+  viewer.namePatterns = "*.log\0";
+  viewer.namePatternScore = 100;
+  lxhRegisterViewer(&viewer);
 }
 
 // Every message of a job, with the file it was about; answers 1001 with
@@ -219,8 +231,9 @@ struct Messages {
 // A document held in memory.
 class TextSource : public GenericInputSource {
  public:
-  TextSource(const FileInfo* info, std::string text, int* released)
-      : GenericInputSource(info), text_(std::move(text)), released_(released) {}
+  // size: the size the source declares, when not the text's.
+  TextSource(const FileInfo* info, std::string text, int* released, uint32_t size = 0)
+      : GenericInputSource(info), text_(std::move(text)), released_(released), size_(size) {}
   ~TextSource() override { ++*released_; }
   int32_t read(void* buffer, int32_t count) override {
     checkThread();
@@ -230,11 +243,12 @@ class TextSource : public GenericInputSource {
     if (n > 0) seek(position() + n);
     return n < 0 ? 0 : n;
   }
-  uint32_t getSize() const override { return static_cast<uint32_t>(text_.size()); }
+  uint32_t getSize() const override { return size_ ? size_ : static_cast<uint32_t>(text_.size()); }
 
  private:
   std::string text_;
   int* released_;
+  uint32_t size_;
 };
 
 // A data source of documents held in memory, each with a day of December
@@ -244,6 +258,7 @@ class MemorySource : public GenericDataSource {
   struct Doc {
     std::string name, text;
     int day;
+    uint32_t declaredSize = 0;  // the size the document claims, when not its text's
   };
   std::vector<Doc> docs;
   int released = 0;   // documents released by the indexer
@@ -255,12 +270,12 @@ class MemorySource : public GenericDataSource {
     const Doc& d = docs[next_++];
     FileInfo info;
     std::snprintf(info.name, sizeof info.name, "%s", d.name.c_str());
-    info.size = static_cast<uint32_t>(d.text.size());
+    info.size = d.declaredSize ? d.declaredSize : static_cast<uint32_t>(d.text.size());
     info.modified.year = 2026;
     info.modified.month = 12;
     info.modified.day = static_cast<uint8_t>(d.day);
     info.modified.hour = 10;
-    (new TextSource(&info, d.text, &released))->makeInputSource(out);
+    (new TextSource(&info, d.text, &released, d.declaredSize))->makeInputSource(out);
     return 0;
   }
   int32_t rewind() override {
@@ -296,6 +311,7 @@ class DocumentIndexingTest : public ::testing::Test {
     Messages* messages = nullptr;
     DataSourceRecord* source = nullptr;
     std::string removeList;
+    uint32_t wordLimit = 0;  // the job's last word position, when not the index's
   };
   int run(bool create) {
     Job j;
@@ -326,6 +342,7 @@ class DocumentIndexingTest : public ::testing::Test {
     {
       CIndexJob job(record);
       if (j.messages) j.messages->job = &job;
+      if (j.wordLimit) job.wordPositionLimit = j.wordLimit;
       r = job.execute();
       const IndexProgressInfo& info = job.progress().info;
       indexed = info.docsIndexed;
@@ -1466,6 +1483,71 @@ TEST_F(DocumentIndexingTest, AnUpdateWhoseEveryDocumentFailsStillTellsOfEach) {
   ASSERT_NE(summary, std::string::npos);
   EXPECT_LT(summary, history.find("   Inaccessible files: 2"));
   EXPECT_EQ(history.find("Docs indexed"), std::string::npos);
+}
+
+// A data source's document past the 2 GiB its 32-bit seek reaches is
+// indexed as far as it can be read, and the rest is reported.
+TEST_F(DocumentIndexingTest, WhatADataSourceCannotReachIsReported) {
+  auto* source = new MemorySource;
+  const uint32_t declared = 3u << 30;
+  source->docs = {{"/mem/huge.log", "lynx ocelot", 1, declared}};
+  DataSourceRecord sourceRecord;
+  source->makeDataSourceRecord(&sourceRecord);
+  Messages m;
+  Job j;
+  j.create = true;
+  j.addFolder = false;
+  j.source = &sourceRecord;
+  j.messages = &m;
+  const int r = run(j);
+  sourceRecord.release(sourceRecord.data);
+  ASSERT_EQ(r, 0);
+  const uint32_t id = idOf("/mem/huge.log");
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(postings("ocelot"), std::to_string(id) + ":2");
+  const std::string why = "Only the first " + std::to_string(INT32_MAX) + " of its " + std::to_string(declared) +
+                          " bytes can be read; the rest is not indexed.";
+  EXPECT_NE(indexLog().find("File could not be accessed: /mem/huge.log in /mem\n    Additional information: " + why),
+            std::string::npos)
+      << indexLog();
+  EXPECT_EQ(m.number(3010), 1);
+  EXPECT_EQ(m.number(3009), 1);  // and it is stored
+  EXPECT_EQ(inaccessible, 0);
+}
+
+// Words past the last position an index stores are left out and the
+// document is reported; what came before them is indexed.
+TEST_F(DocumentIndexingTest, WordsPastTheLastPositionAreReportedNotWrapped) {
+  writeFileAt(docs + "/one.txt", "w1 w2 w3\nw4 w5 w6\n");
+  ::remove((docs + "/two.txt").c_str());
+  auto* source = new MemorySource;
+  source->docs = {{"/mem/many.txt", "m1 m2 m3 m4 m5\n", 1}};
+  DataSourceRecord sourceRecord;
+  source->makeDataSourceRecord(&sourceRecord);
+  Job j;
+  j.create = true;
+  j.source = &sourceRecord;  // read here; the folder's file is read ahead
+  j.wordLimit = 4;
+  const int r = run(j);
+  sourceRecord.release(sourceRecord.data);
+  ASSERT_EQ(r, 0);
+  for (const char* name : {"/one.txt", "/many.txt"}) {
+    const bool file = std::string(name) == "/one.txt";
+    const std::string doc = file ? docs + name : std::string("/mem") + name;
+    const char* prefix = file ? "w" : "m";
+    const std::string id = std::to_string(idOf(doc));
+    for (int n = 1; n <= 5; ++n) {
+      const std::string word = prefix + std::to_string(n);
+      EXPECT_EQ(postings(word.c_str()), n <= 4 ? id + ":" + std::to_string(n) : "") << word;
+    }
+    EXPECT_EQ(record(idOf(doc)).WordCount, 4u) << doc;
+  }
+  const std::string log = indexLog();
+  const std::string why = "    Additional information: It has more words than an index holds; the words after the "
+                          "first 4 are not indexed.\n";
+  EXPECT_NE(log.find("File could not be accessed: " + docs + "/one.txt in " + docs + "\n" + why), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("File could not be accessed: /mem/many.txt in /mem\n" + why), std::string::npos) << log;
 }
 
 // `words` words `<prefix><n>`, `perLine` to a line.

@@ -108,8 +108,8 @@ void File::logError(const char* label, int32_t value) {
   s.appendText("  Errno:  ").appendLong(errno).appendChar('\n');
   s.appendText("  Handle: ").appendULong(static_cast<uint32_t>(handle_)).appendChar('\n');
   s.appendText("  Name:   ").appendText(name_.text()).appendChar('\n');
-  s.appendText("  Length: ").appendLong(length_).appendChar('\n');
-  s.appendText("  Pos:    ").appendLong(position_).appendChar('\n');
+  s.appendText("  Length: ").appendFormatted("%lld", static_cast<long long>(length_)).appendChar('\n');
+  s.appendText("  Pos:    ").appendFormatted("%lld", static_cast<long long>(position_)).appendChar('\n');
   debugLog(s.text());
 }
 
@@ -119,7 +119,7 @@ void File::takeStatus(const lx::FileStatus& status) {
     modified_.clear();
     return;
   }
-  length_ = clipLength(status.size);
+  length_ = status.size;
   modified_.setFromFileTime(status.modified);
   created_.setFromFileTime(status.created);
   lastAccess_ = status.accessed;
@@ -232,15 +232,16 @@ int32_t File::readAt(int fd, void* buffer, int32_t count) {
     std::memset(out, 0, static_cast<size_t>(count));
     return -1;
   }
-  const int32_t want = count > length_ - position_ ? length_ - position_ : count;
-  const int32_t got = kept_ && fd == kInvalidHandle ? readKept(out, want)
-                                                    : readRange(fd == kInvalidHandle ? handle_ : fd, out, want, position_);
+  const int32_t want = count > length_ - position_ ? static_cast<int32_t>(length_ - position_) : count;
+  // Blocks are kept of the first 2 GiB only (engine files).
+  const bool kept = kept_ && fd == kInvalidHandle && position_ + want <= kMaxLength;
+  const int32_t got = kept ? readKept(out, want) : readRange(fd == kInvalidHandle ? handle_ : fd, out, want, position_);
   if (got < count) std::memset(out + got, 0, static_cast<size_t>(count - got));
-  position_ = count > kMaxLength - position_ ? kMaxLength : position_ + count;
+  position_ += count;
   return got;
 }
 
-int32_t File::readRange(int fd, char* out, int32_t count, int32_t at) {
+int32_t File::readRange(int fd, char* out, int32_t count, int64_t at) {
   int32_t got = 0;
   while (got < count) {
     ssize_t n = lx::osFileCalls().pread(fd, out + got, static_cast<size_t>(count - got), static_cast<off_t>(at) + got);
@@ -259,7 +260,7 @@ int32_t File::readKept(char* out, int32_t want) {
   constexpr int32_t kBlock = KeptBlocks::kBlock;
   int32_t got = 0;
   while (got < want) {
-    const int32_t at = position_ + got;
+    const int32_t at = static_cast<int32_t>(position_) + got;
     const int32_t block = at / kBlock;
     const int32_t offset = at % kBlock;
     const int32_t n = kBlock - offset < want - got ? kBlock - offset : want - got;
@@ -308,11 +309,13 @@ int32_t File::write(const void* data, int32_t count) {
   return put;
 }
 
-int File::seek(int32_t position) {
+int File::seek(int32_t position) { return seekTo(position); }
+
+int File::seekTo(int64_t position) {
   if (resumeIfSuspended() != 0) return -1;
   if (handle_ == kInvalidHandle || position < 0) {
     recordError(handle_ == kInvalidHandle ? lx::kErrorInvalidHandle : lx::kErrorNegativeSeek);
-    logError("File::seek failed, pos = ", position);
+    logError("File::seek failed, pos = ", static_cast<int32_t>(position < INT32_MIN ? INT32_MIN : position));
     return -1;
   }
   position_ = position;

@@ -61,6 +61,8 @@ class File {
   // Moves to an absolute position. 0, or -1 for a negative position or a
   // file that is not open.
   int seek(int32_t position);
+  // The same for any position (a document past 2 GiB).
+  int seekTo(int64_t position);
   // Cuts the file to newLength, which must not exceed the length. 0 or -1.
   int truncate(int32_t newLength);
 
@@ -85,8 +87,11 @@ class File {
   int32_t keptBlocks() const;
 
   int32_t lastError() const { return lastError_; }
-  int32_t getLength() const { return length_; }
-  int32_t getPosition() const { return position_; }
+  // Length and position within 32 bits (held at 2 GiB - 1), as the
+  // engine's own files have them; getSize is the whole length.
+  int32_t getLength() const { return length_ > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length_); }
+  int32_t getPosition() const { return position_ > INT32_MAX ? INT32_MAX : static_cast<int32_t>(position_); }
+  int64_t getSize() const { return length_; }
   const char* getName() const { return name_.text(); }
   const DateTime& getDateTime() const { return modified_; }
   const DateTime& getCreated() const { return created_; }
@@ -111,7 +116,7 @@ class File {
   void takeStatus(const lx::FileStatus& status);
   int32_t readAt(int fd, void* buffer, int32_t count);
   // count bytes at offset at into out through the system; the bytes read.
-  int32_t readRange(int fd, char* out, int32_t count, int32_t at);
+  int32_t readRange(int fd, char* out, int32_t count, int64_t at);
   // readAt's reading through the kept blocks: the bytes read.
   int32_t readKept(char* out, int32_t want);
   class KeptBlocks;
@@ -125,8 +130,8 @@ class File {
   int32_t references_ = 0;        // owners that called addRef
   uint32_t mode_ = 0;             // internal mode bits
   int32_t lastError_ = 0;         // Windows code of the last failure
-  int32_t position_ = 0;          // where the next read or write goes
-  int32_t length_ = 0;            // from the system at open, then grown by writes
+  int64_t position_ = 0;          // where the next read or write goes
+  int64_t length_ = 0;            // from the system at open, then grown by writes
   uint32_t nameRule_ = 0;         // kOpenEngineFile / kOpenTemporary of the open
   PathName name_;                 // the name given to open
   DateTime modified_;             // last-write time, read at each open

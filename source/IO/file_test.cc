@@ -36,6 +36,32 @@ TEST(File, ReadPastTheEndZeroFillsAndStillAdvances) {
   EXPECT_EQ(bytesOf(buf, 8), std::string(8, '\0'));
 }
 
+TEST(File, AFileOfMoreThanFourGigabytesIsReadWhereverAsked) {
+  lxtest::TempDir dir;
+  constexpr int64_t kGiB = int64_t{1} << 30;
+  const int64_t at3 = 3 * kGiB + 7, at45 = 4 * kGiB + kGiB / 2;
+  const std::string path = dir.writeSparse("huge.bin", 5 * kGiB, {{at3, "three"}, {at45, "four and a half"}});
+  File f;
+  ASSERT_EQ(f.open(path.c_str(), kOpenRead), 0);
+  EXPECT_EQ(f.getSize(), 5 * kGiB);
+  EXPECT_EQ(f.getLength(), INT32_MAX);  // the 32-bit length stops short, never wraps
+  char buf[16];
+  const struct {
+    int64_t at;
+    std::string bytes;
+  } cases[] = {{at3, "three"}, {at45, "four and a half"}, {at3 - 2, std::string(2, '\0') + "thr"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(f.seekTo(c.at), 0);
+    ASSERT_EQ(f.read(buf, static_cast<int32_t>(c.bytes.size())), static_cast<int32_t>(c.bytes.size())) << c.at;
+    EXPECT_EQ(bytesOf(buf, static_cast<int32_t>(c.bytes.size())), c.bytes) << c.at;
+    EXPECT_EQ(f.getPosition(), INT32_MAX);
+  }
+  // The last bytes, then the end.
+  ASSERT_EQ(f.seekTo(5 * kGiB - 4), 0);
+  EXPECT_EQ(f.read(buf, 8), 4);
+  EXPECT_EQ(f.read(buf, 8), -1);
+}
+
 TEST(File, KeptBlocksReadAsTheFileAndOnlyOnce) {
   lxtest::TempDir dir;
   std::string bytes;

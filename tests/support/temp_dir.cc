@@ -1,5 +1,8 @@
 #include "support/temp_dir.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +30,19 @@ std::string TempDir::write(const std::string& name, const std::string& bytes) co
   std::filesystem::create_directories(std::filesystem::path(full).parent_path());
   std::ofstream out(full, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return full;
+}
+
+std::string TempDir::writeSparse(const std::string& name, int64_t size,
+                                 const std::vector<std::pair<int64_t, std::string>>& pieces) const {
+  const std::string full = write(name, "");
+  const int fd = ::open(full.c_str(), O_WRONLY);
+  if (fd < 0) throw std::runtime_error("open failed");
+  bool ok = ::ftruncate(fd, size) == 0;
+  for (const auto& [at, bytes] : pieces)
+    ok = ok && ::pwrite(fd, bytes.data(), bytes.size(), at) == static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  if (!ok) throw std::runtime_error("writing the sparse file failed");
   return full;
 }
 

@@ -1,7 +1,9 @@
 // A fresh folder for one test, removed with everything in it afterwards.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lxtest {
@@ -18,6 +20,10 @@ class TempDir {
 
   // Writes bytes to path()/name (creating subfolders) and returns the full path.
   std::string write(const std::string& name, const std::string& bytes) const;
+  // A file of size bytes that holds each piece at its offset and zeros
+  // elsewhere, written sparse: a file of gigabytes takes no room on disk.
+  std::string writeSparse(const std::string& name, int64_t size,
+                          const std::vector<std::pair<int64_t, std::string>>& pieces) const;
 
  private:
   std::string path_;  // absolute path of the folder
