@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/program_run.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -87,6 +88,53 @@ TEST_F(LxhscriptProgram, ScriptsThatCannotRunExitOne) {
   run = runProgram("--private " + dir_.file("private") + " " + dir_.file("missing.lxs"));
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.out.find("not found."), std::string::npos) << run.out;
+}
+
+TEST_F(LxhscriptProgram, BadStatementsFailOneByOneAndTheScriptRunsToItsEnd) {
+  const std::string fixture = lxtest::readFile(lxtest::dataPath("scripts/bad_statements.lxs"));
+  ASSERT_EQ(fixture.rfind("LEXHOUND SCRIPT\n", 0), 0u);
+  const std::string docs = dir_.file("docs");
+  dir_.write("docs/apple.txt", "An apple and a pear lie on the table.\n");
+  dir_.write("docs/river.txt", "Boats go down the river at dawn.\n");
+  for (const char* end : {"\n", "\r", "\r\n"}) {
+    lxtest::TempDir place;
+    std::string text;
+    for (char c : fixture) text += c == '\n' ? std::string(end) : std::string(1, c);
+    const std::string script = place.write("bad.lxs", text);
+    lxtest::ScopedEnv docsVar("LXT_DOCS", docs.c_str());
+    lxtest::ScopedEnv indexVar("LXT_INDEX", place.file("index").c_str());
+    lxtest::ScopedEnv scriptVar("LXT_SCRIPT", script.c_str());
+    const ProgramRun run = runProgram("--private " + place.file("private") + " " + script);
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    // Each failure in its place, in the script's order.
+    const std::string expected[] = {
+        ">> SERACH ",
+        "*** Unknown command: SERACH",
+        "Unable to create index library \"\".",
+        "Creating index:    Bad",
+        "Adding documents to index",
+        "Unable to access directory " + docs + "/no-such-folder (No such file or directory).",
+        "  *  A number is too large (the largest is 4294967295)",
+        "*** Output refused: \"" + script + "\" is the script being run",
+        "Unable to write file \"" + docs + "/no-such-folder/hits.lst\".",
+        ">> SEARCH > hits.lst ",
+        "Retrieved: ",
+        ">> SET INDEXNAME end ",
+        "Execution ended at: ",
+    };
+    size_t at = 0;
+    for (const std::string& line : expected) {
+      const size_t found = run.out.find(line, at);
+      ASSERT_NE(found, std::string::npos) << "\"" << line << "\" after " << at << ":\n" << run.out;
+      at = found + line.size();
+    }
+    // The statements that work do their work: the clamped request finds the
+    // document and lists it.
+    const size_t good = run.out.find(">> SEARCH > hits.lst ");
+    EXPECT_EQ(run.out.find("*** Error executing command ***", good), std::string::npos) << run.out;
+    EXPECT_NE(lxtest::readFile(place.file("private/hits.lst")).find(docs + "/apple.txt"), std::string::npos);
+    EXPECT_EQ(lxtest::readFile(script), text);  // never written over
+  }
 }
 
 TEST_F(LxhscriptProgram, ShippedSampleIsAScript) {
