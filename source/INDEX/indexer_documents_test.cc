@@ -360,6 +360,16 @@ class DocumentIndexingTest : public ::testing::Test {
     j.messages = &m;
     return run(j);
   }
+  // A job that also reads the documents of source (an object the record
+  // deletes); the record is released after the run.
+  int runWith(GenericDataSource* source, Job j) {
+    DataSourceRecord record;
+    source->makeDataSourceRecord(&record);
+    j.source = &record;
+    const int r = run(j);
+    record.release(record.data);
+    return r;
+  }
 
   // "id:positions id:positions" of a word, newest first; "" when absent.
   std::string postings(const char* word) {
@@ -1491,17 +1501,12 @@ TEST_F(DocumentIndexingTest, WhatADataSourceCannotReachIsReported) {
   auto* source = new MemorySource;
   const uint32_t declared = 3u << 30;
   source->docs = {{"/mem/huge.log", "lynx ocelot", 1, declared}};
-  DataSourceRecord sourceRecord;
-  source->makeDataSourceRecord(&sourceRecord);
   Messages m;
   Job j;
   j.create = true;
   j.addFolder = false;
-  j.source = &sourceRecord;
   j.messages = &m;
-  const int r = run(j);
-  sourceRecord.release(sourceRecord.data);
-  ASSERT_EQ(r, 0);
+  ASSERT_EQ(runWith(source, j), 0);
   const uint32_t id = idOf("/mem/huge.log");
   ASSERT_NE(id, 0u);
   EXPECT_EQ(postings("ocelot"), std::to_string(id) + ":2");
@@ -1521,16 +1526,11 @@ TEST_F(DocumentIndexingTest, WordsPastTheLastPositionAreReportedNotWrapped) {
   writeFileAt(docs + "/one.txt", "w1 w2 w3\nw4 w5 w6\n");
   ::remove((docs + "/two.txt").c_str());
   auto* source = new MemorySource;
-  source->docs = {{"/mem/many.txt", "m1 m2 m3 m4 m5\n", 1}};
-  DataSourceRecord sourceRecord;
-  source->makeDataSourceRecord(&sourceRecord);
+  source->docs = {{"/mem/many.txt", "m1 m2 m3 m4 m5\n", 1}};  // read here; the folder's file is read ahead
   Job j;
   j.create = true;
-  j.source = &sourceRecord;  // read here; the folder's file is read ahead
   j.wordLimit = 4;
-  const int r = run(j);
-  sourceRecord.release(sourceRecord.data);
-  ASSERT_EQ(r, 0);
+  ASSERT_EQ(runWith(source, j), 0);
   for (const char* name : {"/one.txt", "/many.txt"}) {
     const bool file = std::string(name) == "/one.txt";
     const std::string doc = file ? docs + name : std::string("/mem") + name;
@@ -1737,16 +1737,11 @@ TEST_F(DocumentIndexingTest, AFileReadAheadReportsItsProgressAsOneReadOnTheJobsT
   const std::string path = dir.write("one/same.txt", text);
   auto* source = new MemorySource;
   source->docs = {{"/mem/same.txt", text, 1}};
-  DataSourceRecord sourceRecord;
-  source->makeDataSourceRecord(&sourceRecord);
   Messages m;
   Job j;
   j.create = true;
   j.messages = &m;
-  j.source = &sourceRecord;
-  const int r = run(j);
-  sourceRecord.release(sourceRecord.data);
-  ASSERT_EQ(r, 0);
+  ASSERT_EQ(runWith(source, j), 0);
   ASSERT_EQ(indexed, 2);
   // From each document's 3007 to its 3009.
   auto told = [&](const std::string& name) {
