@@ -25,7 +25,7 @@
 #include "API/lxh_error_handler.h"
 #include "API/lxh_init_info.h"
 #include "API/lxh_job_records.h"
-#include "SEARCH/search_results_exports.h"
+#include "API/lxh_results_api.h"
 #include "bench/corpus_index_job.h"
 
 namespace {

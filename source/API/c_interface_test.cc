@@ -25,6 +25,7 @@
 #include "INDEX/index_library.h"
 #include "SEARCH/searcher.h"
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/message_channel.h"
 #include "OBJECTS/path_name.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -572,7 +573,7 @@ TEST_F(Engine, SetUpLoadsTheMacroTableAndMakesTheFieldTableOnce) {
   std::memcpy(&table, &instance->services().apiFunctions, sizeof table);
   EXPECT_EQ(table, &apiFunctionTable());
   void* entry = nullptr;  // the table is packed: copy the entry out
-  std::memcpy(&entry, &apiFunctionTable().functions[ApiFunctionTable::kDoInit], sizeof entry);
+  std::memcpy(&entry, &apiFunctionTable().functions[lxhApiDoInit], sizeof entry);
   EXPECT_EQ(entry, reinterpret_cast<void*>(lxhsDoInit));
   int16_t r = 0;
   lxhsDoShutDown(&r);
@@ -711,35 +712,35 @@ TEST_F(Engine, FileTextWritesEveryLineOfTheDocument) {
 
 TEST_F(Engine, EveryExportHasItsPlaceInTheFunctionTable) {
   struct Case {
-    ApiFunctionTable::Export slot;
+    lxhApiFunction slot;
     void* function;
   };
   const Case cases[] = {
-      {ApiFunctionTable::kDoIndexJob, reinterpret_cast<void*>(lxhsDoIndexJob)},
-      {ApiFunctionTable::kMergeIndexes, reinterpret_cast<void*>(lxhsMergeIndexes)},
-      {ApiFunctionTable::kDoSearchJob, reinterpret_cast<void*>(lxhsDoSearchJob)},
-      {ApiFunctionTable::kGetIndexInfo, reinterpret_cast<void*>(lxhsGetIndexInfo)},
-      {ApiFunctionTable::kVersion, reinterpret_cast<void*>(lxhsVersion)},
-      {ApiFunctionTable::kVersionEx, reinterpret_cast<void*>(lxhsVersionEx)},
-      {ApiFunctionTable::kDoInit, reinterpret_cast<void*>(lxhsDoInit)},
-      {ApiFunctionTable::kDoShutDown, reinterpret_cast<void*>(lxhsDoShutDown)},
-      {ApiFunctionTable::kDoGetFileText, reinterpret_cast<void*>(lxhsDoGetFileText)},
-      {ApiFunctionTable::kDebugLog, reinterpret_cast<void*>(lxhsDebugLog)},
-      {ApiFunctionTable::kDebugLogEx, reinterpret_cast<void*>(lxhsDebugLogEx)},
-      {ApiFunctionTable::kAddToLog, reinterpret_cast<void*>(lxhsAddToLog)},
-      {ApiFunctionTable::kSetOptions, reinterpret_cast<void*>(lxhsSetOptions)},
-      {ApiFunctionTable::kGetOptions, reinterpret_cast<void*>(lxhsGetOptions)},
-      {ApiFunctionTable::kDeleteIndex, reinterpret_cast<void*>(lxhsDeleteIndex)},
-      {ApiFunctionTable::kRunScript, reinterpret_cast<void*>(lxhsRunScript)},
-      {ApiFunctionTable::kMapHitsInFile, reinterpret_cast<void*>(lxhsMapHitsInFile)},
-      {ApiFunctionTable::kConvertFile, reinterpret_cast<void*>(lxhsConvertFile)},
+      {lxhApiDoIndexJob, reinterpret_cast<void*>(lxhsDoIndexJob)},
+      {lxhApiMergeIndexes, reinterpret_cast<void*>(lxhsMergeIndexes)},
+      {lxhApiDoSearchJob, reinterpret_cast<void*>(lxhsDoSearchJob)},
+      {lxhApiGetIndexInfo, reinterpret_cast<void*>(lxhsGetIndexInfo)},
+      {lxhApiVersion, reinterpret_cast<void*>(lxhsVersion)},
+      {lxhApiVersionEx, reinterpret_cast<void*>(lxhsVersionEx)},
+      {lxhApiDoInit, reinterpret_cast<void*>(lxhsDoInit)},
+      {lxhApiDoShutDown, reinterpret_cast<void*>(lxhsDoShutDown)},
+      {lxhApiDoGetFileText, reinterpret_cast<void*>(lxhsDoGetFileText)},
+      {lxhApiDebugLog, reinterpret_cast<void*>(lxhsDebugLog)},
+      {lxhApiDebugLogEx, reinterpret_cast<void*>(lxhsDebugLogEx)},
+      {lxhApiAddToLog, reinterpret_cast<void*>(lxhsAddToLog)},
+      {lxhApiSetOptions, reinterpret_cast<void*>(lxhsSetOptions)},
+      {lxhApiGetOptions, reinterpret_cast<void*>(lxhsGetOptions)},
+      {lxhApiDeleteIndex, reinterpret_cast<void*>(lxhsDeleteIndex)},
+      {lxhApiRunScript, reinterpret_cast<void*>(lxhsRunScript)},
+      {lxhApiMapHitsInFile, reinterpret_cast<void*>(lxhsMapHitsInFile)},
+      {lxhApiConvertFile, reinterpret_cast<void*>(lxhsConvertFile)},
   };
   for (const Case& c : cases) {
     void* entry = nullptr;
     std::memcpy(&entry, &apiFunctionTable().functions[c.slot], sizeof entry);
     EXPECT_EQ(entry, c.function) << "entry " << c.slot;
   }
-  for (int i = ApiFunctionTable::kExportCount; i < ApiFunctionTable::kEntries; ++i) {
+  for (int i = lxhApiExportCount; i < lxhApiFunctionEntries; ++i) {
     void* entry = reinterpret_cast<void*>(1);
     std::memcpy(&entry, &apiFunctionTable().functions[i], sizeof entry);
     EXPECT_EQ(entry, nullptr) << "entry " << i;

@@ -11,37 +11,52 @@
 //   alphabet      the default alphabet, or null
 //
 // ApiFunctionTable (472 bytes in 32-bit form): structSize, then 117 function
-// addresses, the first 18 set to the exports in the order of Export, the
+// addresses, the first 18 set to the exports in the order of lxhApiFunction, the
 // rest null.
 #pragma once
 
-#include <cstdint>
-#include <cstring>
+#include <assert.h>
+#include <stdint.h>
+#include <string.h>
+
+// The engine's alphabet: opaque to modules.
+#ifdef __cplusplus
+class Alphabet;
+#else
+typedef struct Alphabet Alphabet;
+#endif
+
+// Entry numbers of the exports in ApiFunctionTable.functions.
+enum lxhApiFunction {
+  lxhApiDoIndexJob, lxhApiMergeIndexes, lxhApiDoSearchJob, lxhApiGetIndexInfo, lxhApiVersion,
+  lxhApiVersionEx, lxhApiDoInit, lxhApiDoShutDown, lxhApiDoGetFileText, lxhApiDebugLog,
+  lxhApiDebugLogEx, lxhApiAddToLog, lxhApiSetOptions, lxhApiGetOptions, lxhApiDeleteIndex,
+  lxhApiRunScript, lxhApiMapHitsInFile, lxhApiConvertFile, lxhApiExportCount
+};
+
+enum {
+  lxhApiFunctionEntries = 117,  // entries of ApiFunctionTable.functions
+  lxhPdfUseTitleAsName = 1,     // EngineServices.flags
+  lxhEngineBuild = 5255,        // EngineServices.build
+};
+
+typedef struct ApiFunctionTable ApiFunctionTable;
+typedef struct EngineServices EngineServices;
 
 #pragma pack(push, 1)
 struct ApiFunctionTable {
-  static constexpr int kEntries = 117;
-  // Entry numbers of the exports in the table.
-  enum Export {
-    kDoIndexJob, kMergeIndexes, kDoSearchJob, kGetIndexInfo, kVersion, kVersionEx, kDoInit,
-    kDoShutDown, kDoGetFileText, kDebugLog, kDebugLogEx, kAddToLog, kSetOptions, kGetOptions,
-    kDeleteIndex, kRunScript, kMapHitsInFile, kConvertFile, kExportCount
-  };
-
   int32_t structSize;
-  void* functions[kEntries];
+  void* functions[lxhApiFunctionEntries];
 
+#ifdef __cplusplus
   ApiFunctionTable() {
-    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    memset(static_cast<void*>(this), 0, sizeof(*this));
     structSize = sizeof(*this);
   }  // zeroed, structSize set
+#endif
 };
 
-class Alphabet;
 struct EngineServices {
-  static constexpr uint32_t kPdfUseTitleAsName = 1;
-  static constexpr int32_t kBuild = 5255;
-
   void (*debugLog)(const char* text);
   int32_t reserved1;
   ApiFunctionTable* apiFunctions;
@@ -50,7 +65,12 @@ struct EngineServices {
   uint8_t reserved2[60];
   Alphabet* alphabet;
 
-  EngineServices() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
+#ifdef __cplusplus
+  static constexpr uint32_t kPdfUseTitleAsName = lxhPdfUseTitleAsName;
+  static constexpr int32_t kBuild = lxhEngineBuild;
+
+  EngineServices() { memset(static_cast<void*>(this), 0, sizeof(*this)); }
+#endif
 };
 #pragma pack(pop)
 

@@ -12,7 +12,11 @@
 // A zeroed record means "no date".
 #pragma once
 
-#include <cstdint>
+#include <assert.h>
+#include <stdint.h>
+#include <string.h>
+
+typedef struct FileDate FileDate;
 
 #pragma pack(push, 1)
 struct FileDate {
@@ -23,9 +27,13 @@ struct FileDate {
   uint8_t minute;   // 0-59
   uint8_t second;   // 0-59
 
+#ifdef __cplusplus
   FileDate() { clear(); }
-  void clear();                        // all 7 bytes 0
-  void copy(const FileDate& other);    // all 7 bytes
+  void clear() { memset(static_cast<void*>(this), 0, sizeof(*this)); }  // all 7 bytes 0
+  void copy(const FileDate& other) {                                    // all 7 bytes
+    if (&other != this) memcpy(static_cast<void*>(this), &other, sizeof(*this));
+  }
+#endif
 };
 #pragma pack(pop)
 

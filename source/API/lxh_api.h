@@ -5,16 +5,25 @@
 // works) and their output fields copied back within what was copied in.
 // Every name also exists with a leading underscore (except lxhsConvertFile2
 // and the UTF-8 converters): the same function.
+//
+// This header brings every public record and export of the library: the
+// result-set exports (lxh_results_api.h) and the direct index exports
+// (lxh_index_api.h) too.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
+#ifndef __cplusplus
+#include <uchar.h>
+#endif
 
-#include "API/lxh_export.h"
-#include "API/lxh_index_info.h"
-#include "API/lxh_init_info.h"
-#include "API/lxh_job_records.h"
-#include "API/lxh_options.h"
-#include "API/lxh_search_notification_item.h"
+#include "lxh_export.h"
+#include "lxh_index_api.h"
+#include "lxh_index_info.h"
+#include "lxh_init_info.h"
+#include "lxh_job_records.h"
+#include "lxh_options.h"
+#include "lxh_results_api.h"
+#include "lxh_search_notification_item.h"
 
 LXH_EXTERN_C void lxhsDoInit(lxhInitInfo* info, int16_t* result);
 LXH_EXTERN_C void lxhsDoShutDown(int16_t* result);
@@ -39,12 +48,16 @@ LXH_EXTERN_C void lxhsConvertFile(lxhOldFileConvertJob* job, int16_t* result);
 // the file was read and -1 (0xFFFF) when it cannot be.
 LXH_EXTERN_C void lxhsMapHitsInFile(MapHitsJob* job, lxhSearchNotificationItem* item, int16_t* result);
 LXH_EXTERN_C void lxhsRunScript(const char* scriptName, int16_t* result);
-LXH_EXTERN_C void* lxhsCreateSearcher();
+LXH_EXTERN_C void* lxhsCreateSearcher(void);
 LXH_EXTERN_C void lxhsDeleteSearcher(void* searcher);
 LXH_EXTERN_C void lxhsVersion(int16_t* major, int16_t* minor);
 // Writes minor 25, major 5, build 5255, in that order.
 LXH_EXTERN_C void lxhsVersionEx(int32_t* values);
 LXH_EXTERN_C void lxhsDebugLog(const char* logName);
+// Switches the engine's log on to file name (level bits: 1 elapsed-time
+// prefix, 2 reopen after a line starting with a line feed, 4 append, 16 copy
+// to stderr) and writes the banner and header; a blank name closes it.
+LXH_EXTERN_C void lxhsDebugLogEx(const char* name, int32_t level);
 LXH_EXTERN_C void lxhsAddToLog(const char* text);
 // flags 1: physical path to web-server path, 2: the other way (when 1 is
 // clear), 4: the other server's mappings. output gets the converted path,
@@ -71,10 +84,11 @@ LXH_EXTERN_C void _lxhsDoGetFileText(const char* documentName, const char* outpu
 LXH_EXTERN_C void _lxhsConvertFile(lxhOldFileConvertJob* job, int16_t* result);
 LXH_EXTERN_C void _lxhsMapHitsInFile(MapHitsJob* job, lxhSearchNotificationItem* item, int16_t* result);
 LXH_EXTERN_C void _lxhsRunScript(const char* scriptName, int16_t* result);
-LXH_EXTERN_C void* _lxhsCreateSearcher();
+LXH_EXTERN_C void* _lxhsCreateSearcher(void);
 LXH_EXTERN_C void _lxhsDeleteSearcher(void* searcher);
 LXH_EXTERN_C void _lxhsVersion(int16_t* major, int16_t* minor);
 LXH_EXTERN_C void _lxhsVersionEx(int32_t* values);
 LXH_EXTERN_C void _lxhsDebugLog(const char* logName);
+LXH_EXTERN_C void _lxhsDebugLogEx(const char* name, int32_t level);
 LXH_EXTERN_C void _lxhsAddToLog(const char* text);
 LXH_EXTERN_C void _lxhsConvertPath(const char* path, char* output, int32_t outputSize, int32_t flags);

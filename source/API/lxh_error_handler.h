@@ -21,10 +21,17 @@
 // clipped to the room left in textBuffer; what was clipped sets overflow.
 #pragma once
 
-#include <cstdint>
+#include <assert.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
 
-struct lxhErrorHandler;
-using lxhErrorNotifyFn = int32_t (*)(lxhErrorHandler* handler);
+#ifdef __cplusplus
+#include <new>
+#endif
+
+typedef struct lxhErrorHandler lxhErrorHandler;
+typedef int32_t (*lxhErrorNotifyFn)(lxhErrorHandler* handler);
 
 #pragma pack(push, 1)
 struct lxhErrorHandler {
@@ -43,6 +50,7 @@ struct lxhErrorHandler {
   lxhErrorNotifyFn pNotifyFn;  // may be null
   uint8_t reserved2[32];       // zero
 
+#ifdef __cplusplus
   // Allocates the five areas; when memory is short both sizes become 0.
   lxhErrorHandler(int32_t maxMessageCount, int32_t textBytes);
   ~lxhErrorHandler();  // frees the areas
@@ -55,29 +63,183 @@ struct lxhErrorHandler {
   int32_t addMessage(int32_t code, const char* text, const char* arg1, const char* arg2);
   // The same on a handler that may be null (then nothing is recorded, -1).
   static int32_t addMessage(lxhErrorHandler* handler, int32_t code, const char* text,
-                            const char* arg1, const char* arg2);
+                            const char* arg1, const char* arg2) {
+    return handler ? handler->addMessage(code, text, arg1, arg2) : -1;
+  }
   // Count, bytes used and overflow 0; the areas stay.
-  void clear();
+  void clear() {
+    count = 0;
+    bytesUsed = 0;
+    overflow = 0;
+  }
   // Grows this handler's areas to the other's sizes where they are smaller
   // (the messages held are kept), adds each of the other's messages, then
   // takes its notify callback and overflow flag.
   void copy(const lxhErrorHandler& other);
 
   // Entry i, or the last one for i = -1; outside the count "" or 0.
-  const char* getMessage(int32_t i) const;
-  int32_t getCode(int32_t i) const;
-  const char* getArg1(int32_t i) const;
-  const char* getArg2(int32_t i) const;
+  const char* getMessage(int32_t i) const {
+    const int32_t k = entryIndex(i);
+    return k < 0 ? "" : messages[k];
+  }
+  int32_t getCode(int32_t i) const {
+    const int32_t k = entryIndex(i);
+    return k < 0 ? 0 : codes[k];
+  }
+  const char* getArg1(int32_t i) const {
+    const int32_t k = entryIndex(i);
+    return k < 0 ? "" : args1[k];
+  }
+  const char* getArg2(int32_t i) const {
+    const int32_t k = entryIndex(i);
+    return k < 0 ? "" : args2[k];
+  }
 
  private:
-  int32_t entryIndex(int32_t i) const;  // -1 when outside the count
+  int32_t entryIndex(int32_t i) const {  // -1 when outside the count
+    if (i == -1) i = count - 1;
+    return (i >= 0 && i < count) ? i : -1;
+  }
+  // Handed out for texts that found no room; never written.
+  static char* emptyText() {
+    static char empty[1] = {0};
+    return empty;
+  }
   // Copies prefix + text into the buffer, clipped to the room left; a text
-  // with no room at all gets a shared empty text.
+  // with no room at all gets the shared empty text.
   char* storeText(const char* prefix, const char* text);
   // New areas of at least these sizes holding the messages kept so far;
   // false (nothing changed) when memory is short.
   bool grow(int32_t maxMessageCount, int32_t textBytes);
+  // The five areas for these sizes (at least one slot each); false, with
+  // nothing kept, when one cannot be had.
+  static bool allocate(int32_t maxMessageCount, int32_t textBytes, int32_t*& codes, char*& text,
+                       char**& messages, char**& args1, char**& args2);
+  static void release(int32_t* codes, char* text, char** messages, char** args1, char** args2) {
+    delete[] codes;
+    delete[] text;
+    delete[] messages;
+    delete[] args1;
+    delete[] args2;
+  }
+#endif
 };
 #pragma pack(pop)
 
 static_assert(sizeof(lxhErrorHandler) == 84 + 6 * 4, "lxhErrorHandler: 84 bytes with 4-byte pointers");
+
+#ifdef __cplusplus
+// Inline, so that a caller's program needs nothing of the library but its
+// exports.
+
+inline bool lxhErrorHandler::allocate(int32_t maxMessageCount, int32_t textBytes, int32_t*& codes,
+                                      char*& text, char**& messages, char**& args1, char**& args2) {
+  const int32_t slots = maxMessageCount > 0 ? maxMessageCount : 1;
+  codes = new (std::nothrow) int32_t[slots];
+  text = new (std::nothrow) char[textBytes > 0 ? textBytes : 1];
+  messages = new (std::nothrow) char*[slots];
+  args1 = new (std::nothrow) char*[slots];
+  args2 = new (std::nothrow) char*[slots];
+  if (codes && text && messages && args1 && args2) return true;
+  release(codes, text, messages, args1, args2);
+  codes = nullptr;
+  text = nullptr;
+  messages = args1 = args2 = nullptr;
+  return false;
+}
+
+inline lxhErrorHandler::lxhErrorHandler(int32_t maxMessageCount, int32_t textBytes) {
+  memset(static_cast<void*>(this), 0, sizeof(*this));
+  structSize = sizeof(*this);
+  if (maxMessageCount < 0) maxMessageCount = 0;
+  if (textBytes < 0) textBytes = 0;
+  if (allocate(maxMessageCount, textBytes, codes, textBuffer, messages, args1, args2)) {
+    maxMessages = maxMessageCount;
+    textBufferSize = textBytes;
+  }
+}
+
+inline lxhErrorHandler::~lxhErrorHandler() { release(codes, textBuffer, messages, args1, args2); }
+
+inline char* lxhErrorHandler::storeText(const char* prefix, const char* text) {
+  const int32_t room = textBufferSize - bytesUsed;  // bytes left, terminator included
+  if (room < 1) {
+    overflow = 1;
+    return emptyText();
+  }
+  char* start = textBuffer + bytesUsed;
+  int32_t n = 0;
+  const char* parts[2] = {prefix, text};
+  for (const char* part : parts) {
+    if (!part) continue;
+    for (const char* p = part; *p; ++p) {
+      if (n == room - 1) {
+        overflow = 1;
+        break;
+      }
+      start[n++] = *p;
+    }
+  }
+  start[n] = 0;
+  bytesUsed += n + 1;
+  return start;
+}
+
+inline int32_t lxhErrorHandler::addMessage(int32_t code, const char* text, const char* arg1,
+                                           const char* arg2) {
+  if (count >= maxMessages) {
+    overflow = 1;
+    return -1;
+  }
+  char prefix[24] = {0};
+  if (!text || text[0] != '$') snprintf(prefix, sizeof prefix, "$E %4.4d ", static_cast<int>(code));
+  codes[count] = code;
+  messages[count] = storeText(prefix, text);
+  args1[count] = storeText(nullptr, arg1);
+  args2[count] = storeText(nullptr, arg2);
+  ++count;
+  return pNotifyFn ? pNotifyFn(this) : -1;
+}
+
+inline bool lxhErrorHandler::grow(int32_t maxMessageCount, int32_t textBytes) {
+  if (maxMessageCount < maxMessages) maxMessageCount = maxMessages;
+  if (textBytes < textBufferSize) textBytes = textBufferSize;
+  if (maxMessageCount == maxMessages && textBytes == textBufferSize) return true;
+  int32_t* newCodes;
+  char* newText;
+  char** newMessages;
+  char** newArgs1;
+  char** newArgs2;
+  if (!allocate(maxMessageCount, textBytes, newCodes, newText, newMessages, newArgs1, newArgs2))
+    return false;
+  if (bytesUsed > 0) memcpy(newText, textBuffer, static_cast<size_t>(bytesUsed));
+  // Texts move with the buffer; the shared empty text stays where it is.
+  auto moved = [&](char* p) {
+    return p >= textBuffer && p < textBuffer + textBufferSize ? newText + (p - textBuffer) : p;
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    newCodes[i] = codes[i];
+    newMessages[i] = moved(messages[i]);
+    newArgs1[i] = moved(args1[i]);
+    newArgs2[i] = moved(args2[i]);
+  }
+  release(codes, textBuffer, messages, args1, args2);
+  codes = newCodes;
+  textBuffer = newText;
+  messages = newMessages;
+  args1 = newArgs1;
+  args2 = newArgs2;
+  maxMessages = maxMessageCount;
+  textBufferSize = textBytes;
+  return true;
+}
+
+inline void lxhErrorHandler::copy(const lxhErrorHandler& other) {
+  if (&other == this) return;
+  grow(other.maxMessages, other.textBufferSize);
+  for (int32_t i = 0; i < other.count; ++i)
+    addMessage(other.getCode(i), other.getMessage(i), other.getArg1(i), other.getArg2(i));
+  pNotifyFn = other.pNotifyFn;
+  overflow = other.overflow;
+}
+#endif

@@ -15,7 +15,11 @@
 // never owns what its pointers point to.
 #pragma once
 
-#include <cstdint>
+#include <assert.h>
+#include <stdint.h>
+#include <string.h>
+
+typedef struct lxhFileSpec lxhFileSpec;
 
 #pragma pack(push, 1)
 struct lxhFileSpec {
@@ -28,9 +32,13 @@ struct lxhFileSpec {
   const char* fileConditions;   // file conditions text, or null
   uint8_t reserved[16];         // zero
 
+#ifdef __cplusplus
   lxhFileSpec() { clear(); }
-  void clear();                           // the whole record 0
-  void copy(const lxhFileSpec& other);    // the whole record: pointers, not texts
+  void clear() { memset(static_cast<void*>(this), 0, sizeof(*this)); }  // the whole record 0
+  void copy(const lxhFileSpec& other) {  // the whole record: pointers, not texts
+    if (&other != this) memcpy(static_cast<void*>(this), &other, sizeof(*this));
+  }
+#endif
 };
 #pragma pack(pop)
 

@@ -19,10 +19,13 @@
 //          124  68 bytes  reserved
 #pragma once
 
-#include <cstdint>
-#include <cstring>
+#include <assert.h>
+#include <stdint.h>
+#include <string.h>
 
-#include "API/file_date.h"
+#include "file_date.h"
+
+typedef struct lxhIndexInfo lxhIndexInfo;
 
 #pragma pack(push, 1)
 struct lxhIndexInfo {
@@ -43,10 +46,12 @@ struct lxhIndexInfo {
   char headerText[32];
   uint8_t reserved[68];
 
+#ifdef __cplusplus
   lxhIndexInfo() {
-    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    memset(static_cast<void*>(this), 0, sizeof(*this));
     structSize = sizeof(*this);
   }  // zeroed, structSize set
+#endif
 };
 #pragma pack(pop)
 

@@ -19,12 +19,17 @@
 //   reserved3        20 bytes
 #pragma once
 
-#include <cstdint>
-#include <cstring>
+#include <assert.h>
+#include <stdint.h>
+#include <string.h>
 
-#include "OBJECTS/message_channel.h"
+// The caller's message handlers; every one gets pUserData first.
+typedef void (*MessageBeepHandler)(void* context);
+typedef void (*MessageTextHandler)(void* context, const char* text);
+typedef int32_t (*MessageQuestionHandler)(void* context, const char* text);  // nonzero = yes
+typedef void (*lxhScriptOutputFn)(void* data, int32_t kind, const char* text);
 
-using lxhScriptOutputFn = void (*)(void* data, int32_t kind, const char* text);
+typedef struct lxhInitInfo lxhInitInfo;
 
 #pragma pack(push, 1)
 struct lxhInitInfo {
@@ -44,10 +49,12 @@ struct lxhInitInfo {
   lxhScriptOutputFn pScriptOutputFn;
   uint8_t reserved3[20];
 
+#ifdef __cplusplus
   lxhInitInfo() {
-    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    memset(static_cast<void*>(this), 0, sizeof(*this));
     structSize = sizeof(*this);
   }  // zeroed, structSize set
+#endif
 };
 #pragma pack(pop)
 

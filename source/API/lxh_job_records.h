@@ -2,7 +2,8 @@
 // point to. Every record is packed; pointers and callbacks are native, so a
 // record that holds pointers is larger than its 32-bit form by 4 bytes per
 // pointer, and `structSize` is its sizeof. Each record beginning with
-// `structSize` is zeroed by its constructor, which stores that size.
+// `structSize` is zeroed by its C++ constructor, which stores that size; a
+// C caller clears the record and sets the size itself.
 //
 // Job header, shared by every job record (index, search, conversion):
 //   structSize       i32   bytes of the caller's record
@@ -16,12 +17,79 @@
 // and texts), the answer word and the message code.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <assert.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
 
-#include "API/file_date.h"
-#include "API/lxh_error_handler.h"
-#include "API/lxh_file_spec.h"
+#include "file_date.h"
+#include "lxh_error_handler.h"
+#include "lxh_file_spec.h"
+#include "lxh_search_notification_item.h"
+
+#ifdef __cplusplus
+#include <new>
+#endif
+
+struct DataSourceRecord;
+struct lxhInputSource;
+
+// Abort answers of a report callback to message 1001.
+enum {
+  kAbortGoOn = 0,
+  kAbortKeep = -1,  // stop, keep what is done
+  kAbortNow = -2,   // stop at once
+};
+
+// lxhIndexJob.flags
+enum lxhIndexJobFlags {
+  lxhAlwaysAdd = 1,  // add unchanged documents too
+};
+
+// lxhSearchJob.searchFlags
+enum lxhSearchFlags {
+  lxhSearchFuzzy = 1,
+  lxhSearchPhonic = 2,
+  lxhSearchStemming = 4,
+  lxhSearchNaturalLanguage = 8,
+  lxhSearchSynonyms = 16,
+  lxhSearchUserSynonyms = 32,
+  lxhSearchWordNetSynonyms = 64,
+  lxhSearchWordNetRelated = 128,
+  lxhSearchHitWords = 0x100,
+  lxhSearchNoDocInfo = 0x200,
+  lxhSearchHitDetails = 0x400,
+  lxhSearchDelayDocInfo = 0x1000,
+};
+
+enum {
+  lxhResultsInMemory = 0x1000,  // lxhSearchJob.output.listingFlags: fill resultsHandle or resultsBuffer
+  lxhMaxRetrievedHits = 126,    // hit positions a RetrievedFile lists
+};
+
+// lxhFileConvertJob.flags
+enum {
+  lxhConvertInputIsHtml = 1,
+  lxhConvertHtmlWordNumbers = 0x1000,
+};
+
+typedef struct ReportMessage ReportMessage;
+typedef struct lxhJobHeader lxhJobHeader;
+typedef struct lxhIndexJob lxhIndexJob;
+typedef struct RetrievedFile RetrievedFile;
+typedef struct lxhRetrievedFileTable lxhRetrievedFileTable;
+typedef struct lxhSearchJob lxhSearchJob;
+typedef struct OutputSpec OutputSpec;
+typedef struct lxhFileConvertJob lxhFileConvertJob;
+typedef struct lxhOldFileConvertJob lxhOldFileConvertJob;
+typedef struct MergeJob MergeJob;
+typedef struct MapHitsEntry MapHitsEntry;
+typedef struct MapHitsJob MapHitsJob;
+typedef struct IndexProgressInfo IndexProgressInfo;
+
+typedef int32_t (*lxhReportCallback)(void* data, ReportMessage* message);
+typedef int16_t (*lxhSortTypeFn)(void* data);
+typedef int32_t (*lxhOutputFn)(void* data, const char* bytes, int32_t count);
 
 #pragma pack(push, 1)
 
@@ -33,16 +101,11 @@ struct ReportMessage {
   int32_t answer;   // a receiver may store an answer; the return value counts
   int32_t code;     // message code (1001 abort poll, 2004 found document ...)
 
+#ifdef __cplusplus
   ReportMessage() : word1(0), word2(0), word3(0), word4(0), answer(0), code(0) {}
   explicit ReportMessage(int32_t messageCode) : ReportMessage() { code = messageCode; }
+#endif
 };
-
-using lxhReportCallback = int32_t (*)(void* data, ReportMessage* message);
-
-// Abort answers of a report callback to message 1001.
-constexpr int32_t kAbortGoOn = 0;
-constexpr int32_t kAbortKeep = -1;  // stop, keep what is done
-constexpr int32_t kAbortNow = -2;   // stop at once
 
 // The header's fields, spelled out in each job record so that the records
 // stay standard-layout.
@@ -54,16 +117,20 @@ constexpr int32_t kAbortNow = -2;   // stop at once
   lxhErrorHandler* errorHandler;        \
   int32_t timeoutSeconds;
 
+#ifdef __cplusplus
+// Zeroes a record and stores its size.
+#define LXH_ZEROED_WITH_SIZE                          \
+  memset(static_cast<void*>(this), 0, sizeof(*this)); \
+  structSize = sizeof(*this)
+#endif
+
 struct lxhJobHeader {
   LXH_JOB_HEADER_FIELDS
 };
 
 // lxhIndexJob: header (timeoutSeconds unused), 12 reserved bytes, then the job.
-struct DataSourceRecord;
 struct lxhIndexJob {
   LXH_JOB_HEADER_FIELDS
-  static constexpr uint32_t lxhAlwaysAdd = 1;  // flags: add unchanged documents too
-
   uint8_t reserved1[12];
   char indexName[40];
   char indexPath[512];
@@ -81,30 +148,36 @@ struct lxhIndexJob {
   char toRemoveListName[512];
   const char* tempFileDir;         // folder for work files, or null
   int32_t mergeFileSize;           // below 1: 10,485,760
-  DataSourceRecord* dataSource;    // documents to index instead of files, or null
+  struct DataSourceRecord* dataSource;  // documents to index instead of files, or null
   const char* storedFields;        // string set of stored field names, or null
   uint32_t flags;                  // lxhAlwaysAdd
   uint8_t reserved2[36];
 
-  lxhIndexJob();
+#ifdef __cplusplus
+  using enum lxhIndexJobFlags;
+
+  lxhIndexJob() { LXH_ZEROED_WITH_SIZE; }
+#endif
 };
 
 // One found document in a caller's table (no pointers: 795 bytes).
 struct RetrievedFile {
-  static constexpr int kMaxHits = 126;
-
   FileDate modified;
   int32_t size;
   int32_t wordCount;
   int32_t hitCount;
   int32_t score;
-  int32_t hitsListed;        // at most kMaxHits
-  int32_t hits[kMaxHits];    // word numbers
+  int32_t hitsListed;        // at most lxhMaxRetrievedHits
+  int32_t hits[lxhMaxRetrievedHits];  // word numbers
   int32_t docId;
   int32_t indexNumber;       // position of its index in the searched list
   char fileName[256];
 
-  RetrievedFile();
+#ifdef __cplusplus
+  static constexpr int kMaxHits = lxhMaxRetrievedHits;
+
+  RetrievedFile() { memset(static_cast<void*>(this), 0, sizeof(*this)); }
+#endif
 };
 
 // A caller's table of found documents: item i in sort order is
@@ -115,47 +188,26 @@ struct lxhRetrievedFileTable {
   int32_t maxCount;
   int32_t count;
 
+#ifdef __cplusplus
   lxhRetrievedFileTable() : fileTable(nullptr), sortOrder(nullptr), maxCount(0), count(0) {}
 
   // Item i in sort order; null outside 0..count-1 or for a bad item number.
-  RetrievedFile* item(int32_t i) const;
+  RetrievedFile* item(int32_t i) const {
+    if (i < 0 || i >= count || !fileTable || !sortOrder) return nullptr;
+    const int32_t n = sortOrder[i];
+    if (n < 0 || n >= maxCount) return nullptr;
+    return fileTable + n;
+  }
+#endif
 };
 
-// The engine-side table: allocates both arrays for max items (each item
-// starting with a cleared date) and frees them.
-struct RetrievedFileTableOwner : lxhRetrievedFileTable {
-  explicit RetrievedFileTableOwner(int32_t max);
-  ~RetrievedFileTableOwner();
-  RetrievedFileTableOwner(const RetrievedFileTableOwner&) = delete;
-  RetrievedFileTableOwner& operator=(const RetrievedFileTableOwner&) = delete;
-};
-
-class CSearchResults;
 struct lxhSearchJob {
   LXH_JOB_HEADER_FIELDS
-  // searchFlags
-  static constexpr int16_t lxhSearchFuzzy = 1;
-  static constexpr int16_t lxhSearchPhonic = 2;
-  static constexpr int16_t lxhSearchStemming = 4;
-  static constexpr int16_t lxhSearchNaturalLanguage = 8;
-  static constexpr int16_t lxhSearchHitWords = 0x100;
-  static constexpr int16_t lxhSearchNoDocInfo = 0x200;
-  static constexpr int16_t lxhSearchHitDetails = 0x400;
-  static constexpr int16_t lxhSearchDelayDocInfo = 0x1000;
-  static constexpr int16_t lxhSearchSynonyms = 16;
-  static constexpr int16_t lxhSearchUserSynonyms = 32;
-  static constexpr int16_t lxhSearchWordNetSynonyms = 64;
-  static constexpr int16_t lxhSearchWordNetRelated = 128;
-  // output.listingFlags: results in memory
-  static constexpr int32_t kResultsInMemory = 0x1000;
-
-  using SortTypeFn = int16_t (*)(void* data);
-
   uint8_t reserved1[12];
   char request[256];
   char fileConditions[256];
   int16_t sortType;
-  SortTypeFn getSortType;            // asked when sortType is 0, or null
+  lxhSortTypeFn getSortType;         // asked when sortType is 0, or null
   struct {
     int16_t searchFiles;
     int16_t searchIndexes;
@@ -165,34 +217,37 @@ struct lxhSearchJob {
   struct {
     char resultsName[512];           // in: results file; out: the name used
     char listingName[512];
-    int32_t listingFlags;
+    int32_t listingFlags;            // lxhResultsInMemory
   } output;
   int32_t fileCount;                 // out
   int32_t hitCount;                  // out
   int32_t reserved2;
   const char* request2;              // up to 8192 characters, replaces request
-  CSearchResults* resultsHandle;     // result set to fill, or null
+  void* resultsHandle;               // result set to fill (lxhSR_Alloc), or null
   uint8_t reserved3[12];
   lxhRetrievedFileTable* resultsBuffer;
   int16_t maxFilesToRetrieve;
   int16_t reserved4;
-  int16_t searchFlags;
+  int16_t searchFlags;               // lxhSearchFlags
   int16_t fuzziness;                 // 0 to 10
   void* searchHandle;                // from lxhsCreateSearcher, or null
 
-  lxhSearchJob();
+#ifdef __cplusplus
+  using enum lxhSearchFlags;
+  static constexpr int32_t kResultsInMemory = lxhResultsInMemory;
+
+  lxhSearchJob() { LXH_ZEROED_WITH_SIZE; }
+#endif
 };
 
 // Where and how a converter writes (a memory buffer wins over a file, a file
 // over a callback).
 struct OutputSpec {
-  using OutputFn = int32_t (*)(void* data, const char* bytes, int32_t count);
-
   int32_t structSize;
   const char* outputFile;
   char* outputBuffer;
   int32_t outputBufferLen;
-  OutputFn pOutputFn;
+  lxhOutputFn pOutputFn;
   void* pOutputData;
   int32_t outputFormat;      // 202 plain text, 212 RTF, 226 HTML
   const char* beforeHit;
@@ -203,26 +258,29 @@ struct OutputSpec {
   const char* baseAddress;   // written as the HTML base
   uint8_t reserved[80];
 
-  OutputSpec();
+#ifdef __cplusplus
+  OutputSpec() { LXH_ZEROED_WITH_SIZE; }
+#endif
 };
 
-struct lxhInputSource;
 struct lxhFileConvertJob {
   LXH_JOB_HEADER_FIELDS
-  static constexpr int32_t kInputIsHtml = 1;
-  static constexpr int32_t kHtmlWordNumbers = 0x1000;
-
   uint8_t reserved1[12];
   OutputSpec* output;
   const char* inputFile;          // or null
-  lxhInputSource* inputSource;    // used when set
+  struct lxhInputSource* inputSource;  // used when set
   int32_t hitCount;
   const int32_t* hits;            // hitCount word numbers
-  int32_t flags;
+  int32_t flags;                  // lxhConvert*
   const char* alphabetLocation;
   uint8_t reserved2[40];
 
-  lxhFileConvertJob();
+#ifdef __cplusplus
+  static constexpr int32_t kInputIsHtml = lxhConvertInputIsHtml;
+  static constexpr int32_t kHtmlWordNumbers = lxhConvertHtmlWordNumbers;
+
+  lxhFileConvertJob() { LXH_ZEROED_WITH_SIZE; }
+#endif
 };
 
 // The older conversion record, turned into lxhFileConvertJob + OutputSpec.
@@ -235,13 +293,13 @@ struct lxhOldFileConvertJob {
   int32_t hitCount;
   const int32_t* hits;
   int32_t outputFormat;
-  OutputSpec::OutputFn pOutputFn;
+  lxhOutputFn pOutputFn;
   void* pOutputData;
   const char* beforeHit;
   const char* afterHit;
   const char* header;
   const char* footer;
-  lxhInputSource* inputSource;
+  struct lxhInputSource* inputSource;
   int32_t flags;
   const char* headText;
   const char* baseAddress;
@@ -249,9 +307,32 @@ struct lxhOldFileConvertJob {
   const char* alphabetLocation;
   uint8_t reserved[40];
 
-  lxhOldFileConvertJob();
+#ifdef __cplusplus
+  lxhOldFileConvertJob() { LXH_ZEROED_WITH_SIZE; }
   // Fills a current-form job and its output settings from this record.
-  void convert(lxhFileConvertJob& job, OutputSpec& output) const;
+  void convert(lxhFileConvertJob& job, OutputSpec& out) const {
+    out.outputFile = outputFile;
+    out.outputBuffer = outputBuffer;
+    out.outputBufferLen = outputBufferLen;
+    out.pOutputFn = pOutputFn;
+    out.pOutputData = pOutputData;
+    out.outputFormat = outputFormat;
+    out.beforeHit = beforeHit;
+    out.afterHit = afterHit;
+    out.header = header;
+    out.footer = footer;
+    out.headText = headText;
+    out.baseAddress = baseAddress;
+    job.errorHandler = errorHandler;
+    job.output = &out;
+    job.inputFile = inputFile;
+    job.inputSource = inputSource;
+    job.hitCount = hitCount;
+    job.hits = hits;
+    job.flags = flags;
+    job.alphabetLocation = alphabetLocation;
+  }
+#endif
 };
 
 // MergeJob: the job header (abortState is the cancel word: 0, set to 1
@@ -267,7 +348,9 @@ struct MergeJob {
   int32_t result;
   uint8_t reserved[72];
 
-  MergeJob();
+#ifdef __cplusplus
+  MergeJob() { LXH_ZEROED_WITH_SIZE; }
+#endif
 };
 
 // One hit of a MapHitsJob: the word number (from 1) goes in; its byte
@@ -280,7 +363,6 @@ struct MapHitsEntry {
   int32_t paragraph;
 };
 
-struct lxhSearchNotificationItem;
 // MapHitsJob: the job header, 12 reserved bytes, the document's name and
 // its table of hit entries.
 struct MapHitsJob {
@@ -290,15 +372,24 @@ struct MapHitsJob {
   MapHitsEntry* table;
   int32_t nTableEntries;
 
-  MapHitsJob();
+#ifdef __cplusplus
+  MapHitsJob() { LXH_ZEROED_WITH_SIZE; }
   // One entry per hit of a found document, with the item's word numbers;
   // the name is the item's file name, which must outlive the job.
-  explicit MapHitsJob(const lxhSearchNotificationItem& item);
+  explicit MapHitsJob(const lxhSearchNotificationItem& item) : MapHitsJob() {
+    filename = item.fileName;
+    if (item.hitCount <= 0 || !item.hits) return;
+    table = new (std::nothrow) MapHitsEntry[item.hitCount]();
+    if (!table) return;
+    nTableEntries = item.hitCount;
+    for (int32_t i = 0; i < item.hitCount; ++i) table[i].wordNumber = item.hits[i];
+  }
   // Frees the table with delete[]: a C++ caller that sets a table of its
   // own takes it back (table = nullptr) before the record goes.
-  ~MapHitsJob();
+  ~MapHitsJob() { delete[] table; }
   MapHitsJob(const MapHitsJob&) = delete;
   MapHitsJob& operator=(const MapHitsJob&) = delete;
+#endif
 };
 
 // IndexProgressInfo: the progress record an index job hands with each of its
@@ -348,7 +439,7 @@ struct IndexProgressInfo {
 };
 
 // Steps of an index job (the step field).
-enum IndexingStep : int32_t {
+enum IndexingStep {
   ixStepNone = 0,
   ixStepBegin = 1,
   ixStepCreatingIndex = 2,
@@ -359,8 +450,37 @@ enum IndexingStep : int32_t {
   ixStepCompressing = 7,
   ixStepDone = 8,
 };
+typedef enum IndexingStep IndexingStep;
 
 #pragma pack(pop)
+
+#ifdef __cplusplus
+#undef LXH_ZEROED_WITH_SIZE
+
+// The engine-side table: allocates both arrays for max items (each item
+// starting with a cleared date) and frees them.
+struct RetrievedFileTableOwner : lxhRetrievedFileTable {
+  explicit RetrievedFileTableOwner(int32_t max) {
+    if (max < 1) return;
+    fileTable = new (std::nothrow) RetrievedFile[max];
+    sortOrder = new (std::nothrow) int32_t[max]();
+    if (fileTable && sortOrder) {
+      maxCount = max;
+    } else {
+      delete[] fileTable;
+      delete[] sortOrder;
+      fileTable = nullptr;
+      sortOrder = nullptr;
+    }
+  }
+  ~RetrievedFileTableOwner() {
+    delete[] fileTable;
+    delete[] sortOrder;
+  }
+  RetrievedFileTableOwner(const RetrievedFileTableOwner&) = delete;
+  RetrievedFileTableOwner& operator=(const RetrievedFileTableOwner&) = delete;
+};
+#endif
 
 static_assert(sizeof(ReportMessage) == 24 + 4 * 4, "ReportMessage: four pointer-wide words");
 static_assert(sizeof(lxhJobHeader) == 24 + 3 * 4, "job header: three pointers");

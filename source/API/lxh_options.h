@@ -18,8 +18,11 @@
 //          1820  1024 bytes reserved
 #pragma once
 
-#include <cstdint>
-#include <cstring>
+#include <assert.h>
+#include <stdint.h>
+#include <string.h>
+
+typedef struct lxhOptions lxhOptions;
 
 #pragma pack(push, 1)
 struct lxhOptions {
@@ -39,10 +42,12 @@ struct lxhOptions {
   int32_t TitleSize;
   uint8_t reserved4[1024];
 
+#ifdef __cplusplus
   lxhOptions() {
-    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    memset(static_cast<void*>(this), 0, sizeof(*this));
     structSize = sizeof(*this);
   }  // zeroed, structSize set
+#endif
 };
 #pragma pack(pop)
 

@@ -9,11 +9,14 @@
 // by an empty text), reserved.
 #pragma once
 
-#include <cstdint>
+#include <assert.h>
+#include <stdint.h>
+#include <string.h>
 
-#include "API/file_date.h"
+#include "file_date.h"
 
 struct WordMapEntry;
+typedef struct lxhSearchNotificationItem lxhSearchNotificationItem;
 
 #pragma pack(push, 1)
 struct lxhSearchNotificationItem {
@@ -31,7 +34,7 @@ struct lxhSearchNotificationItem {
   int32_t docId;
   int16_t indexNumber;
   int16_t wordMapCount;
-  const WordMapEntry* wordMap;
+  const struct WordMapEntry* wordMap;
   int32_t reserved2;
   int32_t typeId;
   int32_t reserved3;
@@ -44,9 +47,21 @@ struct lxhSearchNotificationItem {
   const char* hitDetails;
   int32_t reserved4;
 
-  lxhSearchNotificationItem();  // zeroed, structSize set
+#ifdef __cplusplus
+  lxhSearchNotificationItem() {  // zeroed, structSize set
+    memset(static_cast<void*>(this), 0, sizeof(*this));
+    structSize = sizeof(*this);
+  }
   // Copies the smaller of the two records' sizes; this record keeps its size.
-  void copy(const lxhSearchNotificationItem& other);
+  void copy(const lxhSearchNotificationItem& other) {
+    if (&other == this) return;
+    const int32_t keep = structSize;
+    int32_t n = other.structSize < structSize ? other.structSize : structSize;
+    if (n > static_cast<int32_t>(sizeof(*this))) n = sizeof(*this);
+    if (n > 0) memcpy(static_cast<void*>(this), &other, static_cast<size_t>(n));
+    structSize = keep;
+  }
+#endif
 };
 #pragma pack(pop)
 

@@ -10,18 +10,28 @@
 // segment, as the container defines it).
 #pragma once
 
-#include <cstdint>
+#include <assert.h>
+#include <stdint.h>
+#include <string.h>
 
-#include "API/file_info.h"
+#include "file_info.h"
+
+typedef struct TextPosition TextPosition;
+typedef struct TextBlock TextBlock;
+typedef struct ContainerItemInfo ContainerItemInfo;
 
 #pragma pack(push, 1)
 struct TextPosition {
   uint32_t words[5];
   uint8_t byte;
 
+#ifdef __cplusplus
   TextPosition() { clear(); }
-  void clear();
-  void copy(const TextPosition& other);
+  void clear() { memset(static_cast<void*>(this), 0, sizeof(*this)); }
+  void copy(const TextPosition& other) {
+    if (&other != this) memcpy(static_cast<void*>(this), &other, sizeof(*this));
+  }
+#endif
 };
 
 struct TextBlock {
@@ -31,10 +41,20 @@ struct TextBlock {
   TextPosition position;
   uint32_t progress;     // thousandths
 
-  TextBlock();  // zeroed
+#ifdef __cplusplus
+  TextBlock() { memset(static_cast<void*>(this), 0, sizeof(*this)); }  // zeroed
   // Copies at most this block's buffer size of the other's text, the length
   // copied, the progress and the position.
-  void copy(const TextBlock& other);
+  void copy(const TextBlock& other) {
+    if (&other == this) return;
+    uint32_t n = other.length < bufferSize ? other.length : bufferSize;
+    if (!buffer || !other.buffer) n = 0;
+    if (n) memmove(buffer, other.buffer, n);
+    length = n;
+    progress = other.progress;
+    position.copy(other.position);
+  }
+#endif
 };
 
 struct ContainerItemInfo {
@@ -42,9 +62,13 @@ struct ContainerItemInfo {
   char itemName[512];
   uint32_t index;
 
+#ifdef __cplusplus
   ContainerItemInfo() { clear(); }
-  void clear();
-  void copy(const ContainerItemInfo& other);
+  void clear() { memset(static_cast<void*>(this), 0, sizeof(*this)); }
+  void copy(const ContainerItemInfo& other) {
+    if (&other != this) memcpy(static_cast<void*>(this), &other, sizeof(*this));
+  }
+#endif
 };
 #pragma pack(pop)
 

@@ -170,7 +170,7 @@ TEST_F(Validation, SearchJobChecksInOrder) {
     const char* want;
   };
   const Case cases[] = {
-      {[](lxhSearchJob& j, Pages& p) { j.getSortType = reinterpret_cast<lxhSearchJob::SortTypeFn>(p.writable()); },
+      {[](lxhSearchJob& j, Pages& p) { j.getSortType = reinterpret_cast<lxhSortTypeFn>(p.writable()); },
        "Parameter Validation Error: Bad Callback lxhSearchJob.getSortType"},
       {[](lxhSearchJob& j, Pages& p) { j.indexesToSearch = p.none(); },
        "Parameter Validation Error: Bad String Set lxhSearchJob.indexesToSearch"},

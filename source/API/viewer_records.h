@@ -12,61 +12,70 @@
 //   document (data, name, lxhInputSource*) -> 0/-1, reserved.
 #pragma once
 
-#include <cstdint>
-#include <cstring>
+#include <assert.h>
+#include <stdint.h>
+#include <string.h>
 
-struct lxhInputSource;
 struct lxhErrorHandler;
+struct lxhInputSource;
+
+typedef struct MakeViewerParams MakeViewerParams;
+typedef struct DataSourceRecord DataSourceRecord;
+typedef struct DataSourceProviderInfo DataSourceProviderInfo;
+typedef int32_t (*lxhDataSourceRewindFn)(void* data);
+typedef int32_t (*lxhDataSourceNextDocFn)(void* data, struct lxhInputSource* out);
+typedef void (*lxhDataSourceReleaseFn)(void* data);
+typedef int32_t (*lxhOpenDataSourceFn)(void* data, const char* name, DataSourceRecord* out);
+typedef int32_t (*lxhOpenDocumentFn)(void* data, const char* name, struct lxhInputSource* out);
 
 #pragma pack(push, 1)
 struct MakeViewerParams {
   int32_t structSize;
-  lxhInputSource* source;
-  lxhErrorHandler* errors;
+  struct lxhInputSource* source;
+  struct lxhErrorHandler* errors;
   const void* alphabetTables;
   uint8_t reserved[24];
 
+#ifdef __cplusplus
   MakeViewerParams() {
-    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    memset(static_cast<void*>(this), 0, sizeof(*this));
     structSize = sizeof(*this);
   }  // zeroed, structSize set
+#endif
 };
 
 struct DataSourceRecord {
-  using RewindFn = int32_t (*)(void* data);
-  using NextDocFn = int32_t (*)(void* data, lxhInputSource* out);
-  using ReleaseFn = void (*)(void* data);
-
   int32_t structSize;
   void* data;
-  RewindFn rewind;
-  NextDocFn getNextDoc;
-  ReleaseFn release;
+  lxhDataSourceRewindFn rewind;
+  lxhDataSourceNextDocFn getNextDoc;
+  lxhDataSourceReleaseFn release;
   const char* name;
   uint8_t reserved[24];
 
+#ifdef __cplusplus
   DataSourceRecord() {
-    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    memset(static_cast<void*>(this), 0, sizeof(*this));
     structSize = sizeof(*this);
   }  // zeroed, structSize set
+#endif
 };
 
 struct DataSourceProviderInfo {
-  using OpenDataSourceFn = int32_t (*)(void* data, const char* name, DataSourceRecord* out);
-  using OpenDocumentFn = int32_t (*)(void* data, const char* name, lxhInputSource* out);
-
   int32_t structSize;
   int32_t reserved1;
   const char* name;
   void* data;
-  OpenDataSourceFn openDataSource;
-  OpenDocumentFn openDocument;
+  lxhOpenDataSourceFn openDataSource;
+  lxhOpenDocumentFn openDocument;
   uint8_t reserved2[48];
 
+#ifdef __cplusplus
   DataSourceProviderInfo() {
-    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    memset(static_cast<void*>(this), 0, sizeof(*this));
     structSize = sizeof(*this);
   }  // zeroed, structSize set
+#endif
 };
 #pragma pack(pop)
 

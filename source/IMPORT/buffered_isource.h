@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "API/lxh_input_source.h"
+#include "API/lxh_input_source_reader.h"
 #include "IMPORT/input_source_ex.h"
 #include "IO/char_read_buffer.h"
 

@@ -42,8 +42,8 @@ void registerAscii() {
   lxhRegisterViewer(&info);
 }
 
-void registerBinary(const char* name, uint16_t typeId, ViewerInfo::MakeImportFn make,
-                    ViewerInfo::RecognizeFn recognize) {
+void registerBinary(const char* name, uint16_t typeId, lxhMakeImportFn make,
+                    lxhRecognizeFn recognize) {
   ViewerInfo info = startRecord(name, typeId, ViewerInfo::kMakesImport | ViewerInfo::kBinary);
   info.namePatterns = "*\0";
   info.makeImport = make;

@@ -13,9 +13,9 @@
 
 #include "API/lxh_input_source.h"
 #include "API/text_block.h"
+#include "API/viewer_info.h"
 #include "IMPORT/import_base.h"
 #include "IMPORT/input_source_ex.h"
-#include "IMPORT/viewer_info.h"
 #include "OBJECTS/path_name.h"
 
 class ViewerRecord;

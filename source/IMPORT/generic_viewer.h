@@ -11,8 +11,8 @@
 #include "API/lxh_error_handler.h"
 #include "API/lxh_input_source.h"
 #include "API/text_block.h"
+#include "API/viewer_info.h"
 #include "IMPORT/buffered_isource.h"
-#include "IMPORT/viewer_info.h"
 #include "OBJECTS/xstring.h"
 
 class GenericViewer {

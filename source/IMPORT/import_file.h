@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "API/lxh_error_handler.h"
-#include "API/lxh_input_source.h"
+#include "API/lxh_input_source_reader.h"
 #include "API/text_block.h"
 #include "IMPORT/alphabet.h"
 #include "IMPORT/container_path.h"

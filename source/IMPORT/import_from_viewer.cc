@@ -1,8 +1,8 @@
 #include "IMPORT/import_from_viewer.h"
 
 #include "API/text_block.h"
+#include "API/viewer_info.h"
 #include "IMPORT/input_from_viewer.h"
-#include "IMPORT/viewer_info.h"
 #include "IMPORT/viewer_table.h"
 #include "OBJECTS/le_coding.h"
 #include "OBJECTS/xstring.h"

@@ -7,7 +7,7 @@
 
 #include "API/file_info.h"
 #include "API/text_block.h"
-#include "IMPORT/viewer_info.h"
+#include "API/viewer_info.h"
 #include "IO/io_file.h"
 #include "OBJECTS/date_time.h"
 

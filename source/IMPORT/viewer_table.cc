@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "API/lxh_export.h"
-#include "API/lxh_input_source.h"
+#include "API/lxh_input_source_reader.h"
 #include "API/text_block.h"
 #include "API/viewer_records.h"
 #include "IMPORT/alphabet.h"
@@ -19,12 +19,6 @@
 #include "OBJECTS/message_texts.h"
 #include "OBJECTS/text_utils.h"
 #include "OBJECTS/xstring.h"
-
-void ViewerInfo::clear() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
-
-void ViewerInfo::copy(const ViewerInfo& other) {
-  if (&other != this) std::memcpy(static_cast<void*>(this), &other, sizeof(*this));
-}
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "IMPORT/viewer_info.h"
+#include "API/viewer_info.h"
 #include "OBJECTS/array_v.h"
 #include "OBJECTS/dir_search.h"
 #include "OBJECTS/string_list.h"
@@ -83,7 +83,3 @@ class ViewerTable {
   ArrayV<ViewerRecord*> byId_{32, 1, true};  // records by type id
   int32_t idSize_ = 0;                    // entries of byId_ in use
 };
-
-// Registers one format in the engine's table; the caller may reuse info.
-extern "C" void lxhRegisterViewer(ViewerInfo* info);
-extern "C" void _lxhRegisterViewer(ViewerInfo* info);

@@ -208,7 +208,7 @@ uint16_t scoreOf(lxhInputSource*) {
   return Id >= 100 ? 100 : static_cast<uint16_t>(Id * 10);
 }
 
-void registerTagged(ViewerTable& table, ViewerInfo::MakeImportFn make, ViewerInfo::RecognizeFn rec) {
+void registerTagged(ViewerTable& table, lxhMakeImportFn make, lxhRecognizeFn rec) {
   ViewerInfo info;
   std::strcpy(info.name, "Tagged");
   info.flags = ViewerInfo::kMakesImport;

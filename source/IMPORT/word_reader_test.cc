@@ -68,7 +68,7 @@ void registerFormats() {
   struct Format {
     const char* name;
     const char* patterns;
-    ViewerInfo::MakeImportFn make;
+    lxhMakeImportFn make;
   };
   const Format formats[] = {{"Read Ahead Text", "*.wra\0", &makeText},
                             {"Read Ahead Late Failure", "*.wrafail\0", &makeLateFailure},

@@ -1,4 +1,4 @@
-#include "INDEX/index_exports.h"
+#include "API/lxh_index_api.h"
 
 #include "INDEX/doc_info.h"
 #include "INDEX/text_db.h"

@@ -127,7 +127,7 @@ std::vector<lxtest::ContainerItem> parseBox(const std::string& bytes) {
   return items;
 }
 
-ViewerInfo importFormat(const char* name, const char* patterns, ViewerInfo::MakeImportFn make, uint32_t flags = 0) {
+ViewerInfo importFormat(const char* name, const char* patterns, lxhMakeImportFn make, uint32_t flags = 0) {
   ViewerInfo v;
   std::snprintf(v.name, sizeof v.name, "%s", name);
   v.flags = ViewerInfo::kMakesImport | flags;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "API/lxh_api.h"
 #include "OBJECTS/debug_log.h"
 #include "support/failing_os_file.h"
 #include "support/temp_dir.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "API/lxh_api.h"
 #include "IO/io_file.h"
 #include "IO/trie_cache.h"
 #include "IO/trie_record.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "API/lxh_api.h"
 #include "OBJECTS/critical_section.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/fixed_size_pool.h"

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "API/lxh_export.h"
 #include "IO/d_file.h"
 #include "OBJECTS/dstring.h"
 #include "OBJECTS/stopwatch.h"
@@ -81,12 +80,6 @@ void debugLogNumbers(const char* label, int32_t first, int32_t second);
 
 // The engine's own log, built on first use. It never opens by itself.
 DebugLog& engineDebugLog();
-
-// Switches the engine's log on to file name (level bits: 1 elapsed-time
-// prefix, 2 reopen after a line starting with a line feed, 4 append, 16 copy
-// to stderr) and writes the banner and header; a blank name closes it.
-LXH_EXTERN_C void lxhsDebugLogEx(const char* name, int32_t level);
-LXH_EXTERN_C void _lxhsDebugLogEx(const char* name, int32_t level);
 
 // Writes "String report <title> -- item count: n free count: n alloc count: n",
 // the counts of the shared pool of 512-byte string buffers (built by the

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "API/lxh_api.h"
 #include "OBJECTS/fixed_size_pool.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "API/lxh_api.h"
 #include "INDEX/abort_checker.h"
 #include "OBJECTS/debug_log.h"
 #include "support/temp_dir.h"

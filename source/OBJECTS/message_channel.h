@@ -22,14 +22,12 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "API/lxh_init_info.h"
 #include "OBJECTS/format_string.h"
 #include "OBJECTS/xstring.h"
 
 class ResourceStringTable;
 
-using MessageBeepHandler = void (*)(void* context);
-using MessageTextHandler = void (*)(void* context, const char* text);
-using MessageQuestionHandler = int32_t (*)(void* context, const char* text);
 using MessageReadLineHandler = void (*)(void* context, const char* prompt, const char* prompt2,
                                         char* buffer, int32_t bufferSize);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "API/default_handlers.h"
+#include "API/lxh_api.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/dstring.h"
 #include "OBJECTS/path_name.h"

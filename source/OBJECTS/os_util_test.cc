@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "API/lxh_api.h"
 #include "IO/file.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/dstring.h"

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "API/lxh_results_api.h"
 #include "OBJECTS/dstring.h"
 #include "OBJECTS/dstring_list.h"
 #include "SEARCH/search_results_item.h"
@@ -19,28 +20,10 @@
 struct lxhSearchJob;
 struct lxhSearchNotificationItem;
 
-// Sort flags of lxhSR_Sort: a key (bits 2 to 15) and modifiers.
-enum SortFlags : int32_t {
-  stSortDescending = 0,
-  stSortAscending = 2,
-  stSortByName = 4,
-  stSortByDate = 8,
-  stSortByHits = 16,
-  stSortBySize = 32,
-  stSortByUserField = 64,
-  stSortByIndex = 128,
-  stSortByType = 256,
-  stSortByTitle = 512,
-  stSortByLocation = 1024,
-  stSortByTime = 2048,
-  stSortCaseInsensitive = 65536,
-  stSortNumeric = 131072,
-};
-
 class CSearchResults {
  public:
   static constexpr uint32_t kTag = 26706;
-  static constexpr int32_t kKeepHitMap = 1;  // flags: keep word-map entries
+  static constexpr int32_t kKeepHitMap = lxhResultsKeepHitMap;  // flags: keep word-map entries
 
   // Logs its making; registers the set as a live handle.
   CSearchResults(int32_t capacity, int32_t flags);

@@ -1,7 +1,7 @@
 // The lxhSR_ exports over CSearchResults. Each leaves its entry and exit in
 // the debug log; each but lxhSR_Alloc checks the handle first and does
 // nothing for a bad one.
-#include "SEARCH/search_results_exports.h"
+#include "API/lxh_results_api.h"
 
 #include <cstring>
 #include <new>

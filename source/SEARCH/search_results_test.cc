@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "API/lxh_job_records.h"
-#include "SEARCH/search_results_exports.h"
+#include "API/lxh_results_api.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "API/file_info.h"
 #include "API/lxh_input_source.h"
 #include "API/text_block.h"
-#include "IMPORT/viewer_info.h"
+#include "API/viewer_info.h"
 #include "IMPORT/import_file_exception.h"
 
 namespace lxtest {

@@ -8,10 +8,12 @@
 // record and stay valid until the next lookup or IndexClose on it.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
-#include "API/lxh_export.h"
-#include "API/lxh_search_notification_item.h"
+#include "lxh_export.h"
+#include "lxh_search_notification_item.h"
+
+typedef struct RenameDocsEntry RenameDocsEntry;
 
 // One row of a RenameDocs table; result 1 when the rename succeeded, else 0.
 struct RenameDocsEntry {
@@ -20,9 +22,11 @@ struct RenameDocsEntry {
   int32_t result;
 };
 
-constexpr int32_t kIndexOpenRead = 1;
-constexpr int32_t kIndexOpenWrite = 2;
-constexpr int32_t kIndexOpenExclusive = 0x800;
+enum {
+  kIndexOpenRead = 1,
+  kIndexOpenWrite = 2,
+  kIndexOpenExclusive = 0x800,
+};
 
 // A handle, or null when the open fails. IndexOpenDocInfo opens only the
 // header and the document file: enough for IndexGetDocInfo.

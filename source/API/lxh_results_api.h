@@ -5,21 +5,44 @@
 // underscore: the same function.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
-#include "API/lxh_export.h"
-#include "API/lxh_search_notification_item.h"
+#include "lxh_export.h"
+#include "lxh_search_notification_item.h"
 
-using lxhSearchResultsHandle = void*;
+typedef void* lxhSearchResultsHandle;
+
+// lxhSR_Alloc flags
+enum {
+  lxhResultsKeepHitMap = 1,  // keep each document's word-map entries
+};
+
+// Sort flags of lxhSR_Sort: a key (bits 2 to 15) and modifiers.
+enum SortFlags {
+  stSortDescending = 0,
+  stSortAscending = 2,
+  stSortByName = 4,
+  stSortByDate = 8,
+  stSortByHits = 16,
+  stSortBySize = 32,
+  stSortByUserField = 64,
+  stSortByIndex = 128,
+  stSortByType = 256,
+  stSortByTitle = 512,
+  stSortByLocation = 1024,
+  stSortByTime = 2048,
+  stSortCaseInsensitive = 65536,
+  stSortNumeric = 131072,
+};
 
 // A new empty set keeping at most capacity documents (below 1: all);
-// flags bit 0 keeps each document's word-map entries. Null when memory is
-// short.
+// flags lxhResultsKeepHitMap keeps each document's word-map entries. Null
+// when memory is short.
 LXH_EXTERN_C lxhSearchResultsHandle lxhSR_Alloc(int32_t capacity, int32_t flags);
 LXH_EXTERN_C void lxhSR_Free(lxhSearchResultsHandle handle);
 // An independent copy; null when memory is short or the handle is bad.
 LXH_EXTERN_C lxhSearchResultsHandle lxhSR_Copy(lxhSearchResultsHandle handle);
-// Sorts by the key and modifiers of flags (stSortBy..., search_results.h);
+// Sorts by the key and modifiers of flags (SortFlags);
 // fieldName names the user field of stSortByUserField. 0 or -1.
 LXH_EXTERN_C int32_t lxhSR_Sort(lxhSearchResultsHandle handle, int32_t flags, const char* fieldName);
 // Not available in this build: -1, with a message in the job's error list.

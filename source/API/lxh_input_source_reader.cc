@@ -1,16 +1,8 @@
-#include "API/lxh_input_source.h"
-
-#include <cstring>
+#include "API/lxh_input_source_reader.h"
 
 #include "API/file_info.h"
 #include "IMPORT/input_source_ex.h"
 #include "OBJECTS/text_utils.h"
-
-void lxhInputSource::clear() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
-
-void lxhInputSource::copy(const lxhInputSource& other) {
-  if (&other != this) std::memcpy(static_cast<void*>(this), &other, sizeof(*this));
-}
 
 lxhInputSourceReader::lxhInputSourceReader() = default;
 
