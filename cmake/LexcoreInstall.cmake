@@ -1,0 +1,48 @@
+# cmake --install BUILD [--prefix DIR] lays out:
+#   lib/liblexcore.so.0.1.0, liblexcore.so.0, liblexcore.so, libphotocodec.so
+#   bin/lxhscript
+#   include/lexcore/      the public headers of the C interface
+#   lib/pkgconfig/lexcore.pc, lib/cmake/lexcore/  (find_package(lexcore))
+#   share/lexcore/sample/ the sample script and its documents
+# The pkg-config file and the CMake files find the tree from where they
+# lie, so an installed tree may be moved.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# The headers a caller includes; none of them includes an engine header.
+set(LEXCORE_PUBLIC_HEADERS
+  engine_services.h file_date.h file_info.h lxh_api.h lxh_error_handler.h lxh_export.h
+  lxh_file_spec.h lxh_index_api.h lxh_index_info.h lxh_init_info.h lxh_input_source.h
+  lxh_job_records.h lxh_options.h lxh_results_api.h lxh_search_notification_item.h
+  text_block.h viewer_info.h viewer_records.h)
+list(TRANSFORM LEXCORE_PUBLIC_HEADERS PREPEND ${CMAKE_SOURCE_DIR}/source/API/)
+install(FILES ${LEXCORE_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lexcore)
+
+target_include_directories(lexcore INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+install(TARGETS lexcore EXPORT lexcoreTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+
+set(lexcore_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/lexcore)
+install(EXPORT lexcoreTargets NAMESPACE lexcore:: DESTINATION ${lexcore_cmake_dir})
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/lexcoreConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/lexcoreConfig.cmake INSTALL_DESTINATION ${lexcore_cmake_dir})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/lexcoreConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/lexcoreConfig.cmake ${CMAKE_BINARY_DIR}/lexcoreConfigVersion.cmake
+  DESTINATION ${lexcore_cmake_dir})
+
+file(RELATIVE_PATH LEXCORE_PC_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" LEXCORE_PC_PREFIX "${LEXCORE_PC_PREFIX}")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/lexcore.pc.in ${CMAKE_BINARY_DIR}/lexcore.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/lexcore.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+if(TARGET lxhscript)
+  set_target_properties(lxhscript PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+  install(TARGETS lxhscript RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/tools/lxhscript/sample/
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lexcore/sample)
+endif()
+# A plug-in of the host's imaging layer, loaded by name; nothing links it.
+if(TARGET photocodec)
+  install(TARGETS photocodec LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
