@@ -113,14 +113,15 @@ struct lxhErrorHandler {
   bool grow(int32_t maxMessageCount, int32_t textBytes);
   // The five areas for these sizes (at least one slot each); false, with
   // nothing kept, when one cannot be had.
-  static bool allocate(int32_t maxMessageCount, int32_t textBytes, int32_t*& codes, char*& text,
-                       char**& messages, char**& args1, char**& args2);
-  static void release(int32_t* codes, char* text, char** messages, char** args1, char** args2) {
-    delete[] codes;
-    delete[] text;
-    delete[] messages;
-    delete[] args1;
-    delete[] args2;
+  static bool allocate(int32_t maxMessageCount, int32_t textBytes, int32_t*& newCodes, char*& newText,
+                       char**& newMessages, char**& newArgs1, char**& newArgs2);
+  static void release(int32_t* oldCodes, char* oldText, char** oldMessages, char** oldArgs1,
+                      char** oldArgs2) {
+    delete[] oldCodes;
+    delete[] oldText;
+    delete[] oldMessages;
+    delete[] oldArgs1;
+    delete[] oldArgs2;
   }
 #endif
 };
@@ -132,19 +133,20 @@ static_assert(sizeof(lxhErrorHandler) == 84 + 6 * 4, "lxhErrorHandler: 84 bytes 
 // Inline, so that a caller's program needs nothing of the library but its
 // exports.
 
-inline bool lxhErrorHandler::allocate(int32_t maxMessageCount, int32_t textBytes, int32_t*& codes,
-                                      char*& text, char**& messages, char**& args1, char**& args2) {
+inline bool lxhErrorHandler::allocate(int32_t maxMessageCount, int32_t textBytes, int32_t*& newCodes,
+                                      char*& newText, char**& newMessages, char**& newArgs1,
+                                      char**& newArgs2) {
   const int32_t slots = maxMessageCount > 0 ? maxMessageCount : 1;
-  codes = new (std::nothrow) int32_t[slots];
-  text = new (std::nothrow) char[textBytes > 0 ? textBytes : 1];
-  messages = new (std::nothrow) char*[slots];
-  args1 = new (std::nothrow) char*[slots];
-  args2 = new (std::nothrow) char*[slots];
-  if (codes && text && messages && args1 && args2) return true;
-  release(codes, text, messages, args1, args2);
-  codes = nullptr;
-  text = nullptr;
-  messages = args1 = args2 = nullptr;
+  newCodes = new (std::nothrow) int32_t[slots];
+  newText = new (std::nothrow) char[textBytes > 0 ? textBytes : 1];
+  newMessages = new (std::nothrow) char*[slots];
+  newArgs1 = new (std::nothrow) char*[slots];
+  newArgs2 = new (std::nothrow) char*[slots];
+  if (newCodes && newText && newMessages && newArgs1 && newArgs2) return true;
+  release(newCodes, newText, newMessages, newArgs1, newArgs2);
+  newCodes = nullptr;
+  newText = nullptr;
+  newMessages = newArgs1 = newArgs2 = nullptr;
   return false;
 }
 

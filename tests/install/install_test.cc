@@ -48,8 +48,8 @@ class InstalledTree : public ::testing::Test {
   void SetUp() override {
     const std::string first = dir_.file("first");
     const lxtest::ProgramRun install =
-        lxtest::runCommand(shellWord(CMAKE_PROGRAM) + " --install " + shellWord(LEXCORE_BUILD_DIR) + " --prefix " +
-                           shellWord(first));
+        lxtest::runCommand(shellWord(CMAKE_PROGRAM) + " --install " + shellWord(LEXCORE_BUILD_DIR) +
+                           " --prefix " + shellWord(first));
     ASSERT_EQ(install.exitCode, 0) << install.out;
     prefix_ = dir_.file("prefix");
     fs::rename(first, prefix_);
@@ -87,11 +87,11 @@ class InstalledTree : public ::testing::Test {
 
   // Runs a caller built against the tree with its private folder and a new
   // index folder.
-  lxtest::ProgramRun runCaller(const std::string& program, const std::string& index, const std::string& folder,
-                               const std::string& request) {
+  lxtest::ProgramRun runCaller(const std::string& program, const std::string& index,
+                               const std::string& folder, const std::string& request) {
     fs::create_directories(dir_.file("private"));
-    return lxtest::runCommand(shellWord(program) + " " + shellWord(dir_.file("private")) + " " + shellWord(index) + " " +
-                              shellWord(folder) + " " + shellWord(request));
+    return lxtest::runCommand(shellWord(program) + " " + shellWord(dir_.file("private")) + " " +
+                              shellWord(index) + " " + shellWord(folder) + " " + shellWord(request));
   }
 
   // The callers' main path, an empty search and a job that fails.
@@ -119,8 +119,8 @@ class InstalledTree : public ::testing::Test {
   }
 
   lxtest::TempDir dir_;
-  std::string prefix_;                             // the installed tree, moved
-  std::map<std::string, std::string> notes_;       // file name -> text
+  std::string prefix_;                        // the installed tree, moved
+  std::map<std::string, std::string> notes_;  // file name -> text
 };
 
 TEST_F(InstalledTree, HoldsTheLibraryTheProgramsTheHeadersAndThePackageFiles) {
@@ -193,14 +193,17 @@ TEST_F(InstalledTree, EveryHeaderCompilesAloneInCAndCxx) {
   int headers = 0;
   for (const fs::directory_entry& header : fs::directory_iterator(prefix_ + "/include/lexcore")) {
     ++headers;
-    const std::string source = dir_.write("one.c", "#include <lexcore/" + header.path().filename().string() + ">\n"
-                                                   "int main(void) { return 0; }\n");
+    const std::string name = header.path().filename().string();
+    const std::string source =
+        dir_.write("one.c", "#include <lexcore/" + name + ">\nint main(void) { return 0; }\n");
     const std::string include = " -I" + shellWord(prefix_ + "/include") + " ";
-    const lxtest::ProgramRun c = lxtest::runCommand(shellWord(C_COMPILER) + " -std=c11 -Wall -Wextra -pedantic -Werror" +
-                                                    include + "-fsyntax-only " + shellWord(source));
+    const lxtest::ProgramRun c =
+        lxtest::runCommand(shellWord(C_COMPILER) + " -std=c11 -Wall -Wextra -Wshadow -pedantic -Werror" +
+                           include + "-fsyntax-only " + shellWord(source));
     EXPECT_EQ(c.exitCode, 0) << header.path() << "\n" << c.out;
-    const lxtest::ProgramRun cxx = lxtest::runCommand(shellWord(CXX_COMPILER) + " -std=c++20 -Wall -Wextra -Werror" +
-                                                      include + "-fsyntax-only -x c++ " + shellWord(source));
+    const lxtest::ProgramRun cxx =
+        lxtest::runCommand(shellWord(CXX_COMPILER) + " -std=c++20 -Wall -Wextra -Wshadow -Werror" + include +
+                           "-fsyntax-only -x c++ " + shellWord(source));
     EXPECT_EQ(cxx.exitCode, 0) << header.path() << "\n" << cxx.out;
   }
   EXPECT_GT(headers, 10);
@@ -208,23 +211,25 @@ TEST_F(InstalledTree, EveryHeaderCompilesAloneInCAndCxx) {
 
 TEST_F(InstalledTree, CProgramBuiltWithPkgConfig) {
   const std::string program = dir_.file("search_folder_c");
-  const lxtest::ProgramRun build = lxtest::runCommand(
-      shellWord(C_COMPILER) + " -std=c11 -Wall -Wextra -pedantic -Werror " + CALLER_FLAGS + " " +
-      shellWord(std::string(LEXCORE_CALLER_DIR) + "/search_folder.c") + " -o " + shellWord(program) +
-      " $(PKG_CONFIG_PATH=" + shellWord(lib("pkgconfig")) + " pkg-config --cflags --libs lexcore) -Wl,-rpath," +
-      shellWord(prefix_ + "/lib"));
+  const lxtest::ProgramRun build =
+      lxtest::runCommand(shellWord(C_COMPILER) + " -std=c11 -Wall -Wextra -pedantic -Werror " + CALLER_FLAGS +
+                         " " + shellWord(std::string(LEXCORE_CALLER_DIR) + "/search_folder.c") + " -o " +
+                         shellWord(program) + " $(PKG_CONFIG_PATH=" + shellWord(lib("pkgconfig")) +
+                         " pkg-config --cflags --libs lexcore) -Wl,-rpath," + shellWord(prefix_ + "/lib"));
   ASSERT_EQ(build.exitCode, 0) << build.out;
   checkCaller(program);
 }
 
 TEST_F(InstalledTree, CxxProgramBuiltWithFindPackage) {
   const std::string build = dir_.file("caller-build");
-  const lxtest::ProgramRun configure = lxtest::runCommand(
-      shellWord(CMAKE_PROGRAM) + " -S " + shellWord(LEXCORE_CALLER_DIR) + " -B " + shellWord(build) +
-      " -G Ninja -DCMAKE_PREFIX_PATH=" + shellWord(prefix_) + " -DCMAKE_CXX_COMPILER=" + shellWord(CXX_COMPILER) +
-      " -DCMAKE_CXX_FLAGS=" + shellWord(std::string("-Wall -Wextra -Werror ") + CALLER_FLAGS));
+  const lxtest::ProgramRun configure =
+      lxtest::runCommand(shellWord(CMAKE_PROGRAM) + " -S " + shellWord(LEXCORE_CALLER_DIR) + " -B " +
+                         shellWord(build) + " -G Ninja -DCMAKE_PREFIX_PATH=" + shellWord(prefix_) +
+                         " -DCMAKE_CXX_COMPILER=" + shellWord(CXX_COMPILER) + " -DCMAKE_CXX_FLAGS=" +
+                         shellWord(std::string("-Wall -Wextra -Werror ") + CALLER_FLAGS));
   ASSERT_EQ(configure.exitCode, 0) << configure.out;
-  const lxtest::ProgramRun make = lxtest::runCommand(shellWord(CMAKE_PROGRAM) + " --build " + shellWord(build));
+  const lxtest::ProgramRun make =
+      lxtest::runCommand(shellWord(CMAKE_PROGRAM) + " --build " + shellWord(build));
   ASSERT_EQ(make.exitCode, 0) << make.out;
   checkCaller(build + "/search_folder");
 }
@@ -233,10 +238,12 @@ TEST_F(InstalledTree, CxxProgramBuiltWithFindPackage) {
 // the installed sample over the installed documents.
 TEST_F(InstalledTree, LxhscriptRunsTheInstalledSample) {
   const std::string docs = prefix_ + "/share/lexcore/sample/docs";
-  const std::string script = dir_.write("sample.lxs", lxtest::readFile(prefix_ + "/share/lexcore/sample/sample.lxs"));
+  const std::string script =
+      dir_.write("sample.lxs", lxtest::readFile(prefix_ + "/share/lexcore/sample/sample.lxs"));
   const lxtest::ProgramRun run = lxtest::runCommand(
       "LXH_SAMPLE_DOCS=" + shellWord(docs) + " LXH_SAMPLE_INDEX=" + shellWord(dir_.file("index")) + " " +
-      shellWord(prefix_ + "/bin/lxhscript") + " --private " + shellWord(dir_.file("private")) + " " + shellWord(script));
+      shellWord(prefix_ + "/bin/lxhscript") + " --private " + shellWord(dir_.file("private")) + " " +
+      shellWord(script));
   ASSERT_EQ(run.exitCode, 0) << run.out;
   int harbour = 0;
   for (const fs::directory_entry& doc : fs::directory_iterator(docs))
