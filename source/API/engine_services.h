@@ -11,8 +11,8 @@
 //   alphabet      the default alphabet, or null
 //
 // ApiFunctionTable (472 bytes in 32-bit form): structSize, then 117 function
-// addresses, the first 18 set to the exports in the order of lxhApiFunction, the
-// rest null.
+// addresses, the first 18 set to the exports in the order of lxhApiFunction,
+// the rest null.
 #pragma once
 
 #include <assert.h>

@@ -6,7 +6,8 @@
 // Every name also exists with a leading underscore (except lxhsConvertFile2
 // and the UTF-8 converters): the same function.
 //
-// This header brings every public record and export of the library: the
+// This header brings the job records and every export of the library but
+// the viewer registration (viewer_info.h, for format modules): the
 // result-set exports (lxh_results_api.h) and the direct index exports
 // (lxh_index_api.h) too.
 #pragma once

@@ -457,7 +457,7 @@ typedef enum IndexingStep IndexingStep;
 #ifdef __cplusplus
 #undef LXH_ZEROED_WITH_SIZE
 
-// The engine-side table: allocates both arrays for max items (each item
+// A table that owns its arrays: allocates both for max items (each item
 // starting with a cleared date) and frees them.
 struct RetrievedFileTableOwner : lxhRetrievedFileTable {
   explicit RetrievedFileTableOwner(int32_t max) {

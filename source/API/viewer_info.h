@@ -18,7 +18,7 @@
 //   textBlockSize      u32       0 becomes 2048
 //   pageUnitName       char*     blank becomes "Page"
 //   paragraphUnitName  char*     blank becomes "Paragraph"
-//   recognize .. extractToFile   functions (see the types below)
+//   recognize .. extractToFile   functions (the lxh...Fn types)
 //   flags              u32, between getFileInfo and getCount
 //   extractToMemAllowed u8, then 2 reserved bytes
 //   makeImport, setEngineServices, makeViewerEx
