@@ -155,10 +155,20 @@ inline lxhErrorHandler::lxhErrorHandler(int32_t maxMessageCount, int32_t textByt
   structSize = sizeof(*this);
   if (maxMessageCount < 0) maxMessageCount = 0;
   if (textBytes < 0) textBytes = 0;
-  if (allocate(maxMessageCount, textBytes, codes, textBuffer, messages, args1, args2)) {
-    maxMessages = maxMessageCount;
-    textBufferSize = textBytes;
-  }
+  // Into locals first: the record is packed, so its fields take no references.
+  int32_t* newCodes;
+  char* newText;
+  char** newMessages;
+  char** newArgs1;
+  char** newArgs2;
+  if (!allocate(maxMessageCount, textBytes, newCodes, newText, newMessages, newArgs1, newArgs2)) return;
+  codes = newCodes;
+  textBuffer = newText;
+  messages = newMessages;
+  args1 = newArgs1;
+  args2 = newArgs2;
+  maxMessages = maxMessageCount;
+  textBufferSize = textBytes;
 }
 
 inline lxhErrorHandler::~lxhErrorHandler() { release(codes, textBuffer, messages, args1, args2); }
