@@ -111,17 +111,36 @@ struct lxhErrorHandler {
   // New areas of at least these sizes holding the messages kept so far;
   // false (nothing changed) when memory is short.
   bool grow(int32_t maxMessageCount, int32_t textBytes);
-  // The five areas for these sizes (at least one slot each); false, with
-  // nothing kept, when one cannot be had.
-  static bool allocate(int32_t maxMessageCount, int32_t textBytes, int32_t*& newCodes, char*& newText,
-                       char**& newMessages, char**& newArgs1, char**& newArgs2);
-  static void release(int32_t* oldCodes, char* oldText, char** oldMessages, char** oldArgs1,
-                      char** oldArgs2) {
-    delete[] oldCodes;
-    delete[] oldText;
-    delete[] oldMessages;
-    delete[] oldArgs1;
-    delete[] oldArgs2;
+
+  // The five areas for some sizes, held apart from the record (whose packed
+  // fields take no references): at least one slot each, or all null when
+  // one cannot be had.
+  struct Areas {
+    Areas(int32_t maxMessageCount, int32_t textBytes);
+    bool ok() const { return codes != nullptr; }
+
+    int32_t* codes;
+    char* text;
+    char** messages;
+    char** args1;
+    char** args2;
+  };
+  // Makes the areas and their sizes this record's.
+  void takeAreas(const Areas& areas, int32_t maxMessageCount, int32_t textBytes) {
+    codes = areas.codes;
+    textBuffer = areas.text;
+    messages = areas.messages;
+    args1 = areas.args1;
+    args2 = areas.args2;
+    maxMessages = maxMessageCount;
+    textBufferSize = textBytes;
+  }
+  void freeAreas() {
+    delete[] codes;
+    delete[] textBuffer;
+    delete[] messages;
+    delete[] args1;
+    delete[] args2;
   }
 #endif
 };
@@ -133,21 +152,22 @@ static_assert(sizeof(lxhErrorHandler) == 84 + 6 * 4, "lxhErrorHandler: 84 bytes 
 // Inline, so that a caller's program needs nothing of the library but its
 // exports.
 
-inline bool lxhErrorHandler::allocate(int32_t maxMessageCount, int32_t textBytes, int32_t*& newCodes,
-                                      char*& newText, char**& newMessages, char**& newArgs1,
-                                      char**& newArgs2) {
+inline lxhErrorHandler::Areas::Areas(int32_t maxMessageCount, int32_t textBytes) {
   const int32_t slots = maxMessageCount > 0 ? maxMessageCount : 1;
-  newCodes = new (std::nothrow) int32_t[slots];
-  newText = new (std::nothrow) char[textBytes > 0 ? textBytes : 1];
-  newMessages = new (std::nothrow) char*[slots];
-  newArgs1 = new (std::nothrow) char*[slots];
-  newArgs2 = new (std::nothrow) char*[slots];
-  if (newCodes && newText && newMessages && newArgs1 && newArgs2) return true;
-  release(newCodes, newText, newMessages, newArgs1, newArgs2);
-  newCodes = nullptr;
-  newText = nullptr;
-  newMessages = newArgs1 = newArgs2 = nullptr;
-  return false;
+  codes = new (std::nothrow) int32_t[slots];
+  text = new (std::nothrow) char[textBytes > 0 ? textBytes : 1];
+  messages = new (std::nothrow) char*[slots];
+  args1 = new (std::nothrow) char*[slots];
+  args2 = new (std::nothrow) char*[slots];
+  if (codes && text && messages && args1 && args2) return;
+  delete[] codes;
+  delete[] text;
+  delete[] messages;
+  delete[] args1;
+  delete[] args2;
+  codes = nullptr;
+  text = nullptr;
+  messages = args1 = args2 = nullptr;
 }
 
 inline lxhErrorHandler::lxhErrorHandler(int32_t maxMessageCount, int32_t textBytes) {
@@ -155,23 +175,11 @@ inline lxhErrorHandler::lxhErrorHandler(int32_t maxMessageCount, int32_t textByt
   structSize = sizeof(*this);
   if (maxMessageCount < 0) maxMessageCount = 0;
   if (textBytes < 0) textBytes = 0;
-  // Into locals first: the record is packed, so its fields take no references.
-  int32_t* newCodes;
-  char* newText;
-  char** newMessages;
-  char** newArgs1;
-  char** newArgs2;
-  if (!allocate(maxMessageCount, textBytes, newCodes, newText, newMessages, newArgs1, newArgs2)) return;
-  codes = newCodes;
-  textBuffer = newText;
-  messages = newMessages;
-  args1 = newArgs1;
-  args2 = newArgs2;
-  maxMessages = maxMessageCount;
-  textBufferSize = textBytes;
+  const Areas areas(maxMessageCount, textBytes);
+  if (areas.ok()) takeAreas(areas, maxMessageCount, textBytes);
 }
 
-inline lxhErrorHandler::~lxhErrorHandler() { release(codes, textBuffer, messages, args1, args2); }
+inline lxhErrorHandler::~lxhErrorHandler() { freeAreas(); }
 
 inline char* lxhErrorHandler::storeText(const char* prefix, const char* text) {
   const int32_t room = textBufferSize - bytesUsed;  // bytes left, terminator included
@@ -217,32 +225,21 @@ inline bool lxhErrorHandler::grow(int32_t maxMessageCount, int32_t textBytes) {
   if (maxMessageCount < maxMessages) maxMessageCount = maxMessages;
   if (textBytes < textBufferSize) textBytes = textBufferSize;
   if (maxMessageCount == maxMessages && textBytes == textBufferSize) return true;
-  int32_t* newCodes;
-  char* newText;
-  char** newMessages;
-  char** newArgs1;
-  char** newArgs2;
-  if (!allocate(maxMessageCount, textBytes, newCodes, newText, newMessages, newArgs1, newArgs2))
-    return false;
-  if (bytesUsed > 0) memcpy(newText, textBuffer, static_cast<size_t>(bytesUsed));
+  const Areas fresh(maxMessageCount, textBytes);
+  if (!fresh.ok()) return false;
+  if (bytesUsed > 0) memcpy(fresh.text, textBuffer, static_cast<size_t>(bytesUsed));
   // Texts move with the buffer; the shared empty text stays where it is.
   auto moved = [&](char* p) {
-    return p >= textBuffer && p < textBuffer + textBufferSize ? newText + (p - textBuffer) : p;
+    return p >= textBuffer && p < textBuffer + textBufferSize ? fresh.text + (p - textBuffer) : p;
   };
   for (int32_t i = 0; i < count; ++i) {
-    newCodes[i] = codes[i];
-    newMessages[i] = moved(messages[i]);
-    newArgs1[i] = moved(args1[i]);
-    newArgs2[i] = moved(args2[i]);
+    fresh.codes[i] = codes[i];
+    fresh.messages[i] = moved(messages[i]);
+    fresh.args1[i] = moved(args1[i]);
+    fresh.args2[i] = moved(args2[i]);
   }
-  release(codes, textBuffer, messages, args1, args2);
-  codes = newCodes;
-  textBuffer = newText;
-  messages = newMessages;
-  args1 = newArgs1;
-  args2 = newArgs2;
-  maxMessages = maxMessageCount;
-  textBufferSize = textBytes;
+  freeAreas();
+  takeAreas(fresh, maxMessageCount, textBytes);
   return true;
 }
 

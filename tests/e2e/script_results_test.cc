@@ -2,7 +2,6 @@
 // documents hold: the files a search finds, their hit positions and the
 // "Retrieved:" line, as a user reads them.
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "support/program_run.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/word_positions.h"
 
 namespace {
 
@@ -65,24 +65,6 @@ class ScriptResults : public ::testing::Test {
   lxtest::TempDir dir_;
 };
 
-// Positions of the words of a text as the index counts them: runs of
-// letters, lower-cased, the first at 1.
-std::map<std::string, std::vector<int>> wordPositions(const std::string& text) {
-  std::map<std::string, std::vector<int>> out;
-  int position = 0;
-  std::string word;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
-    if (std::isalpha(c)) {
-      word += static_cast<char>(std::tolower(c));
-    } else if (!word.empty()) {
-      out[word].push_back(++position);
-      word.clear();
-    }
-  }
-  return out;
-}
-
 // The shipped sample, run as run-main.sh runs it, prints for each request
 // the files that hold all of its words, most hits first, each with the
 // positions of those words, highest first, then the totals.
@@ -91,7 +73,7 @@ TEST_F(ScriptResults, ShippedSampleShowsTheFilesAndHitsItsDocumentsHold) {
   std::map<std::string, std::map<std::string, std::vector<int>>> documents;  // path -> word -> positions
   for (const auto& entry : std::filesystem::directory_iterator(docs))
     if (entry.path().extension() == ".txt")
-      documents[entry.path().string()] = wordPositions(lxtest::readFile(entry.path().string()));
+      documents[entry.path().string()] = lxtest::wordPositions(lxtest::readFile(entry.path().string()));
   ASSERT_FALSE(documents.empty());
 
   // A copy of the script, so that its log is written here.

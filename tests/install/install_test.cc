@@ -5,7 +5,6 @@
 // find_package(lexcore).
 #include <sys/stat.h>
 
-#include <cctype>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -18,6 +17,7 @@
 
 #include "support/program_run.h"
 #include "support/temp_dir.h"
+#include "support/word_positions.h"
 
 namespace {
 
@@ -25,23 +25,6 @@ namespace fs = std::filesystem;
 
 // One word for /bin/sh.
 std::string shellWord(const std::string& text) { return "'" + text + "'"; }
-
-// Occurrences of word in text, as the index counts words: runs of letters,
-// case ignored.
-int wordCount(const std::string& text, const std::string& word) {
-  int n = 0;
-  std::string current;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
-    if (std::isalpha(c)) {
-      current += static_cast<char>(std::tolower(c));
-    } else {
-      if (!current.empty() && current == word) ++n;
-      current.clear();
-    }
-  }
-  return n;
-}
 
 class InstalledTree : public ::testing::Test {
  protected:
@@ -75,7 +58,7 @@ class InstalledTree : public ::testing::Test {
     std::multiset<std::string> lines;
     int files = 0, hits = 0;
     for (const auto& [name, text] : notes_) {
-      const int n = wordCount(text, word);
+      const int n = lxtest::wordCount(text, word);
       if (n == 0) continue;
       lines.insert(std::to_string(n) + " " + folder + "/" + name);
       ++files;
@@ -247,7 +230,7 @@ TEST_F(InstalledTree, LxhscriptRunsTheInstalledSample) {
   ASSERT_EQ(run.exitCode, 0) << run.out;
   int harbour = 0;
   for (const fs::directory_entry& doc : fs::directory_iterator(docs))
-    if (wordCount(lxtest::readFile(doc.path()), "harbour") > 0) {
+    if (lxtest::wordCount(lxtest::readFile(doc.path()), "harbour") > 0) {
       ++harbour;
       EXPECT_NE(run.out.find(doc.path().string()), std::string::npos) << doc.path() << "\n" << run.out;
     }
