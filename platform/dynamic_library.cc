@@ -40,9 +40,7 @@ void* librarySymbol(void* handle, const char* name) {
   return dlsym(handle, name);
 }
 
-void closeLibrary(void* handle) {
-  if (handle) dlclose(handle);
-}
+bool closeLibrary(void* handle) { return handle && dlclose(handle) == 0; }
 
 bool libraryPath(void* handle, std::string* out) {
   if (!handle) return false;

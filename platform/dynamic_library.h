@@ -19,8 +19,9 @@ void* openLibrary(const char* path, uint32_t* error);
 // The address of an exported symbol, or null.
 void* librarySymbol(void* handle, const char* name);
 
-// Drops one reference to a library opened with openLibrary.
-void closeLibrary(void* handle);
+// Drops one reference to a library opened with openLibrary; false when the
+// handle is null or the system refuses.
+bool closeLibrary(void* handle);
 
 // The file path the library was loaded from; false when unknown.
 bool libraryPath(void* handle, std::string* out);

@@ -46,7 +46,8 @@ TEST(DynamicLibrary, FindsSymbolsAndItsOwnPath) {
   std::string where;
   ASSERT_TRUE(lx::libraryPath(h, &where));
   EXPECT_EQ(where, path);
-  lx::closeLibrary(h);
+  EXPECT_TRUE(lx::closeLibrary(h));
+  EXPECT_FALSE(lx::closeLibrary(nullptr));
 }
 
 }  // namespace
