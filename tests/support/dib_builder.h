@@ -1,6 +1,7 @@
 // Device-independent bitmaps made byte by byte for tests of their readers:
 // a header of 40 or 12 bytes, a colour table and rows, and the 14-byte file
-// header of a ".bmp" file before them. Header only.
+// header of a ".bmp" file before them; icon files of such pictures. Header
+// only.
 #pragma once
 
 #include <cstdint>
@@ -88,6 +89,42 @@ inline std::string makeBitmapFile(const DibSpec& s, const std::string& dib) {
 inline std::string bgr(uint32_t rgb) {
   return std::string{static_cast<char>(rgb & 0xFF), static_cast<char>((rgb >> 8) & 0xFF),
                      static_cast<char>((rgb >> 16) & 0xFF)};
+}
+
+// An opaque 32-bit icon picture of one colour.
+inline std::string iconPicture(int32_t side, uint32_t rgb) {
+  DibSpec s{.width = side, .height = side, .bits = 32, .iconMask = true};
+  std::vector<std::string> rows(static_cast<size_t>(side));
+  for (std::string& row : rows)
+    for (int32_t x = 0; x < side; ++x) row += bgr(rgb) + "\xFF";
+  return makeDib(s, rows, std::vector<std::string>(static_cast<size_t>(side)));
+}
+
+struct IconEntry {
+  int32_t side;
+  std::string bytes;         // the picture
+  uint32_t offsetShift = 0;  // moves the stated offset (a damaged entry)
+};
+
+// An ".ico" file: its header, one entry each, then the pictures.
+inline std::string makeIconFile(const std::vector<IconEntry>& entries) {
+  std::string out;
+  putLe(out, 0, 2);
+  putLe(out, 1, 2);
+  putLe(out, entries.size(), 2);
+  size_t offset = 6 + 16 * entries.size();
+  for (const IconEntry& e : entries) {
+    putLe(out, static_cast<uint8_t>(e.side), 1);
+    putLe(out, static_cast<uint8_t>(e.side), 1);
+    putLe(out, 0, 2);
+    putLe(out, 1, 2);
+    putLe(out, 32, 2);
+    putLe(out, e.bytes.size(), 4);
+    putLe(out, offset + e.offsetShift, 4);
+    offset += e.bytes.size();
+  }
+  for (const IconEntry& e : entries) out += e.bytes;
+  return out;
 }
 
 }  // namespace lxtest
