@@ -1,7 +1,6 @@
 #include "platform/gdi_objects.h"
 
-#include <mutex>
-#include <unordered_set>
+#include "source/OBJECTS/live_set.h"
 
 namespace lx {
 
@@ -12,13 +11,8 @@ struct GdiObject {
 
 namespace {
 
-struct Live {
-  std::mutex mutex;
-  std::unordered_set<GdiObject*> objects;  // guarded by mutex
-};
-
-Live& live() {
-  static Live l;
+LiveSet& live() {
+  static LiveSet l;
   return l;
 }
 
@@ -27,29 +21,18 @@ GdiObject* create(GdiObject::Kind kind, RgbaImage image) {
       image.pixels.size() != static_cast<size_t>(image.width) * image.height * 4)
     return nullptr;
   auto* object = new GdiObject{kind, std::move(image)};
-  Live& l = live();
-  std::lock_guard<std::mutex> guard(l.mutex);
-  l.objects.insert(object);
+  live().add(object);
   return object;
 }
 
 bool destroy(GdiObject* object, GdiObject::Kind kind) {
-  Live& l = live();
-  {
-    std::lock_guard<std::mutex> guard(l.mutex);
-    auto it = l.objects.find(object);
-    if (it == l.objects.end() || object->kind != kind) return false;
-    l.objects.erase(it);
-  }
+  if (!live().contains(object) || object->kind != kind || !live().take(object)) return false;
   delete object;
   return true;
 }
 
 const RgbaImage* imageOf(GdiObject* object, GdiObject::Kind kind) {
-  Live& l = live();
-  std::lock_guard<std::mutex> guard(l.mutex);
-  if (!l.objects.count(object) || object->kind != kind) return nullptr;
-  return &object->image;
+  return live().contains(object) && object->kind == kind ? &object->image : nullptr;
 }
 
 }  // namespace
@@ -61,11 +44,7 @@ bool DeleteObject(HBITMAP bitmap) { return destroy(bitmap, GdiObject::Kind::Bitm
 const RgbaImage* iconImage(HICON icon) { return imageOf(icon, GdiObject::Kind::Icon); }
 const RgbaImage* bitmapImage(HBITMAP bitmap) { return imageOf(bitmap, GdiObject::Kind::Bitmap); }
 
-size_t liveGdiObjects() {
-  Live& l = live();
-  std::lock_guard<std::mutex> guard(l.mutex);
-  return l.objects.size();
-}
+size_t liveGdiObjects() { return live().size(); }
 
 bool suitsSizeBetter(int32_t candidate, int32_t current, int32_t size) {
   if (current <= 0) return true;

@@ -1,26 +1,22 @@
 #include "platform/global_memory.h"
 
-#include <mutex>
+#include <atomic>
 #include <new>
-#include <unordered_set>
 #include <vector>
+
+#include "source/OBJECTS/live_set.h"
 
 namespace lx {
 
 struct GlobalBlock {
   std::vector<uint8_t> bytes;
-  uint32_t locks = 0;
+  std::atomic<uint32_t> locks{0};
 };
 
 namespace {
 
-struct Live {
-  std::mutex mutex;
-  std::unordered_set<GlobalBlock*> blocks;  // guarded by mutex
-};
-
-Live& live() {
-  static Live l;
+LiveSet& live() {
+  static LiveSet l;
   return l;
 }
 
@@ -29,49 +25,34 @@ Live& live() {
 HGLOBAL GlobalAlloc(uint32_t, size_t bytes) {
   GlobalBlock* block = nullptr;
   try {
-    block = new GlobalBlock{std::vector<uint8_t>(bytes, 0), 0};
+    block = new GlobalBlock{std::vector<uint8_t>(bytes, 0)};
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  Live& l = live();
-  std::lock_guard<std::mutex> guard(l.mutex);
-  l.blocks.insert(block);
+  live().add(block);
   return block;
 }
 
 void* GlobalLock(HGLOBAL block) {
-  Live& l = live();
-  std::lock_guard<std::mutex> guard(l.mutex);
-  if (!l.blocks.count(block)) return nullptr;
+  if (!live().contains(block)) return nullptr;
   ++block->locks;
   return block->bytes.data();
 }
 
 bool GlobalUnlock(HGLOBAL block) {
-  Live& l = live();
-  std::lock_guard<std::mutex> guard(l.mutex);
-  if (!l.blocks.count(block) || block->locks == 0) return false;
-  return --block->locks > 0;
+  if (!live().contains(block)) return false;
+  uint32_t locks = block->locks.load();
+  while (locks > 0 && !block->locks.compare_exchange_weak(locks, locks - 1)) {
+  }
+  return locks > 1;
 }
 
-uint32_t globalLockCount(HGLOBAL block) {
-  Live& l = live();
-  std::lock_guard<std::mutex> guard(l.mutex);
-  return l.blocks.count(block) ? block->locks : 0;
-}
+uint32_t globalLockCount(HGLOBAL block) { return live().contains(block) ? block->locks.load() : 0; }
 
-size_t GlobalSize(HGLOBAL block) {
-  Live& l = live();
-  std::lock_guard<std::mutex> guard(l.mutex);
-  return l.blocks.count(block) ? block->bytes.size() : 0;
-}
+size_t GlobalSize(HGLOBAL block) { return live().contains(block) ? block->bytes.size() : 0; }
 
 HGLOBAL GlobalFree(HGLOBAL block) {
-  Live& l = live();
-  {
-    std::lock_guard<std::mutex> guard(l.mutex);
-    if (!l.blocks.erase(block)) return block;
-  }
+  if (!live().take(block)) return block;
   delete block;
   return nullptr;
 }

@@ -149,7 +149,6 @@ int32_t QMXLINK_Initialize() {
   auto gate = reinterpret_cast<LinkGateFn>(lx::librarySymbol(manager, "VexLink_Entry_Gate"));
   int32_t result = 2;
   if (gate) {
-    const LinkCallbacks& callbacks = LinkModuleCallbacks();
     LinkThunkBlock thunks = {kThunkVersion, static_cast<int32_t>(sizeof(LinkThunkBlock)),
                              {reinterpret_cast<void*>(&ForwardHostCall1),
                               reinterpret_cast<void*>(&ForwardHostCall2),
@@ -160,17 +159,8 @@ int32_t QMXLINK_Initialize() {
                               reinterpret_cast<void*>(&ForwardHostCall7),
                               reinterpret_cast<void*>(&ForwardHostCall8),
                               reinterpret_cast<void*>(&ForwardHostCall9)}};
-    LinkRegistration registration = {kLinkVersion,
-                                     static_cast<int32_t>(sizeof(LinkRegistration)),
-                                     &thunks,
-                                     0,
-                                     callbacks.init,
-                                     callbacks.term,
-                                     callbacks.getCaps,
-                                     callbacks.send,
-                                     callbacks.command,
-                                     callbacks.settingsDlgProc,
-                                     callbacks.initWithResources};
+    LinkRegistration registration = {kLinkVersion, static_cast<int32_t>(sizeof(LinkRegistration)),
+                                     &thunks, 0, LinkModuleCallbacks()};
     LinkServiceTable* reply = nullptr;
     intptr_t link = 0;
     result = gate(LinkModuleInstance(), &registration, &reply, &link);

@@ -31,15 +31,6 @@ LINK_EXPORT int32_t QMXLINK_Setup(intptr_t a, intptr_t b);
 
 // The module's own callbacks, handed to the manager in the registration.
 // Each module defines LinkModuleCallbacks.
-struct LinkCallbacks {
-  LinkInitFn init;
-  LinkTermFn term;
-  LinkGetCapsFn getCaps;
-  LinkSendFn send;
-  LinkCommandFn command;
-  LinkSettingsDlgProcFn settingsDlgProc;
-  LinkInitWithResourcesFn initWithResources;
-};
 const LinkCallbacks& LinkModuleCallbacks();
 
 // Forwarder k sets the host's current link to this module's and calls entry

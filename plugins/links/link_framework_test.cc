@@ -34,13 +34,13 @@ TEST_F(LinkFramework, RegistersTheModuleCallbacksAndForwardersThroughTheGate) {
   EXPECT_EQ(r.size, static_cast<int32_t>(sizeof(LinkRegistration)));
   EXPECT_EQ(r.reserved, 0);
   const LinkCallbacks& own = LinkModuleCallbacks();
-  EXPECT_EQ(r.init, own.init);
-  EXPECT_EQ(r.term, own.term);
-  EXPECT_EQ(r.getCaps, own.getCaps);
-  EXPECT_EQ(r.send, own.send);
-  EXPECT_EQ(r.command, own.command);
-  EXPECT_EQ(r.settingsDlgProc, own.settingsDlgProc);
-  EXPECT_EQ(r.initWithResources, own.initWithResources);
+  EXPECT_EQ(r.callbacks.init, own.init);
+  EXPECT_EQ(r.callbacks.term, own.term);
+  EXPECT_EQ(r.callbacks.getCaps, own.getCaps);
+  EXPECT_EQ(r.callbacks.send, own.send);
+  EXPECT_EQ(r.callbacks.command, own.command);
+  EXPECT_EQ(r.callbacks.settingsDlgProc, own.settingsDlgProc);
+  EXPECT_EQ(r.callbacks.initWithResources, own.initWithResources);
 
   const LinkThunkBlock& t = manager.thunks();
   EXPECT_EQ(t.version, 1);

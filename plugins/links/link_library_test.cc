@@ -78,19 +78,19 @@ TEST_F(RavenpostLibrary, TheHostBindsItAndSendsFilesToTheClient) {
   useCurrentLayout();
   ASSERT_EQ(exported<int32_t (*)()>("QMXLINK_Initialize")(), 0);
   const LinkRegistration& r = manager.registration();
-  ASSERT_NE(r.initWithResources, nullptr);
+  ASSERT_NE(r.callbacks.initWithResources, nullptr);
   ASSERT_NE(manager.instance(), nullptr);
   EXPECT_NE(manager.instance(), LinkModuleInstance()) << "the library's own instance";
 
   void* resources = nullptr;
-  ASSERT_EQ(r.initWithResources(manager.instance(), &resources), 0);
+  ASSERT_EQ(r.callbacks.initWithResources(manager.instance(), &resources), 0);
   EXPECT_NE(resources, nullptr) << "the shared resource library beside the module";
   std::vector<FakeLinkCall> registered = manager.calls(kHostRegisterLink);
   ASSERT_EQ(registered.size(), 1u);
   auto* record = reinterpret_cast<LinkSettingsRecord*>(registered[0].args[0]);
 
   intptr_t name = 0;
-  EXPECT_EQ(r.getCaps(0, record, 4, &name), 0xF925);
+  EXPECT_EQ(r.callbacks.getCaps(0, record, 4, &name), 0xF925);
   ASSERT_NE(name, 0);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(name)), u"Ravenpost");
 
@@ -98,13 +98,13 @@ TEST_F(RavenpostLibrary, TheHostBindsItAndSendsFilesToTheClient) {
   manager.setItem(2, 9, u"/srv/folder");
   manager.setItem(3, 4, u"/srv/\"quoted\".txt");
   HostItemRef items[] = {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}};
-  EXPECT_EQ(r.send(0, 0, items, 3), 0);
+  EXPECT_EQ(r.callbacks.send(0, 0, items, 3), 0);
   std::vector<std::vector<std::string>> runs = client.runs(1);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0], (std::vector<std::string>{ClientRuns::program(), "/srv/doc one.pdf",
                                                "/srv/\"quoted\".txt"}));
 
-  r.term();
+  r.callbacks.term();
   EXPECT_EQ(manager.calls(kHostUnregisterLink).size(), 1u);
   EXPECT_EQ(manager.liveBlocks(), 0);
   EXPECT_EQ(uninitialize()(), 4);

@@ -9,7 +9,7 @@
 // the two leading words; service position p is services[(p - 60) / 4].
 //
 //   LinkRegistration  version 0x5000, size, thunks, reserved 0, then the
-//                     module's seven callbacks
+//                     module's seven callbacks (LinkCallbacks)
 //   LinkThunkBlock    version 1, size, ForwardHostCall1 .. ForwardHostCall9
 //   LinkServiceTable  (not used), size in layout bytes (228 to 540 copied),
 //                     host interface block, current-link variable, (not
@@ -74,11 +74,8 @@ struct LinkThunkBlock {
   void* forwarders[kForwarderCount];
 };
 
-struct LinkRegistration {
-  int32_t version;  // kLinkVersion
-  int32_t size;     // sizeof(LinkRegistration)
-  LinkThunkBlock* thunks;
-  intptr_t reserved;  // 0; a native word, so the callbacks stay aligned
+// The module's own callbacks, in the registration's order.
+struct LinkCallbacks {
   LinkInitFn init;
   LinkTermFn term;
   LinkGetCapsFn getCaps;
@@ -86,6 +83,14 @@ struct LinkRegistration {
   LinkCommandFn command;
   LinkSettingsDlgProcFn settingsDlgProc;
   LinkInitWithResourcesFn initWithResources;
+};
+
+struct LinkRegistration {
+  int32_t version;  // kLinkVersion
+  int32_t size;     // sizeof(LinkRegistration)
+  LinkThunkBlock* thunks;
+  intptr_t reserved;  // 0; a native word, so the callbacks stay aligned
+  LinkCallbacks callbacks;
 };
 
 // The block of host functions behind the forwarders: forwarder k calls
@@ -116,6 +121,7 @@ struct LinkServiceTable {
 // Every field falls in its native place without packing.
 static_assert(sizeof(LinkThunkBlock) == 8 + kForwarderCount * sizeof(void*));
 static_assert(sizeof(LinkRegistration) == 8 + 9 * sizeof(void*));
+static_assert(offsetof(LinkRegistration, callbacks) == 8 + 2 * sizeof(void*));
 static_assert(offsetof(LinkServiceTable, host) == 8);
 static_assert(offsetof(LinkServiceTable, services) == 8 + (kFirstService - 8) * 2);
 static_assert(sizeof(LinkServiceTable) == 8 + (kMaxServiceTable - 8) * 2);

@@ -15,27 +15,21 @@
 
 namespace {
 
-using Fn1 = int32_t (*)(intptr_t);
-using Fn2 = int32_t (*)(intptr_t, intptr_t);
-using Fn3 = int32_t (*)(intptr_t, intptr_t, intptr_t);
-using Fn4 = int32_t (*)(intptr_t, intptr_t, intptr_t, intptr_t);
-using Fn8 = int32_t (*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
-                        intptr_t);
-
+// The engine's entries have the shapes of the exports of the same names.
 struct OcrEngineBinding {
   void* engine = nullptr;  // the loaded engine library
   int32_t users = 0;       // acquisitions not yet released
-  Fn3 initialize = nullptr;
-  Fn1 uninitialize = nullptr;
-  Fn2 getProductName = nullptr;
-  Fn2 listFormats = nullptr;
-  Fn2 preferences = nullptr;
-  Fn8 processImagesEx = nullptr;
-  Fn4 processImagesEx2 = nullptr;  // optional
-  Fn4 setFlags = nullptr;
-  Fn1 getCurrentLanguage = nullptr;
-  Fn1 setCurrentLanguage = nullptr;
-  Fn2 getLanguageInfo = nullptr;
+  decltype(&OCRInitialize) initialize = nullptr;
+  decltype(&OCRUninitialize) uninitialize = nullptr;
+  decltype(&OCRGetProductName) getProductName = nullptr;
+  decltype(&OCRListFormats) listFormats = nullptr;
+  decltype(&OCRPreferences) preferences = nullptr;
+  decltype(&OCRProcessImagesEx) processImagesEx = nullptr;
+  decltype(&OCRProcessImagesEx2) processImagesEx2 = nullptr;  // optional
+  decltype(&OCRSetFlags) setFlags = nullptr;
+  decltype(&OCRGetCurrentLanguage) getCurrentLanguage = nullptr;
+  decltype(&OCRSetCurrentLanguage) setCurrentLanguage = nullptr;
+  decltype(&OCRGetLanguageInfo) getLanguageInfo = nullptr;
   std::string moduleFolder;  // without the final '/'
 };
 
@@ -92,17 +86,17 @@ bool AcquireOcrEngine() {
   }
   if (!engine) return false;
   OcrEngineBinding e;
-  e.initialize = entry<Fn3>(engine, "OCRInitialize");
-  e.uninitialize = entry<Fn1>(engine, "OCRUninitialize");
-  e.getProductName = entry<Fn2>(engine, "OCRGetProductName");
-  e.listFormats = entry<Fn2>(engine, "OCRListFormats");
-  e.preferences = entry<Fn2>(engine, "OCRPreferences");
-  e.processImagesEx = entry<Fn8>(engine, "OCRProcessImagesEx");
-  e.processImagesEx2 = entry<Fn4>(engine, "OCRProcessImagesEx2");
-  e.setFlags = entry<Fn4>(engine, "OCRSetFlags");
-  e.getCurrentLanguage = entry<Fn1>(engine, "OCRGetCurrentLanguage");
-  e.setCurrentLanguage = entry<Fn1>(engine, "OCRSetCurrentLanguage");
-  e.getLanguageInfo = entry<Fn2>(engine, "OCRGetLanguageInfo");
+  e.initialize = entry<decltype(e.initialize)>(engine, "OCRInitialize");
+  e.uninitialize = entry<decltype(e.uninitialize)>(engine, "OCRUninitialize");
+  e.getProductName = entry<decltype(e.getProductName)>(engine, "OCRGetProductName");
+  e.listFormats = entry<decltype(e.listFormats)>(engine, "OCRListFormats");
+  e.preferences = entry<decltype(e.preferences)>(engine, "OCRPreferences");
+  e.processImagesEx = entry<decltype(e.processImagesEx)>(engine, "OCRProcessImagesEx");
+  e.processImagesEx2 = entry<decltype(e.processImagesEx2)>(engine, "OCRProcessImagesEx2");
+  e.setFlags = entry<decltype(e.setFlags)>(engine, "OCRSetFlags");
+  e.getCurrentLanguage = entry<decltype(e.getCurrentLanguage)>(engine, "OCRGetCurrentLanguage");
+  e.setCurrentLanguage = entry<decltype(e.setCurrentLanguage)>(engine, "OCRSetCurrentLanguage");
+  e.getLanguageInfo = entry<decltype(e.getLanguageInfo)>(engine, "OCRGetLanguageInfo");
   if (!e.initialize || !e.uninitialize || !e.getProductName || !e.listFormats || !e.preferences ||
       !e.processImagesEx || !e.setFlags || !e.getCurrentLanguage || !e.setCurrentLanguage ||
       !e.getLanguageInfo) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ocr_link.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -29,13 +30,8 @@ struct LogLine {
   std::vector<intptr_t> args;
 };
 
-using Fn0 = int32_t (*)();
-using Fn1 = int32_t (*)(intptr_t);
-using Fn2 = int32_t (*)(intptr_t, intptr_t);
-using Fn3 = int32_t (*)(intptr_t, intptr_t, intptr_t);
-using Fn4 = int32_t (*)(intptr_t, intptr_t, intptr_t, intptr_t);
-using Fn8 = int32_t (*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
-                        intptr_t);
+// An export of a loaded module, with the type it is declared with.
+#define OCR_IN(module, name) reinterpret_cast<decltype(&name)>(dlsym(module, #name))
 
 std::string currentFolder() {
   std::vector<char> buffer(PATH_MAX * 4);
@@ -63,12 +59,6 @@ class OcrLink : public ::testing::Test {
     fs::copy_file(module, copy);
     handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
-  }
-  template <class Fn>
-  Fn fn(const char* name) {
-    auto f = reinterpret_cast<Fn>(dlsym(handle, name));
-    EXPECT_NE(f, nullptr) << name;
-    return f;
   }
   static std::string engine(const std::string& name) { return std::string(LXTEST_LINKS_DIR) + "/" + name; }
 
@@ -105,10 +95,10 @@ class OcrLink : public ::testing::Test {
 
 TEST_F(OcrLink, InitializeHoldsTheEngineUntilUninitialize) {
   load(GLYPHGATE_LIBRARY, engine("libglyphcore.so"));
-  int32_t init = fn<Fn3>("OCRInitialize")(1, 2, 3);
+  int32_t init = OCR_IN(handle, OCRInitialize)(1, 2, 3);
   std::vector<int32_t> answers;
-  for (int i = 0; i < 3; ++i) answers.push_back(fn<Fn2>("OCRGetProductName")(10 + i, 20 + i));
-  EXPECT_NE(fn<Fn1>("OCRUninitialize")(4), 0);
+  for (int i = 0; i < 3; ++i) answers.push_back(OCR_IN(handle, OCRGetProductName)(10 + i, 20 + i));
+  EXPECT_NE(OCR_IN(handle, OCRUninitialize)(4), 0);
   EXPECT_EQ(events(), (std::vector<std::string>{"load", "OCRInitialize", "OCRGetProductName",
                                                 "OCRGetProductName", "OCRGetProductName",
                                                 "OCRUninitialize", "unload"}));
@@ -120,22 +110,22 @@ TEST_F(OcrLink, InitializeHoldsTheEngineUntilUninitialize) {
     EXPECT_EQ(lines[2 + i].args, (std::vector<intptr_t>{10 + i, 20 + i}));
   }
   EXPECT_EQ(lines[5].args, std::vector<intptr_t>{4});
-  EXPECT_EQ(fn<Fn1>("OCRUninitialize")(4), 0) << "nothing loaded: nothing called";
+  EXPECT_EQ(OCR_IN(handle, OCRUninitialize)(4), 0) << "nothing loaded: nothing called";
   EXPECT_EQ(events().size(), 7u);
 }
 
 TEST_F(OcrLink, OtherCallsLoadAndUnloadTheEngineEachTime) {
   load(GLYPHGATE_LIBRARY, engine("libglyphcore.so"));
-  EXPECT_EQ(fn<Fn0>("OCRIsAvailable")(), 1);
-  fn<Fn1>("OCRGetCurrentLanguage")(5);
-  fn<Fn1>("OCRSetCurrentLanguage")(6);
+  EXPECT_EQ(OCR_IN(handle, OCRIsAvailable)(), 1);
+  OCR_IN(handle, OCRGetCurrentLanguage)(5);
+  OCR_IN(handle, OCRSetCurrentLanguage)(6);
   EXPECT_EQ(events(), (std::vector<std::string>{"load", "unload", "load", "OCRGetCurrentLanguage",
                                                 "unload", "load", "OCRSetCurrentLanguage", "unload"}));
 }
 
 TEST_F(OcrLink, ArgumentsAndAnswersPassUnchanged) {
   load(GLYPHGATE_LIBRARY, engine("libglyphcore.so"));
-  ASSERT_NE(fn<Fn3>("OCRInitialize")(0, 0, 0), 7);
+  ASSERT_NE(OCR_IN(handle, OCRInitialize)(0, 0, 0), 7);
   const intptr_t big = static_cast<intptr_t>(0x7FFF12345678LL);
   struct Case {
     const char* name;
@@ -143,17 +133,17 @@ TEST_F(OcrLink, ArgumentsAndAnswersPassUnchanged) {
     std::vector<intptr_t> args;
   };
   std::vector<Case> cases = {
-      {"OCRGetProductName", [&] { return fn<Fn2>("OCRGetProductName")(big, -1); }, {big, -1}},
-      {"OCRListFormats", [&] { return fn<Fn2>("OCRListFormats")(3, 4); }, {3, 4}},
-      {"OCRPreferences", [&] { return fn<Fn2>("OCRPreferences")(5, big); }, {5, big}},
+      {"OCRGetProductName", [&] { return OCR_IN(handle, OCRGetProductName)(big, -1); }, {big, -1}},
+      {"OCRListFormats", [&] { return OCR_IN(handle, OCRListFormats)(3, 4); }, {3, 4}},
+      {"OCRPreferences", [&] { return OCR_IN(handle, OCRPreferences)(5, big); }, {5, big}},
       {"OCRProcessImagesEx",
-       [&] { return fn<Fn8>("OCRProcessImagesEx")(1, 2, 3, 4, 5, 6, 7, big); },
+       [&] { return OCR_IN(handle, OCRProcessImagesEx)(1, 2, 3, 4, 5, 6, 7, big); },
        {1, 2, 3, 4, 5, 6, 7, big}},
-      {"OCRProcessImagesEx2", [&] { return fn<Fn4>("OCRProcessImagesEx2")(9, 8, 7, 6); }, {9, 8, 7, 6}},
-      {"OCRSetFlags", [&] { return fn<Fn4>("OCRSetFlags")(1, 0, 1, 0); }, {1, 0, 1, 0}},
-      {"OCRGetCurrentLanguage", [&] { return fn<Fn1>("OCRGetCurrentLanguage")(big); }, {big}},
-      {"OCRSetCurrentLanguage", [&] { return fn<Fn1>("OCRSetCurrentLanguage")(44); }, {44}},
-      {"OCRGetLanguageInfo", [&] { return fn<Fn2>("OCRGetLanguageInfo")(2, 3); }, {2, 3}},
+      {"OCRProcessImagesEx2", [&] { return OCR_IN(handle, OCRProcessImagesEx2)(9, 8, 7, 6); }, {9, 8, 7, 6}},
+      {"OCRSetFlags", [&] { return OCR_IN(handle, OCRSetFlags)(1, 0, 1, 0); }, {1, 0, 1, 0}},
+      {"OCRGetCurrentLanguage", [&] { return OCR_IN(handle, OCRGetCurrentLanguage)(big); }, {big}},
+      {"OCRSetCurrentLanguage", [&] { return OCR_IN(handle, OCRSetCurrentLanguage)(44); }, {44}},
+      {"OCRGetLanguageInfo", [&] { return OCR_IN(handle, OCRGetLanguageInfo)(2, 3); }, {2, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,7 +153,7 @@ TEST_F(OcrLink, ArgumentsAndAnswersPassUnchanged) {
     EXPECT_EQ(last.args, c.args);
     EXPECT_EQ(last.answer, answer);
   }
-  fn<Fn1>("OCRUninitialize")(0);
+  OCR_IN(handle, OCRUninitialize)(0);
   EXPECT_EQ(events().back(), "unload");
 }
 
@@ -182,10 +172,10 @@ TEST_F(OcrLink, ImageCallsRunInTheModuleFolderAndComeBackToTheCallersOfAnyLength
     std::function<void()> call;
     bool inModuleFolder;
   } cases[] = {
-      {"OCRProcessImagesEx", [&] { fn<Fn8>("OCRProcessImagesEx")(1, 2, 3, 4, 5, 6, 7, 8); }, true},
-      {"OCRProcessImagesEx2", [&] { fn<Fn4>("OCRProcessImagesEx2")(1, 2, 3, 4); }, true},
-      {"OCRListFormats", [&] { fn<Fn2>("OCRListFormats")(1, 2); }, true},
-      {"OCRGetProductName", [&] { fn<Fn2>("OCRGetProductName")(1, 2); }, false},
+      {"OCRProcessImagesEx", [&] { OCR_IN(handle, OCRProcessImagesEx)(1, 2, 3, 4, 5, 6, 7, 8); }, true},
+      {"OCRProcessImagesEx2", [&] { OCR_IN(handle, OCRProcessImagesEx2)(1, 2, 3, 4); }, true},
+      {"OCRListFormats", [&] { OCR_IN(handle, OCRListFormats)(1, 2); }, true},
+      {"OCRGetProductName", [&] { OCR_IN(handle, OCRGetProductName)(1, 2); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -201,11 +191,11 @@ TEST_F(OcrLink, ImageCallsRunInTheModuleFolderAndComeBackToTheCallersOfAnyLength
 
 TEST_F(OcrLink, AnEngineWithoutProcessImagesEx2IsAcceptedAndAnswers7ForIt) {
   load(GLYPHGATE_LIBRARY, engine("noex2/libglyphcore.so"));
-  EXPECT_EQ(fn<Fn0>("OCRIsAvailable")(), 1);
-  EXPECT_EQ(fn<Fn4>("OCRProcessImagesEx2")(1, 2, 3, 4), 7);
-  int32_t name = fn<Fn2>("OCRGetProductName")(1, 2);
+  EXPECT_EQ(OCR_IN(handle, OCRIsAvailable)(), 1);
+  EXPECT_EQ(OCR_IN(handle, OCRProcessImagesEx2)(1, 2, 3, 4), 7);
+  int32_t name = OCR_IN(handle, OCRGetProductName)(1, 2);
   EXPECT_EQ(log().at(log().size() - 2).answer, name);
-  int32_t images = fn<Fn8>("OCRProcessImagesEx")(1, 2, 3, 4, 5, 6, 7, 8);
+  int32_t images = OCR_IN(handle, OCRProcessImagesEx)(1, 2, 3, 4, 5, 6, 7, 8);
   EXPECT_EQ(log().at(log().size() - 2).answer, images);
   for (const std::string& e : events()) EXPECT_NE(e, "OCRProcessImagesEx2");
 }
@@ -223,32 +213,31 @@ TEST_F(OcrLink, WithoutAnEngineEveryCallAnswers7) {
     fs::copy_file(GLYPHGATE_LIBRARY, own.file("libglyphgate.so"));
     void* module = dlopen(own.file("libglyphgate.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr);
-    auto call = [&](const char* name) { return dlsym(module, name); };
-    EXPECT_EQ(reinterpret_cast<Fn0>(call("OCRIsAvailable"))(), 0);
-    EXPECT_EQ(reinterpret_cast<Fn3>(call("OCRInitialize"))(1, 2, 3), 7);
-    EXPECT_EQ(reinterpret_cast<Fn2>(call("OCRGetProductName"))(1, 2), 7);
-    EXPECT_EQ(reinterpret_cast<Fn2>(call("OCRListFormats"))(1, 2), 7);
-    EXPECT_EQ(reinterpret_cast<Fn2>(call("OCRPreferences"))(1, 2), 7);
-    EXPECT_EQ(reinterpret_cast<Fn8>(call("OCRProcessImagesEx"))(1, 2, 3, 4, 5, 6, 7, 8), 7);
-    EXPECT_EQ(reinterpret_cast<Fn4>(call("OCRProcessImagesEx2"))(1, 2, 3, 4), 7);
-    EXPECT_EQ(reinterpret_cast<Fn4>(call("OCRSetFlags"))(1, 2, 3, 4), 7);
-    EXPECT_EQ(reinterpret_cast<Fn1>(call("OCRGetCurrentLanguage"))(1), 7);
-    EXPECT_EQ(reinterpret_cast<Fn1>(call("OCRSetCurrentLanguage"))(1), 7);
-    EXPECT_EQ(reinterpret_cast<Fn2>(call("OCRGetLanguageInfo"))(1, 2), 7);
-    EXPECT_EQ(reinterpret_cast<Fn1>(call("OCRUninitialize"))(1), 0);
+    EXPECT_EQ(OCR_IN(module, OCRIsAvailable)(), 0);
+    EXPECT_EQ(OCR_IN(module, OCRInitialize)(1, 2, 3), 7);
+    EXPECT_EQ(OCR_IN(module, OCRGetProductName)(1, 2), 7);
+    EXPECT_EQ(OCR_IN(module, OCRListFormats)(1, 2), 7);
+    EXPECT_EQ(OCR_IN(module, OCRPreferences)(1, 2), 7);
+    EXPECT_EQ(OCR_IN(module, OCRProcessImagesEx)(1, 2, 3, 4, 5, 6, 7, 8), 7);
+    EXPECT_EQ(OCR_IN(module, OCRProcessImagesEx2)(1, 2, 3, 4), 7);
+    EXPECT_EQ(OCR_IN(module, OCRSetFlags)(1, 2, 3, 4), 7);
+    EXPECT_EQ(OCR_IN(module, OCRGetCurrentLanguage)(1), 7);
+    EXPECT_EQ(OCR_IN(module, OCRSetCurrentLanguage)(1), 7);
+    EXPECT_EQ(OCR_IN(module, OCRGetLanguageInfo)(1, 2), 7);
+    EXPECT_EQ(OCR_IN(module, OCRUninitialize)(1), 0);
   }
   EXPECT_TRUE(events().empty());
 }
 
 TEST_F(OcrLink, SetFlagsGoesThroughOnlyWhileTheEngineIsLoaded) {
   load(GLYPHGATE_LIBRARY, engine("libglyphcore.so"));
-  EXPECT_EQ(fn<Fn4>("OCRSetFlags")(1, 2, 3, 4), 7);
+  EXPECT_EQ(OCR_IN(handle, OCRSetFlags)(1, 2, 3, 4), 7);
   EXPECT_TRUE(events().empty()) << "no load for it";
-  fn<Fn3>("OCRInitialize")(0, 0, 0);
-  int32_t flags = fn<Fn4>("OCRSetFlags")(1, 2, 3, 4);
+  OCR_IN(handle, OCRInitialize)(0, 0, 0);
+  int32_t flags = OCR_IN(handle, OCRSetFlags)(1, 2, 3, 4);
   EXPECT_EQ(log().back().name, "OCRSetFlags");
   EXPECT_EQ(log().back().answer, flags);
-  fn<Fn1>("OCRUninitialize")(0);
+  OCR_IN(handle, OCRUninitialize)(0);
 }
 
 TEST_F(OcrLink, EachBuildLoadsItsOwnEngine) {
@@ -260,8 +249,8 @@ TEST_F(OcrLink, EachBuildLoadsItsOwnEngine) {
     x = dlopen(folder.file("libglyphgatex.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(x, nullptr);
   }
-  fn<Fn2>("OCRGetProductName")(1, 1);
-  reinterpret_cast<Fn2>(dlsym(x, "OCRGetProductName"))(2, 2);
+  OCR_IN(handle, OCRGetProductName)(1, 1);
+  OCR_IN(x, OCRGetProductName)(2, 2);
   std::vector<LogLine> lines = log();
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[1].engine, "glyphcore");

@@ -40,6 +40,15 @@ Handle typedValueHandle() {
   return h;
 }
 
+template <class Object>
+NumberSettingHandle<Object>* numberSetting(int32_t rootKind, const char16_t* keyPath,
+                                           const char16_t* valueName, int32_t def) {
+  using Handle = NumberSettingHandle<Object>;
+  Handle h = typedValueHandle<Handle>();
+  h.Set = [](Handle* self, int32_t value) { self->object->Set(value); };
+  return makeHandle<Handle, Object>(h, RegRoot(rootKind), text(keyPath), text(valueName), def);
+}
+
 }  // namespace
 
 RegSectionHandle* CreateRegSectionHandle(int32_t rootKind, const char16_t* keyPath) {
@@ -68,18 +77,12 @@ RegSectionHandle* CreateRegSectionHandle(int32_t rootKind, const char16_t* keyPa
 
 DwordSettingHandle* CreateDwordSetting(int32_t rootKind, const char16_t* keyPath,
                                        const char16_t* valueName, int32_t def) {
-  DwordSettingHandle h = typedValueHandle<DwordSettingHandle>();
-  h.Set = [](DwordSettingHandle* self, int32_t value) { self->object->Set(value); };
-  return makeHandle<DwordSettingHandle, RegKeyDWORD>(h, RegRoot(rootKind), text(keyPath),
-                                                     text(valueName), def);
+  return numberSetting<RegKeyDWORD>(rootKind, keyPath, valueName, def);
 }
 
 BoolSettingHandle* CreateBoolSetting(int32_t rootKind, const char16_t* keyPath,
                                      const char16_t* valueName, int32_t def) {
-  BoolSettingHandle h = typedValueHandle<BoolSettingHandle>();
-  h.Set = [](BoolSettingHandle* self, int32_t value) { self->object->Set(value); };
-  return makeHandle<BoolSettingHandle, RegKeyBOOL>(h, RegRoot(rootKind), text(keyPath),
-                                                   text(valueName), def);
+  return numberSetting<RegKeyBOOL>(rootKind, keyPath, valueName, def);
 }
 
 StringSettingHandle* CreateStringSetting(int32_t rootKind, const char16_t* keyPath,

@@ -28,21 +28,17 @@ struct RegSectionHandle {
   void (*destroy)(RegSectionHandle** handle);
 };
 
-struct DwordSettingHandle {
-  RegKeyDWORD* object;
-  int32_t (*Exists)(DwordSettingHandle* handle);
-  void (*Set)(DwordSettingHandle* handle, int32_t value);
-  int32_t (*Get)(DwordSettingHandle* handle);
-  void (*destroy)(DwordSettingHandle** handle);
+// The two kinds of DWORD value: numbers and switches.
+template <class Object>
+struct NumberSettingHandle {
+  Object* object;
+  int32_t (*Exists)(NumberSettingHandle* handle);
+  void (*Set)(NumberSettingHandle* handle, int32_t value);
+  int32_t (*Get)(NumberSettingHandle* handle);
+  void (*destroy)(NumberSettingHandle** handle);
 };
-
-struct BoolSettingHandle {
-  RegKeyBOOL* object;
-  int32_t (*Exists)(BoolSettingHandle* handle);
-  void (*Set)(BoolSettingHandle* handle, int32_t value);
-  int32_t (*Get)(BoolSettingHandle* handle);
-  void (*destroy)(BoolSettingHandle** handle);
-};
+using DwordSettingHandle = NumberSettingHandle<RegKeyDWORD>;
+using BoolSettingHandle = NumberSettingHandle<RegKeyBOOL>;
 
 struct StringSettingHandle {
   RegKeySTR* object;

@@ -22,10 +22,20 @@ class LiveSet {
     std::lock_guard<std::mutex> lock(mutex_);
     live_.erase(p);
   }
+  // Removes p: true when it was there, so that of two callers only one
+  // frees the object.
+  bool take(const void* p) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return live_.erase(p) != 0;
+  }
   // False for null.
   bool contains(const void* p) const {
     std::lock_guard<std::mutex> lock(mutex_);
     return p != nullptr && live_.count(p) != 0;
+  }
+  size_t size() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return live_.size();
   }
 
  private:

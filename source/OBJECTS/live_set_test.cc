@@ -19,6 +19,19 @@ TEST(LiveSet, KnowsOnlyWhatIsBetweenAddAndRemove) {
   EXPECT_FALSE(set.contains(&b));
 }
 
+TEST(LiveSet, OnlyTheFirstTakeFindsAnObject) {
+  lx::LiveSet set;
+  int a = 0, b = 0;
+  set.add(&a);
+  set.add(&b);
+  EXPECT_EQ(set.size(), 2u);
+  EXPECT_TRUE(set.take(&a));
+  EXPECT_FALSE(set.take(&a));
+  EXPECT_FALSE(set.contains(&a));
+  EXPECT_TRUE(set.contains(&b));
+  EXPECT_EQ(set.size(), 1u);
+}
+
 TEST(LiveSet, ThreadsAddAndRemoveTheirOwnObjects) {
   lx::LiveSet set;
   std::vector<int> objects(8 * 500);
