@@ -19,7 +19,7 @@ constexpr size_t kPathUnits = 260;
 
 bool isNumber(const char16_t* text) { return text && *text && IsAllDigits(text); }
 
-// The file a specification names; empty when a bare name has no utilities
+// The file a picture text names; empty when a bare name has no utilities
 // folder to lie in.
 std::u16string pictureFile(const char16_t* text) {
   std::u16string name(text);

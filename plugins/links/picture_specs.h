@@ -1,16 +1,16 @@
 // Pictures a link module is told to show, named in the link manager's
-// "VEXLINK.INI" or in the registry. A specification is a number (a resource
+// "VEXLINK.INI" or in the registry. A picture text is a number (a resource
 // of the module) or a file; a file name without a folder lies in the host's
 // utilities folder.
 //
-//   code  bitmap specification      icon specification
+//   code  bitmap text               icon text
 //   1     a bitmap resource         -
 //   2     a ".bmp" file             -
 //   3     -                         an icon resource
 //   6     -                         a ".ico" file
 //
 // Codes 4, 5 and 7 name icon groups inside program files and libraries,
-// whose format has no form here: such specifications answer 0.
+// whose format has no form here: such texts answer 0.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +26,7 @@ bool PrependHostUtilitiesDir(char16_t* fileName, size_t units);
 // 1 for a number whose bitmap resource loads; else 2 for an existing ".bmp"
 // file; else 0.
 int32_t CheckBitmapSpec(const char16_t* text);
-// Reads the specification into buffer (size units) from "VEXLINK.INI" in the
+// Reads the picture text into buffer (size units) from "VEXLINK.INI" in the
 // utilities folder, or through HostReadRegString under the machine's or the
 // user's root: 0 when nothing was read, else CheckBitmapSpec.
 int32_t ReadBitmapSpecFromIni(const char16_t* section, const char16_t* key, char16_t* buffer,

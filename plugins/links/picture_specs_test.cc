@@ -72,7 +72,7 @@ TEST_F(PictureSpecs, ABareNameGetsTheUtilitiesFolderWhenItFits) {
   EXPECT_EQ(std::u16string(none), u"x.ico");
 }
 
-TEST_F(PictureSpecs, BitmapAndIconSpecificationsAreRecognised) {
+TEST_F(PictureSpecs, BitmapAndIconTextsAreRecognised) {
   utilities.write("face.ico", lxtest::makeIconFile({{16, lxtest::iconPicture(16, 1)}}));
   utilities.write("CAPS.BMP", "BM");
   struct Case {
@@ -105,7 +105,7 @@ TEST_F(PictureSpecs, BitmapAndIconSpecificationsAreRecognised) {
   EXPECT_EQ(CheckIconSpec(nullptr, nullptr), 0);
 }
 
-TEST_F(PictureSpecs, SpecificationsAreReadFromTheIniFileAndThroughTheHost) {
+TEST_F(PictureSpecs, PictureTextsAreReadFromTheIniFileAndThroughTheHost) {
   std::string ini = utilities.file("VEXLINK.INI");
   ASSERT_TRUE(lx::writeProfileString(ini, "Mail", "Picture", "310"));
   ASSERT_TRUE(lx::writeProfileString(ini, "Mail", "Icon", "301"));
@@ -134,7 +134,7 @@ TEST_F(PictureSpecs, SpecificationsAreReadFromTheIniFileAndThroughTheHost) {
   EXPECT_EQ(reads[1].args[4], 64);
 }
 
-TEST_F(PictureSpecs, IconsLoadBySpecificationAtTheQuerysSize) {
+TEST_F(PictureSpecs, IconsLoadByTheirTextAtTheQuerysSize) {
   size_t live = lx::liveGdiObjects();
   struct Case {
     int32_t query, code;
