@@ -1,5 +1,6 @@
 # cmake --install BUILD [--prefix DIR] lays out:
-#   lib/liblexcore.so.0.1.0, liblexcore.so.0, liblexcore.so, libphotocodec.so
+#   lib/liblexcore.so.0.1.0, liblexcore.so.0, liblexcore.so, libphotocodec.so,
+#       libRavenpost.so, libglyphgate.so, libglyphgatex.so
 #   bin/lxhscript
 #   include/lexcore/      the public headers of the C interface
 #   lib/pkgconfig/lexcore.pc, lib/cmake/lexcore/  (find_package(lexcore))
@@ -46,3 +47,9 @@ endif()
 if(TARGET photocodec)
   install(TARGETS photocodec LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
+# The link modules, loaded by name by the host's desktop; nothing links them.
+foreach(module Ravenpost glyphgate glyphgatex)
+  if(TARGET ${module})
+    install(TARGETS ${module} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
+endforeach()

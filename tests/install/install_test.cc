@@ -118,7 +118,8 @@ TEST_F(InstalledTree, HoldsTheLibraryTheProgramsTheHeadersAndThePackageFiles) {
   const lxtest::ProgramRun dynamic = lxtest::runCommand("readelf -d " + shellWord(lib(real)));
   EXPECT_NE(dynamic.out.find("Library soname: [" + soname + "]"), std::string::npos) << dynamic.out;
 
-  EXPECT_TRUE(fs::is_regular_file(lib("libphotocodec.so")));
+  for (const char* plugin : {"libphotocodec.so", "libRavenpost.so", "libglyphgate.so", "libglyphgatex.so"})
+    EXPECT_TRUE(fs::is_regular_file(lib(plugin))) << plugin;
   struct stat st {};
   ASSERT_EQ(stat((prefix_ + "/bin/lxhscript").c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);
