@@ -303,7 +303,10 @@ int32_t DocInfo::read(vlrFile& file, int32_t n) {
       file.clearRecord();
       return -1;
     }
-    file.readRecord(n);
+    if (file.readRecord(n) != 0) {
+      clear();
+      return -1;
+    }
   }
   // What loadFields does not set is cleared; the rest it sets whole.
   createdDate.clear();

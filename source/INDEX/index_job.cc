@@ -13,6 +13,8 @@
 #include "OBJECTS/state_stack.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/error_message.h"
+#include "OBJECTS/message_channel.h"
 #include "OBJECTS/message_texts.h"
 #include "OBJECTS/os_util.h"
 #include "OBJECTS/path_name.h"
@@ -339,6 +341,7 @@ int CIndexJob::doAdd() {
 }
 
 int CIndexJob::execute() {
+  const lx::FaultWatch faults;
   DString dump(2048);
   dumpIndexJob(dump, job_);
   if (dump.length() > 2000) dump.setLength(2000);
@@ -391,6 +394,8 @@ int CIndexJob::execute() {
     result = -1;
   }
   openIndexLog(nullptr);
+  // Damage met in the index, or a failed internal check, fails the job.
+  if (reportJobFaults(faults, job_.errorHandler, job_.indexPath) != 0) result = -1;
 
   std::string summary;
   if (cancelFlag() == -2) summary = "Index job aborted (immediate)";

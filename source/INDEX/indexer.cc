@@ -64,6 +64,12 @@ Indexer::~Indexer() {
 
 void Indexer::log(const char* text) { debugLogString("Indexer::", text); }
 
+bool Indexer::metDamage() {
+  if (!faults_.sawDamage()) return false;
+  db_.markDamaged();
+  return true;
+}
+
 int Indexer::setup() {
   log("setup...");
   uint32_t access = TextDB::kRead | TextDB::kWrite;
@@ -388,13 +394,14 @@ int Indexer::cancelDocs() {
   const bool onlySuperseded = job_.cancelFlag() == -2;
   long id = 0, count = 0;
   char key[1024];
+  // Only the ids the index has given are cancelled.
+  const long last = static_cast<long>(db_.info().DocCount);
   while (fscanf(in, "%ld %ld", &id, &count) == 2) {
     if (fgets(key, sizeof key, in) == nullptr) key[0] = 0;
     if (onlySuperseded && stillNamedBy(key, static_cast<int32_t>(id))) continue;
-    for (long d = id - (count > 0 ? count : 0); d <= id; ++d) {
-      if (d < 1) continue;
+    for (long d = std::max(id - std::max(count, 0L), 1L); d <= std::min(id, last); ++d) {
       DocInfo doc;
-      if (doc.read(db_.docFile(), static_cast<int32_t>(d)) != 0 || doc.CancelVer != 0) continue;
+      if (db_.getDocInfo(static_cast<uint32_t>(d), doc, false) != 0 || doc.CancelVer != 0) continue;
       debugLogString("    Cancelling ", doc.FileName.text());
       doc.CancelVer = db_.info().Updates;
       doc.DocId = static_cast<uint32_t>(d);
@@ -454,7 +461,9 @@ int Indexer::addDocs() {
     }
     info.filesFound = selected;
     info.filesChecked = 0;
-    if (selected > 0 && checkFilesSelected() < 0) {
+    // A damaged record or key would make its document look new: nothing
+    // is added to such an index.
+    if ((selected > 0 && checkFilesSelected() < 0) || metDamage()) {
       closeIndex();
       return -1;
     }
@@ -465,6 +474,10 @@ int Indexer::addDocs() {
   }
   if (j.removeDeleted) removeDeletedFiles();
   if (j.removeListed) RemoveListedFiles();
+  if (metDamage()) {
+    closeIndex();
+    return -1;
+  }
   auto record = std::make_unique<IndexUpdateRecord>(db_, allowConcurrent_ ? 0u : 1u);
   if (j.add && job_.progress().info.filesToIndex > 0) indexListedFiles();
   if (j.add && j.dataSource != nullptr && job_.cancelFlag() == 0) {
@@ -486,10 +499,14 @@ int Indexer::addDocs() {
   }
   // Old versions go once their new versions are in (not when the new ones
   // had to be cancelled).
-  if (!mergeFailed && (job_.cancelFlag() != -2 || j.add)) cancelDocs();
+  const bool damaged = metDamage();
+  if (!mergeFailed && !damaged && (job_.cancelFlag() != -2 || j.add)) cancelDocs();
   db_.info().Modified = static_cast<uint32_t>(time(nullptr));
   db_.close(ixfAllFiles);
-  if (job_.cancelFlag() == -2) {
+  if (damaged) {
+    // The update record stays: the next writer takes the update back.
+    log("addDocs stopped: the index is damaged");
+  } else if (job_.cancelFlag() == -2) {
     // The record is released only when the header can be written again.
     XString header(520);
     db_.getFileName(ixfInfo, header);

@@ -25,6 +25,7 @@
 
 #include "INDEX/text_db.h"
 #include "OBJECTS/dir_search.h"
+#include "OBJECTS/message_channel.h"
 #include "OBJECTS/path_name.h"
 #include "OBJECTS/xstring.h"
 
@@ -148,6 +149,9 @@ class Indexer {
   bool lookUpDocument(DocInfo& doc, const char* name);
 
   TextDB& db() { return db_; }
+  // Damage was met in the index during the job: the index is marked
+  // damaged, and the job stops without changing it further.
+  bool metDamage();
 
  private:
   void log(const char* text);
@@ -169,6 +173,7 @@ class Indexer {
   bool stillNamedBy(char* entryKey, int32_t id);
 
   CIndexJob& job_;
+  const lx::FaultWatch faults_;  // damage reported on this thread since the job began
   TextDB db_;
   PathName fileListPath_;
   PathName toIndexPath_;

@@ -487,7 +487,7 @@ void Indexer::indexDataSource(DataSourceRecord& source) {
   if (source.rewind == nullptr || source.getNextDoc == nullptr || source.rewind(source.data) == -1) return;
   debugLog("Indexer::indexDataSource...");
   for (;;) {
-    if (job_.cancelFlag() != 0) {
+    if (job_.cancelFlag() != 0 || metDamage()) {
       debugLog("Indexer::IndexDataSource: Done indexing input source -- cancel requested");
       break;
     }
@@ -560,7 +560,7 @@ void Indexer::indexListedFiles() {
   if (in == nullptr) return;
   job_.progress().info.step = ixStepReadingFiles;
   char line[2048];
-  while (job_.cancelFlag() == 0 && fgets(line, sizeof line, in) != nullptr) {
+  while (job_.cancelFlag() == 0 && !metDamage() && fgets(line, sizeof line, in) != nullptr) {
     XString text(line);
     text.trimRight();
     if (text.length() < 21) break;

@@ -35,6 +35,7 @@
 namespace {
 
 constexpr int32_t kKeptReferenceBlocks = 128;  // 512 KB of a searched index
+constexpr int32_t kIndexCorrupted = 162;        // "$E Index is corrupted."
 
 std::atomic<int32_t> sLiveTextDBs{0};
 
@@ -346,15 +347,48 @@ int TextDB::open(uint32_t access, uint32_t fileSet) {
     reportErrorAndLog("ERROR TextDB::open(flags < 16)");
     return -1;
   }
-  if (!lock_.isOpen() && lockIndex(access) != 0) return -1;
+  if (openFiles_ == 0) damaged_ = false;
+  const lx::FaultWatch faults;
+  // A damaged file found on the way is the reason the caller is given.
+  auto refused = [&] {
+    if (faults.sawDamage()) {
+      damaged_ = true;
+      setLockHolderMessage(kIndexCorrupted);
+    }
+    return -1;
+  };
+  if (!lock_.isOpen() && lockIndex(access) != 0) return refused();
   if (fileSet & ixfInfo) openFiles_ |= ixfInfo;  // the lock has read the header
   static const uint32_t kOrder[] = {ixfDocFile, ixfKeyFile, ixfRefs, ixfNoise};
   for (uint32_t bit : kOrder)
     if (fileSet & bit) openFiles_ |= openFile(access, bit);
-  if ((openFiles_ & fileSet) == fileSet) return 0;
+  if ((openFiles_ & fileSet) == fileSet && checkCounts() == 0) return 0;
   debugLog("Index open failed -- contents of index directory: ");
   logDirectoryListing(dir_);
-  return -1;
+  return refused();
+}
+
+int TextDB::checkCounts() {
+  // Every id given has its record (record 0 is none), but for the last
+  // one of an update that could not store it.
+  if ((openFiles_ & (ixfInfo | ixfDocFile)) != (ixfInfo | ixfDocFile) ||
+      header_.DocCount <= static_cast<uint32_t>(docFile_.getRecordCount()))
+    return 0;
+  XString text(1024);
+  text << "ERROR Index damaged -- the header of " << dir_ << " counts ";
+  text.appendULong(header_.DocCount);
+  text << " documents, its document file holds ";
+  text.appendLong(docFile_.getRecordCount());
+  return reportDamage(text.text());
+}
+
+void TextDB::setLockHolderMessage(int32_t n) {
+  const char* body = lx::engineMessageText(n);
+  if (body == nullptr) body = "";
+  if (strncmp(body, "$E ", 3) == 0) body += 3;
+  XString text("(");
+  text << body << ")";
+  setLockHolder(text.text());
 }
 
 uint32_t TextDB::openFile(uint32_t access, uint32_t type) {
@@ -460,12 +494,7 @@ int TextDB::lockIndex2(uint32_t access) {
       if (fixer.open(dir_) == 0) {
         const bool failed = (access & kWrite) ? fixer.fix(dir_) != 0 : !fixer.isReadable();
         if (failed) {
-          XString text("(");
-          const char* body = lx::engineMessageText(6);
-          if (body == nullptr) body = "";
-          if (strncmp(body, "$E ", 3) == 0) body += 3;
-          text << body << ")";
-          setLockHolder(text.text());
+          setLockHolderMessage(6);
           debugLogString("     TextDB::lockIndex failed (1) -- ", lockHolder_);
           lock_.close();
           return -1;
@@ -523,6 +552,13 @@ int TextDB::openKeyFile(uint32_t access) {
 uint32_t TextDB::close(uint32_t mask) {
   if (openFiles_ != 0) debugLogNumber("Closing index, flags = ", static_cast<int32_t>(openFiles_));
   const uint32_t closing = openFiles_ & mask;
+  if (isDamaged() && (closing & ixfInfo) && (access_ & kWrite)) {
+    // Nothing more is written to a damaged index, nor does a copy of its
+    // key file become its key file.
+    debugLog("Closing a damaged index: the header is not written");
+    pendingKeyFileVersion_ = 0;
+    access_ &= ~kWrite;
+  }
   if (closing & ixfDocFile) docFile_.close();
   if (closing & ixfKeyFile) {
     header_.WordCount = static_cast<uint32_t>(keyFile_.getKeyCount(kkWord));

@@ -66,7 +66,14 @@ class TextDB {
   int lockIndex(uint32_t access);
   int lockIndex2(uint32_t access);
   int openKeyFile(uint32_t access);
-  uint32_t close(uint32_t mask);  // the bits closed
+  // The bits closed. A damaged index (isDamaged) is closed without
+  // writing its header, and a key-file copy of a shared update is not
+  // taken over.
+  uint32_t close(uint32_t mask);
+  // Damage was met in the index since it was opened: in its key or document
+  // file, or as a job found it (markDamaged).
+  bool isDamaged() const { return damaged_ || keyFile_.isDamaged() || docFile_.isDamaged(); }
+  void markDamaged() { damaged_ = true; }
   int openAlphabet();
   int openNoiseList(const char* path);  // 0 even when the file is missing
 
@@ -145,6 +152,12 @@ class TextDB {
 
  private:
   void setLockHolder(const char* text);
+  // The header's document count must fit the document file; else damage
+  // (reported). 0 or -1.
+  int checkCounts();
+  // The reason of a failed lock or open: message n in parentheses, without
+  // its routing marker.
+  void setLockHolderMessage(int32_t n);
 
   IndexInfo header_;                   // first member: Signature 411 marks a TextDB
   vlrFile docFile_;                    // INDEX_D.IX with its record index
@@ -161,5 +174,6 @@ class TextDB {
   uint32_t access_ = 0;                // access bits of every open, ORed
   uint32_t openFiles_ = 0;             // IndexFileType bits now open
   uint32_t outsideLibrary_ = 0;        // the index library is not consulted
+  bool damaged_ = false;               // damage found outside the key and document files
   Alphabet alphabet_;                  // word-breaking rules of this index
 };

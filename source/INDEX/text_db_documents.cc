@@ -12,6 +12,7 @@
 #include "INDEX/doc_info.h"
 #include "INDEX/text_db.h"
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/message_channel.h"
 #include "OBJECTS/path_name.h"
 #include "SEARCH/search_results_item.h"
 
@@ -82,6 +83,20 @@ void TextDB::makeAbsolute(PathName& path) const {
 
 int32_t TextDB::getDocInfo(uint32_t id, DocInfo& docInfo, bool makeAbsolute) {
   if (id > header_.DocCount || docInfo.read(docFile_, static_cast<int32_t>(id)) != 0) {
+    docInfo.clear();
+    return -1;
+  }
+  // Record id is document id, and the items of a container come before it.
+  if (id > 0 && (docInfo.DocId != id || docInfo.SubDocCt >= id)) {
+    XString text(1024);
+    text << "ERROR Document file damaged -- record ";
+    text.appendULong(id);
+    text << " of " << dir_ << " holds document ";
+    text.appendULong(docInfo.DocId);
+    text << " with ";
+    text.appendULong(docInfo.SubDocCt);
+    text << " items";
+    reportDamage(text.text());
     docInfo.clear();
     return -1;
   }

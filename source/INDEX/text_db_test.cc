@@ -60,8 +60,14 @@ class TextDBTest : public ::testing::Test {
     writeFileAt(dir + "/INDEX_R.IX", "Lexhound Index File (R)\r\n");
     writeFileAt(dir + "/INDEX_N.IX", "the\r\nand\r\n");
     writeFileAt(dir + "/INDEX_U.IX", "");
+    // Record 0 and one for each of the 5 documents.
     vlrFile d;
     ASSERT_EQ(d.openFile((dir + "/INDEX_D.IX").c_str(), 7, true), 0);
+    for (int32_t n = 0; n <= 5; ++n) {
+      d.clearRecord();
+      d.setLong(0, n);
+      d.appendRecord(n);
+    }
     d.close();
   }
   std::unique_ptr<IndexInfo> readHeader() {

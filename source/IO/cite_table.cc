@@ -1,6 +1,7 @@
 #include "IO/cite_table.h"
 
 #include <atomic>
+#include <cstdint>
 #include <ostream>
 #include <vector>
 
@@ -230,9 +231,15 @@ void CiteTable::reverse() {
 }
 
 void CiteTable::addOffset(int32_t k) {
+  // Values read from a damaged list may lie near the top of the range: they
+  // stop there rather than wrap.
+  const int32_t top = k > 0 ? INT32_MAX - k : INT32_MAX;
   for (DListNode* n = firstNode(); n != nullptr && !isHeader(n); n = n->next)
     if (n->block != nullptr)
-      for (int32_t i = 0; i < n->block->count; ++i) n->block->values[i] += k;
+      for (int32_t i = 0; i < n->block->count; ++i) {
+        int32_t& v = n->block->values[i];
+        v = v > top ? INT32_MAX : v + k;
+      }
 }
 
 int32_t CiteTable::estimatedSize() {

@@ -44,6 +44,8 @@ class CiteTable : public CiteTableBase {
   void unionWith(CiteTable& other);                 // through a pooled table
   void intersectWith(CiteTable& other);
   void reverse();
+  // Adds k to every value; a value that would pass the largest 32-bit
+  // value becomes it.
   void addOffset(int32_t k);
   // Bytes the stored cite list takes.
   int32_t estimatedSize();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,6 +97,16 @@ TEST(CiteTableTest, FillFromArrayEitherOrder) {
   EXPECT_EQ(t.getCount(), 0);
   fillCiteTableFromArray(up, 0, t);
   EXPECT_EQ(t.getCount(), 0);
+}
+
+TEST(CiteTableTest, AnOffsetStopsAtTheLargestValueInsteadOfWrapping) {
+  // Positions read from a list of 0xFF bytes lie at the top of the range.
+  CiteTable t;
+  fill(t, {INT32_MAX, INT32_MAX - 1, INT32_MAX - 2, 7});
+  t.addOffset(2);
+  EXPECT_EQ(values(t), (std::vector<int32_t>{INT32_MAX, INT32_MAX, INT32_MAX, 9}));
+  t.addOffset(-3);
+  EXPECT_EQ(values(t), (std::vector<int32_t>{INT32_MAX - 3, INT32_MAX - 3, INT32_MAX - 3, 6}));
 }
 
 TEST(CiteTableTest, CopyOffsetSizeAndTexts) {

@@ -26,6 +26,7 @@ void GenericCache::markArea(int32_t slot) {
 int32_t GenericCache::reset() {
   freeHead_ = -1;
   slotsAllocated_ = 0;
+  damaged_ = false;
   std::memset(hints_, -1, sizeof hints_);
   while (ring_.popBack() >= 0) {
   }
@@ -101,7 +102,18 @@ uint8_t* GenericCache::getItem(uint32_t id) {
   uint8_t* item = takeSlot(id, !readsWholeItems());
   if (item == nullptr) return nullptr;
   readPage(id, item);
-  slots_[slotOf(item)].dirty = 0;
+  i = slotOf(item);
+  slots_[i].dirty = 0;
+  if (!checkItem(id, item)) {
+    // Not kept: the slot goes back to the free list.
+    damaged_ = true;
+    Slot& s = slots_[i];
+    if (s.locks == 0) ring_.remove(i);
+    s.id = 0;
+    s.nextFree = static_cast<int16_t>(freeHead_);
+    freeHead_ = i;
+    return nullptr;
+  }
   return item;
 }
 

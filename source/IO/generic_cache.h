@@ -34,6 +34,13 @@ class GenericCache {
   virtual bool readsWholeItems() const { return false; }
   // Stores `item` as item id.
   virtual void writePage(uint32_t id, const uint8_t* item) = 0;
+  // Whether an item just read is fit for use; it may put right what does
+  // not matter. An unfit item is not kept: getItem answers null for it.
+  virtual bool checkItem(uint32_t id, uint8_t* item) {
+    (void)id;
+    (void)item;
+    return true;
+  }
 
   // True when every slot got its memory.
   bool isComplete() const { return slotsAllocated_ == count_; }
@@ -42,7 +49,8 @@ class GenericCache {
   int32_t reset();
 
   // The item of that id, read through readPage when not cached; null when no
-  // slot can be had (every used slot locked).
+  // slot can be had (every used slot locked) or the item read is unfit
+  // (checkItem), which also marks the cache damaged.
   uint8_t* getItem(uint32_t id);
   // The item when cached, else null; nothing is read.
   uint8_t* lookup(uint32_t id);
@@ -70,6 +78,10 @@ class GenericCache {
   bool isCached(uint32_t id) const { return findSlot(id) >= 0; }
   bool isDirty(uint32_t id) const;
   int32_t lockCount(uint32_t id) const;
+  // Damage was met in the store since the last reset: an unfit item, or
+  // what an owner found and marked.
+  bool isDamaged() const { return damaged_; }
+  void markDamaged() { damaged_ = true; }
 
  private:
   struct Slot {
@@ -98,4 +110,5 @@ class GenericCache {
   static constexpr uint32_t kHintMask = 127;
   mutable int8_t hints_[kHintMask + 1];
   IntRing ring_;                       // unlocked used slots, oldest first
+  bool damaged_ = false;               // damage met since the last reset
 };

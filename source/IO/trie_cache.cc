@@ -6,7 +6,12 @@
 
 #include "IO/file.h"
 #include "IO/io_file.h"
+#include "IO/trie_leaf_node.h"
+#include "IO/trie_record.h"
 #include "OBJECTS/error_message.h"
+#include "OBJECTS/le_coding.h"
+#include "OBJECTS/message_channel.h"
+#include "OBJECTS/xstring.h"
 
 void TrieCache::readPage(uint32_t id, uint8_t* item) {
   int32_t offset = static_cast<int32_t>((id - kFirstId) * 4096u);
@@ -31,4 +36,16 @@ void TrieCache::writePage(uint32_t id, const uint8_t* item) {
   File* f = file_->file();
   f->seek(static_cast<int32_t>((id - kFirstId) * 4096u));
   f->write(item, 4096);
+}
+
+bool TrieCache::checkItem(uint32_t id, uint8_t* item) {
+  if (lx::getU32(item + 1) == id &&
+      (item[0] == 'L' ? TrieLeafNode::isSoundPage(item) : TrieRecord::isSoundPage(item)))
+    return true;
+  XString text(1024);
+  text << "ERROR Key file damaged -- page ";
+  text.appendULong(id);
+  text << " of " << (file_ && file_->getName() ? file_->getName() : "") << " is not a sound page";
+  reportDamage(text.text());
+  return false;
 }

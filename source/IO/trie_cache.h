@@ -26,6 +26,10 @@ class TrieCache : public GenericCache {
   bool readsWholeItems() const override { return true; }
   // Writes the page at its offset; ids up to 4096 post an error instead.
   void writePage(uint32_t id, const uint8_t* item) override;
+  // A page read must carry its own id and be a sound leaf or branch page
+  // (TrieLeafNode::isSoundPage, TrieRecord::isSoundPage); one that is not
+  // is reported as damage.
+  bool checkItem(uint32_t id, uint8_t* item) override;
 
   // Pages read from and written to the file since construction.
   int32_t pagesRead() const { return pagesRead_; }

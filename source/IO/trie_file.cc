@@ -8,6 +8,7 @@
 #include "IO/file.h"
 #include "IO/trie_record.h"
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/error_message.h"
 #include "OBJECTS/le_coding.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/os_util.h"
@@ -201,13 +202,27 @@ int32_t TrieFile::open(const char* name, uint32_t mode) {
     debugLog(line.text());
     return -1;
   }
+  // Every page handed out reaches the file at close, so a sound file holds
+  // all of them; the root and the first leaf are among them.
+  const uint32_t counter = pageCounter();
+  const uint32_t end = TrieCache::kFirstId + counter;
+  auto isPage = [end](uint32_t id) { return id > TrieCache::kFirstId && id < end; };
+  if (counter < 4 || counter > TrieCache::kLastId - TrieCache::kFirstId ||
+      static_cast<int64_t>(file_.getLength()) < static_cast<int64_t>(counter) * kTriePageSize ||
+      !isPage(rootPage()) || !isPage(firstLeaf()) || keyCount() < 0) {
+    file_.close();
+    XString line(1024);
+    line << "ERROR Key file damaged -- " << name << " is shorter than its pages or its header is wrong";
+    reportDamage(line.text());
+    return -1;
+  }
   mode_ = mode;
   return 0;
 }
 
 void TrieFile::close() {
   if (mode_ == 0) return;
-  if (mode_ & (2 | 4)) {
+  if ((mode_ & (2 | 4)) && !cache_.isDamaged()) {
     cache_.flushAll();
     writeHeader();
   }
@@ -230,15 +245,29 @@ int32_t TrieFile::reopen() {
   return 0;
 }
 
-uint8_t* TrieFile::currentLeaf() {
-  if (current_ == 0) return nullptr;
-  uint8_t* page = cache_.getItem(current_);
-  if (page == nullptr || page[0] != 'L' || getU32(page + 1) != current_) return nullptr;
+uint8_t* TrieFile::leafPage(uint32_t id) {
+  if (id == 0) return nullptr;
+  uint8_t* page = cache_.getItem(id);
+  if (page == nullptr || page[0] != 'L' || getU32(page + 1) != id) return nullptr;
+  return page;
+}
+
+uint8_t* TrieFile::currentLeaf() { return leafPage(current_); }
+
+uint8_t* TrieFile::stepToLeaf(uint32_t id) {
+  if (++leafSteps_ > pageCounter()) {
+    cache_.markDamaged();
+    reportDamage(ErrorMessage("ERROR Key file damaged -- the leaf links loop (page %ld)", static_cast<int32_t>(id)).text());
+    return nullptr;
+  }
+  uint8_t* page = leafPage(id);
+  if (page != nullptr) current_ = id;
   return page;
 }
 
 int32_t TrieFile::rewind() {
   current_ = firstLeaf();
+  leafSteps_ = 0;
   uint8_t* page = currentLeaf();
   if (page) TrieLeafNode(page).setCursor(0);
   return keyCount() < 1 ? -1 : 0;
@@ -252,9 +281,8 @@ int32_t TrieFile::next() {
   if (leaf.moveNext() == 0) return 0;
   uint32_t nextId = leaf.next();
   if (nextId == 0) return -1;
-  uint8_t* np = cache_.getItem(nextId);
+  uint8_t* np = stepToLeaf(nextId);
   if (np == nullptr) return -1;
-  current_ = nextId;
   TrieLeafNode(np).setCursor(0);
   return 0;
 }
@@ -266,14 +294,14 @@ int32_t TrieFile::prev() {
   if (leaf.movePrev() == 0) return 0;
   uint32_t prevId = leaf.prev();
   if (prevId == 0) return -1;
-  uint8_t* pp = cache_.getItem(prevId);
+  uint8_t* pp = stepToLeaf(prevId);
   if (pp == nullptr) return -1;
-  current_ = prevId;
   TrieLeafNode(pp).last();
   return 0;
 }
 
 int32_t TrieFile::seek(const void* key, int32_t length) {
+  leafSteps_ = 0;
   TrieKey k;
   k.setKey(key, length);
   if (findLTELeaf(k.key, k.length) == 0) return -1;
@@ -366,7 +394,7 @@ int32_t TrieFile::splitAndInsert(uint32_t leafId, const TrieKey& k, uint8_t* old
 
   uint32_t after = right.next();
   if (after != 0) {
-    uint8_t* np = cache_.getItem(after);
+    uint8_t* np = leafPage(after);
     if (np) {
       TrieLeafNode(np).setPrev(newId);
       cache_.setDirty(np, true);
@@ -542,8 +570,9 @@ int32_t TrieFile::moveIntoPrevious(uint32_t leafId, int32_t limit, int32_t minBy
 }
 
 int32_t TrieFile::insert(const void* key, int32_t length, const uint8_t* info, uint8_t* oldInfo) {
-  // A file open for reading only would lose the change at close.
-  if ((mode_ & (2 | 4)) == 0) return -1;
+  // A file open for reading only would lose the change at close, and a
+  // damaged one is not written at all.
+  if ((mode_ & (2 | 4)) == 0 || cache_.isDamaged()) return -1;
   if (length < 0 || length > kTrieMaxKey) {
     return internalChannel().post("ERROR Invalid key in TrieLeafNode");
   }
@@ -640,6 +669,7 @@ void TrieFile::branchInsert(const TrieKey& separator, uint32_t leafId) {
     TrieCursor c(&cache_);
     if (c.setPosition(rootPage()) < 0) return;
     c.descend(separator.key, 4096);
+    if (cache_.isDamaged()) return;
     TrieCursor p(c);
     if (p.back() < 0 || !p.onRecord()) {
       internalChannel().post("ERROR TrieFile::branchInsert -- no parent record");
@@ -650,6 +680,7 @@ void TrieFile::branchInsert(const TrieKey& separator, uint32_t leafId) {
       continue;
     }
     uint8_t path[kTrieMaxKey + 8] = {};
+    if (c.page() == nullptr) return;
     if (c.onRecord()) {
       TrieRecord cr = c.record();
       std::memcpy(path, cr.keyBytes(), static_cast<size_t>(cr.keyLength()));
@@ -731,6 +762,7 @@ void TrieFile::splitRecord(TrieCursor& cursor) {
       TrieCursor c2(&cache_);
       if (c2.setPosition(rootPage()) < 0) break;
       c2.descend(topKey, b);
+      if (cache_.isDamaged()) break;
       if (c2.back() < 0 || !c2.onRecord()) {
         internalChannel().post("ERROR TrieFile::splitRecord -- parent not found");
         break;

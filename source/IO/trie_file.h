@@ -45,19 +45,27 @@ class TrieFile {
   // leaves it open for reading and writing. 0 or -1.
   int32_t create(const char* name, int32_t keyLengthLimit);
   // Opens an existing key file; -1 (with a debug-log line) when it cannot be
-  // opened or its header is not a version-4 key file header.
+  // opened or its header is not a version-4 key file header; -1 with a
+  // damage report when the header's pages do not fit the file (a file cut
+  // short, a root or first leaf beyond the pages).
   int32_t open(const char* name, uint32_t mode);
   // With the write or create bit: every changed page and the header reach
-  // the file. Then the file is closed.
+  // the file, unless damage was met (isDamaged), when nothing is written.
+  // Then the file is closed.
   void close();
   // Saves everything (close) and opens again with the same name and mode.
   int32_t reopen();
   bool isOpen() const { return mode_ != 0; }
+  // A damaged page or link was met since the file was opened; inserts are
+  // then refused.
+  bool isDamaged() const { return cache_.isDamaged(); }
 
   // Key cursor. rewind: the first leaf's first key (the low sentinel); -1
   // when the file holds no key.
   int32_t rewind();
-  int32_t next();  // 0, or -1 after the last key
+  // 0, or -1 after the last key. A walk (from a rewind or seek) that steps
+  // to more leaves than the file has pages has met a loop of links: damage.
+  int32_t next();
   int32_t prev();  // 0, or -1 before the first key
   // The key's value when it exists (cursor on it); else -1 with the cursor
   // on the greatest key not above it within the covering leaf.
@@ -111,6 +119,10 @@ class TrieFile {
   uint8_t* newBranch(uint32_t* id);
   // The current leaf page when it is still cached under its id, else null.
   uint8_t* currentLeaf();
+  // The leaf page id through the cache; null when it is not one.
+  uint8_t* leafPage(uint32_t id);
+  // A walk steps to the leaf id; null (damage reported past the page count).
+  uint8_t* stepToLeaf(uint32_t id);
   // Splits the leaf (id) that cannot take k, then inserts k; the result of
   // the leaf insert.
   int32_t splitAndInsert(uint32_t leafId, const TrieKey& k, uint8_t* oldInfo, int32_t percent);
@@ -149,6 +161,7 @@ class TrieFile {
   uint32_t mode_ = 0;             // open mode, 0 = closed
   uint32_t current_ = 0;          // current leaf page id, 0 = none
   uint32_t lastInsert_ = 0;       // leaf of the last insert, 0 = none
+  uint32_t leafSteps_ = 0;        // leaves stepped to since the last rewind or seek
   bool sweeping_ = false;         // it went to the leaf of the one before or the next
   bool alreadyPresent_ = false;   // the last insert found its key
   std::string name_;              // file name, for reopen

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <random>
@@ -607,7 +608,7 @@ TEST(TrieFile, AFullLeafHandsTheKeysBelowTheNewOneToThePreviousLeaf) {
   }
 }
 
-TEST(TrieCache, PagesPastTheFileEndOrOutOfRangeReadAsZerosInAReusedSlot) {
+TEST(TrieCache, PagesPastTheFileEndOrOutOfRangeReadAsZerosAndAreNotKept) {
   lxtest::TempDir dir;
   std::string name = dir.write("k.ix", std::string(2 * 4096 - 100, '\x5A'));
   IOFile_Static file;
@@ -616,21 +617,32 @@ TEST(TrieCache, PagesPastTheFileEndOrOutOfRangeReadAsZerosInAReusedSlot) {
   auto zeros = [](const uint8_t* p, int from) {
     return std::all_of(p + from, p + 4096, [](uint8_t b) { return b == 0; });
   };
-  uint8_t* p = cache.getItem(4097);  // the second page, cut short by the file's end
-  ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p[0], 0x5A);
-  EXPECT_EQ(p[4095 - 100], 0x5A);
-  EXPECT_TRUE(zeros(p, 4096 - 100));
-  p = cache.getItem(4098);  // past the end, in the slot that held the page before
-  ASSERT_NE(p, nullptr);
-  EXPECT_TRUE(zeros(p, 0));
-  cache.getItem(4097);
+  uint8_t page[4096];
+  std::memset(page, 0x11, sizeof page);
+  cache.readPage(4097, page);  // the second page, cut short by the file's end
+  EXPECT_EQ(page[0], 0x5A);
+  EXPECT_EQ(page[4095 - 100], 0x5A);
+  EXPECT_TRUE(zeros(page, 4096 - 100));
+  std::memset(page, 0x11, sizeof page);
+  cache.readPage(4098, page);  // past the end
+  EXPECT_TRUE(zeros(page, 0));
+  {
+    lxtest::CapturedMessages messages;
+    std::memset(page, 0x11, sizeof page);
+    cache.readPage(100, page);  // no page of the file
+    EXPECT_TRUE(zeros(page, 0));
+    EXPECT_FALSE(messages.texts().empty());
+  }
+  // None of them is a page of a key file: the cache keeps none, and says
+  // it met damage.
   lxtest::CapturedMessages messages;
-  p = cache.getItem(100);  // no page of the file
-  ASSERT_NE(p, nullptr);
-  EXPECT_TRUE(zeros(p, 0));
-  EXPECT_FALSE(messages.texts().empty());
-  EXPECT_EQ(cache.pagesRead(), 3);
+  EXPECT_FALSE(cache.isDamaged());
+  for (uint32_t id : {4097u, 4098u, 100u}) EXPECT_EQ(cache.getItem(id), nullptr) << id;
+  EXPECT_TRUE(cache.isDamaged());
+  EXPECT_FALSE(cache.isCached(4097));
+  EXPECT_EQ(cache.pagesRead(), 4);
+  // The freed slot serves a page the cache makes itself.
+  EXPECT_NE(cache.allocate(4099), nullptr);
   file.close();
 }
 

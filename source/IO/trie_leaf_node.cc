@@ -119,6 +119,26 @@ void TrieLeafNode::setPrev(uint32_t id) { putU32(p_ + kPrevAt, id); }
 void TrieLeafNode::setSlot(int32_t i, int16_t offset) { putI16(data() + 2 * i, offset); }
 const uint8_t* TrieLeafNode::fence() const { return data() + fenceOffset(); }
 
+bool TrieLeafNode::isSoundPage(uint8_t* page) {
+  TrieLeafNode leaf(page);
+  const int32_t n = leaf.count();
+  const int32_t top = leaf.heapTop();
+  if (page[0] != 'L' || n < 1 || 2 * n > top || top > kLeafData || leaf.freeBytes() < 0 ||
+      leaf.freeBytes() > top - 2 * n)
+    return false;
+  // A record starts in the heap and ends inside the data area.
+  auto wholeRecord = [&](int32_t at) {
+    if (at < top || at > kLeafData - kLeafRecordExtra) return false;
+    const int32_t length = recordLength(leaf.data() + at);
+    return length >= 0 && length <= kTrieMaxKey && at + kLeafRecordExtra + length <= kLeafData;
+  };
+  if (!wholeRecord(leaf.fenceOffset())) return false;
+  for (int32_t i = 0; i < n; ++i)
+    if (!wholeRecord(leaf.slot(i))) return false;
+  if (leaf.cursor() < 0 || leaf.cursor() > n) leaf.setCursor(0);
+  return true;
+}
+
 void TrieLeafNode::init() {
   std::memset(p_, 0, kTriePageSize);
   p_[0] = 'L';

@@ -75,6 +75,12 @@ class TrieLeafNode {
  public:
   explicit TrieLeafNode(uint8_t* page) : p_(page) {}
 
+  // Whether a leaf page read from a file can be used: at least one key,
+  // every slot and the fence on a whole record of at most 512 key bytes
+  // inside the heap, and free bytes no more than lie between slots and
+  // heap. A cursor outside the keys (meaningless on disk) is set to 0.
+  static bool isSoundPage(uint8_t* page);
+
   // Zero header and data, kind 'L', heap top and free 4073, no keys.
   void init();
   // init, then the id and the fence record.

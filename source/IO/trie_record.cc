@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "IO/generic_cache.h"
+#include "IO/trie_leaf_node.h"
+#include "OBJECTS/error_message.h"
 #include "OBJECTS/le_coding.h"
 #include "OBJECTS/message_channel.h"
 
@@ -53,6 +55,36 @@ bool TrieRecord::isFull(const uint8_t* page) { return bytesUsed(page) + 524 >= k
 void TrieRecord::initPage(uint8_t* page, uint32_t id) {
   std::memset(page, 0, 4096);
   putU32(page + 1, id);
+}
+
+bool TrieRecord::isSoundPage(const uint8_t* page) {
+  const int32_t used = bytesUsed(page);
+  if (page[0] != 0 || used < kBranchRecordExtra + 1 || used > kBranchArea) return false;
+  // Depth first from the top, each record met once.
+  constexpr int32_t kMostRecords = kBranchArea / (kBranchRecordExtra + 1) + 1;
+  int32_t stack[kMostRecords];
+  int32_t depth = 0;
+  uint8_t seen[(kBranchArea + 7) / 8] = {};
+  stack[depth++] = 0;
+  while (depth > 0) {
+    const int32_t at = stack[--depth];
+    if (at < 0 || at > used - kBranchRecordExtra - 1 || (seen[at >> 3] >> (at & 7)) & 1) return false;
+    seen[at >> 3] = static_cast<uint8_t>(seen[at >> 3] | (1 << (at & 7)));
+    const TrieRecord r(const_cast<uint8_t*>(page), at);
+    const int32_t bit = r.bit();
+    if (bit < 0 || bit >= 8 * (kTrieMaxKey + 1) || r.keyLength() != bit / 8 + 1 ||
+        at + kBranchRecordExtra + r.keyLength() > used)
+      return false;
+    for (const uint32_t link : {r.left(), r.right()}) {
+      if (link >= kFirstPageId) continue;
+      if (link == 0 || depth == kMostRecords) return false;
+      if (static_cast<int32_t>(link) <= used - kBranchRecordExtra - 1 &&
+          TrieRecord(const_cast<uint8_t*>(page), static_cast<int32_t>(link)).bit() <= bit)
+        return false;
+      stack[depth++] = static_cast<int32_t>(link);
+    }
+  }
+  return true;
 }
 
 int32_t TrieRecord::makeBranch(uint8_t* page, const uint8_t* key, int32_t bit) {
@@ -141,20 +173,23 @@ int32_t TrieCursor::setPosition(uint32_t link) {
   return 0;
 }
 
-int32_t TrieCursor::goLeft() {
+int32_t TrieCursor::go(int32_t v) {
   if (!onRecord()) return -1;
+  const TrieRecord from = record();
+  const int32_t bit = from.bit();
   hasPrevious_ = true;
   prevPageId_ = pageId_;
   prevRecord_ = record_;
-  return setPosition(record().left());
-}
-
-int32_t TrieCursor::goRight() {
-  if (!onRecord()) return -1;
-  hasPrevious_ = true;
-  prevPageId_ = pageId_;
-  prevRecord_ = record_;
-  return setPosition(record().right());
+  if (setPosition(from.link(v)) < 0) return -1;
+  if (onRecord() && record().bit() <= bit) {
+    cache_->markDamaged();
+    reportDamage(ErrorMessage("ERROR Key file damaged -- branch link from page %ld leads to bit %ld",
+                              static_cast<int32_t>(prevPageId_), static_cast<int32_t>(record().bit()))
+                     .text());
+    release();
+    return -1;
+  }
+  return 0;
 }
 
 int32_t TrieCursor::back() {

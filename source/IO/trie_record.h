@@ -80,6 +80,11 @@ class TrieRecord {
   static bool isFull(const uint8_t* page);
   // Zeroes a page as an empty branch page with that id.
   static void initPage(uint8_t* page, uint32_t id);
+  // Whether a branch page read from a file can be used: the records
+  // reachable from its top form a tree inside the bytes used, each record
+  // whole, with n = b / 8 + 1 for a key of at most 512 bytes, in-page links
+  // never 0 and leading to records on bits above their own.
+  static bool isSoundPage(const uint8_t* page);
 
  private:
   uint8_t* at() const { return page_ + lx::kBranchHeader + offset_; }
@@ -103,9 +108,9 @@ class TrieCursor {
   // cannot be had.
   int32_t setPosition(uint32_t link);
   // Remember the position, then follow the record's left / right link.
-  int32_t goLeft();
-  int32_t goRight();
-  int32_t go(int32_t v) { return v ? goRight() : goLeft(); }
+  int32_t goLeft() { return go(0); }
+  int32_t goRight() { return go(1); }
+  int32_t go(int32_t v);
   // Back to the remembered position (once); -1 when there is none.
   int32_t back();
   // Follows the key from the current record while the records' bits are
@@ -114,6 +119,9 @@ class TrieCursor {
   // record with bit >= maxBit was reached.
   int32_t descend(const uint8_t* key, int32_t maxBit);
   // Follows left (right) links down to a leaf page; its id (0 on failure).
+  // Bits rise along every path of the index, also from page to page: a step
+  // to a record whose bit is not above the one left is damage (reported,
+  // the cache marked damaged, the step fails), so no walk goes round.
   uint32_t leftmostLeaf();
   uint32_t rightmostLeaf();
   // Makes a branch record in the current page and moves onto it.

@@ -86,7 +86,7 @@ void vlrRecordIndex::close() {
 uint32_t vlrRecordIndex::entry(int32_t n) {
   if (mode_ == 0 || n < 0) return 0;
   uint8_t b[4] = {};
-  file_.seek(256 + 4 * n);
+  file_.seek(kFirstEntry + 4 * n);
   if (file_.remaining() >= 4) {
     const uint32_t v = lx::getU32(file_.peek());  // in the buffered page
     file_.advance(4);
@@ -100,14 +100,14 @@ void vlrRecordIndex::setEntry(int32_t n, uint32_t position) {
   if (mode_ == 0 || n < 0) return;
   uint8_t b[4];
   lx::putU32(b, position);
-  file_.seek(256 + 4 * n);
+  file_.seek(kFirstEntry + 4 * n);
   file_.write(b, 4);
 }
 
 void vlrRecordIndex::truncateAfter(int32_t n) {
   if (mode_ == 0) return;
   entry(n);
-  file_.setLength(256 + 4 * (n + 1));
+  file_.setLength(kFirstEntry + 4 * (n + 1));
 }
 
 // ---- data file ---------------------------------------------------------------
@@ -286,6 +286,7 @@ int32_t vlrFile::openFile(const char* name, uint32_t mode, bool withIndex) {
   if (!good_ || isBlank(name)) return -1;
   close();
   name_ = name;
+  damaged_ = false;
   if (ownFile_->open(name, mode) < 0) return -1;
   file_ = ownFile_.get();
   ownsFile_ = true;
@@ -308,15 +309,31 @@ int32_t vlrFile::openFile(const char* name, uint32_t mode, bool withIndex) {
     writeHeader();
   }
   firstRecordPos_ = 1078 + 32 * header_.fieldCount;
-  if (useIndex_) {
+  bool refused = false;
+  if (header_.recordCount < 0) refused = damaged("negative record count", 44) < 0;
+  if (useIndex_ && !refused) {
     indexName_ = vlrRecordIndex::nameFor(name);
-    if (index_.open(indexName_.c_str(), mode) < 0) {
-      useIndex_ = false;
-      file_->close();
-      file_ = nullptr;
-      mode_ = 0;
-      return -1;
+    refused = index_.open(indexName_.c_str(), mode) < 0;
+    // An index emptied or cut short would make the records it lost look
+    // absent (and an update store them all again): it must hold an entry
+    // for every record.
+    if (!refused && header_.recordCount > 0 &&
+        index_.length() < vlrRecordIndex::kFirstEntry + 4 * static_cast<int64_t>(header_.recordCount)) {
+      XString text(1024);
+      text << "VlrFile Error -- record index " << indexName_.c_str() << " holds fewer entries than the ";
+      text.appendLong(header_.recordCount);
+      text << " records of " << name;
+      noteDamage(text.text());
+      index_.close();
+      refused = true;
     }
+  }
+  if (refused) {
+    useIndex_ = false;
+    file_->close();
+    file_ = nullptr;
+    mode_ = 0;
+    return -1;
   }
   rewindWalk();
   return 0;
@@ -331,6 +348,7 @@ int32_t vlrFile::attach(IOBuffer* buffer) {
   auto* io = dynamic_cast<IOFile*>(buffer);
   mode_ = io && io->mode() ? static_cast<uint32_t>(io->mode()) : 1;
   name_ = buffer->getName() ? buffer->getName() : "";
+  damaged_ = false;
   useIndex_ = false;
   if (readHeader() < 0) {
     file_ = nullptr;
@@ -347,7 +365,7 @@ void vlrFile::close() {
     return;
   }
   if (useIndex_) index_.close();
-  if (mode_ & 2) writeHeader();
+  if ((mode_ & 2) && !damaged_) writeHeader();
   file_->close();
   file_ = nullptr;
   ownsFile_ = false;
@@ -424,7 +442,7 @@ void vlrFile::clear() {
   resetHeader();
 }
 
-uint8_t vlrFile::readObject() {
+int32_t vlrFile::readObject() {
   recordPtr_ = file_->position();
   // The common case: frame, body and trailer all in the buffered block.
   const int32_t buffered = file_->remaining();
@@ -446,14 +464,29 @@ uint8_t vlrFile::readObject() {
       }
     }
   }
+  // An object is whole inside the file: its frame, a size that is not
+  // negative, its body and its trailer.
+  const int32_t length = file_->getLength();
+  if (recordPtr_ < 0 || recordPtr_ > length - 10) {
+    record_->clear();
+    return damaged("object frame past the end", recordPtr_);
+  }
   readFrame(*file_, &objectType_, &objectSize_);
   objectStart_ = recordPtr_ + 5;
+  if (objectSize_ < 0 || objectSize_ > length - 5 - objectStart_) {
+    record_->clear();
+    return damaged("object size out of the file", recordPtr_);
+  }
   int32_t end = objectStart_ + objectSize_;
   if (objectType_ != vlrRecordObject) {
     seekTo(end);
   } else {
     record_->clear();
-    record_->read(*file_);
+    const bool whole = record_->read(*file_) && record_->serializedSize() <= objectSize_;
+    if (!whole) {
+      record_->clear();
+      return damaged("record does not fit its object", recordPtr_);
+    }
     if (file_->position() != end) seekTo(end);
   }
   uint8_t trailType = 0;
@@ -473,118 +506,137 @@ uint8_t vlrFile::readObject() {
     text << "\nrecordPtr = ";
     text.appendFormatted("%x", static_cast<uint32_t>(recordPtr_));
     text << "\nfile = " << name_.c_str();
-    reportErrorAndLog(text.text());
-    checkAssertion(false, kSource, __LINE__, "(ob.type == currObject.type) && (ob.size == currObject.size)");
+    record_->clear();
+    return noteDamage(text.text());
   }
   return objectType_;
 }
 
+int32_t vlrFile::damaged(const char* what, int32_t pos) {
+  XString text(1024);
+  text << "VlrFile Error -- " << what << " at ";
+  text.appendLong(pos);
+  text << " in " << name_.c_str();
+  return noteDamage(text.text());
+}
+
+int32_t vlrFile::noteDamage(const char* text) {
+  damaged_ = true;
+  return reportDamage(text);
+}
+
 bool vlrFile::checkPointer(int32_t pos, int32_t n, const char* operation) {
-  if (pos >= firstRecordPos_) return true;
+  if (pos >= firstRecordPos_ && pos <= file_->getLength() - 10) return true;
   XString text(512);
   text << "VlrFile Error -- bad ptr in " << operation << ".  ptr = ";
   text.appendLong(pos);
   text << " num = ";
   text.appendLong(n);
-  reportErrorAndLog(text.text());
-  checkAssertion(false, kSource, __LINE__, "pos >= firstRecordPos");
+  text << " file = " << name_.c_str();
+  noteDamage(text.text());
   return false;
 }
 
-void vlrFile::readRecord(int32_t n) {
+int32_t vlrFile::readRecord(int32_t n) {
   checkAssertion(good_, kSource, __LINE__, "good");
   if (file_ == nullptr || n < 0 || n >= header_.recordCount) {
     clearRecord();
-    return;
+    return -1;
   }
   if (useIndex_) {
     int32_t pos = static_cast<int32_t>(index_.entry(n));
     recordPtr_ = pos;
-    getRecord(n, pos);
-    return;
+    return getRecord(n, pos);
   }
-  if (n == 0) {
-    firstRecord();
-    return;
-  }
+  if (n == 0) return firstRecord();
   if (n == currentNumber_ && recordPtr_ >= firstRecordPos_) {
     // The same record again (its copy may have been emptied since).
-    getRecord(n, recordPtr_);
-    return;
+    return getRecord(n, recordPtr_);
   }
-  while (n > currentNumber_) {
-    int32_t before = currentNumber_;
-    nextRecord();
-    if (currentNumber_ == before) break;
-  }
-  while (n < currentNumber_) {
-    int32_t before = currentNumber_;
-    previousRecord();
-    if (currentNumber_ == before) break;
-  }
+  while (n > currentNumber_)
+    if (nextRecord() != 0) return -1;
+  while (n < currentNumber_)
+    if (previousRecord() != 0) return -1;
+  return 0;
 }
 
-void vlrFile::getRecord(int32_t n, int32_t pos) {
+int32_t vlrFile::getRecord(int32_t n, int32_t pos) {
   clearRecord();
-  if (file_ == nullptr || pos == 0) return;
-  if (!checkPointer(pos, n, "getRecord")) return;
+  if (file_ == nullptr || pos == 0) return -1;
+  if (!checkPointer(pos, n, "getRecord")) return -1;
   seekTo(pos);
-  readObject();
+  if (readObject() != vlrRecordObject) {
+    clearRecord();
+    return -1;
+  }
   currentNumber_ = n;
+  return 0;
 }
 
-void vlrFile::getRecordByPtr(int32_t pos) {
+int32_t vlrFile::getRecordByPtr(int32_t pos) {
   clearRecord();
-  if (file_ == nullptr) return;
-  if (!checkPointer(pos, -1, "getRecordByPtr")) return;
+  if (file_ == nullptr) return -1;
+  if (!checkPointer(pos, -1, "getRecordByPtr")) return -1;
   seekTo(pos);
-  readObject();
+  if (readObject() != vlrRecordObject) {
+    clearRecord();
+    return -1;
+  }
   currentNumber_ = 0;
+  return 0;
 }
 
-void vlrFile::firstRecord() {
+int32_t vlrFile::firstRecord() {
   checkAssertion(good_, kSource, __LINE__, "good");
-  if (file_ == nullptr) return;
+  if (file_ == nullptr) return -1;
   seekTo(firstRecordPos_);
   clearRecord();
   currentNumber_ = -1;
   if (header_.recordCount < 1) {
     currentNumber_ = 0;
-    return;
+    return -1;
   }
-  nextRecord();
+  return nextRecord();
 }
 
-void vlrFile::nextRecord() {
+int32_t vlrFile::nextRecord() {
   checkAssertion(good_, kSource, __LINE__, "good");
-  if (file_ == nullptr || currentNumber_ + 1 >= header_.recordCount) return;
+  if (file_ == nullptr || currentNumber_ + 1 >= header_.recordCount) return -1;
   settle();
   for (;;) {
-    bool room = file_->position() <= file_->getLength() - 10;
-    checkAssertion(room, kSource, __LINE__, "recordFile->tell() <= recordFile->getLength() - 10");
-    if (!room) return;
-    if (readObject() == vlrRecordObject) break;
+    // Each object read moves on by at least its frame, or fails.
+    if (file_->position() > file_->getLength() - 10) {
+      clearRecord();
+      return damaged("record walk past the end", file_->position());
+    }
+    const int32_t type = readObject();
+    if (type < 0) return -1;
+    if (type == vlrRecordObject) break;
   }
   ++currentNumber_;
+  return 0;
 }
 
-void vlrFile::previousRecord() {
+int32_t vlrFile::previousRecord() {
   checkAssertion(good_, kSource, __LINE__, "good");
-  if (file_ == nullptr || currentNumber_ < 1) return;
+  if (file_ == nullptr || currentNumber_ < 1) return -1;
   int32_t at = recordPtr_;
   for (;;) {
-    if (at - 10 < firstRecordPos_) return;
+    if (at - 10 < firstRecordPos_) return damaged("record walk before the first record", at);
     uint8_t type = 0;
     int32_t size = 0;
     seekTo(at - 5);
     readFrame(*file_, &type, &size);
     int32_t start = at - 10 - size;
-    if (size < 0 || start < firstRecordPos_) return;
+    if (size < 0 || start < firstRecordPos_) return damaged("object size out of the file", at);
     seekTo(start);
-    if (readObject() == vlrRecordObject) break;
+    const int32_t read = readObject();
+    if (read < 0) return -1;
+    if (read == vlrRecordObject) break;
     at = start;
   }
   --currentNumber_;
+  return 0;
 }
 
 void vlrFile::writeRecordObject(int32_t pos) {
@@ -595,25 +647,21 @@ void vlrFile::writeRecordObject(int32_t pos) {
   writeFrame(*file_, vlrRecordObject, stored);
 }
 
-void vlrFile::appendRecord(int32_t n) {
-  if (!good_ || file_ == nullptr) return;
+int32_t vlrFile::appendRecord(int32_t n) {
+  if (!good_ || file_ == nullptr) return -1;
   int32_t pos = file_->getLength();
   recordPtr_ = pos;
   currentNumber_ = n;
   if (useIndex_) index_.setEntry(n, static_cast<uint32_t>(pos));
   writeRecordObject(pos);
   header_.recordCount = std::max(header_.recordCount + 1, n + 1);
+  return 0;
 }
 
-void vlrFile::putRecord(int32_t n) {
-  if (n < header_.recordCount)
-    changeRecord(n);
-  else
-    appendRecord(n);
-}
+int32_t vlrFile::putRecord(int32_t n) { return n < header_.recordCount ? changeRecord(n) : appendRecord(n); }
 
-void vlrFile::changeRecord(int32_t n) {
-  if (!good_ || file_ == nullptr) return;
+int32_t vlrFile::changeRecord(int32_t n) {
+  if (!good_ || file_ == nullptr) return -1;
   int32_t pos = useIndex_ ? static_cast<int32_t>(index_.entry(n)) : recordPtr_;
   recordPtr_ = pos;
   int32_t body = -1;
@@ -622,7 +670,7 @@ void vlrFile::changeRecord(int32_t n) {
     int32_t size = 0;
     seekTo(pos);
     readFrame(*file_, &type, &size);
-    if (type != vlrRecordObject) {
+    if (type != vlrRecordObject || size < 0 || size > file_->getLength() - 10 - pos) {
       XString text(512);
       text << "ChangeRecord: ob type is not a vlrRecordObject\n" << "   ob.type =   \"";
       text.appendChar(static_cast<char>(type));
@@ -632,25 +680,28 @@ void vlrFile::changeRecord(int32_t n) {
       text.appendLong(n);
       text << "\n   recordPtr = 0x";
       text.appendFormatted("%x", static_cast<uint32_t>(pos));
-      reportErrorAndLog(text.text());
-      checkAssertion(false, kSource, __LINE__, "ob.type == vlrRecordObject");
-    } else {
-      body = size;  // the stored size less the extra unit
+      // Written over, a damaged object would take its neighbours with it.
+      return noteDamage(text.text());
     }
+    body = size;  // the stored size less the extra unit
+  } else if (pos >= 1) {
+    return -1;
   }
   if (body < record_->serializedSize()) {
     // A longer record (or no usable old one) goes to the end; the old object
     // stays as dead space.
     debugLog("changeRecord: Appending new record to file");
     int32_t count = header_.recordCount;
-    appendRecord(n);
+    const int32_t appended = appendRecord(n);
     header_.recordCount = count;
+    if (appended != 0) return -1;
   } else {
     seekTo(pos + 5);
     record_->write(*file_);
     currentNumber_ = n;
   }
   seekTo(recordPtr_);
+  return 0;
 }
 
 void vlrFile::truncateAfter(int32_t n) {

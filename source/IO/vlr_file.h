@@ -72,6 +72,7 @@ class vlrRecordIndex {
  public:
   // A page of entries at a time: a search looks up many records, in runs.
   static constexpr int32_t kBufferSize = 4096;
+  static constexpr int32_t kFirstEntry = 256;  // offset of entry 0
 
   vlrRecordIndex() = default;
   vlrRecordIndex(const vlrRecordIndex&) = delete;
@@ -86,6 +87,7 @@ class vlrRecordIndex {
   void setEntry(int32_t n, uint32_t position);
   // Cuts the file just after entry n.
   void truncateAfter(int32_t n);
+  int32_t length() { return file_.getLength(); }
   bool isOpen() const { return mode_ != 0; }
 
   // The index file name of a data file.
@@ -114,7 +116,7 @@ class vlrFile {
   // index. 0 or -1.
   virtual int32_t attach(IOBuffer* buffer);
   // Writes back what the mode allows (the record index; with the write bit
-  // the header) and closes.
+  // the header, unless damage was met) and closes.
   virtual void close();
 
   // Opens a record file. An empty file opened with write and create becomes
@@ -139,20 +141,25 @@ class vlrFile {
   uint32_t reserved32() const { return header_.reserved32; }
   int32_t firstRecordPos() const { return firstRecordPos_; }
 
-  // The current record.
+  // The current record. Reading answers 0 with the record read, or -1 with
+  // it emptied: no such record, or an object that is not whole in the file
+  // (a frame or size past its end, a record longer than its object, a
+  // trailer that differs from the head), which is reported as damage.
   void clearRecord();
   void clear();  // clearRecord and a header reset
-  void readRecord(int32_t n);
-  void getRecord(int32_t n, int32_t pos);
-  void getRecordByPtr(int32_t pos);
-  void firstRecord();
-  void nextRecord();
-  void previousRecord();
+  int32_t readRecord(int32_t n);
+  int32_t getRecord(int32_t n, int32_t pos);  // pos 0: no record n
+  int32_t getRecordByPtr(int32_t pos);
+  int32_t firstRecord();
+  int32_t nextRecord();
+  int32_t previousRecord();
   // Writes the current record at the end as record n; the count becomes
-  // large enough for record n to be read back.
-  void appendRecord(int32_t n);
-  void putRecord(int32_t n);  // n < count: changeRecord, else appendRecord
-  void changeRecord(int32_t n);
+  // large enough for record n to be read back. 0 or -1.
+  int32_t appendRecord(int32_t n);
+  int32_t putRecord(int32_t n);  // n < count: changeRecord, else appendRecord
+  // Writes over record n's object when the record fits it, else appends;
+  // -1 (nothing written) when the old object is damaged.
+  int32_t changeRecord(int32_t n);
   void truncateAfter(int32_t n);
   int32_t currentRecordNumber() const { return currentNumber_; }
   int32_t recordPtr() const { return recordPtr_; }
@@ -206,6 +213,8 @@ class vlrFile {
     return file_;
   }
   bool good() const { return good_; }
+  // Damage was met in the file since it was opened.
+  bool isDamaged() const { return damaged_; }
 
  private:
   int32_t readHeader();   // 0 when the signature matched
@@ -213,8 +222,14 @@ class vlrFile {
   void rewindWalk();
   void writeHeader();
   void resetHeader();
-  // Reads the object at the stream's position; its type.
-  uint8_t readObject();
+  // Reads the object at the stream's position; its type, or -1 (damage
+  // reported) when it is not whole in the file.
+  int32_t readObject();
+  // Reports damage (what, at pos; or the whole text) in this file and
+  // marks it damaged; -1.
+  int32_t damaged(const char* what, int32_t pos);
+  int32_t noteDamage(const char* text);
+  // A record position inside the objects of the file; else reported.
   bool checkPointer(int32_t pos, int32_t n, const char* operation);
   void writeRecordObject(int32_t pos);
   // Every move of the stream goes through seekTo; what reads or writes at
@@ -243,6 +258,7 @@ class vlrFile {
   int32_t recordPtr_ = 0;                   // start of the last object read
   bool useIndex_ = false;                   // the record index is in use
   bool good_ = false;                       // everything could be allocated
+  bool damaged_ = false;                    // damage met since the open
   int32_t savedPosition_ = 0;               // for restorePosition
   bool restorePending_ = false;             // the stream belongs at savedPosition_
   int32_t firstRecordPos_ = 0;              // offset just after the header

@@ -342,47 +342,154 @@ TEST(VlrFile, RestoredPositionHoldsForWalksAndPositionsAcrossBlocks) {
   }
 }
 
-TEST(VlrFile, DamagedRecordsAreReportedAndReadAsFarAsTheyHold) {
+// Four records "r0".."r3" (with their record index when asked), each one's
+// object position in at; the bytes of the data file.
+std::string writeFourRecords(lxtest::TempDir& dir, bool withIndex, std::vector<int32_t>& at) {
+  std::string name = dir.file("R.DAT");
+  vlrFile f;
+  EXPECT_EQ(f.openFile(name.c_str(), 7, withIndex), 0);
+  auto list = descriptors({{'T', "Name"}, {'L', "N"}});
+  f.defineFields(list.data());
+  for (int32_t n = 0; n < 4; ++n) {
+    writeNamed(f, n, "r" + std::to_string(n));
+    at.push_back(f.recordPtr());
+  }
+  f.close();
+  return lxtest::readFile(name);
+}
+
+TEST(VlrFile, ADamagedObjectAnswersMinusOneAndTheOthersStillRead) {
+  // Each damage to record 1's object, read by number through the record
+  // index and by a walk: record 1 answers -1 (emptied, damage reported)
+  // and the records the damage does not touch read as written.
+  struct Case {
+    const char* what;
+    int32_t offset;            // from record 1's object start
+    std::vector<uint8_t> bytes;
+    const char* message;
+  } cases[] = {
+      {"data length short of the lengths", 5 + 2, {3, 0}, "does not fit"},
+      {"field count out of range", 5, {0xFF, 0x7F}, "does not fit"},
+      {"trailer type differs", -1, {'X'}, "VLR Object read error"},
+      {"size negative", 1, {0xF6, 0xFF, 0xFF, 0xFF}, "size out of the file"},
+      {"size past the end", 1, {0x00, 0x00, 0x10, 0x00}, "size out of the file"},
+  };
+  for (const Case& c : cases) {
+    for (bool withIndex : {true, false}) {
+      lxtest::TempDir dir;
+      std::vector<int32_t> at;
+      std::string bytes = writeFourRecords(dir, withIndex, at);
+      // A negative offset counts back from the object's end (its trailer).
+      const int32_t from = c.offset >= 0 ? at[1] + c.offset : at[2] - 5;
+      for (size_t i = 0; i < c.bytes.size(); ++i) bytes[static_cast<size_t>(from) + i] = static_cast<char>(c.bytes[i]);
+      dir.write("R.DAT", bytes);
+
+      lxtest::CapturedMessages messages;
+      vlrFile f;
+      ASSERT_EQ(f.openFile(dir.file("R.DAT").c_str(), 1, withIndex), 0) << c.what;
+      EXPECT_EQ(f.readRecord(0), 0) << c.what;
+      EXPECT_EQ(text(f, 0), "r0");
+      EXPECT_TRUE(messages.texts().empty()) << c.what;
+      EXPECT_EQ(f.readRecord(1), -1) << c.what << withIndex;
+      EXPECT_EQ(f.record().fieldCount(), 0) << c.what;
+      EXPECT_TRUE(messages.contains(c.message)) << c.what << withIndex;
+      EXPECT_FALSE(messages.contains("ASSERTION FAILED")) << c.what;
+      if (withIndex) {
+        EXPECT_EQ(f.readRecord(3), 0) << c.what;
+        EXPECT_EQ(text(f, 0), "r3");
+        EXPECT_EQ(f.getLong(1), 30);
+      } else {
+        // A walk cannot pass the damage, and says so every time it tries.
+        EXPECT_EQ(f.readRecord(3), -1) << c.what;
+        EXPECT_EQ(f.readRecord(0), 0) << c.what;
+        EXPECT_EQ(f.nextRecord(), -1) << c.what;
+      }
+    }
+  }
+}
+
+TEST(VlrFile, AWalkMeetingANegativeSizeEndsAtOnce) {
+  // A named object whose size reads 0xFFFFFFF6 (-10) between two records:
+  // a walk forwards once stepped back onto itself for ever.
   lxtest::TempDir dir;
   std::string name = dir.file("R.DAT");
-  std::vector<int32_t> at;
+  int32_t objectAt = 0;
   {
     vlrFile f;
     ASSERT_EQ(f.openFile(name.c_str(), 7, false), 0);
     auto list = descriptors({{'T', "Name"}, {'L', "N"}});
     f.defineFields(list.data());
-    for (int32_t n = 0; n < 4; ++n) {
-      writeNamed(f, n, "r" + std::to_string(n));
-      at.push_back(f.recordPtr());
-    }
+    writeNamed(f, 0, "r0");
+    IOBuffer* out = f.beginObject("Hits", 4, &objectAt);
+    out->write("abcd", 4);
+    f.endObject();
+    writeNamed(f, 1, "r1");
     f.close();
   }
   std::string bytes = lxtest::readFile(name);
-  // Record 1: its data length says 3 of its 6 bytes. Record 2: a wrong trailer.
-  bytes[static_cast<size_t>(at[1] + 5 + 2)] = 3;
-  const size_t trailer2 = static_cast<size_t>(at[3] - 5);
-  bytes[trailer2] = 'X';
+  lx::putU32(reinterpret_cast<uint8_t*>(&bytes[static_cast<size_t>(objectAt + 1)]), 0xFFFFFFF6u);
   dir.write("R.DAT", bytes);
-
   lxtest::CapturedMessages messages;
   vlrFile f;
   ASSERT_EQ(f.openFile(name.c_str(), 1, false), 0);
-  f.firstRecord();
-  EXPECT_EQ(text(f, 0), "r0");
-  EXPECT_EQ(f.getLong(1), 0);
-  EXPECT_TRUE(messages.texts().empty());
-  f.nextRecord();  // the fields wholly inside the 3 bytes
-  EXPECT_EQ(f.record().fieldCount(), 1);
-  EXPECT_EQ(text(f, 0), "r1");
-  EXPECT_TRUE(messages.contains("ASSERTION FAILED"));
-  f.nextRecord();
-  EXPECT_EQ(text(f, 0), "r2");
-  EXPECT_EQ(f.getLong(1), 20);
-  EXPECT_TRUE(messages.contains("VLR Object read error"));
-  f.nextRecord();  // the walk goes on after the damage
-  EXPECT_EQ(f.currentRecordNumber(), 3);
-  EXPECT_EQ(text(f, 0), "r3");
-  EXPECT_EQ(f.getLong(1), 30);
+  EXPECT_EQ(f.firstRecord(), 0);
+  EXPECT_EQ(f.nextRecord(), -1);
+  EXPECT_EQ(f.readRecord(1), -1);
+  EXPECT_TRUE(messages.contains("size out of the file"));
+}
+
+TEST(VlrFile, ARecordIndexEmptiedOrCutShortIsRefused) {
+  // Lost entries would read as absent records (and an update would store
+  // every document again): the file is refused, whatever the mode.
+  for (const int32_t keep : {0, 14, 256, 256 + 4 * 3}) {
+    for (const uint32_t mode : {1u, 3u, 7u}) {
+      lxtest::TempDir dir;
+      std::vector<int32_t> at;
+      writeFourRecords(dir, true, at);
+      std::string index = lxtest::readFile(dir.file("RI.DAT"));
+      ASSERT_EQ(index.size(), 256u + 4 * 4);
+      dir.write("RI.DAT", index.substr(0, static_cast<size_t>(keep)));
+      lxtest::CapturedMessages messages;
+      vlrFile f;
+      EXPECT_EQ(f.openFile(dir.file("R.DAT").c_str(), mode, true), -1) << keep << " " << mode;
+      EXPECT_FALSE(f.isOpen());
+      if (keep >= 10) {
+        EXPECT_TRUE(messages.contains("holds fewer entries")) << keep;
+      }
+    }
+  }
+  // The whole index opens; so does a data file without records over an
+  // index that is only a signature.
+  lxtest::TempDir dir;
+  std::vector<int32_t> at;
+  writeFourRecords(dir, true, at);
+  vlrFile f;
+  EXPECT_EQ(f.openFile(dir.file("R.DAT").c_str(), 1, true), 0);
+  f.close();
+  lxtest::TempDir fresh;
+  {
+    vlrFile g;
+    ASSERT_EQ(g.openFile(fresh.file("E.DAT").c_str(), 7, true), 0);
+  }
+  EXPECT_EQ(f.openFile(fresh.file("E.DAT").c_str(), 1, true), 0);
+}
+
+TEST(VlrFile, AnIndexEntryOutsideTheObjectsIsDamage) {
+  for (const uint32_t entry : {1u, 100u, 0x7FFFFFF0u}) {
+    lxtest::TempDir dir;
+    std::vector<int32_t> at;
+    writeFourRecords(dir, true, at);
+    std::string index = lxtest::readFile(dir.file("RI.DAT"));
+    lx::putU32(reinterpret_cast<uint8_t*>(&index[256 + 4 * 2]), entry);
+    dir.write("RI.DAT", index);
+    lxtest::CapturedMessages messages;
+    vlrFile f;
+    ASSERT_EQ(f.openFile(dir.file("R.DAT").c_str(), 1, true), 0);
+    EXPECT_EQ(f.readRecord(2), -1) << entry;
+    EXPECT_TRUE(messages.contains("bad ptr in getRecord")) << entry;
+    EXPECT_EQ(f.readRecord(3), 0);
+    EXPECT_EQ(text(f, 0), "r3");
+  }
 }
 
 TEST(VlrFile, EndObjectPadsAShortBody) {

@@ -59,17 +59,17 @@ int32_t vlrRecord::takeLengths(const uint8_t* lengths, int32_t fields) {
   return sum;
 }
 
-void vlrRecord::read(IOBuffer& in) {
-  uint8_t head[4];
+bool vlrRecord::read(IOBuffer& in) {
+  uint8_t head[4] = {};
   in.read(head, 4);
   int32_t fields = lx::getI16(head);
   int32_t recordLen = lx::getI16(head + 2);
   clear();
   if (fields < 0 || fields > vlrMaxFields) {
-    checkAssertion(false, kSource, __LINE__, "(fieldCount >= 0) && (fieldCount <= vlrMaxFields)");
-    return;
+    debugLogNumber("vlrRecord::read -- fieldCount = ", fields);
+    return false;
   }
-  uint8_t lengths[2 * vlrMaxFields];
+  uint8_t lengths[2 * vlrMaxFields] = {};
   in.read(lengths, 2 * fields);
   const int32_t sum = takeLengths(lengths, fields);
   if (sum != recordLen || recordLen < 0 || recordLen > vlrMaxRecordLen) {
@@ -81,7 +81,6 @@ void vlrRecord::read(IOBuffer& in) {
     text << " max = ";
     text.appendLong(vlrMaxRecordLen);
     debugLog(text.text());
-    checkAssertion(false, kSource, __LINE__, "(recLen == recordLen) && (recordLen <= vlrMaxRecordLen)");
     // Keep only the fields that lie wholly inside what can be held.
     int32_t keep = 0;
     int32_t limit = recordLen < 0 ? 0 : (recordLen > vlrMaxRecordLen ? vlrMaxRecordLen : recordLen);
@@ -89,11 +88,12 @@ void vlrRecord::read(IOBuffer& in) {
     fieldCount_ = static_cast<int16_t>(keep);
     dataLength_ = static_cast<int16_t>(keep ? offsets_[keep - 1] + lengths_[keep - 1] : 0);
     if (limit > 0) in.read(data_, limit);
-    return;
+    return false;
   }
   fieldCount_ = static_cast<int16_t>(fields);
   dataLength_ = static_cast<int16_t>(recordLen);
   if (recordLen > 0) in.read(data_, recordLen);
+  return true;
 }
 
 bool vlrRecord::parse(const uint8_t* bytes, int32_t n) {

@@ -39,9 +39,9 @@ class vlrRecord {
   int32_t serializedSize() const { return 4 + 2 * fieldCount_ + dataLength_; }
 
   // Reads the serialised form at the stream's position. A field count out of
-  // range or lengths that do not add up are reported; the record then holds
-  // what could be taken safely.
-  void read(IOBuffer& in);
+  // range or lengths that do not add up (logged) give false; the record
+  // then holds what could be taken safely.
+  bool read(IOBuffer& in);
   // The serialised form from n bytes in memory, when it lies whole in them
   // and adds up; false otherwise (the record is then to be read with read,
   // which reports what is wrong).

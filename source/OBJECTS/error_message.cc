@@ -108,3 +108,19 @@ int32_t ErrorMessage::askAndRecord(lxhErrorHandler* errorList) {
   int32_t answer = ask();
   return errorList ? record(errorList) : answer;
 }
+
+namespace {
+constexpr int32_t kIndexCorrupted = 162;  // "$E Index is corrupted."
+}  // namespace
+
+int32_t reportJobFaults(const lx::FaultWatch& watch, lxhErrorHandler* errorList, const char* folder) {
+  if (watch.sawDamage()) {
+    ErrorMessage(kIndexCorrupted, folder ? folder : "").report(errorList, true);
+    return -1;
+  }
+  if (watch.sawAssertion()) {
+    ErrorMessage("$E An internal check of the engine failed during this job.").report(errorList, true);
+    return -1;
+  }
+  return 0;
+}

@@ -15,6 +15,9 @@
 #include "OBJECTS/string_list.h"
 
 struct lxhErrorHandler;
+namespace lx {
+class FaultWatch;
+}
 
 class ErrorMessage {
  public:
@@ -65,3 +68,9 @@ class ErrorMessage {
   StringList args_;    // texts of the arguments, in order
   int32_t code_ = 0;   // message number; 0 for free text
 };
+
+// Reports what a job's fault watch saw on the user channel and in the job's
+// error list: message 162 with the index folder for damage found in an
+// engine file, else a failed internal check. 0 when it saw nothing, else -1
+// (the job then fails).
+int32_t reportJobFaults(const lx::FaultWatch& watch, lxhErrorHandler* errorList, const char* folder);

@@ -40,6 +40,8 @@ void buildAssertionText(XString& out, const char* file, int32_t line, const char
 }
 
 thread_local lx::MessageHold* threadHold = nullptr;
+thread_local uint32_t threadAssertions = 0;  // failed assertions on this thread
+thread_local uint32_t threadDamage = 0;      // damage reports on this thread
 
 }  // namespace
 
@@ -208,6 +210,7 @@ int32_t MessageChannel::postWithNumbers(const char* pattern, int32_t m, int32_t 
 int32_t MessageChannel::assertTrue(bool condition, const char* file, int32_t line,
                                    const char* expression) {
   if (condition) return 0;
+  ++threadAssertions;
   XString text(kAssertionCapacity);
   buildAssertionText(text, file, line, expression);
   if (ask(text.text())) debugLog("Termination asked after a failed assertion; going on");
@@ -226,6 +229,7 @@ int32_t MessageChannel::askTerminate(const char* text) {
 
 int32_t checkAssertion(bool condition, const char* file, int32_t line, const char* expression) {
   if (condition) return 0;
+  ++threadAssertions;
   XString text(kAssertionCapacity);
   buildAssertionText(text, file, line, expression);
   debugLog(text.text());
@@ -240,6 +244,16 @@ int32_t reportErrorAndLog(const char* text) {
   debugLog(text);
   return result;
 }
+
+int32_t reportDamage(const char* text) {
+  ++threadDamage;
+  reportErrorAndLog(text);
+  return -1;
+}
+
+lx::FaultWatch::FaultWatch() : assertions_(threadAssertions), damage_(threadDamage) {}
+bool lx::FaultWatch::sawAssertion() const { return threadAssertions != assertions_; }
+bool lx::FaultWatch::sawDamage() const { return threadDamage != damage_; }
 
 namespace lx {
 

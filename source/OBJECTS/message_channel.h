@@ -128,6 +128,10 @@ int32_t checkAssertion(bool condition, const char* file, int32_t line, const cha
 // Posts text on the internal channel and writes it to the debug log.
 int32_t reportErrorAndLog(const char* text);
 
+// Reports damage found in an engine file (text says what and where) as
+// reportErrorAndLog does, and counts it for the calling thread. -1.
+int32_t reportDamage(const char* text);
+
 namespace lx {
 
 // The process-wide channels, built on first use with the default handlers
@@ -148,6 +152,19 @@ class MessageHold {
 };
 // Sets the calling thread's hold (null: none); the one set before.
 MessageHold* setThreadMessageHold(MessageHold* hold);
+
+// Failed assertions and damage reports of the calling thread since a job
+// began: made at its start, asked at its end (or between its steps).
+class FaultWatch {
+ public:
+  FaultWatch();
+  bool sawAssertion() const;
+  bool sawDamage() const;
+
+ private:
+  uint32_t assertions_;  // the thread's counts when the watch was made
+  uint32_t damage_;
+};
 
 }  // namespace lx
 

@@ -14,6 +14,7 @@
 #include "IO/key_search.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/error_message.h"
+#include "OBJECTS/message_channel.h"
 #include "OBJECTS/xstring.h"
 #include "SEARCH/job_abort_checker.h"
 #include "SEARCH/search_evaluation.h"
@@ -311,6 +312,20 @@ int IndexSearch::doSearch() {
   return 0;
 }
 
+bool IndexSearch::isDocumentId(int32_t d) {
+  if (d >= 1 && static_cast<uint32_t>(d) <= index_->info().DocCount) return true;
+  if (reportedBadId_) return false;
+  reportedBadId_ = true;
+  XString text(1024);
+  text << "ERROR Reference file damaged -- document ";
+  text.appendLong(d);
+  text << " of " << folder_.c_str() << " lies beyond its ";
+  text.appendULong(index_->info().DocCount);
+  text << " documents";
+  reportDamage(text.text());
+  return false;
+}
+
 bool IndexSearch::prepareFound(int32_t d, bool readRecord) {
   found().clear();
   // The record is read straight into the found document (an index's
@@ -352,6 +367,7 @@ int32_t IndexSearch::searchCounting(bool readRecords) {
   const auto stop = [this] { return searcher_->checkAbort() != 0; };
   // A found document handed on; false when the job stops there.
   const auto take = [&](int32_t d, int32_t hitCount) {
+    if (!isDocumentId(d)) return true;
     if (readRecords || !prepared) {
       if (!prepareFound(d, readRecords)) return true;
       prepared = !readRecords;  // the same for every document not read
@@ -457,6 +473,11 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
     }
     const int32_t d = all ? words_->topOfAll(stop, visited) : words_->top();
     if (d == 0) break;
+    // Its positions are not used either.
+    if (!isDocumentId(d)) {
+      words_->advance(true, nullptr);
+      continue;
+    }
     if (!all) {
       ++visited;
       if (conditionsOnly_ && d < documentSet_.bitCount()) documentSet_.clear(d);

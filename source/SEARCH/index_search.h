@@ -52,6 +52,9 @@ class IndexSearch {
   // needs: its record when readRecord (false for a cancelled one), else
   // only what the search knows, and the index's name and folder.
   bool prepareFound(int32_t d, bool readRecord);
+  // Whether d can be a document of the index: an id of a damaged reference
+  // list beyond the document count is reported (once) and passed over.
+  bool isDocumentId(int32_t d);
 
   int32_t ready_ = 0;
   Searcher* searcher_;                    // not owned
@@ -60,6 +63,7 @@ class IndexSearch {
   TextDB* index_;                         // the searcher's
   BitSet documentSet_;                    // documents of a conditions-only request
   int32_t conditionsOnly_ = 0;            // file conditions alone decide
+  bool reportedBadId_ = false;            // a document id beyond the count was reported
   CiteTable& hits_;                       // the current document's hit positions (the searcher's)
   // The record handed to writeFound: the searcher's, cleared before each use.
   RetrDocInfo& found() { return found_; }

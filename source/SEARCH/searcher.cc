@@ -19,6 +19,7 @@
 #include "IO/index_info.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/error_message.h"
+#include "OBJECTS/message_channel.h"
 #include "OBJECTS/live_set.h"
 #include "OBJECTS/state_stack.h"
 #include "OBJECTS/string_list.h"
@@ -220,6 +221,8 @@ int16_t Searcher::doSearch(lxhSearchJob& job) {
   checker_ = std::make_unique<JobAbortChecker>(&job, pollJob, job.errorHandler, job.timeoutSeconds);
   job_ = &job;
   treeUnused_ = false;
+  faulted_ = false;
+  const lx::FaultWatch faults;
   if (!job.request2) job.request2 = job.request;
   label_.assign("Searcher::doSearch ");
   label_.append(job.request2, strnlen(job.request2, 256));
@@ -240,7 +243,9 @@ int16_t Searcher::doSearch(lxhSearchJob& job) {
   const int finished = writer_->finish();
   sendStatus(kMsgJobEnd, 0, 0, 0);
   theStateStack().pop();
-  return job.fileCount > 0 && finished == 0 ? 0 : -1;
+  // What went wrong outside an index search is reported here.
+  if (!faulted_ && reportJobFaults(faults, job.errorHandler, "") != 0) faulted_ = true;
+  return job.fileCount > 0 && finished == 0 && !faulted_ ? 0 : -1;
 }
 
 bool Searcher::keepsHits() const {
@@ -261,8 +266,10 @@ void Searcher::searchIndexes(const char* indexes) {
 
 void Searcher::searchIndex(const char* folder) {
   debugLog("Searcher::searchIndex");
+  const lx::FaultWatch faults;
   IndexSearch search(this, index_.get(), folder);
   if (search.prepare() == 0 && search.ready()) search.doSearch();
+  if (reportJobFaults(faults, job_->errorHandler, folder) != 0) faulted_ = true;
   debugLogString("Searcher::searchIndex Done searching index", folder);
 }
 

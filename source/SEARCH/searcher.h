@@ -94,6 +94,7 @@ class Searcher {
   std::unique_ptr<TextDB> index_;             // reused for every index
   std::unique_ptr<SearchTree> tree_;          // of the current request; kept for the next
   bool treeUnused_ = false;                   // tree_ is as parsed, no index has had it
+  bool faulted_ = false;                      // an index was damaged or a check failed: the job fails
   int32_t searchLimit_ = 0;                   // documents before asking; 0 none
   int16_t indexNumber_ = 0;                   // position in the job's list; -1 scanning files
   std::unique_ptr<ResultsWriter> writer_;     // of the current search
