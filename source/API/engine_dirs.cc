@@ -133,7 +133,8 @@ NumberedPrivateDirPath::NumberedPrivateDirPath(int32_t type, int16_t& counter, i
     }
   }
   PrivateDirPath path(type, count + 1);
-  path.makeUnique();
+  // No free name within the capacity: none (an existing file is not taken).
+  if (path.makeUnique() != 0) path.clear();
   assign(path);
 }
 

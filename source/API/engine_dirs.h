@@ -61,7 +61,7 @@ class HomeDirPath : public PathName {
 // The next file of a numbered type in rotation: up to count times the
 // counter becomes (counter + 1) mod count and that name in the private
 // folder is taken when no such file exists or it can be deleted; when none
-// can, the name of number count + 1 made unique.
+// can, the name of number count + 1 made unique (empty when that fails).
 class NumberedPrivateDirPath : public PathName {
  public:
   NumberedPrivateDirPath(int32_t type, int16_t& counter, int32_t count);

@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr size_t kMaxSetString = 65536;     // longest text of a string set
-constexpr int32_t kMaxSetStrings = 1 << 20;  // most texts in a string set
-
 void logDirectories(const lxhInitInfo* info) {
   lx::logJoined("   HomeDir: ", info->HomeDir);
   lx::logJoined("   WorkDir: ", info->WorkDir);
@@ -51,19 +48,6 @@ int32_t validateShortRef(int16_t* result) {
     return -1;
   }
   return 0;
-}
-
-bool isBadStringSet(const char* set) {
-  if (!set) return false;
-  const char* p = set;
-  for (int32_t i = 0; i < kMaxSetStrings; ++i) {
-    if (!lx::canReadString(p, kMaxSetString)) return true;
-    const void* end = std::memchr(p, 0, kMaxSetString);
-    if (!end) return true;
-    if (end == p) return false;  // the empty text that ends the set
-    p = static_cast<const char*>(end) + 1;
-  }
-  return true;
 }
 
 int32_t validateErrorHandler(lxhErrorHandler* handler) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "OBJECTS/os_util.h"
 #include "OBJECTS/xstring.h"
 
 struct lxhErrorHandler;
@@ -37,10 +38,6 @@ int32_t reportValidationError(const char* message, const char* name, const char*
 // The caller's 16-bit result variable must be writable; on failure only
 // the log line is written.
 int32_t validateShortRef(int16_t* result);
-
-// True when a string set (texts end to end, ended by an empty text) cannot
-// be read to its end. A null set is good.
-bool isBadStringSet(const char* set);
 
 int32_t validateErrorHandler(lxhErrorHandler* handler);
 // Checks the job's callback (and calls a good one once with a message of

@@ -60,7 +60,7 @@ int makeExtractionTempFile(PathName& out) {
     XString name(32);
     name.appendFormatted("~LXX%4.4X.TMP", n);
     out.appendComponent(name.text());
-    if (out.exists()) out.makeUnique();
+    if (out.exists() && out.makeUnique() != 0) return -1;
     const int fd = ::open(out.text(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
       ::close(fd);

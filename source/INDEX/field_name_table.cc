@@ -7,6 +7,7 @@
 
 #include "API/user_options.h"
 #include "IO/io_file.h"
+#include "OBJECTS/message_channel.h"
 #include "OBJECTS/text_utils.h"
 
 namespace {
@@ -166,12 +167,20 @@ int FieldNameTable::read(InputBuffer& in) {
   XString line(1100);
   if (in.getline(line) < 0) return 0;
   const int32_t n = static_cast<int32_t>(strtol(line.text(), nullptr, 10));
-  for (int32_t i = 0; i < n && in.getline(line) >= 0; ++i) {
+  // Ids are given 1, 2 ... as names are added, so none passes the count,
+  // and the count no more entries ("x 1\n") than the rest of the file holds.
+  const int64_t room = (static_cast<int64_t>(in.getLength()) - in.position()) / 4;
+  bool damaged = n > room;
+  for (int32_t i = 0; !damaged && i < n && in.getline(line) >= 0; ++i) {
     // The id follows the last blank, so names holding blanks survive.
     const int blank = line.findLastChar(' ');
     if (blank < 0) continue;
     FieldNameEntry e;
     e.id = static_cast<uint32_t>(strtoul(line.text() + blank + 1, nullptr, 10));
+    if (e.id < 1 || e.id > static_cast<uint32_t>(n)) {
+      damaged = true;
+      break;
+    }
     line.truncate(blank);
     e.name = pool_.copyString(line.text());
     line.toLower();
@@ -180,6 +189,14 @@ int FieldNameTable::read(InputBuffer& in) {
     e.text = new DString(128);
     e.stored = isStoredName(e.name) ? 1 : 0;
     entries_.push_back(e);
+  }
+  if (damaged) {
+    clear();
+    XString text(1200);
+    text << "ERROR Field table damaged -- ";
+    text.appendLong(n);
+    text << " entries, or an id beyond them, in " << (in.getName() ? in.getName() : "");
+    return reportDamage(text.text());
   }
   rebuildIdIndex();
   return 0;

@@ -63,7 +63,9 @@ class FieldNameTable {
   void getStoredValues(StringList& list,
                        int32_t maxStoredFieldSize = kOptionSize) const;
 
-  int read(InputBuffer& in);  // 0
+  // 0, or -1 (damage reported, the table empty) for a count larger than the
+  // rest of the stream can hold or an id outside 1..count.
+  int read(InputBuffer& in);
   int write(IOBuffer& out) const;
 
  private:

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "API/user_options.h"
+#include "IO/index_info.h"
 #include "IO/io_file.h"
+#include "tests/support/captured_messages.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -54,13 +56,55 @@ TEST(FieldNameTableTest, WriteReadKeepsOrderAndNamesWithBlanks) {
 
 TEST(FieldNameTableTest, LinesWithoutBlankAreSkipped) {
   lxtest::TempDir dir;
-  const std::string path = dir.write("fields", "2\nbroken\nTitle 7\n");
+  const std::string path = dir.write("fields", "2\nbroken\nTitle 2\n");
   FieldNameTable r;
   IOFile f;
   ASSERT_EQ(f.open(path.c_str(), kOpenRead), 0);
-  r.read(f);
+  EXPECT_EQ(r.read(f), 0);
   EXPECT_EQ(r.count(), 1);
-  EXPECT_EQ(r.getId("title"), 7);
+  EXPECT_EQ(r.getId("title"), 2);
+}
+
+TEST(FieldNameTableTest, AnIdOrCountBeyondWhatTheFileHoldsIsDamage) {
+  // An id read from the file once sized the id index: "My Field 4000000000"
+  // asked for 32 GB when the index opened.
+  const char* const damaged[] = {
+      "1\nMy Field 4000000000\n",
+      "2\nSubject 1\nMy Field 3\n",
+      "2\nSubject 0\nAuthor 2\n",
+      "2000000000\nSubject 1\n",
+  };
+  for (const char* text : damaged) {
+    lxtest::TempDir dir;
+    const std::string path = dir.write("fields", text);
+    lxtest::CapturedMessages messages;
+    FieldNameTable r;
+    IOFile f;
+    ASSERT_EQ(f.open(path.c_str(), kOpenRead), 0);
+    EXPECT_EQ(r.read(f), -1) << text;
+    EXPECT_EQ(r.count(), 0) << text;
+    EXPECT_TRUE(messages.contains("Field table damaged")) << text;
+    EXPECT_STREQ(r.getName(1), "Unknown_field");
+  }
+}
+
+TEST(FieldNameTableTest, AHeaderWithADamagedFieldTableIsRefused) {
+  lxtest::TempDir dir;
+  const std::string path = dir.file("INDEX_I.IX");
+  IndexInfo h;
+  h.initNew("Fields", "tester");
+  h.fields.add("Subject");
+  ASSERT_EQ(h.write(path.c_str()), 0);
+  IndexInfo sound;
+  EXPECT_EQ(sound.read(path.c_str()), 0);
+  EXPECT_EQ(sound.fields.getId("subject"), 1);
+  std::string bytes = lxtest::readFile(path);
+  const size_t id = bytes.rfind(" 1\n");
+  ASSERT_NE(id, std::string::npos);
+  dir.write("INDEX_I.IX", bytes.substr(0, id) + " 4000000000\n");
+  lxtest::CapturedMessages messages;
+  IndexInfo damaged;
+  EXPECT_EQ(damaged.read(path.c_str()), -1);
 }
 
 TEST(FieldNameTableTest, StoredPatternsAndCollectedText) {

@@ -109,7 +109,7 @@ int32_t IndexMaker::setupPath() {
     }
     if (base.isEmpty()) base = "INDEX";
     path = PrivateDirPath(base);
-    path.makeUnique();
+    if (path.makeUnique() != 0) return report(140, path, "no free name");
   }
   path.makeFullPath();
   PathName probe(path);

@@ -184,7 +184,7 @@ TEST_F(IndexerUpdateTest, ListingSelectsNewAndChangedFiles) {
   CIndexJob job(record);
   Indexer indexer(job);
   ASSERT_EQ(indexer.setup(), 0);
-  EXPECT_EQ(indexer.listFilesSelected(), 7);  // found: the bad name too, but it gets no line
+  EXPECT_EQ(indexer.listFilesSelected(), 6);  // the bad name gets no line and is not counted
   EXPECT_EQ(readFile(index + "/FILELIST.TMP").find("passwd"), std::string::npos);
   EXPECT_EQ(indexer.checkFilesSelected(), 2);
   const std::string toIndex = readFile(index + "/TOINDEX.TMP");

@@ -98,10 +98,10 @@ int IndexInfo::read(const char* path) {
     f.close();
     return -1;
   }
-  fields.read(f);
+  const int table = fields.read(f);
   f.close();
   debugLog("IndexInfo::read Done");
-  return 0;
+  return table;
 }
 
 int IndexInfo::write(const char* path) {

@@ -197,6 +197,17 @@ void addToCounter(int32_t& counter, uint32_t n) {
   counter = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
 }
 
+bool listFileLine(std::ostream& out, int flags, const DateTime& date, uint32_t size, const char* name,
+                  RefusedNameCallback refused, void* context, int32_t& fileCount, int32_t& byteCount) {
+  if (!writeFileListLine(out, flags, date, size, name)) {
+    if (refused) refused(context, name, RefusedFile::kUnsafeName);
+    return false;
+  }
+  addToCounter(fileCount, 1);
+  addToCounter(byteCount, size);
+  return true;
+}
+
 bool writeFileListLine(std::ostream& out, int flags, const DateTime& date, uint32_t size,
                        const char* name) {
   // A name with a line break or blanks at an end would not read back as
@@ -232,11 +243,10 @@ int DirSearch::listFolder(std::ostream& out, const char* folder, int flags, int3
       result = -1;
       break;
     }
-    if (!writeFileListLine(out, flags, fileDate_, fileSize_, fileName_.text()))
-      refuse(fileName_.text(), RefusedFile::kUnsafeName);
-    ++listed;
-    addToCounter(byteCount, fileSize_);
-    if (progress_) progress_(progressContext_, &listed);
+    if (listFileLine(out, flags, fileDate_, fileSize_, fileName_.text(), refused_, refusedContext_, listed,
+                     byteCount) &&
+        progress_)
+      progress_(progressContext_, &listed);
   }
   addToCounter(fileCount, static_cast<uint32_t>(listed));
   return result;

@@ -121,3 +121,9 @@ bool writeFileListLine(std::ostream& out, int flags, const DateTime& date, uint3
 
 // Adds n to a counter, stopping at the largest value it holds.
 void addToCounter(int32_t& counter, uint32_t n);
+
+// writeFileListLine, then a listed file counted (one in fileCount, its size
+// in byteCount) or a refused name handed to refused (when set) as an unsafe
+// name. Whether it was listed.
+bool listFileLine(std::ostream& out, int flags, const DateTime& date, uint32_t size, const char* name,
+                  RefusedNameCallback refused, void* context, int32_t& fileCount, int32_t& byteCount);

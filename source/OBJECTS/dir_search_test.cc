@@ -268,4 +268,31 @@ TEST(DirSearch, PathsTooLongAndFoldersTooDeepAreToldToTheCaller) {
   EXPECT_EQ(refused.names, expected);
 }
 
+TEST(DirSearch, NamesThatCannotBeListedAreNotCounted) {
+  // A folder with good.txt and two names that cannot go on a list line:
+  // one file listed, and only that one counted, with its bytes and its
+  // progress call.
+  lxtest::TempDir t;
+  const std::string good = t.write("docs/good.txt", "xyz");
+  t.write("docs/two\nlines", "1234567");
+  t.write("docs/edge ", "12345");
+  struct Progress {
+    std::vector<int32_t> counts;
+    static void call(void* ctx, int32_t* n) { static_cast<Progress*>(ctx)->counts.push_back(*n); }
+  } progress;
+  Refused refused;
+  DirSearch search(nullptr);
+  search.addInclude("*");
+  search.setRefusedNameCallback(&Refused::call, &refused);
+  search.setProgressCallback(&Progress::call, &progress);
+  std::ostringstream out;
+  int32_t files = 0, bytes = 0;
+  ASSERT_EQ(search.listFolder(out, t.file("docs").c_str(), 0, files, bytes), 0);
+  EXPECT_EQ(splitLines(out.str()), std::vector<std::string>{good});
+  EXPECT_EQ(refused.names.size(), 2u);
+  EXPECT_EQ(files, 1);
+  EXPECT_EQ(bytes, 3);
+  EXPECT_EQ(progress.counts, std::vector<int32_t>{1});
+}
+
 }  // namespace

@@ -186,8 +186,7 @@ int moveFile(const char* target, const char* source, bool keepTarget) {
 
   if (keepTarget && targetSize > 0) {
     PathName temp(to);
-    temp.makeUnique();
-    if (copyFileLogged(temp.text(), from.text()) != 0) return -1;
+    if (temp.makeUnique() != 0 || copyFileLogged(temp.text(), from.text()) != 0) return -1;
     if (std::rename(temp.text(), to.text()) != 0) {
       removeFile(temp.text());
       return -1;

@@ -180,10 +180,7 @@ int FileSpec::listFiles(std::ostream& out, bool withDates, bool withSizes, int32
     uint32_t size = 0;
     DateTime date;
     fileSizeAndDate(name.text(), &size, &date);
-    if (!writeFileListLine(out, flags, date, size, name.text()) && refused_)
-      refused_(refusedContext_, name.text(), RefusedFile::kUnsafeName);
-    addToCounter(fileCount, 1);
-    addToCounter(byteCount, size);
+    listFileLine(out, flags, date, size, name.text(), refused_, refusedContext_, fileCount, byteCount);
   }
   for (int i = 0; i < extra_.count(); ++i)
     if (listNext("Listing files in directory ") != 0) return -1;
@@ -215,10 +212,8 @@ int FileSpec::listFromFileList(std::ostream& out, int flags, int32_t& fileCount,
       if (refused_) refused_(refusedContext_, line.text(), RefusedFile::kNotRegular);
     } else if (found) {
       debugLogString("   from file list: ", line.text());
-      if (!writeFileListLine(out, flags, it.getModified(), it.getSize(), line.text()) && refused_)
-        refused_(refusedContext_, line.text(), RefusedFile::kUnsafeName);
-      addToCounter(fileCount, 1);
-      addToCounter(byteCount, it.getSize());
+      listFileLine(out, flags, it.getModified(), it.getSize(), line.text(), refused_, refusedContext_, fileCount,
+                   byteCount);
     } else {
       debugLogString("File not added to list because it does not exist: ", line.text());
     }

@@ -110,6 +110,28 @@ TEST(FileSpec, AFolderIsListedOnceHoweverItIsSpelt) {
   EXPECT_EQ(bytes, 3 + 1 + 2);
 }
 
+TEST(FileSpec, AFolderListsAndCountsOnlyTheNamesItCanList) {
+  // A folder with good.txt and "edge ": one file listed, and one counted
+  // with its bytes (the refused one was counted too).
+  lxtest::TempDir t;
+  const std::string good = t.write("docs/good.txt", "xyz");
+  const std::string edge = t.write("docs/edge ", "12345");
+  lxhFileSpec rec;
+  setField(rec.dir, t.file("docs"));
+  std::vector<std::string> refused;
+  FileSpec spec(nullptr, rec);
+  spec.setRefusedNameCallback(
+      [](void* ctx, const char* name, RefusedFile) { static_cast<std::vector<std::string>*>(ctx)->push_back(name); },
+      &refused);
+  std::ostringstream out;
+  int32_t files = 0, bytes = 0;
+  ASSERT_EQ(spec.listFiles(out, false, false, files, bytes), 0);
+  EXPECT_EQ(splitLines(out.str()), std::vector<std::string>{good});
+  EXPECT_EQ(refused, std::vector<std::string>{edge});
+  EXPECT_EQ(files, 1);
+  EXPECT_EQ(bytes, 3);
+}
+
 TEST(FileSpec, WithoutIncludePatternsEverythingIsListed) {
   lxtest::TempDir t;
   t.write("main/a", "1");

@@ -196,6 +196,21 @@ bool isBadReadPtr(const void* p, int32_t size) {
 }
 bool isBadCodePtr(const void* fn) { return !lx::isExecutableAddress(fn); }
 
+bool isBadStringSet(const char* set) {
+  constexpr size_t kMaxSetString = 65536;     // longest text of a string set
+  constexpr int32_t kMaxSetStrings = 1 << 20;  // most texts in a string set
+  if (!set) return false;
+  const char* p = set;
+  for (int32_t i = 0; i < kMaxSetStrings; ++i) {
+    if (!lx::canReadString(p, kMaxSetString)) return true;
+    const void* end = std::memchr(p, 0, kMaxSetString);
+    if (!end) return true;
+    if (end == p) return false;  // the empty text that ends the set
+    p = static_cast<const char*>(end) + 1;
+  }
+  return true;
+}
+
 void sleepMilliseconds(int32_t n) {
   if (n <= 0) return;
   struct timespec ts = {};
@@ -240,12 +255,12 @@ int PathName::makeUnique() {
     }
     std::string newName = base + suffix;
     if (dot != std::string::npos) newName += "." + ext;
-    if (slash) {
-      removeLastComponent();
-      appendComponent(newName.c_str());
-    } else {
-      assign(newName.c_str());
-    }
+    // Clipped to the capacity, the number would be lost and the same name
+    // tried for ever.
+    const size_t folder = slash ? static_cast<size_t>(slash - text()) + 1 : 0;
+    if (folder + newName.size() >= static_cast<size_t>(capacity())) return -1;
+    truncate(static_cast<int32_t>(folder));
+    appendText(newName.c_str());
   }
   return 0;
 }

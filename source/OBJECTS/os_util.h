@@ -43,6 +43,9 @@ bool isBadStringPtr(const char* text, int32_t n);
 bool isBadWritePtr(void* p, int32_t size);
 bool isBadReadPtr(const void* p, int32_t size);
 bool isBadCodePtr(const void* fn);
+// A string set (texts end to end, ended by an empty text) that cannot be
+// read to its end. A null set is good.
+bool isBadStringSet(const char* set);
 
 void sleepMilliseconds(int32_t n);
 

@@ -4,7 +4,9 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "API/lxh_api.h"
@@ -175,6 +177,36 @@ TEST(PathNameMakeUnique, RaisesTheNumberAfterTheHash) {
   }
   EXPECT_TRUE(PathName(t.path().c_str()).exists());
   EXPECT_FALSE(PathName(t.file("nope").c_str()).exists());
+}
+
+TEST(PathNameMakeUnique, AtTheLengthLimitItAnswersMinusOneInsteadOfTryingForEver) {
+  // A folder of 507 characters: "ab" ends the path at 510, and "ab#1"
+  // would need 512. The number was clipped away and the same existing name
+  // tried again and again.
+  lxtest::TempDir t;
+  std::string folder = t.path();
+  while (folder.size() < 507) folder += "/" + std::string(std::min<size_t>(200, 507 - folder.size() - 1), 'd');
+  ASSERT_EQ(folder.size(), 507u);
+  std::filesystem::create_directories(folder);
+  auto make = [&](const std::string& name) {
+    std::FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr) << name;
+    std::fclose(f);
+  };
+  make("ab");
+  PathName two((folder + "/ab").c_str());
+  EXPECT_EQ(two.makeUnique(), -1);
+  EXPECT_TRUE(two.exists());
+  // 511 characters still fit: "a" becomes "a#2" past an existing "a#1".
+  make("a");
+  make("a#1");
+  PathName one((folder + "/a").c_str());
+  EXPECT_EQ(one.makeUnique(), 0);
+  EXPECT_EQ(std::string(one.text()), folder + "/a#2");
+  for (int n = 2; n <= 9; ++n) make("a#" + std::to_string(n));
+  PathName full((folder + "/a").c_str());
+  EXPECT_EQ(full.makeUnique(), -1);
+  EXPECT_EQ(std::string(full.text()), folder + "/a#9");
 }
 
 }  // namespace

@@ -50,7 +50,9 @@ class PathName : public XString {
   bool exists() const;
   // While a file or folder of that name exists, raises the number after "#"
   // in the file name ("out.txt" -> "out#1.txt" -> "out#2.txt"; the name
-  // before the first dot is kept to eight characters with its suffix). 0.
+  // before the first dot is kept to eight characters with its suffix). 0,
+  // or -1 when the next name would not fit in the capacity (the text is
+  // then the last name tried, which exists).
   int makeUnique();
 
   // name made absolute against folder (a name that is already absolute

@@ -70,9 +70,9 @@ void BestNFilter::takeBest(std::vector<int32_t>& ids) {
 DiskBestNFilter::DiskBestNFilter(int32_t n, SearchResultsFile* destination)
     : BestNFilter(n), destination_(destination), work_(std::make_unique<SearchResultsFile>()) {
   PrivateDirPath path("~LXRFL.TMP");
-  path.makeUnique();
+  const bool named = path.makeUnique() == 0;
   workName_ = path.text();
-  ready_ = destination_ && work_->create(workName_.c_str()) == 0;
+  ready_ = destination_ && named && work_->create(workName_.c_str()) == 0;
   if (!ready_) work_.reset();
 }
 

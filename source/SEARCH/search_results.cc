@@ -1,6 +1,8 @@
 #include "SEARCH/search_results.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -16,6 +18,7 @@
 #include "API/api_log.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/heap.h"
+#include "OBJECTS/os_util.h"
 #include "OBJECTS/text_utils.h"
 #include "SEARCH/pdf_highlight_file.h"
 #include "INDEX/doc_info.h"
@@ -23,6 +26,30 @@
 #include "IO/index_info.h"
 
 namespace {
+
+// A copy of a caller's record without the pointers that cannot be read as
+// the record says (each text, the two string sets, the hits and the word
+// map), so that an item can be made from it.
+lxhSearchNotificationItem readablePart(const lxhSearchNotificationItem& record) {
+  lxhSearchNotificationItem copy;
+  copy.copy(record);
+  auto readable = [](const char* text) { return text && isBadString(text) ? nullptr : text; };
+  copy.fileName = readable(copy.fileName);
+  copy.displayName = readable(copy.displayName);
+  copy.title = readable(copy.title);
+  copy.location = readable(copy.location);
+  copy.shortName = readable(copy.shortName);
+  copy.indexPath = readable(copy.indexPath);
+  if (isBadStringSet(copy.userFields)) copy.userFields = nullptr;
+  if (isBadStringSet(copy.hitDetails)) copy.hitDetails = nullptr;
+  if (copy.hits &&
+      (copy.hitCount < 0 || copy.hitCount > INT32_MAX / 4 || isBadReadPtr(copy.hits, 4 * copy.hitCount)))
+    copy.hits = nullptr;
+  if (copy.wordMap && (copy.wordMapCount < 0 || isBadReadPtr(copy.wordMap, 32 * copy.wordMapCount)))
+    copy.wordMap = nullptr;
+  return copy;
+}
+
 
 // Every result set alive, and those freed since (until the address is
 // reused), so that a stale handle gets its own message.
@@ -480,25 +507,36 @@ void CSearchResults::logDocInfo(int32_t position, const lxhSearchNotificationIte
   if (it) formatFields(*it);
   if (record) {
     char address[32];
-    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(record));
-    lx::logJoined("Checking lxhSearchNotificationItem @", address);
-    lx::logJoinedNumber("StructSize: ", record->structSize);
-    auto check = [&](const char* name, const char* mine, const char* theirs) {
-      lx::logJoined(name, theirs ? theirs : "");
-      if (it && mine != theirs) {
-        lx::logJoined("  original = ", mine ? mine : "");
-        std::snprintf(address, sizeof address, "%p", static_cast<const void*>(mine));
-        lx::logJoined("    pointer = ", address);
-      }
+    auto addressOf = [&](const void* p) {
+      std::snprintf(address, sizeof address, "%p", p);
+      return address;
     };
-    const lxhSearchNotificationItem* own = it ? &it->record() : nullptr;
-    check("filename", own ? own->fileName : nullptr, record->fileName);
-    check("displayName", own ? own->displayName : nullptr, record->displayName);
-    check("title", own ? own->title : nullptr, record->title);
-    debugLog("Item fields:");
-    CSearchResultsItem fromCaller;
-    fromCaller.setFromRecord(*record, false);
-    formatFields(fromCaller);
+    lx::logJoined("Checking lxhSearchNotificationItem @", addressOf(record));
+    if (isBadReadPtr(record, static_cast<int32_t>(sizeof *record))) {
+      debugLog("Pointer is invalid");
+    } else {
+      lx::logJoinedNumber("StructSize: ", record->structSize);
+      auto check = [&](const char* name, const char* mine, const char* theirs) {
+        if (theirs && isBadString(theirs)) {
+          lx::logJoined(name, " = bad pointer");
+          lx::logJoined("   pointer = ", addressOf(theirs));
+        } else {
+          lx::logJoined(name, theirs ? theirs : "");
+        }
+        if (it && mine != theirs) {
+          lx::logJoined("  original = ", mine ? mine : "");
+          lx::logJoined("    pointer = ", addressOf(mine));
+        }
+      };
+      const lxhSearchNotificationItem* own = it ? &it->record() : nullptr;
+      check("filename", own ? own->fileName : nullptr, record->fileName);
+      check("displayName", own ? own->displayName : nullptr, record->displayName);
+      check("title", own ? own->title : nullptr, record->title);
+      debugLog("Item fields:");
+      CSearchResultsItem fromCaller;
+      fromCaller.setFromRecord(readablePart(*record), false);
+      formatFields(fromCaller);
+    }
   }
   lx::logJoined("CSearchResults::logDocInfo", " (exit)");
 }

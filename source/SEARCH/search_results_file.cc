@@ -267,7 +267,7 @@ int32_t SearchResultsFile::sort(int32_t sortKey, int32_t direction) {
   work.removeLastComponent();
   if (work.length() == 0) work.assign(".");
   work.appendComponent("~LXSRT.TMP");
-  work.makeUnique();
+  if (work.makeUnique() != 0) return -1;
   SearchResultsFile sorted;
   if (sorted.create(work.text()) != 0) return -1;
   sorted.header = header;

@@ -1,6 +1,7 @@
 #include "SEARCH/search_results.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "API/lxh_api.h"
 #include "API/lxh_job_records.h"
 #include "API/lxh_results_api.h"
 #include "support/temp_dir.h"
@@ -516,6 +518,44 @@ TEST(ResultSetExports, SecondNamesAreTheSameFunctions) {
   EXPECT_EQ(docs, 0);
   _lxhSR_Free(h);
   EXPECT_EQ(lxhSR_GetCounts(h, &docs, nullptr, nullptr), -1);
+}
+
+TEST(CSearchResults, LogDocInfoProbesTheCallersRecordBeforeReadingIt) {
+  // A page that cannot be read: every pointer into it is bad.
+  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(page, MAP_FAILED);
+  const char* gone = static_cast<const char*>(page);
+  CSearchResults set(0, 0);
+  addDoc(set, {"kept.txt", 5, 2});
+  lxtest::TempDir logs;
+  const std::string log = logs.file("engine.log");
+  auto logged = [&](const lxhSearchNotificationItem* record) {
+    lxhsDebugLogEx(log.c_str(), 0);
+    set.logDocInfo(0, record);
+    lxhsDebugLogEx("", 0);
+    return lxtest::readFile(log);
+  };
+  lxhSearchNotificationItem bad;
+  bad.fileName = "/docs/readable.txt";
+  bad.displayName = gone;
+  bad.title = gone + 16;
+  bad.userFields = gone + 32;
+  bad.hitDetails = gone + 64;
+  bad.hits = reinterpret_cast<const int32_t*>(gone + 128);
+  bad.hitCount = 3;
+  bad.location = gone + 256;
+  std::string text = logged(&bad);
+  EXPECT_NE(text.find("filename/docs/readable.txt"), std::string::npos) << text;
+  EXPECT_NE(text.find("displayName = bad pointer"), std::string::npos) << text;
+  EXPECT_NE(text.find("title = bad pointer"), std::string::npos) << text;
+  EXPECT_NE(text.find("Item fields:"), std::string::npos) << text;
+  EXPECT_NE(text.find("_filename = /docs/readable.txt"), std::string::npos) << text;
+  // The record itself out of reach: said so, nothing of it read.
+  text = logged(reinterpret_cast<const lxhSearchNotificationItem*>(gone));
+  EXPECT_NE(text.find("Pointer is invalid"), std::string::npos) << text;
+  EXPECT_EQ(text.find("StructSize"), std::string::npos) << text;
+  EXPECT_NE(text.find("_filename = /docs/kept.txt"), std::string::npos) << text;  // the set's own item
+  munmap(page, 4096);
 }
 
 }  // namespace
