@@ -683,4 +683,192 @@ TEST(TrieFile, ReopenKeepsTheKeysAndStaysOpen) {
   EXPECT_EQ(lxtest::readFile(name), before);
 }
 
+// ---- damaged key files -------------------------------------------------
+
+// A key file of "3k0".."3k<n-1>" (values i + 1) closed on disk; its bytes.
+std::string makeKeyFile(const std::string& name, int n) {
+  TrieFile f;
+  EXPECT_EQ(f.create(name.c_str(), 513), 0);
+  for (int i = 0; i < n; ++i) insertText(f, "3k" + std::to_string(i), uint32_t(i + 1));
+  f.close();
+  return lxtest::readFile(name);
+}
+
+size_t pageAt(uint32_t id) { return size_t(id - 4096) * 4096; }
+
+// The leaf page that covers key in a sound file.
+uint32_t leafOf(const std::string& name, const std::string& key) {
+  TrieFile f;
+  EXPECT_EQ(f.open(name.c_str(), 1), 0);
+  return f.findLTELeaf(reinterpret_cast<const uint8_t*>(key.data()), int32_t(key.size()));
+}
+
+TEST(TrieFile, ALeafWithDamagedFieldsIsRefusedAndNothingIsWrittenOutsideOrToIt) {
+  // Each field of a leaf header or slot that the leaf operations trust:
+  // random bytes there made an insert store a record 30,076 bytes below a
+  // stack buffer, or a key text of 30000 bytes be read from a 4096-byte page.
+  struct Case {
+    const char* what;
+    int at;          // offset in the page; -1: slot 0, -2: record of slot 0
+    uint16_t value;
+  } cases[] = {
+      {"no keys", 7, 0},           {"more keys than fit", 7, 600},  {"heap top past the area", 9, 5000},
+      {"heap top negative", 9, 0xFFEC}, {"free bytes past the slots", 11, 30000},
+      {"fence offset past the area", 13, 4070}, {"a slot past the area", -1, 4090},
+      {"a record length of 30000", -2, 30000},
+  };
+  for (const Case& c : cases) {
+    lxtest::TempDir dir;
+    const std::string name = dir.file("k.ix");
+    std::string bytes = makeKeyFile(name, 600);
+    const uint32_t leaf = leafOf(name, "3k300");
+    ASSERT_NE(leaf, 0u);
+    const size_t page = pageAt(leaf);
+    size_t at = page + size_t(c.at);
+    if (c.at < 0) at = page + 23;
+    if (c.at == -2) at = page + 23 + lx::getU16(reinterpret_cast<const uint8_t*>(bytes.data()) + page + 23);
+    lx::putU16(reinterpret_cast<uint8_t*>(&bytes[at]), c.value);
+    dir.write("k.ix", bytes);
+
+    lxtest::CapturedMessages messages;
+    TrieFile f;
+    ASSERT_EQ(f.open(name.c_str(), 3), 0) << c.what;
+    EXPECT_EQ(f.seek("3k300", 5), -1) << c.what;
+    EXPECT_TRUE(f.isDamaged()) << c.what;
+    EXPECT_TRUE(messages.contains("is not a sound page")) << c.what;
+    EXPECT_EQ(insertText(f, "3k300x", 7), -1) << c.what;
+    EXPECT_EQ(insertText(f, "3k0a", 7), -1) << c.what;  // any insert, once damage is known
+    // A walk ends at the damaged leaf; every key text it gives is whole.
+    XString key(1024);
+    int walked = 0;
+    for (int r = f.rewind(); r == 0 && walked < 1000; r = f.next(), ++walked) {
+      const int32_t n = f.getKeyText(key);
+      EXPECT_LE(n, 512) << c.what;
+    }
+    EXPECT_LT(walked, 600) << c.what;
+    f.close();
+    EXPECT_TRUE(lxtest::readFile(name) == bytes) << c.what;  // nothing written
+  }
+}
+
+TEST(TrieFile, AKeyFileCutShortIsRefusedAtOpen) {
+  // A cut file once made every search and update spin over the zero pages
+  // past its end.
+  lxtest::TempDir dir;
+  const std::string name = dir.file("k.ix");
+  const std::string bytes = makeKeyFile(name, 2000);
+  ASSERT_GE(bytes.size(), 10u * 4096);
+  for (const int percent : {10, 30, 50, 70, 90, 99}) {
+    dir.write("k.ix", bytes.substr(0, bytes.size() * size_t(percent) / 100));
+    lxtest::CapturedMessages messages;
+    TrieFile f;
+    EXPECT_EQ(f.open(name.c_str(), 1), -1) << percent;
+    EXPECT_FALSE(f.isOpen());
+    EXPECT_TRUE(messages.contains("shorter than its pages")) << percent;
+  }
+  dir.write("k.ix", bytes);
+  TrieFile f;
+  EXPECT_EQ(f.open(name.c_str(), 1), 0);
+  EXPECT_EQ(f.seek("3k1999", 6), 2000);
+}
+
+TEST(TrieFile, ABranchLinkThatLeadsBackUpOrRoundEndsTheDescent) {
+  // A link to the page itself, to the root above it, or inside a page to a
+  // record on a lower bit: a descent once followed such links for ever.
+  lxtest::TempDir dir;
+  const std::string name = dir.file("k.ix");
+  auto keys = longPrefixKeys(2500, 777);
+  uint32_t root = 0;
+  {
+    TrieFile f;
+    ASSERT_EQ(f.create(name.c_str(), 513), 0);
+    for (const auto& [k, v] : keys) insertText(f, k, v);
+    ASSERT_GT(f.branchPageCount(), 3u);
+    root = f.rootPage();
+    f.close();
+  }
+  const std::string sound = lxtest::readFile(name);
+  // A branch page the root's records link to.
+  const uint8_t* rootPage = reinterpret_cast<const uint8_t*>(sound.data()) + pageAt(root);
+  uint32_t below = 0;
+  std::vector<int32_t> records{0};
+  while (!records.empty() && below == 0) {
+    const int32_t at = records.back();
+    records.pop_back();
+    for (int side = 0; side < 2; ++side) {
+      const uint32_t link = lx::getU32(rootPage + 7 + at + 4 * side);
+      if (link < 4096) {
+        records.push_back(int32_t(link));
+      } else if (sound[pageAt(link)] == 0) {
+        below = link;
+      }
+    }
+  }
+  ASSERT_NE(below, 0u);
+  struct Case {
+    const char* what;
+    uint32_t page;
+    int link;        // byte of the top record: 0 left, 4 right
+    uint32_t value;  // the new link
+  } cases[] = {
+      {"to its own page", below, 0, below},
+      {"to the root above it", below, 4, root},
+      {"inside the page to its top", below, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = sound;
+    uint8_t* top = reinterpret_cast<uint8_t*>(&bytes[pageAt(c.page) + 7]);
+    // Inside the page: the top's child record points back at the top.
+    if (c.value == 0) {
+      const uint32_t child = lx::getU32(top) < 4096 ? lx::getU32(top) : lx::getU32(top + 4);
+      ASSERT_LT(child, 4096u) << "the top has no record below it";
+      lx::putU32(reinterpret_cast<uint8_t*>(&bytes[pageAt(c.page) + 7 + child]), 0);
+    } else {
+      lx::putU32(top + c.link, c.value);
+    }
+    dir.write("k.ix", bytes);
+    lxtest::CapturedMessages messages;
+    TrieFile f;
+    ASSERT_EQ(f.open(name.c_str(), 3), 0) << c.what;
+    int missed = 0;
+    for (const auto& [k, v] : keys)
+      if (f.seek(k.data(), int32_t(k.size())) != int32_t(v)) ++missed;
+    EXPECT_GT(missed, 0) << c.what;
+    EXPECT_TRUE(f.isDamaged()) << c.what;
+    EXPECT_TRUE(messages.contains("Key file damaged")) << c.what;
+    EXPECT_EQ(insertText(f, "3new", 1), -1) << c.what;
+    f.close();
+    EXPECT_TRUE(lxtest::readFile(name) == bytes) << c.what;
+  }
+}
+
+TEST(TrieFile, ALeafChainThatLoopsEndsTheWalk) {
+  lxtest::TempDir dir;
+  const std::string name = dir.file("k.ix");
+  std::string bytes = makeKeyFile(name, 1500);
+  uint32_t first = 0, counter = 0;
+  {
+    TrieFile f;
+    ASSERT_EQ(f.open(name.c_str(), 1), 0);
+    first = f.firstLeaf();
+    counter = f.pageCounter();
+  }
+  // The leaf of the last key links back to the first leaf, both ways.
+  const uint32_t last = leafOf(name, "3k999");
+  lx::putU32(reinterpret_cast<uint8_t*>(&bytes[pageAt(last) + 15]), first);
+  lx::putU32(reinterpret_cast<uint8_t*>(&bytes[pageAt(first) + 19]), last);
+  dir.write("k.ix", bytes);
+  lxtest::CapturedMessages messages;
+  TrieFile f;
+  ASSERT_EQ(f.open(name.c_str(), 1), 0);
+  int64_t steps = 0;
+  for (int r = f.rewind(); r == 0 && steps < 100000; r = f.next()) ++steps;
+  EXPECT_LT(steps, int64_t{counter} * 256);
+  EXPECT_TRUE(messages.contains("the leaf links loop"));
+  steps = 0;
+  f.seek("3k0", 3);
+  while (f.prev() == 0 && steps < 100000) ++steps;
+  EXPECT_LT(steps, int64_t{counter} * 256);
+}
+
 }  // namespace

@@ -26,11 +26,14 @@
 
 #include "API/dll_interface.h"
 #include "API/lxh_api.h"
+#include "API/lxh_error_handler.h"
 #include "API/lxh_index_api.h"
 #include "API/lxh_index_info.h"
 #include "API/lxh_init_info.h"
 #include "API/lxh_job_records.h"
 #include "API/lxh_results_api.h"
+#include "IO/vlr_file.h"
+#include "OBJECTS/message_channel.h"
 #include "support/temp_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -114,9 +117,19 @@ void stopEngine() {
   }
 }
 
+// A job's error list and report callback, for the tests that look at them.
+struct JobHooks {
+  lxhErrorHandler* errors = nullptr;
+  lxhReportCallback callback = nullptr;
+  void* data = nullptr;
+};
+
 int16_t indexJob(const std::string& index, const std::string& docs, bool create, uint32_t flags,
-                 int16_t concurrent) {
+                 int16_t concurrent, const JobHooks& hooks = {}) {
   lxhIndexJob job;
+  job.errorHandler = hooks.errors;
+  job.pReportCallBack = hooks.callback;
+  job.pReportData = hooks.data;
   std::snprintf(job.indexName, sizeof job.indexName, "%s", "Damaged");
   std::snprintf(job.indexPath, sizeof job.indexPath, "%s", index.c_str());
   std::snprintf(job.toAdd.dir, sizeof job.toAdd.dir, "%s", docs.c_str());
@@ -131,11 +144,15 @@ int16_t indexJob(const std::string& index, const std::string& docs, bool create,
   return r;
 }
 
-// Runs a request into a result set and reads every item found.
-void search(const std::string& index, const char* request) {
+// Runs a request into a result set and reads every item found; the job's
+// result.
+int16_t search(const std::string& index, const char* request, const JobHooks& hooks = {}) {
   const std::string list = index + std::string(2, '\0');
   lxhSearchResultsHandle results = lxhSR_Alloc(0, 1);
   lxhSearchJob job;
+  job.errorHandler = hooks.errors;
+  job.pReportCallBack = hooks.callback;
+  job.pReportData = hooks.data;
   std::snprintf(job.request, sizeof job.request, "%s", request);
   job.indexesToSearch = list.data();
   job.action.searchIndexes = 1;
@@ -151,6 +168,7 @@ void search(const std::string& index, const char* request) {
     lxhSR_GetDocInfoStrings(results, i, strings, sizeof strings);
   }
   lxhSR_Free(results);
+  return r;
 }
 
 // Every document record through the direct exports.
@@ -300,6 +318,110 @@ TEST_F(DamagedIndex, EveryFileDamagedEveryWayIsMetWithoutCrashHangOrRunawayMemor
       running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
+}
+
+// ---- one fault each -------------------------------------------------------
+
+// A copy of the sound index in a folder of its own, with the engine running.
+class DamagedCopy : public DamagedIndex {
+ protected:
+  void SetUp() override {
+    index_ = folder_.file("index");
+    fs::copy(sound_->file("index"), index_, fs::copy_options::recursive);
+    ASSERT_EQ(startEngine(folder_.file("work").c_str(), folder_.file("home").c_str()), 0);
+  }
+  void TearDown() override { stopEngine(); }
+  std::string file(const char* name) const { return index_ + "/" + name; }
+  int32_t documentCount() {
+    lxhIndexInfo info;
+    int16_t r = 5;
+    lxhsGetIndexInfo(index_.c_str(), &info, &r);
+    return r == 0 ? info.docCount : -1;
+  }
+  static bool holds(const lxhErrorHandler& errors, int32_t code) {
+    for (int32_t i = 0; i < errors.count; ++i)
+      if (errors.codes[i] == code) return true;
+    return false;
+  }
+
+  lxtest::TempDir folder_;
+  std::string index_;
+};
+
+TEST_F(DamagedCopy, ADamagedSubDocumentCountIsDamageNotAWalkOverBillionsOfIds) {
+  // A record's sub-document count once set the range of ids an update
+  // cancelled: 0x7FFFFFF0 took minutes, after an assertion.
+  {
+    vlrFile docs;
+    ASSERT_EQ(docs.openFile(file("INDEX_D.IX").c_str(), 3, true), 0);
+    const int32_t subDocs = docs.findField("SubDocCt");
+    ASSERT_GE(subDocs, 0);
+    ASSERT_EQ(docs.readRecord(3), 0);
+    docs.setLong(subDocs, 0x7FFFFFF0);
+    ASSERT_EQ(docs.putRecord(3), 0);
+    docs.close();
+  }
+  const int32_t before = documentCount();
+  lxhErrorHandler errors(20, 4000);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(indexJob(index_, docs_->path(), false, 1, 1, {&errors}), -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  EXPECT_TRUE(holds(errors, 162));
+  EXPECT_EQ(documentCount(), before);
+}
+
+TEST_F(DamagedCopy, AnEmptiedRecordIndexIsRefusedNotEveryDocumentAddedAgain) {
+  // An update over an emptied INDEX_DI.IX once stored every document a
+  // second time and answered 0.
+  const int32_t before = documentCount();
+  ASSERT_GT(before, 0);
+  std::ofstream(file("INDEX_DI.IX"), std::ios::trunc).close();
+  lxhErrorHandler errors(20, 4000);
+  EXPECT_EQ(indexJob(index_, docs_->path(), false, 0, 1, {&errors}), -1);
+  EXPECT_TRUE(holds(errors, 162));
+  EXPECT_EQ(documentCount(), before);
+  EXPECT_EQ(search(index_, "harbour"), -1);
+}
+
+TEST_F(DamagedCopy, AReferenceFileOfFFIsReportedNotCountedAsWords) {
+  // Reference lists of 0xFF bytes read as documents 2147483647 with
+  // positions at the top of the range, which overflowed a phrase's offset.
+  const std::string refs = file("INDEX_R.IX");
+  const size_t size = fs::file_size(refs);
+  std::ofstream(refs, std::ios::binary | std::ios::trunc) << std::string(size, '\xFF');
+  for (const char* request : {"harbour", "harbour lighthouse", "storm w/5 harbour"}) {
+    lxhErrorHandler errors(20, 4000);
+    EXPECT_EQ(search(index_, request, {&errors}), -1) << request;
+    EXPECT_TRUE(holds(errors, 162)) << request;
+  }
+}
+
+TEST_F(DamagedCopy, AnAssertionInsideAJobFailsTheJob) {
+  // An assertion answered "Terminate? (yes)" used to let the job go on and
+  // report success. Here one fails in the job's own callback.
+  struct Once {
+    int32_t code;
+    bool done = false;
+    static int32_t call(void* data, ReportMessage* message) {
+      Once* once = static_cast<Once*>(data);
+      if (message->code == once->code && !once->done) {
+        once->done = true;
+        checkAssertion(false, "damaged_index_test.cc", __LINE__, "a check of the job");
+      }
+      return 0;
+    }
+  };
+  Once indexing{3001}, searching{2003};
+  lxhErrorHandler indexErrors(20, 4000), searchErrors(20, 4000);
+  EXPECT_EQ(indexJob(index_, docs_->path(), false, 0, 1, {&indexErrors, &Once::call, &indexing}), -1);
+  EXPECT_TRUE(indexing.done);
+  EXPECT_GT(indexErrors.count, 0);
+  EXPECT_EQ(search(index_, "harbour", {&searchErrors, &Once::call, &searching}), -1);
+  EXPECT_TRUE(searching.done);
+  EXPECT_GT(searchErrors.count, 0);
+  // Without the assertion both succeed.
+  EXPECT_EQ(indexJob(index_, docs_->path(), false, 0, 1), 0);
+  EXPECT_EQ(search(index_, "harbour"), 0);
 }
 
 }  // namespace
