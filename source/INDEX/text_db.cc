@@ -35,7 +35,6 @@
 namespace {
 
 constexpr int32_t kKeptReferenceBlocks = 128;  // 512 KB of a searched index
-constexpr int32_t kIndexCorrupted = 162;        // "$E Index is corrupted."
 
 std::atomic<int32_t> sLiveTextDBs{0};
 
@@ -353,7 +352,7 @@ int TextDB::open(uint32_t access, uint32_t fileSet) {
   auto refused = [&] {
     if (faults.sawDamage()) {
       damaged_ = true;
-      setLockHolderMessage(kIndexCorrupted);
+      setLockHolderMessage(lx::kIndexCorruptedMessage);
     }
     return -1;
   };

@@ -109,13 +109,9 @@ int32_t ErrorMessage::askAndRecord(lxhErrorHandler* errorList) {
   return errorList ? record(errorList) : answer;
 }
 
-namespace {
-constexpr int32_t kIndexCorrupted = 162;  // "$E Index is corrupted."
-}  // namespace
-
 int32_t reportJobFaults(const lx::FaultWatch& watch, lxhErrorHandler* errorList, const char* folder) {
   if (watch.sawDamage()) {
-    ErrorMessage(kIndexCorrupted, folder ? folder : "").report(errorList, true);
+    ErrorMessage(lx::kIndexCorruptedMessage, folder ? folder : "").report(errorList, true);
     return -1;
   }
   if (watch.sawAssertion()) {

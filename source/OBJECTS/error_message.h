@@ -17,7 +17,8 @@
 struct lxhErrorHandler;
 namespace lx {
 class FaultWatch;
-}
+inline constexpr int32_t kIndexCorruptedMessage = 162;  // "$E Index is corrupted."
+}  // namespace lx
 
 class ErrorMessage {
  public:
