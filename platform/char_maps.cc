@@ -40,6 +40,15 @@ constexpr unsigned char kOem437ToAnsi[128] = {
     0xB0, 0xB7, 0xB7, 'v', 'n', 0xB2, '#', 0xA0,
 };
 
+// Code points of the Windows-1252 bytes 0x80-0x9F; the rest of the code
+// page is Latin-1. The undefined bytes keep their own value.
+constexpr uint16_t kWindows1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
 struct Tables {
   unsigned char upper[256];
   unsigned char lower[256];
@@ -118,5 +127,16 @@ void oemToCharBuff(const char* src, char* dst, size_t n) {
 }
 
 unsigned char unaccentChar(unsigned char c) { return kTables.plain[c]; }
+
+uint32_t windows1252ToCodePoint(unsigned char c) {
+  return c >= 0x80 && c < 0xA0 ? kWindows1252High[c - 0x80] : c;
+}
+
+int codePointToWindows1252(uint32_t codePoint) {
+  if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) return static_cast<int>(codePoint);
+  for (int i = 0; i < 32; ++i)
+    if (kWindows1252High[i] == codePoint) return 0x80 + i;
+  return -1;
+}
 
 }  // namespace lx

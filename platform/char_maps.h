@@ -26,4 +26,13 @@ void oemToCharBuff(const char* src, char* dst, size_t n);
 // plain base (ae, oe, sharp s, thorn) stay as they are.
 unsigned char unaccentChar(unsigned char c);
 
+// The Unicode code point of a Windows-1252 byte. The five bytes the code
+// page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1
+// controls of the same value, so that every byte has one.
+uint32_t windows1252ToCodePoint(unsigned char c);
+
+// The Windows-1252 byte of a code point, or -1 when the code page has none
+// (Greek, Cyrillic, CJK, most symbols). The inverse of the above.
+int codePointToWindows1252(uint32_t codePoint);
+
 }  // namespace lx

@@ -1,6 +1,7 @@
 #include "platform/char_maps.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <string>
 
@@ -75,6 +76,46 @@ TEST(CharMaps, Unaccent) {
   EXPECT_EQ(lx::unaccentChar(0xE6), 0xE6);  // ae has no single base letter
   EXPECT_EQ(lx::unaccentChar('q'), 'q');
   EXPECT_EQ(lx::unaccentChar(0xD7), 0xD7);  // times sign
+}
+
+// The C library's code point of a Windows-1252 byte; -1 when it has none.
+int32_t libraryCodePoint(unsigned char c) {
+  iconv_t cd = iconv_open("UTF-32LE", "CP1252");
+  char in = static_cast<char>(c);
+  unsigned char out[4];
+  char* ip = &in;
+  char* op = reinterpret_cast<char*>(out);
+  size_t il = 1, ol = sizeof out;
+  const size_t r = iconv(cd, &ip, &il, &op, &ol);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1) || ol != 0) return -1;
+  return out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24;
+}
+
+TEST(CharMaps, Windows1252CodePointsBothWays) {
+  for (int c = 0; c < 256; ++c) {
+    const int32_t expected = libraryCodePoint(static_cast<unsigned char>(c));
+    const uint32_t got = lx::windows1252ToCodePoint(static_cast<unsigned char>(c));
+    if (expected < 0) {
+      EXPECT_EQ(got, static_cast<uint32_t>(c)) << "undefined byte " << c;  // kept as its C1 control
+    } else {
+      EXPECT_EQ(got, static_cast<uint32_t>(expected)) << "byte " << c;
+    }
+    EXPECT_EQ(lx::codePointToWindows1252(got), c) << "byte " << c;
+  }
+  // Code points the code page lacks, as far as the library says.
+  int lacking = 0;
+  for (uint32_t cp = 0x80; cp < 0x2200; ++cp) {
+    bool inCodePage = false;
+    for (int c = 0x80; c < 256 && !inCodePage; ++c) inCodePage = lx::windows1252ToCodePoint(static_cast<unsigned char>(c)) == cp;
+    if (inCodePage) continue;
+    EXPECT_EQ(lx::codePointToWindows1252(cp), -1) << std::hex << cp;
+    ++lacking;
+  }
+  EXPECT_GT(lacking, 8000);
+  EXPECT_EQ(lx::codePointToWindows1252(0x41C), -1);     // Cyrillic capital em
+  EXPECT_EQ(lx::codePointToWindows1252(0x1F600), -1);   // an emoji
+  EXPECT_EQ(lx::codePointToWindows1252(0x20AC), 0x80);  // euro
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "INDEX/text_db.h"
 #include "IO/index_info.h"
 #include "IO/lock_file.h"
+#include "OBJECTS/ansi_text_decoder.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/dir_search.h"
 #include "OBJECTS/message_channel.h"
@@ -343,7 +344,7 @@ int searchCommand(Script& script) {
   lxhSearchJob& job = script.searchJob();
   const ScriptStatement& st = script.statement();
   ScriptSettings& settings = script.settings();
-  script.logf("Searching for: %s", job.request2 ? job.request2 : job.request);
+  script.logf("Searching for: %s", lx::engineTextToUtf8(job.request2 ? job.request2 : job.request).c_str());
   script.logTimed("Begin search");
   const UserOptions& options = userOptions();
   job.fuzziness = options.searchOptions.fuzziness;
@@ -439,7 +440,7 @@ int listText(Script& script) {
       case TextLine::kParagraphEnd:
         text.clear();
         line.getText(text);
-        pending.append(text.text()).append("\n");
+        pending.append(lx::engineTextToUtf8(text.text())).append("\n");
         break;
       case TextLine::kPageBreak: {
         std::string rule(65, '-');
@@ -694,7 +695,7 @@ int Script::doSetting() {
       return setLibrary(settingValue(st)) == 0 ? 0 : kSettingFailed;
     case kKwRequest: {
       XString v(ScriptStatement::kTextCapacity);
-      v.assign(st.rest(2));
+      v.assign(st.engineText(st.rest(2)).c_str());
       v.trimRight();
       v.trimLeft();
       // Quotes come off only as the pair around the whole value: those of

@@ -14,6 +14,7 @@
 #include "API/lexhound_instance.h"
 #include "API/script_commands.h"
 #include "API/user_options.h"
+#include "OBJECTS/ansi_text_decoder.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/os_util.h"
@@ -180,6 +181,7 @@ bool ScriptReader::readLine(std::string& line) {
 int ScriptStatement::read() {
   text_.clear();
   raw_.clear();
+  lines_.clear();
   tooLong_ = false;
   count_ = 0;
   std::string line;
@@ -187,6 +189,7 @@ int ScriptStatement::read() {
     if (isBlank(text_.c_str())) {  // blank lines before the statement leave nothing
       text_.clear();
       raw_.clear();
+      lines_.clear();
     }
     for (;;) {  // this line and the lines it continues on
       trim(line);
@@ -196,6 +199,7 @@ int ScriptStatement::read() {
       if (continued) filled.pop_back();
       if (continued && !line.empty() && line.back() == '\\') line.pop_back();
       if (!tooLong_ && text_.size() + filled.size() + 1 < static_cast<size_t>(kTextCapacity)) {
+        lines_.push_back({static_cast<int32_t>(text_.size()), lx::isValidUtf8(filled.data(), filled.size())});
         text_ += filled;
         text_ += ' ';
         raw_ += line;
@@ -220,6 +224,7 @@ int ScriptStatement::read() {
 void ScriptStatement::tokenize(const char* text) {
   if (text != text_.c_str()) {
     text_ = text ? text : "";
+    lines_.assign(1, Line{0, lx::isValidUtf8(text_.data(), text_.size())});
     tooLong_ = false;
   }
   count_ = 0;
@@ -267,6 +272,21 @@ const char* ScriptStatement::rest(int32_t n) const {
   const char* s = text_.c_str() + at;
   while (*s && isSeparator(*s)) ++s;
   return s;
+}
+
+std::string ScriptStatement::engineText(const char* from) const {
+  const size_t at = from >= text_.c_str() && from <= text_.c_str() + text_.size()
+                        ? static_cast<size_t>(from - text_.c_str()) : text_.size();
+  std::string out, piece;
+  for (size_t k = 0; k < lines_.size(); ++k) {
+    const size_t end = k + 1 < lines_.size() ? static_cast<size_t>(lines_[k + 1].start) : text_.size();
+    const size_t begin = std::max(at, static_cast<size_t>(lines_[k].start));
+    if (begin >= end) continue;
+    const std::string_view part(text_.data() + begin, end - begin);
+    if (lines_[k].utf8 && lx::ansiLineToEngineText(part, piece)) out += piece;
+    else out += part;
+  }
+  return out;
 }
 
 int32_t ScriptStatement::find(int16_t keyword, int32_t from) const {

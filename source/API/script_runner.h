@@ -99,12 +99,21 @@ class ScriptStatement {
   const char* text() const { return text_.c_str(); }
   // The text as written, before %NAME% references were filled in.
   const char* rawText() const { return raw_.c_str(); }
+  // The statement's text from `from` (a pointer into text()) as engine
+  // text, for words: each line decoded when it is valid UTF-8, else taken
+  // as Windows-1252. Paths and file-name patterns stay in text().
+  std::string engineText(const char* from) const;
   bool tooLong() const { return tooLong_; }
 
  private:
   ScriptReader* reader_;                 // the script being read
   std::string text_;                     // the statement, each line followed by a blank
   std::string raw_;                      // the same before environment references were filled
+  struct Line {
+    int32_t start;  // offset in text_
+    bool utf8;      // valid UTF-8
+  };
+  std::vector<Line> lines_;              // where each line of the statement begins in text_
   bool tooLong_ = false;                 // refused: longer than the buffers
   char pool_[kPoolSize];                 // token texts, each NUL-terminated
   const char* tokens_[kMaxTokens] = {};  // into pool_

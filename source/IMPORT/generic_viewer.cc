@@ -161,7 +161,11 @@ void GenericContainer::fillViewerInfo(ViewerInfo* info) {
 // ---- AnsiFileParser
 
 AnsiFileParser::AnsiFileParser(lxhInputSource* source, const char* typeName, uint32_t typeId)
-    : GenericViewer(source, typeName, typeId), reader_(source, 2048), size_(reader_.size()) {}
+    : GenericViewer(source, typeName, typeId),
+      reader_(source, 2048),
+      size_(reader_.size()),
+      // "Ascii" (203) is OEM text, mapped by its importer: its bytes pass.
+      decoder_(typeId == 203 ? AnsiTextDecoder::kWindows1252 : AnsiTextDecoder::kUndecided) {}
 
 void AnsiFileParser::topUp() {
   while (!lineEnds_ && line_.size() < kLineBuffer - 1) {
@@ -195,9 +199,21 @@ void AnsiFileParser::readBlock(TextBlock* block) {
   const uint64_t at = static_cast<uint64_t>(pending_ ? pendingStart_ : reader_.getPosition());
   block->position.words[0] = static_cast<uint32_t>(at);
   block->position.words[1] = static_cast<uint32_t>(at >> 32);
+  block->position.words[2] = decoder_.mode();
   block->position.byte = 1;
   uint32_t limit = block->bufferSize / 2;
   if (limit > 4096) limit = 4096;
+  // The lines go into the block as they are when bytes pass unchanged, else
+  // into raw_, to be decoded into the block at once. Decoding gives at most
+  // the bytes read and the ones the decoder holds.
+  auto* out = reinterpret_cast<uint8_t*>(block->buffer);
+  const uint32_t held = static_cast<uint32_t>(decoder_.heldBytes());
+  const uint32_t capacity = block->bufferSize > held ? block->bufferSize - held : 0;
+  uint8_t* raw = out;
+  if (!decoder_.passesBytes()) {
+    if (raw_.size() < capacity) raw_.resize(capacity);
+    raw = raw_.data();
+  }
   uint32_t n = 0;
   while ((pending_ || !reader_.atEnd()) && n < limit) {
     if (!pending_) {
@@ -211,7 +227,7 @@ void AnsiFileParser::readBlock(TextBlock* block) {
     // The whole line and its LF; of a line longer than the buffer, its part
     // up to its last blank.
     uint32_t take = lineEnds_ ? length + 1 : cutAfterBlank(length);
-    const uint32_t room = block->bufferSize - n;
+    const uint32_t room = capacity > n ? capacity - n : 0;
     if (take > room) {
       // Never past the block: what does not fit waits for the next block,
       // and only a part too long for a whole block is cut to it.
@@ -220,8 +236,8 @@ void AnsiFileParser::readBlock(TextBlock* block) {
     }
     if (take == 0) break;
     const uint32_t bytes = take > length ? length : take;
-    std::memcpy(block->buffer + n, line_.data(), bytes);
-    if (take > length) block->buffer[n + length] = '\n';
+    std::memcpy(raw + n, line_.data(), bytes);
+    if (take > length) raw[n + length] = '\n';
     n += take;
     if (take > length) {
       pending_ = false;
@@ -230,7 +246,7 @@ void AnsiFileParser::readBlock(TextBlock* block) {
       pendingStart_ += take;
     }
   }
-  block->length = n;
+  block->length = raw == out ? n : static_cast<uint32_t>(decoder_.decode(raw, static_cast<int32_t>(n), out));
   const int64_t progress = size_ > 0 ? reader_.getPosition() * 1000 / size_ : 0;
   block->progress = static_cast<uint32_t>(progress > 1000 ? 1000 : progress < 0 ? 0 : progress);
 }
@@ -240,4 +256,9 @@ void AnsiFileParser::restart(TextPosition* position) {
   line_.clear();
   const uint64_t at = position ? (uint64_t{position->words[1]} << 32) | position->words[0] : 0;
   reader_.seek(static_cast<int64_t>(at));
+  // Once judged, the document's mode stays. A reader that has not judged
+  // it yet takes the mode the position was read in (a position of an
+  // earlier build carries none: the text decides).
+  decoder_.restart();
+  if (position && decoder_.mode() == AnsiTextDecoder::kUndecided) decoder_.setMode(position->words[2]);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "API/file_info.h"
 #include "API/lxh_error_handler.h"
@@ -13,6 +14,7 @@
 #include "API/text_block.h"
 #include "API/viewer_info.h"
 #include "IMPORT/buffered_isource.h"
+#include "OBJECTS/ansi_text_decoder.h"
 #include "OBJECTS/xstring.h"
 
 class GenericViewer {
@@ -86,7 +88,11 @@ class GenericContainer {
 // The viewer of plain text files ("Ansi", "Ascii"): blocks of whole lines.
 // A line longer than the line buffer, or than a whole block, comes in parts
 // on consecutive blocks, each cut after a blank where it has one, so that
-// every word arrives whole.
+// every word arrives whole. "Ansi" text is read through an AnsiTextDecoder
+// a block at a time, so a UTF-8 document comes out in Windows-1252; "Ascii"
+// (OEM) text passes as it is. A block's position is the file's byte
+// position of its first line, with the decoder's mode in effect there in
+// the position's third word.
 class AnsiFileParser : public GenericViewer {
  public:
   static constexpr uint32_t kLineBuffer = 32000;
@@ -108,4 +114,6 @@ class AnsiFileParser : public GenericViewer {
   bool pending_ = false;      // a line is being delivered
   bool lineEnds_ = false;     // line_ runs to the line's end
   int64_t pendingStart_ = 0;  // where line_ starts in the document
+  AnsiTextDecoder decoder_;   // the document's text to engine text
+  std::vector<uint8_t> raw_;  // a block's lines before decoding
 };

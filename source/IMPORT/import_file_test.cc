@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -24,6 +27,7 @@
 #include "IMPORT/viewer_table.h"
 #include "IMPORT/word_reader.h"
 #include "INDEX/abort_checker.h"
+#include "IO/word_map.h"
 #include "INDEX/doc_info.h"
 #include "OBJECTS/debug_log.h"
 #include "INDEX/field_name_table.h"
@@ -834,4 +838,134 @@ TEST_F(DataSourceOpenTest, NamesAProviderClaimsOpenThroughIt) {
   EXPECT_EQ(after.open("shelf://notes/a.txt"), -1);
   EXPECT_STRNE(after.errorText().text(), "Unable to access data source");
   EXPECT_EQ(shelf.asked.size(), asked + 2);
+}
+
+namespace {
+
+// A word of Windows-1252 letters, from its UTF-8 spelling by the C library.
+std::string windows1252Of(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP1252", "UTF-8");
+  std::string out(utf8.size(), '\0');
+  char* ip = const_cast<char*>(utf8.data());
+  char* op = out.data();
+  size_t il = utf8.size(), ol = out.size();
+  EXPECT_NE(iconv(cd, &ip, &il, &op, &ol), static_cast<size_t>(-1)) << utf8;
+  iconv_close(cd);
+  out.resize(out.size() - ol);
+  return out;
+}
+
+using NumberedWords = std::vector<std::pair<uint32_t, std::string>>;
+
+// The words of every line read to the end, as the lines hold them.
+NumberedWords numberedWords(ImportFile& f) {
+  NumberedWords out;
+  TextLine line;
+  while (f.readBlock(&line) != -1)
+    for (int i = 0; i < line.wordCount; ++i)
+      out.emplace_back(line.firstWord + static_cast<uint32_t>(i) + 1,
+                       std::string(line.text + line.wordOffsets[i], static_cast<size_t>(line.wordLengths[i])));
+  return out;
+}
+
+// A UTF-8 document of accented words between runs of letters that
+// Windows-1252 lacks; after the first 5000 bytes every line starts with a
+// byte that is not UTF-8 (a word break there), so that a reader starting at
+// a later line could not judge the document UTF-8 by itself.
+struct Utf8Document {
+  std::string bytes;
+  NumberedWords words;              // expected, in Windows-1252
+  std::vector<size_t> lineStarts;   // byte offset of each line
+  std::vector<uint32_t> wordsBefore;  // words before each line
+};
+
+Utf8Document makeUtf8Document() {
+  const std::vector<std::string> letters = {"caf\xC3\xA9", "na\xC3\xAFve", "Stra\xC3\x9F" "e", "gar\xC3\xA7on",
+                                            "\xC3\xBC" "ber", "se\xC3\xB1or", "\xC3\xA0", "K\xC3\xB6ln", "plain"};
+  const std::vector<std::string> breaks = {" ", " \xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 ",
+                                           "\xE6\x9D\xB1", " \xF0\x9F\x98\x80 "};
+  std::mt19937 random(23);
+  Utf8Document d;
+  while (d.words.size() < 3500) {
+    d.lineStarts.push_back(d.bytes.size());
+    d.wordsBefore.push_back(static_cast<uint32_t>(d.words.size()));
+    if (d.bytes.size() > 5000) d.bytes += "\xFF ";
+    const int n = 4 + static_cast<int>(random() % 8);
+    for (int k = 0; k < n; ++k) {
+      const std::string& w = letters[random() % letters.size()];
+      d.bytes += w;
+      d.words.emplace_back(static_cast<uint32_t>(d.words.size() + 1), windows1252Of(w));
+      d.bytes += k + 1 < n ? breaks[random() % breaks.size()] : "\n";
+    }
+  }
+  return d;
+}
+
+}  // namespace
+
+// A UTF-8 file read by both plain-text importers: the ANSI importer (this
+// test's "*.txt" format) and the "Ansi" viewer (any other name). Words are
+// Windows-1252 and numbered as the indexer numbers them, the word map keeps
+// the file's own byte offsets, and a reader resuming there reads on in the
+// document's mode.
+TEST_F(ImportFileTest, Utf8FileThroughBothPlainTextImporters) {
+  lx::setupHooks().registerBuiltInViewers();  // the "Ansi" viewer, as engine set-up does
+  const Utf8Document d = makeUtf8Document();
+  bool cutAtInputBlock = false;  // a character that one 512-byte block of the input cuts
+  for (size_t at = 512; at < d.bytes.size(); at += 512)
+    cutAtInputBlock |= (static_cast<unsigned char>(d.bytes[at]) & 0xC0) == 0x80;
+  ASSERT_TRUE(cutAtInputBlock);
+  for (const auto& [name, typeId] : {std::pair<std::string, uint16_t>{"doc.txt", 203}, {"doc.text", 202}}) {
+    const std::string path = dir_.write(name, d.bytes);
+    ImportFile f(nullptr);
+    ASSERT_EQ(f.open(path.c_str()), 0) << name;
+    EXPECT_EQ(f.getTypeId(), typeId) << name;
+    EXPECT_EQ(numberedWords(f), d.words) << name;
+    const WordMap* map = f.importer()->getWordMap();
+    ASSERT_NE(map, nullptr) << name;
+    ASSERT_GE(map->count(), 2) << name;
+    for (int32_t i = 0; i < map->count(); ++i) {
+      const WordMapEntry entry = map->entry(i);
+      const auto line = std::find(d.lineStarts.begin(), d.lineStarts.end(), entry.inputOffset);
+      ASSERT_NE(line, d.lineStarts.end()) << name << ": entry " << i << " at " << entry.inputOffset;
+      EXPECT_EQ(entry.wordNumber, d.wordsBefore[static_cast<size_t>(line - d.lineStarts.begin())]) << name;
+      ImportFile resumed(nullptr);
+      ASSERT_EQ(resumed.open(path.c_str()), 0);
+      WordMapEntry copy = entry;
+      resumed.gotoBookmark(&copy);
+      EXPECT_EQ(numberedWords(resumed), NumberedWords(d.words.begin() + entry.wordNumber, d.words.end()))
+          << name << ": resumed at word " << entry.wordNumber;
+    }
+  }
+}
+
+// "Ansi" documents that are not UTF-8 keep their bytes; letters Windows-1252
+// lacks are word breaks in a UTF-8 one; the byte-order mark decides alone.
+TEST_F(ImportFileTest, AnsiViewerJudgesEachDocument) {
+  lx::setupHooks().registerBuiltInViewers();
+  const struct {
+    const char* name;
+    std::string bytes, text;
+  } cases[] = {
+      {"latin.text", "le th\xE9 vert \x93quoted\x94\n", "le th\xE9 vert \x93quoted\x94\n"},
+      {"cyrillic.text", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 city\n", "       city\n"},
+      {"bom.text", "\xEF\xBB\xBFGr\xC3\xB6\xC3\x9F" "e \xFF\n", "Gr\xF6\xDF" "e  \n"},
+      {"late.text", std::string(6000, 'a') + "\n\xE2\x80\x9Cna\xC3\xAFve\xE2\x80\x9D\n",
+       std::string(6000, 'a') + "\n\x93na\xEFve\x94\n"},
+  };
+  for (const auto& c : cases) {
+    ImportFile f(nullptr);
+    ASSERT_EQ(f.open(dir_.write(c.name, c.bytes).c_str()), 0) << c.name;
+    EXPECT_EQ(f.getTypeId(), 202) << c.name;
+    std::string text;
+    TextLine line;
+    XString s(8192);
+    while (f.readBlock(&line) != -1) {
+      s.clear();
+      line.getText(s);
+      text += s.text();
+      if (line.lineType != TextLine::kWrapped) text += '\n';
+    }
+    EXPECT_EQ(text, c.text) << c.name;
+  }
 }

@@ -48,19 +48,84 @@ void ImportAscii::rewind() {
 ImportAnsi::ImportAnsi(InputBuffer* input) : ImportAscii(input) {}
 ImportAnsi::~ImportAnsi() = default;
 
+int ImportAnsi::getBookmark(WordMapEntry* entry) {
+  const int r = ImportText::getBookmark(entry);
+  if (next_ < text_.size()) entry->inputOffset = static_cast<uint32_t>(at_[next_]);
+  else entry->inputOffset -= static_cast<uint32_t>(decoder_.heldBytes());
+  entry->reserved[4] = decoder_.mode();  // where the "Ansi" viewer's positions keep it too
+  return r;
+}
+
+void ImportAnsi::gotoBookmark(WordMapEntry* entry) {
+  ImportText::gotoBookmark(entry);
+  text_.clear();
+  next_ = 0;
+  decoder_.restart();
+  if (decoder_.mode() == AnsiTextDecoder::kUndecided) decoder_.setMode(entry->reserved[4]);
+}
+
+void ImportAnsi::rewind() {
+  ImportAscii::rewind();
+  text_.clear();
+  next_ = 0;
+  decoder_.restart();
+}
+
+bool ImportAnsi::decodeMore() {
+  text_.clear();
+  at_.clear();
+  next_ = 0;
+  while (text_.empty()) {
+    const int32_t start = input_->position();
+    uint8_t first;
+    const uint8_t* bytes = input_->peek();
+    int32_t n = input_->remaining();
+    if (n == 0) {
+      // getc fills the buffer; that byte goes first, on its own.
+      first = static_cast<uint8_t>(input_->getc());
+      if (input_->isAtEnd()) return false;
+      bytes = &first;
+      n = 1;
+    }
+    const size_t room = static_cast<size_t>(n + decoder_.heldBytes());
+    text_.resize(room);
+    at_.resize(room);
+    const int32_t got = decoder_.decode(bytes, n, text_.data(), at_.data());
+    text_.resize(static_cast<size_t>(got));
+    at_.resize(static_cast<size_t>(got));
+    for (int32_t& at : at_) at += start;
+    if (bytes != &first) input_->advance(n);
+  }
+  return true;
+}
+
 int ImportAnsi::readNextBlock() {
   if (!input_ || format_.isTextEnded()) return -1;
   offerWordMapEntry();
   format_.startLine();
   while (!format_.isLineEnded()) {
-    if (pushed_.empty() && !translate_ && input_->remaining() > 0) {
-      // A run of plain text straight from the input's buffer.
-      const int taken = format_.putPlain(input_->peek(), input_->remaining());
-      input_->advance(taken);
+    if (pushed_.empty() && !translate_) {
+      // A run of plain text at once: decoded, or straight from the input's
+      // buffer when bytes pass as they are.
+      int taken = 0;
+      if (next_ < text_.size()) {
+        taken = format_.putPlain(text_.data() + next_, static_cast<int>(text_.size() - next_));
+        next_ += static_cast<size_t>(taken);
+      } else if (decoder_.passesBytes() && input_->remaining() > 0) {
+        taken = format_.putPlain(input_->peek(), input_->remaining());
+        input_->advance(taken);
+      }
       if (taken > 0) continue;
     }
-    const bool more = input_->position() < input_->getLength();
-    int c = nextByte();
+    bool more;
+    int c;
+    if (pushed_.empty() && (next_ < text_.size() || (!decoder_.passesBytes() && decodeMore()))) {
+      more = true;
+      c = text_[next_++];
+    } else {
+      more = input_->position() < input_->getLength();
+      c = nextByte();
+    }
     if (translate_) c = translateChar(c);
     if (c == 0) {
       format_.putChar(more ? ' ' : 0);

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "IMPORT/binary_text_filter.h"
 #include "IMPORT/import_text.h"
+#include "OBJECTS/ansi_text_decoder.h"
 
 struct MakeViewerParams;
 
@@ -27,13 +29,29 @@ class ImportAscii : public ImportText {
   bool translate_ = false;
 };
 
-// Takes runs of plain text from the input's buffer at once (not through
-// nextByte, which a subclass therefore does not override).
+// Reads the input through an AnsiTextDecoder (a UTF-8 document comes out in
+// Windows-1252) and takes runs of plain text at once (not through nextByte,
+// which a subclass therefore does not override). A bookmark keeps the
+// input position of the next character and, in reserved[4], the decoder's
+// mode.
 class ImportAnsi : public ImportAscii {
  public:
   explicit ImportAnsi(InputBuffer* input);
   ~ImportAnsi() override;
+  int getBookmark(WordMapEntry* entry) override;
+  void gotoBookmark(WordMapEntry* entry) override;
   int readNextBlock() override;
+  void rewind() override;
+
+ private:
+  // Decodes what the input has buffered (filling it when empty) into
+  // text_; false at the end of the input.
+  bool decodeMore();
+
+  AnsiTextDecoder decoder_;
+  std::vector<uint8_t> text_;  // decoded text not yet laid out, from next_
+  std::vector<int32_t> at_;    // input position of each character's first byte
+  size_t next_ = 0;
 };
 
 class ImportFiltered : public ImportAscii {

@@ -10,7 +10,8 @@ struct WordMapEntry {
   uint32_t paragraph = 0;    // paragraph number within the page
   uint32_t page = 0;         // page number
   uint8_t layoutState[8] = {};  // the text layout's resumable state
-  uint8_t reserved[8] = {};     // zero; viewer-output importers keep block data here
+  uint8_t reserved[8] = {};     // zero; viewer-output importers keep block data here;
+                                // [4] is the plain-text decoder's mode
 
   WordMapEntry() = default;
   void clear() { *this = WordMapEntry(); }

@@ -8,6 +8,7 @@
 #include "API/lxh_job_records.h"
 #include "API/user_options.h"
 #include "INDEX/doc_info.h"
+#include "OBJECTS/ansi_text_decoder.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/message_channel.h"
@@ -120,7 +121,7 @@ int ResultsWriter::writeBufferListing() {
     DateTime now;
     now.setNow();
     lx::writeListingLine(out, "* Lexhound Search Listing");
-    lx::writeListingLine(out, std::string("* Search Request:   \"") + job_->request + "\"");
+    lx::writeListingLine(out, std::string("* Search Request:   \"") + lx::engineTextToUtf8(job_->request) + "\"");
     lx::writeListingLine(out, "* Search Performed: " + lx::localDateTimeText(now));
     lx::writeListingLine(out, "* Retrieved " + std::to_string(job_->fileCount) + " documents containing " +
                                   std::to_string(job_->hitCount) + " hits");

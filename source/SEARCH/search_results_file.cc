@@ -9,6 +9,7 @@
 
 #include "IMPORT/container_path.h"
 #include "IO/vlr_sorter.h"
+#include "OBJECTS/ansi_text_decoder.h"
 #include "OBJECTS/case_tables.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/path_name.h"
@@ -224,7 +225,7 @@ int32_t SearchResultsFile::writeListing(const char* listingName, int32_t flags) 
     DateTime when;
     when.setFromTimeT(header.searchTime);
     lx::writeListingLine(out, "* Lexhound Search Listing");
-    lx::writeListingLine(out, std::string("* Search Request:   \"") + header.request + "\"");
+    lx::writeListingLine(out, std::string("* Search Request:   \"") + lx::engineTextToUtf8(header.request) + "\"");
     lx::writeListingLine(out, "* Search Performed: " + lx::localDateTimeText(when));
     lx::writeListingLine(out, "* Retrieved " + std::to_string(header.fileCount) + " documents containing " +
                                   std::to_string(header.hitCount) + " hits");

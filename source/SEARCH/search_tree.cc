@@ -8,6 +8,7 @@
 
 #include "API/lxh_job_records.h"
 #include "IO/cite_table.h"
+#include "OBJECTS/ansi_text_decoder.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/error_message.h"
 #include "OBJECTS/message_channel.h"
@@ -771,7 +772,7 @@ void SearchTree::reportErrors(int32_t bits) {
   text.appendText("\n\nThis is how Lexhound interpreted your request:\n");
   XString printed(kMaxRequest);
   print(printed);
-  text.appendString(printed);
+  text.appendText(lx::engineTextToUtf8(printed.text()).c_str());  // the message is read by a person
   if (bits & kErrorMissingWord) {
     text.appendText("\n(\"???\" means Lexhound thinks a word is missing.)\n\n");
   }
