@@ -8,6 +8,7 @@
 #include "OBJECTS/case_tables.h"
 #include "OBJECTS/text_utils.h"
 #include "SEARCH/search_chars.h"
+#include "platform/char_maps.h"
 
 namespace {
 
@@ -118,9 +119,12 @@ void lxhAlphabet::buildDefault() {
   }
   charClass[static_cast<uint8_t>('_')] = kLetter;
   charClass[static_cast<uint8_t>('@')] = kLetter;
+  // The accent forms come from the compiled-in Windows-1252 table too, so
+  // that an accent-insensitive index folds accents without an alphabet file.
   for (int c = 1; c < 256; ++c) {
     upper[c] = lx::upperMap()[upper[c]];
     lower[c] = lx::lowerMap()[lower[c]];
+    if (charClass[c] == kLetter) unaccented[c] = lx::unaccentChar(static_cast<unsigned char>(c));
   }
   charClass[0] = kIgnore;
   upper[0] = lower[0] = 0;

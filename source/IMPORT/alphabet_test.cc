@@ -129,6 +129,33 @@ TEST(AlphabetTest, CaseAndAccentSwitches) {
   EXPECT_EQ(a.characterMap()[0xE9], 'e');
 }
 
+// The default alphabet folds the accents of Windows-1252 letters, so that an
+// accent-insensitive index finds "cafe" in "Caf\xE9"; ligatures and letters
+// without a plain base stay.
+TEST(AlphabetTest, DefaultAlphabetFoldsAccents) {
+  Alphabet a;
+  XString out(64);
+  const struct {
+    const char* word;
+    const char* folded;  // lower case, accents folded
+    const char* kept;    // lower case only
+  } cases[] = {
+      {"Caf\xE9", "cafe", "caf\xE9"},
+      {"NA\xCFVE", "naive", "na\xEFve"},
+      {"\xC5ngstr\xF6m", "angstrom", "\xE5ngstr\xF6m"},
+      {"\x8A" "a\x9E" "a", "saza", "\x9A" "a\x9E" "a"},
+      {"Stra\xDF" "e \xC6sir \x8Cuvre", "stra\xDF" "e \xE6sir \x9Cuvre", "stra\xDF" "e \xE6sir \x9Cuvre"},
+  };
+  for (const auto& c : cases) {
+    a.setAccentFolding(true);
+    a.mapWord(out, c.word);
+    EXPECT_STREQ(out.text(), c.folded) << c.word;
+    a.setAccentFolding(false);
+    a.mapWord(out, c.word);
+    EXPECT_STREQ(out.text(), c.kept) << c.word;
+  }
+}
+
 TEST(AlphabetTest, MapFlagsAtOnceAsTheSwitchesLeaveThem) {
   // Every start and every end of the switches an index's alphabet takes.
   for (int start = 0; start < 6; ++start) {
