@@ -611,6 +611,50 @@ TEST_F(ScriptJobs, DistancesTooLargeToHoldReachAcrossTheDocument) {
   EXPECT_EQ(figures[5], figures[4]);
 }
 
+// A UTF-8 script over UTF-8, Windows-1252 and byte-order-mark documents:
+// each request finds the documents holding its words, accents or not; a
+// letter Windows-1252 lacks is a word break; what the script writes for a
+// person is UTF-8, and file names keep their bytes.
+TEST_F(ScriptJobs, Utf8ScriptAndDocumentsFindTheirWordsAndListInUtf8) {
+  const std::string cafe = "caf\xC3\xA9";  // "café" as UTF-8
+  const std::string named = docs_.write(cafe + "-na\xC3\xAFve.txt", "un " + cafe + " na\xC3\xAFve \xC3\xA0 Paris\n");
+  docs_.write("bom.txt", "\xEF\xBB\xBFGr\xC3\xB6\xC3\x9F" "e und Stra\xC3\x9F" "e\n");
+  docs_.write("latin.txt", "la cr\xE8me et le caf\xE9\n");  // Windows-1252
+  docs_.write("moscow.txt", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 city\n");
+  const struct {
+    std::string request;
+    std::vector<std::string> found;
+  } searches[] = {
+      {"cafe", {named, "/latin.txt"}},
+      {cafe, {named, "/latin.txt"}},
+      {"naive", {named}},
+      {"cr\xC3\xA8me", {"/latin.txt"}},
+      {"stra\xC3\x9F" "e", {"/bom.txt"}},
+      {"city", {"/moscow.txt"}},
+  };
+  std::string body = "SET INDEXNAME Utf\nSET INDEXPATH " + index_ + "\nSET DOCPATH " + docs_.path() +
+                     "\nSET FILTER *.txt\nCREATE\nADD\nSET INDEXES " + index_ + "\n";
+  for (size_t i = 0; i < std::size(searches); ++i)
+    body += "SET REQUEST " + searches[i].request + "\nSEARCH HEADER > found" + std::to_string(i) + ".lst\n";
+  const int16_t r = runScript(body, "utf8");
+  if (jobsMissing()) GTEST_SKIP() << "the index or search job is not complete in this engine build yet";
+  EXPECT_EQ(r, 0) << log_;
+  ASSERT_EQ(retrieved().size(), std::size(searches)) << log_;
+  for (size_t i = 0; i < std::size(searches); ++i) {
+    const std::string listing = lxtest::readFile(work_.file("found" + std::to_string(i) + ".lst"));
+    EXPECT_EQ(retrieved()[i].second, static_cast<int>(searches[i].found.size())) << searches[i].request << "\n" << listing;
+    for (const std::string& name : searches[i].found)
+      EXPECT_NE(listing.find(name), std::string::npos) << searches[i].request << " finds " << name << "\n" << listing;
+    // The request as the script spells it, in the log and the listing.
+    EXPECT_NE(log_.find("Searching for: " + searches[i].request + "\r\n"), std::string::npos) << searches[i].request;
+    EXPECT_NE(listing.find("* Search Request:   \"" + searches[i].request + "\""), std::string::npos) << listing;
+  }
+  // Read byte by byte, the Cyrillic word would be letters: its first two
+  // bytes are "\xD0\x9C" in Windows-1252, kept as "d\x9C" without accents.
+  EXPECT_EQ(runScript("SET INDEXES " + index_ + "\nSET REQUEST d\xC5\x93*\nSEARCH\n", "cyrillic"), -1);
+  EXPECT_NE(log_.find("Retrieved: 0 hits in 0 files"), std::string::npos) << log_;
+}
+
 TEST_F(ScriptJobs, FailingStatementMakesTheScriptAnswerMinusOne) {
   EXPECT_EQ(runScript("SET INDEXNAME ok\n", "good"), 0);
   EXPECT_EQ(runScript("SET INDEXNAME ok\nSET NOSUCH x\nSET INDEXNAME later\n", "bad"), -1);

@@ -121,6 +121,34 @@ TEST_F(ScriptFiles, LinesLongerThanAnOutputLineStayOneStatement) {
   EXPECT_EQ(statements[0], "SET REQUEST " + request + " ");
 }
 
+// Words of a statement are engine text line by line: a UTF-8 line is
+// decoded, any other line read as Windows-1252; the statement itself, and
+// with it every path and pattern, keeps the bytes of the file.
+TEST_F(ScriptFiles, WordsAreEngineTextLineByLinePathsStayBytes) {
+  const struct {
+    std::string lines, text, words;
+  } cases[] = {
+      {"SET REQUEST caf\xC3\xA9 na\xC3\xAFve\n", "SET REQUEST caf\xC3\xA9 na\xC3\xAFve ", "caf\xE9 na\xEFve "},
+      {"SET REQUEST caf\xE9\n", "SET REQUEST caf\xE9 ", "caf\xE9 "},  // not UTF-8: Windows-1252
+      {"SET REQUEST \xE2\x80\x9C" "a\xE2\x80\x9D \xD0\x9C\n", "SET REQUEST \xE2\x80\x9C" "a\xE2\x80\x9D \xD0\x9C ",
+       "\x93" "a\x94   "},  // a letter Windows-1252 lacks is a blank
+      {"SET REQUEST caf\xC3\xA9 \\\nth\xE9\n", "SET REQUEST caf\xC3\xA9  th\xE9 ", "caf\xE9  th\xE9 "},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir_.write("w.lxs", c.lines);
+    ScriptReader reader;
+    ASSERT_EQ(reader.open(path.c_str()), 0);
+    ScriptStatement st(&reader);
+    ASSERT_EQ(st.read(), 0);
+    EXPECT_EQ(st.text(), c.text);
+    EXPECT_EQ(st.engineText(st.rest(2)), c.words) << c.text;
+  }
+  ScriptStatement st(nullptr);
+  st.tokenize("SET DOCPATH /srv/caf\xC3\xA9 \"/srv/na\xC3\xAFve docs\"");
+  EXPECT_STREQ(st.token(2), "/srv/caf\xC3\xA9");
+  EXPECT_STREQ(st.token(3), "/srv/na\xC3\xAFve docs");
+}
+
 class ScriptRun : public ::testing::Test {
  protected:
   // Runs a script file and keeps its log; the answer is open's, else execute's.
