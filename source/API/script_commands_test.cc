@@ -192,6 +192,18 @@ TEST_F(ScriptCommands, ListTextWritesTheDocumentsLinesToTheLogOrAFile) {
   EXPECT_TRUE(logHas("first line\r\nsecond line\r\n" + rule + "\r\non page two\r\n")) << log_;
 }
 
+// The document's text is written for a person: UTF-8, whichever way the
+// document was written.
+TEST_F(ScriptCommands, ListTextWritesUtf8) {
+  lx::setupHooks().registerBuiltInViewers();
+  const std::string utf8 = "caf\xC3\xA9 \xE2\x82\xAC" "5 na\xC3\xAFve\n";
+  for (const std::string& bytes : {utf8, std::string("caf\xE9 \x80" "5 na\xEFve\n")}) {
+    const std::string doc = dir_.write("doc.txt", bytes);
+    ASSERT_EQ(run("LIST TEXT " + doc + " > out.txt\n"), 0) << log_;
+    EXPECT_EQ(lxtest::readFile(priv_.file("out.txt")), utf8);
+  }
+}
+
 TEST_F(ScriptCommands, ListTextOfADocumentThatCannotBeOpenedFails) {
   const std::string missing = dir_.file("missing.txt");
   EXPECT_EQ(run("LIST TEXT " + missing + " > out.txt\n"), -1);

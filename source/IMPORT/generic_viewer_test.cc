@@ -235,6 +235,23 @@ TEST(AnsiFileParserTest, PositionsPastFourGigabytesComeBackWhole) {
   EXPECT_LE(progress, 1000u);
 }
 
+// A UTF-8 document in blocks of any size: a character cut at a block's end
+// is joined with the rest at the next block's start, never read as two
+// Windows-1252 bytes, and no block is overrun.
+TEST(AnsiFileParserTest, Utf8LinesInBlocksOfAnySize) {
+  std::string longLine;
+  for (int i = 0; i < 30; ++i) longLine += "\xC3\xA9";
+  const std::string text = "caf\xC3\xA9 cr\xC3\xA8me\n\xE2\x82\xAC" "12\r\n" + longLine + "\nend\n";
+  const std::string decoded = "caf\xE9 cr\xE8me\n\x80" "12\n" + std::string(30, '\xE9') + "\nend\n";
+  for (uint32_t size : {3u, 4u, 6u, 7u, 26u, 27u, 62u, 200u}) {
+    InputSourceEx src;
+    std::memcpy(src.setMemoryText(static_cast<uint32_t>(text.size())), text.data(), text.size());
+    AnsiFileParser p(src.record(), "Ansi", 202);
+    int blocks = 0;
+    EXPECT_EQ(allBlocks(p, size, &blocks), decoded) << size;
+  }
+}
+
 TEST(BuiltInViewersTest, BinaryDocumentsByOption) {
   static bool registered = false;
   if (!registered) {

@@ -129,6 +129,8 @@ TEST_F(SearchTreeTest, ErrorsAreReportedAsMessage116) {
        "(apple and \"!iffffffff~~!i7fffffff\")"},
       {"apple and xfilter (size \"~5000000000\")", "  *  A number is too large (the largest is 4294967295)\n",
        "(apple and xfilter (size \"~4294967295\" ))"},
+      // The message is read by a person: its words are UTF-8.
+      {"Caf\xE9 w/5", "  *  One or more words are missing\n", "(caf\xC3\xA9 w/5 ??\?)"},
   };
   for (const Case& c : cases) {
     lxhErrorHandler errors(10, 20000);
