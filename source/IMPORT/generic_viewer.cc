@@ -259,6 +259,6 @@ void AnsiFileParser::restart(TextPosition* position) {
   // Once judged, the document's mode stays. A reader that has not judged
   // it yet takes the mode the position was read in (a position of an
   // earlier build carries none: the text decides).
-  decoder_.restart();
+  decoder_.restart(at);
   if (position && decoder_.mode() == AnsiTextDecoder::kUndecided) decoder_.setMode(position->words[2]);
 }

@@ -60,7 +60,7 @@ void ImportAnsi::gotoBookmark(WordMapEntry* entry) {
   ImportText::gotoBookmark(entry);
   text_.clear();
   next_ = 0;
-  decoder_.restart();
+  decoder_.restart(entry->inputOffset);
   if (decoder_.mode() == AnsiTextDecoder::kUndecided) decoder_.setMode(entry->reserved[4]);
 }
 
@@ -68,7 +68,7 @@ void ImportAnsi::rewind() {
   ImportAscii::rewind();
   text_.clear();
   next_ = 0;
-  decoder_.restart();
+  decoder_.restart(0);
 }
 
 bool ImportAnsi::decodeMore() {

@@ -92,12 +92,12 @@ struct AnsiTextDecoder::Sink {
 
 void AnsiTextDecoder::setMode(uint32_t mode) {
   mode_ = mode == kWindows1252 || mode == kUtf8 ? static_cast<Mode>(mode) : kUndecided;
-  restart();
 }
 
-void AnsiTextDecoder::restart() {
+void AnsiTextDecoder::restart(uint32_t position) {
   held_ = 0;
   need_ = 0;
+  seen_ = position;
 }
 
 void AnsiTextDecoder::emit(uint32_t codePoint, Sink& sink) {
@@ -219,11 +219,11 @@ bool isValidUtf8(const char* text, size_t n) {
 }
 
 bool ansiLineToEngineText(std::string_view line, std::string& out) {
-  out.resize(line.size());
   if (!isValidUtf8(line.data(), line.size())) {
     out.assign(line);
     return false;
   }
+  out.resize(line.size());
   AnsiTextDecoder decoder(AnsiTextDecoder::kUtf8);
   const int32_t n = decoder.decode(reinterpret_cast<const uint8_t*>(line.data()), static_cast<int32_t>(line.size()),
                                    reinterpret_cast<uint8_t*>(out.data()));

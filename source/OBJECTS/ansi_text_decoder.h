@@ -20,6 +20,7 @@
 
 class AnsiTextDecoder {
  public:
+  // Kept with resumable positions (stored in word maps): the values stay.
   enum Mode : uint8_t { kUndecided = 0, kWindows1252 = 1, kUtf8 = 2 };
   static constexpr uint8_t kWordBreak = ' ';
 
@@ -30,11 +31,11 @@ class AnsiTextDecoder {
   // True when bytes pass unchanged (a Windows-1252 document).
   bool passesBytes() const { return mode_ == kWindows1252; }
   // Sets the document's mode, as kept with a resumable position; a value
-  // that is no mode leaves it undecided. Drops what is held.
+  // that is no mode leaves it undecided.
   void setMode(uint32_t mode);
-  // Before reading on from another position: drops what is held; the mode
-  // stays.
-  void restart();
+  // Before reading on from the document's byte position: drops what is
+  // held; the mode stays.
+  void restart(uint32_t position);
 
   // Bytes of a character cut at the end of the last piece, held until the
   // next one (0-3).
@@ -55,7 +56,7 @@ class AnsiTextDecoder {
   void emit(uint32_t codePoint, Sink& sink);
 
   Mode mode_ = kUndecided;
-  uint32_t seen_ = 0;            // bytes read since the document's start, for the byte-order mark
+  uint32_t seen_ = 0;            // document position of the next byte, for the byte-order mark
   // A UTF-8 sequence in progress.
   int32_t held_ = 0;             // its bytes so far
   uint8_t heldText_[3] = {};     // those bytes while the mode is undecided

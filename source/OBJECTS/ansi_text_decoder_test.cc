@@ -230,13 +230,20 @@ TEST(AnsiTextDecoderTest, RestartAndSetModeKeepOrSetTheDecision) {
   AnsiTextDecoder d;
   decodeInPieces(d, "caf\xC3\xA9 \xE2\x82", {100});  // UTF-8, a sequence held
   EXPECT_EQ(d.heldBytes(), 2);
-  d.restart();
+  d.restart(3);
   EXPECT_EQ(d.heldBytes(), 0);
   EXPECT_EQ(decodeInPieces(d, "\xC3\xA9!", {100}), "\xE9!");  // still UTF-8
   d.setMode(AnsiTextDecoder::kWindows1252);
   EXPECT_EQ(decodeInPieces(d, "\xC3\xA9", {100}), "\xC3\xA9");
   d.setMode(77);  // no mode: undecided
   EXPECT_EQ(d.mode(), AnsiTextDecoder::kUndecided);
+  // A byte-order mark counts only at the document's start.
+  for (const uint32_t at : {0u, 40u}) {
+    AnsiTextDecoder fresh;
+    fresh.restart(at);
+    decodeInPieces(fresh, "\xEF\xBB\xBF" "caf\xE9 ", {100});
+    EXPECT_EQ(fresh.mode(), at == 0 ? AnsiTextDecoder::kUtf8 : AnsiTextDecoder::kWindows1252) << at;
+  }
 }
 
 TEST(AnsiLineTest, ValidLinesAreDecodedOthersKept) {
