@@ -94,7 +94,7 @@ void AnsiTextDecoder::setMode(uint32_t mode) {
   mode_ = mode == kWindows1252 || mode == kUtf8 ? static_cast<Mode>(mode) : kUndecided;
 }
 
-void AnsiTextDecoder::restart(uint32_t position) {
+void AnsiTextDecoder::restart(uint64_t position) {
   held_ = 0;
   need_ = 0;
   seen_ = position;
@@ -151,7 +151,7 @@ void AnsiTextDecoder::judge(const uint8_t* in, int32_t n) {
   bool cut, mark;
   const int32_t whole = checkUtf8(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()),
                                   &cut, &mark);
-  const bool atStart = seen_ == static_cast<uint32_t>(held_);  // all before was ASCII: text[0] starts the document
+  const bool atStart = seen_ == static_cast<uint64_t>(held_);  // all before was ASCII: text[0] starts the document
   if (mark && atStart) mode_ = kUtf8;  // the byte-order mark
   else if (whole < 0) mode_ = kWindows1252;
   else if (whole > 0) mode_ = kUtf8;
@@ -168,14 +168,14 @@ int32_t AnsiTextDecoder::decode(const uint8_t* in, int32_t n, uint8_t* out, int3
       if (sourceIndex)
         for (int32_t k = 0; k < i; ++k) sourceIndex[k] = k;
       sink.count = i;
-      seen_ += static_cast<uint32_t>(i);
+      seen_ += static_cast<uint64_t>(i);
       if (i == n) return i;
     }
     judge(in + i, n - i);
     if (mode_ == kUndecided) {
       // Only the start of a sequence, cut at the end of the piece: held.
       for (int32_t k = i; k < n; ++k) heldText_[held_++] = in[k];
-      seen_ += static_cast<uint32_t>(n - i);
+      seen_ += static_cast<uint64_t>(n - i);
       return sink.count;
     }
     if (held_ > 0) {
@@ -188,7 +188,7 @@ int32_t AnsiTextDecoder::decode(const uint8_t* in, int32_t n, uint8_t* out, int3
       }
     }
   }
-  seen_ += static_cast<uint32_t>(n - i);
+  seen_ += static_cast<uint64_t>(n - i);
   if (mode_ == kWindows1252) {
     std::memcpy(out + sink.count, in + i, static_cast<size_t>(n - i));
     if (sourceIndex)

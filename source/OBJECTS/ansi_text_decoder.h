@@ -35,7 +35,7 @@ class AnsiTextDecoder {
   void setMode(uint32_t mode);
   // Before reading on from the document's byte position: drops what is
   // held; the mode stays.
-  void restart(uint32_t position);
+  void restart(uint64_t position);
 
   // Bytes of a character cut at the end of the last piece, held until the
   // next one (0-3).
@@ -56,7 +56,7 @@ class AnsiTextDecoder {
   void emit(uint32_t codePoint, Sink& sink);
 
   Mode mode_ = kUndecided;
-  uint32_t seen_ = 0;            // document position of the next byte, for the byte-order mark
+  uint64_t seen_ = 0;            // document position of the next byte, for the byte-order mark
   // A UTF-8 sequence in progress.
   int32_t held_ = 0;             // its bytes so far
   uint8_t heldText_[3] = {};     // those bytes while the mode is undecided
