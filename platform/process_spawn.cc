@@ -4,6 +4,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <mutex>
 
@@ -22,9 +25,8 @@ Detached& detached() {
   return d;
 }
 
-}  // namespace
-
-pid_t spawnProcess(const std::vector<std::string>& argv) {
+// Starts argv with the file actions given (may be null).
+pid_t spawnWith(const std::vector<std::string>& argv, const posix_spawn_file_actions_t* actions) {
   if (argv.empty() || argv[0].empty()) {
     errno = EINVAL;
     return -1;
@@ -47,13 +49,46 @@ pid_t spawnProcess(const std::vector<std::string>& argv) {
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  int r = posix_spawnp(&pid, args[0], nullptr, &attr, args.data(), environ);
+  int r = posix_spawnp(&pid, args[0], actions, &attr, args.data(), environ);
   posix_spawnattr_destroy(&attr);
   if (r != 0) {
     errno = r;
     return -1;
   }
   return pid;
+}
+
+}  // namespace
+
+pid_t spawnProcess(const std::vector<std::string>& argv) { return spawnWith(argv, nullptr); }
+
+int runProcessOutput(const std::vector<std::string>& argv, std::string* output) {
+  output->clear();
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  pid_t pid = spawnWith(argv, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (pid < 0) {
+    int saved = errno;
+    close(fds[0]);
+    errno = saved;
+    return -1;
+  }
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n > 0) {
+      output->append(buffer, static_cast<size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  close(fds[0]);
+  return waitProcess(pid);
 }
 
 int waitProcess(pid_t pid) {

@@ -14,6 +14,11 @@ namespace lx {
 // vector gives EINVAL).
 pid_t spawnProcess(const std::vector<std::string>& argv);
 
+// Runs argv to its end and keeps what it wrote to its standard output: its
+// exit status, or -1 (with errno) when it could not be started or was
+// ended by a signal.
+int runProcessOutput(const std::vector<std::string>& argv, std::string* output);
+
 // Waits for a child started by spawnProcess: its exit status, or -1 when it
 // was ended by a signal or cannot be waited for.
 int waitProcess(pid_t pid);

@@ -53,4 +53,16 @@ TEST(ProcessSpawn, DetachedChildrenRunAndAreReapedLater) {
   }
 }
 
+TEST(ProcessSpawn, OutputOfAProgramRunToItsEndIsKept) {
+  std::string out;
+  // Larger than a pipe's buffer, so the reading must go on while it runs.
+  EXPECT_EQ(lx::runProcessOutput({"sh", "-c", "head -c 200000 /dev/zero | tr '\\0' x; echo; exit 4"}, &out), 4);
+  EXPECT_EQ(out, std::string(200000, 'x') + "\n");
+  EXPECT_EQ(lx::runProcessOutput({"printf", "%s|", "one arg", "$HOME"}, &out), 0);
+  EXPECT_EQ(out, "one arg|$HOME|");
+  out = "stale";
+  EXPECT_EQ(lx::runProcessOutput({"/nonexistent/program"}, &out), -1);
+  EXPECT_EQ(out, "");
+}
+
 }  // namespace

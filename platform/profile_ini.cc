@@ -1,6 +1,8 @@
 #include "platform/profile_ini.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -189,11 +191,17 @@ int32_t profileStringToBuffer(const std::string& path, const char* section, cons
   return static_cast<int32_t>(n);
 }
 
+int IniFile::getInt(const std::string& section, const std::string& key, int fallback) const {
+  std::string value;
+  if (!get(section, key, &value)) return fallback;
+  long n = std::strtol(value.c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp<long>(n, INT_MIN, INT_MAX));
+}
+
 int profileInt(const std::string& path, const char* section, const char* key, int fallback) {
   IniFile ini;
-  std::string value;
-  if (!section || !key || !ini.load(path) || !ini.get(section, key, &value)) return fallback;
-  return static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+  if (!section || !key || !ini.load(path)) return fallback;
+  return ini.getInt(section, key, fallback);
 }
 
 bool writeProfileString(const std::string& path, const char* section, const char* key,

@@ -43,6 +43,10 @@ class IniFile {
   // The value of key in section; false when either is missing.
   bool get(const std::string& section, const std::string& key, std::string* value) const;
 
+  // The integer that the value's leading digits spell (after an optional
+  // sign; 0 when there are none); fallback only when the key is missing.
+  int getInt(const std::string& section, const std::string& key, int fallback) const;
+
   // Sets key in section, adding the section at the end and the key at the
   // end of its section when missing.
   void set(const std::string& section, const std::string& key, const std::string& value);

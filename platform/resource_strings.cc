@@ -13,8 +13,9 @@ using LoadFn = int32_t (*)(uint32_t, char16_t*, int32_t);
 
 constexpr int32_t kMaxText = 4096;  // units of the longest resource text
 
-bool textFrom(void* library, uint32_t id, int32_t maxUnits, std::u16string* out) {
-  auto load = reinterpret_cast<LoadFn>(librarySymbol(library, "LoadResourceString"));
+bool textFrom(void* library, uint32_t id, int32_t maxUnits, std::u16string* out,
+              const char* exportName = "LoadResourceString") {
+  auto load = reinterpret_cast<LoadFn>(librarySymbol(library, exportName));
   if (!load || maxUnits <= 1) return false;
   std::vector<char16_t> buffer(static_cast<size_t>(maxUnits), u'\0');
   int32_t n = load(id, buffer.data(), maxUnits);
@@ -68,6 +69,12 @@ bool loadResourceString(uint32_t id, std::u16string* out) {
   Current& c = current();
   std::lock_guard<std::mutex> guard(c.mutex);
   return c.library && textFrom(c.library, id, kMaxText, out);
+}
+
+bool loadResourceTemplate(uint32_t id, std::u16string* out) {
+  Current& c = current();
+  std::lock_guard<std::mutex> guard(c.mutex);
+  return c.library && textFrom(c.library, id, kMaxText, out, "LoadResourceTemplate");
 }
 
 }  // namespace lx

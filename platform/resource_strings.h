@@ -4,8 +4,10 @@
 //   int32_t LoadResourceString(uint32_t id, char16_t* buffer, int32_t size);
 //
 // which copies at most size - 1 units of text id and a null into buffer and
-// answers the units copied, 0 when it has no such text. Libraries load only
-// by absolute path (dynamic_library.h).
+// answers the units copied, 0 when it has no such text. A library that holds
+// dialog templates exports LoadResourceTemplate of the same shape, whose text
+// is the template (publishing/ui/dialog_template.h reads it). Libraries load
+// only by absolute path (dynamic_library.h).
 #pragma once
 
 #include <cstdint>
@@ -27,5 +29,7 @@ bool loadLibraryString(const std::string& path, uint32_t id, int32_t maxUnits, s
 // the library cannot be loaded (none is set then).
 bool setResourceLibrary(const std::string& path);
 bool loadResourceString(uint32_t id, std::u16string* out);
+// Template id of the program's resource library; false when it has none.
+bool loadResourceTemplate(uint32_t id, std::u16string* out);
 
 }  // namespace lx

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/unicode_text.h"
 
@@ -398,6 +399,22 @@ int32_t RegQueryInfoKeyW(HKEY key, uint32_t* subKeys, uint32_t* maxSubKeyLength,
 int32_t RegFlushKey(HKEY key) {
   RegKeyObject k;
   return resolve(key, &k) ? kRegOk : kRegInvalidHandle;
+}
+
+bool readRegText(HKEY key, const char16_t* name, std::u16string* text) {
+  uint32_t size = 0, type = 0;
+  if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != kRegOk) return false;
+  std::vector<char16_t> buffer(size / 2 + 1, u'\0');
+  uint32_t room = static_cast<uint32_t>(buffer.size() * 2);
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<uint8_t*>(buffer.data()), &room) != kRegOk)
+    return false;
+  text->assign(buffer.data());
+  return true;
+}
+
+int32_t writeRegText(HKEY key, const char16_t* name, const std::u16string& text) {
+  return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const uint8_t*>(text.c_str()),
+                        static_cast<uint32_t>(text.size() * 2 + 2));
 }
 
 }  // namespace lx

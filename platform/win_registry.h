@@ -127,4 +127,21 @@ int32_t RegQueryInfoKeyW(HKEY key, uint32_t* subKeys, uint32_t* maxSubKeyLength,
 // Every change is on disk when its call returns: only checks the handle.
 int32_t RegFlushKey(HKEY key);
 
+// An open key, closed at the end of its scope.
+struct OpenKey {
+  HKEY h = nullptr;
+  OpenKey() = default;
+  OpenKey(const OpenKey&) = delete;
+  OpenKey& operator=(const OpenKey&) = delete;
+  ~OpenKey() {
+    if (h) RegCloseKey(h);
+  }
+};
+
+// A text value whole, however long, without its null (its size first, then
+// a buffer one unit larger); false when it is missing or cannot be read.
+bool readRegText(HKEY key, const char16_t* name, std::u16string* text);
+// Writes text as REG_SZ with its null; the call's code.
+int32_t writeRegText(HKEY key, const char16_t* name, const std::u16string& text);
+
 }  // namespace lx

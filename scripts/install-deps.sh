@@ -8,6 +8,7 @@ packages=(
   libjxr-dev libjxr-tools
   libzip-dev zip unzip
   libcurl4-openssl-dev
+  qt6-base-dev libsecret-1-dev gnome-keyring dbus xdg-utils
 )
 
 missing=()

@@ -13,25 +13,11 @@ using lx::HKEY;
 constexpr lx::REGSAM kTreeRights = lx::KEY_READ | lx::KEY_CREATE_SUB_KEY | lx::KEY_SET_VALUE;
 constexpr uint32_t kTreeNameUnits = 256;
 
-// An open key, closed at the end of its scope.
-struct OpenKey {
-  HKEY h = nullptr;
-  ~OpenKey() {
-    if (h) lx::RegCloseKey(h);
-  }
-};
+using lx::OpenKey;
 
-// A text value read in two steps (its size, then a buffer one unit larger):
-// false when it is missing, empty or cannot be read.
+// A text value: false when it is missing, empty or cannot be read.
 bool readText(HKEY key, const char16_t* name, std::u16string* text) {
-  uint32_t size = 0, type = 0;
-  if (lx::RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != 0 || size == 0) return false;
-  std::vector<char16_t> buffer(size / 2 + 1, u'\0');
-  uint32_t room = static_cast<uint32_t>(buffer.size() * 2);
-  if (lx::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<uint8_t*>(buffer.data()), &room) != 0)
-    return false;
-  text->assign(buffer.data());
-  return !text->empty();
+  return lx::readRegText(key, name, text) && !text->empty();
 }
 
 // The same of the key at path below root, opened with access.
@@ -48,9 +34,7 @@ void writeTextsAt(HKEY parent, const char16_t* path,
   if (lx::RegCreateKeyExW(parent, path, 0, nullptr, lx::REG_OPTION_NON_VOLATILE, lx::KEY_ALL_ACCESS,
                           nullptr, &key.h, nullptr) != 0)
     return;
-  for (const auto& [name, text] : values)
-    lx::RegSetValueExW(key.h, name, 0, lx::REG_SZ, reinterpret_cast<const uint8_t*>(text.c_str()),
-                       static_cast<uint32_t>(text.size() * 2 + 2));
+  for (const auto& [name, text] : values) lx::writeRegText(key.h, name, text);
 }
 
 // Deletes a key with all its subkeys, stopping at the first failure.

@@ -37,12 +37,7 @@ std::u16string programName() {
 
 std::string utf8(const std::u16string& text) { return lx::utf16ToUtf8(text); }
 
-struct OpenKey {
-  lx::HKEY h = nullptr;
-  ~OpenKey() {
-    if (h) lx::RegCloseKey(h);
-  }
-};
+using lx::OpenKey;
 
 }  // namespace
 
@@ -137,13 +132,8 @@ void SetWallpaperStyle(const std::u16string& picture, int32_t tile, bool automat
                           lx::REG_OPTION_NON_VOLATILE, lx::KEY_ALL_ACCESS, nullptr, &desktop.h,
                           nullptr) != 0)
     return;
-  std::u16string tileWide = lx::utf8ToUtf16(tileText);
-  lx::RegSetValueExW(desktop.h, u"TileWallPaper", 0, lx::REG_SZ,
-                     reinterpret_cast<const uint8_t*>(tileWide.c_str()),
-                     static_cast<uint32_t>(tileWide.size() * 2 + 2));
-  lx::RegSetValueExW(desktop.h, u"WallPaper", 0, lx::REG_SZ,
-                     reinterpret_cast<const uint8_t*>(picture.c_str()),
-                     static_cast<uint32_t>(picture.size() * 2 + 2));
+  lx::writeRegText(desktop.h, u"TileWallPaper", lx::utf8ToUtf16(tileText));
+  lx::writeRegText(desktop.h, u"WallPaper", picture);
 }
 
 int32_t OpenInBrowser(const std::u16string& parameters) {

@@ -1,0 +1,18 @@
+// The dialogs a run shows, in the order it shows them. The options sheet,
+// the title and captions dialogs, generation and upload are not part of
+// this build yet: each stands as a dialog that ends at once with Cancel and
+// says so on standard error, so that a run ends as the user cancelled it.
+#pragma once
+
+#include <memory>
+
+#include "publishing/ui/dialog_model.h"
+
+class CSitecasterApp;
+
+std::unique_ptr<ui::DialogModel> MakeOptionsSheet(CSitecasterApp& app);
+// The title is the text of edit kTitleEdit after OK.
+std::unique_ptr<ui::DialogModel> MakeTitleDialog(CSitecasterApp& app);
+std::unique_ptr<ui::DialogModel> MakeCaptionsDialog(CSitecasterApp& app);
+std::unique_ptr<ui::DialogModel> MakeGenerateDialog(CSitecasterApp& app);
+std::unique_ptr<ui::DialogModel> MakeUploadDialog(CSitecasterApp& app, bool ftp);
