@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -172,11 +173,18 @@ TEST(ProfileIni, BufferReadsAreCutToTheBufferAndAnswerTheCount) {
 
 TEST(ProfileIni, IntegersComeFromTheLeadingDigits) {
   lxtest::TempDir dir;
-  std::string path = dir.write("a.ini", "[S]\na=12abc\nb=-7,5\nc=x12\nd=\n");
+  std::string path = dir.write("a.ini", "[S]\na=12abc\nb=-7,5\nc=x12\nd=\ne=99999999999\nf=-99999999999\n");
   EXPECT_EQ(lx::profileInt(path, "S", "a", 99), 12);
   EXPECT_EQ(lx::profileInt(path, "S", "b", 99), -7);
   EXPECT_EQ(lx::profileInt(path, "S", "c", 99), 0);
   EXPECT_EQ(lx::profileInt(path, "S", "d", 99), 0);
+  // Beyond an int: held at its limit, never wrapped.
+  EXPECT_EQ(lx::profileInt(path, "S", "e", 99), INT_MAX);
+  EXPECT_EQ(lx::profileInt(path, "S", "f", 99), INT_MIN);
+  lx::IniFile ini;
+  ASSERT_TRUE(ini.load(path));
+  EXPECT_EQ(ini.getInt("s", "A", 99), 12);  // names without regard to case
+  EXPECT_EQ(ini.getInt("S", "missing", 99), 99);
 }
 
 }  // namespace

@@ -6,8 +6,7 @@
 // which copies at most size - 1 units of text id and a null into buffer and
 // answers the units copied, 0 when it has no such text. A library that holds
 // dialog templates exports LoadResourceTemplate of the same shape, whose text
-// is the template (publishing/ui/dialog_template.h reads it). Libraries load
-// only by absolute path (dynamic_library.h).
+// is the template. Libraries load only by absolute path (dynamic_library.h).
 #pragma once
 
 #include <cstdint>

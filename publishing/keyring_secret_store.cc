@@ -10,15 +10,21 @@
 namespace {
 
 const SecretSchema* schema() {
-  static const SecretSchema kSchema = {
-      "org.lexcore.Sitecaster.FtpPassword",
-      SECRET_SCHEMA_NONE,
-      {
-          {"server", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
-          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-      },
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema kSchema = {"org.lexcore.Sitecaster.FtpPassword",
+                                       SECRET_SCHEMA_NONE,
+                                       {
+                                           {"server", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                           {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                           {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       },
+                                       0,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr,
+                                       nullptr};
   return &kSchema;
 }
 
@@ -52,9 +58,8 @@ bool KeyringSecretStore::StorePassword(const std::u16string& server, const std::
   WipedText secret(lx::utf16ToUtf8(password));
   std::string label = "Sitecaster FTP password for " + u + " at " + s;
   GError* error = nullptr;
-  gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                           secret.c_str(), nullptr, &error, "server", s.c_str(),
-                                           "user", u.c_str(), nullptr);
+  gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
+                                           nullptr, &error, "server", s.c_str(), "user", u.c_str(), nullptr);
   return !failed(error) && ok;
 }
 
@@ -62,8 +67,8 @@ bool KeyringSecretStore::LookupPassword(const std::u16string& server, const std:
                                         std::u16string* password) {
   std::string s = lx::utf16ToUtf8(server), u = lx::utf16ToUtf8(user);
   GError* error = nullptr;
-  gchar* found = secret_password_lookup_sync(schema(), nullptr, &error, "server", s.c_str(), "user",
-                                             u.c_str(), nullptr);
+  gchar* found =
+      secret_password_lookup_sync(schema(), nullptr, &error, "server", s.c_str(), "user", u.c_str(), nullptr);
   if (failed(error) || !found) {
     if (found) secret_password_free(found);
     return false;
@@ -76,7 +81,6 @@ bool KeyringSecretStore::LookupPassword(const std::u16string& server, const std:
 bool KeyringSecretStore::ErasePassword(const std::u16string& server, const std::u16string& user) {
   std::string s = lx::utf16ToUtf8(server), u = lx::utf16ToUtf8(user);
   GError* error = nullptr;
-  secret_password_clear_sync(schema(), nullptr, &error, "server", s.c_str(), "user", u.c_str(),
-                             nullptr);
+  secret_password_clear_sync(schema(), nullptr, &error, "server", s.c_str(), "user", u.c_str(), nullptr);
   return !failed(error);
 }

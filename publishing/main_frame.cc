@@ -4,8 +4,7 @@
 
 #include "publishing/ui/dialog_template.h"
 
-CMainFrame::CMainFrame(ui::UiBackend& ui, CommandHandler handler)
-    : ui_(ui), handler_(std::move(handler)) {}
+CMainFrame::CMainFrame(ui::UiBackend& ui, CommandHandler handler) : ui_(ui), handler_(std::move(handler)) {}
 
 bool CMainFrame::LoadFrame(int32_t resourceId) {
   ui::DialogTemplate frame;

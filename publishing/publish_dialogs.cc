@@ -38,5 +38,6 @@ std::unique_ptr<ui::DialogModel> MakeGenerateDialog(CSitecasterApp&) {
 }
 
 std::unique_ptr<ui::DialogModel> MakeUploadDialog(CSitecasterApp&, bool ftp) {
-  return std::make_unique<PendingDialog>(kTemplateUploadDialog, ftp ? "FTP upload" : "upload to the online service");
+  return std::make_unique<PendingDialog>(kTemplateUploadDialog,
+                                         ftp ? "FTP upload" : "upload to the online service");
 }

@@ -21,12 +21,12 @@ struct PublishOptions {
   std::u16string backgroundFile;     // file name in the backgrounds folder
   std::u16string backgroundsFolder;  // ends with '/'
   std::u16string defaultBackground;
-  std::u16string backgroundPath;     // backgrounds folder + background file
-  std::u16string backgroundName;     // as placed beside the page; empty: none
+  std::u16string backgroundPath;  // backgrounds folder + background file
+  std::u16string backgroundName;  // as placed beside the page; empty: none
   std::u16string htmlExtension = u".htm";
-  bool shortNames = false;           // 8.3 file names
+  bool shortNames = false;  // 8.3 file names
   int32_t method = kMethodLan;
-  bool modifyExistingPage = false;   // off: a new page
+  bool modifyExistingPage = false;  // off: a new page
   bool showOptions = true;
   int32_t tab = kTabPublish;
   std::u16string lanPage;
@@ -38,10 +38,10 @@ struct PublishOptions {
   std::u16string userId;
   bool anonymousLogin = false;
   bool rememberPassword = false;
-  std::u16string password;           // in memory only
+  std::u16string password;  // in memory only
   std::u16string screenName;
   std::u16string memberSite;
-  bool successMessage = true;        // not stored
+  bool successMessage = true;  // not stored
   std::u16string previewsFolder;
   std::u16string hyperlinkPreview;
   std::u16string thumbnailPreview;

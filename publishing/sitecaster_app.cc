@@ -53,9 +53,11 @@ bool CSitecasterApp::InitInstance() {
   ResetUserKeysOnVersionChange();
   SetUpFirstRun(setup_.programFolder, setup_.defaultMemberSite);
 
-  std::string library = utf8(JoinPath(setup_.programFolder, lx::utf8ToUtf16(lx::libraryFileName(kResourceLibrary))));
+  std::string library =
+      utf8(JoinPath(setup_.programFolder, lx::utf8ToUtf16(lx::libraryFileName(kResourceLibrary))));
   resourceLibraryLoaded_ = lx::setResourceLibrary(library);
-  if (!resourceLibraryLoaded_) logNote("the resource library " + library + " cannot be loaded; texts will be missing");
+  if (!resourceLibraryLoaded_)
+    logNote("the resource library " + library + " cannot be loaded; texts will be missing");
 
   ui_.becomeMessageBoxSink();
   frame_ = std::make_unique<CMainFrame>(ui_, [this](uint32_t id) { OnCommand(id); });

@@ -29,29 +29,29 @@ constexpr const char16_t* kSerialInKeyring = u"Keyring";
 
 // What a run is given from outside.
 struct SitecasterSetup {
-  std::u16string commandLine;   // the whole of it, one argument
-  std::u16string programFolder; // of the program's file: libPennon.so, help file, pictures
-  std::u16string scramblerKey;  // of passwords that earlier versions stored
+  std::u16string commandLine;    // the whole of it, one argument
+  std::u16string programFolder;  // of the program's file: libPennon.so, help file, pictures
+  std::u16string scramblerKey;   // of passwords that earlier versions stored
   std::u16string defaultMemberSite;
 };
 
 // The state of one run, read and written by the dialogs.
 struct PublishRun {
-  std::u16string pagePath;            // the local page this run makes or adds to
-  std::u16string temporaryFolder;     // last rendition folder made; removed after an upload
+  std::u16string pagePath;         // the local page this run makes or adds to
+  std::u16string temporaryFolder;  // last rendition folder made; removed after an upload
   std::u16string publicationTitle;
   std::u16string publicationDescription;
-  bool firstItem = false;             // while the first hand-off page is written
-  int32_t cellsInRow = 0;             // thumbnail cells in the open table row
+  bool firstItem = false;  // while the first hand-off page is written
+  int32_t cellsInRow = 0;  // thumbnail cells in the open table row
   // Every file written for the run: local path, remote sub-folder (empty
   // for the upload folder). Entry 0 is the page.
   CStringPairList generatedFiles;
   // Per generated file: made by this run (clean-up deletes only those).
   std::vector<bool> generatedByRun;
-  CStringPairList pageTitles;         // per hand-off page, from the captions dialog
+  CStringPairList pageTitles;  // per hand-off page, from the captions dialog
   CStringPairList pageCaptions;
   CStringPairList pageThumbnails;
-  std::vector<HandoffItem> items;     // the pages of the hand-off file
+  std::vector<HandoffItem> items;  // the pages of the hand-off file
   std::u16string scramblerKey;
 };
 
@@ -184,7 +184,7 @@ class CSitecasterApp {
   bool quietHandoff_ = false;  // reading for clean-up: no boxes
   int32_t totalItems_ = 0;
   int32_t totalPages_ = 0;
-  int32_t item_ = 0;           // current item number, from 1
+  int32_t item_ = 0;  // current item number, from 1
   int32_t itemPages_ = 0;
   int32_t itemFiles_ = 0;
   int32_t nextPage_ = 0;       // next page number within the item, from 1

@@ -157,7 +157,8 @@ std::u16string CSitecasterApp::ReadPageTitle(const std::u16string& section) {
 }
 
 std::u16string CSitecasterApp::ReadPageFile(const std::u16string& section) {
-  const std::u16string key = itemFiles_ == 1 && itemPages_ > 1 ? std::u16string(u"StackFile") : PageKey(u"File");
+  const std::u16string key =
+      itemFiles_ == 1 && itemPages_ > 1 ? std::u16string(u"StackFile") : PageKey(u"File");
   std::u16string file = HandoffText(section, key);
   CutLongValue(&file, kTextEntryNotUsable, section, key);
   if (file.empty()) {

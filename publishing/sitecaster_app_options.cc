@@ -55,8 +55,7 @@ bool openKey(const char16_t* sub, OpenKey* key) {
 
 bool createKey(const char16_t* sub, OpenKey* key) {
   return lx::RegCreateKeyExW(lx::HKEY_CURRENT_USER, keyPath(sub).c_str(), 0, nullptr,
-                             lx::REG_OPTION_NON_VOLATILE, lx::KEY_ALL_ACCESS, nullptr, &key->h,
-                             nullptr) == 0;
+                             lx::REG_OPTION_NON_VOLATILE, lx::KEY_ALL_ACCESS, nullptr, &key->h, nullptr) == 0;
 }
 
 // The value into the option when it is there; true when it was.
@@ -316,13 +315,16 @@ void CSitecasterApp::SaveOptions() {
 }
 
 void CSitecasterApp::SaveLaunchOptions(HKEY options) {
-  const int32_t launch = options_.launch >= kLaunchNone && options_.launch <= kLaunchEditor ? options_.launch : kLaunchNone;
+  const int32_t launch =
+      options_.launch >= kLaunchNone && options_.launch <= kLaunchEditor ? options_.launch : kLaunchNone;
   write(options, u"Launch", kLaunchWords[launch]);
   write(options, u"HTML Editor", launch == kLaunchEditor ? options_.htmlEditorPath : u"");
 }
 
 void CSitecasterApp::SaveLinkOptions(HKEY options) {
-  const int32_t style = options_.linkStyle >= kLinkHypertext && options_.linkStyle <= kLinkEmbed ? options_.linkStyle : kLinkThumbnail;
+  const int32_t style = options_.linkStyle >= kLinkHypertext && options_.linkStyle <= kLinkEmbed
+                            ? options_.linkStyle
+                            : kLinkThumbnail;
   write(options, u"Link", kLinkWords[style]);
   if (style == kLinkThumbnail) write(options, u"Thumbnails", options_.thumbnailsText);
 }

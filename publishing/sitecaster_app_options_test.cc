@@ -284,10 +284,11 @@ TEST_F(Options, WithoutAKeyringNothingIsRememberedAndTheOldScrambleGoesAnyway) {
   EXPECT_EQ(next.password, u"");
 
   run_.noKeyring = true;  // no store at all
-  next.rememberPassword = true;
-  next.password = u"secret";
+  PublishOptions carried = next;  // the next app replaces the one next belongs to
+  carried.rememberPassword = true;
+  carried.password = u"secret";
   app_ = &run_.app(u"/nowhere/list.ini");
-  app_->Options() = next;
+  app_->Options() = carried;
   app_->SaveOptions();
   EXPECT_EQ(stored("Options\\FTP", "Serial"), "");
 }

@@ -3,9 +3,7 @@
 #include <utility>
 
 CStringPairList::CStringPairList()
-    : allocated_(kGrowth),
-      first_(new std::u16string[kGrowth]),
-      second_(new std::u16string[kGrowth]) {}
+    : allocated_(kGrowth), first_(new std::u16string[kGrowth]), second_(new std::u16string[kGrowth]) {}
 
 void CStringPairList::Add(const std::u16string& first, const std::u16string& second) {
   if (count_ == allocated_) {

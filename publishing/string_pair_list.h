@@ -25,8 +25,8 @@ class CStringPairList {
   int32_t GetAllocated() const { return allocated_; }
 
  private:
-  int32_t count_ = 0;      // pairs held
-  int32_t allocated_ = 0;  // slots of both arrays
+  int32_t count_ = 0;                         // pairs held
+  int32_t allocated_ = 0;                     // slots of both arrays
   std::unique_ptr<std::u16string[]> first_;   // allocated_ texts
   std::unique_ptr<std::u16string[]> second_;  // allocated_ texts
 };

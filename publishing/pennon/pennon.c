@@ -15,8 +15,8 @@ struct PennonEntry {
 
 /* Copies at most size - 1 units and a null; the units copied, 0 when the
    table has no entry id. */
-static int32_t copyEntry(const struct PennonEntry* table, size_t count, uint32_t id,
-                         char16_t* buffer, int32_t size) {
+static int32_t copyEntry(const struct PennonEntry* table, size_t count, uint32_t id, char16_t* buffer,
+                         int32_t size) {
   if (!buffer || size <= 0) return 0;
   for (size_t i = 0; i < count; ++i) {
     if (table[i].id != id) continue;

@@ -14,9 +14,8 @@
 
 namespace {
 
-const std::set<std::string> kKinds = {"edit",     "password", "multiline", "label",
-                                      "frame",    "button",   "check",     "radio",
-                                      "droplist", "picture",  "progress",  "page"};
+const std::set<std::string> kKinds = {"edit",  "password", "multiline", "label",   "frame",    "button",
+                                      "check", "radio",    "droplist",  "picture", "progress", "page"};
 
 struct Entry {
   long id;
@@ -38,9 +37,15 @@ bool unescape(const std::string& in, std::string* out) {
     }
     if (++i >= in.size()) return false;
     switch (in[i]) {
-      case 'n': out->push_back('\n'); break;
-      case 't': out->push_back('\t'); break;
-      case '\\': out->push_back('\\'); break;
+      case 'n':
+        out->push_back('\n');
+        break;
+      case 't':
+        out->push_back('\t');
+        break;
+      case '\\':
+        out->push_back('\\');
+        break;
       case 'x': {
         std::string hex = in.substr(i + 1, 2);
         if (hex.size() != 2 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
@@ -49,7 +54,8 @@ bool unescape(const std::string& in, std::string* out) {
         i += 2;
         break;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
   return true;
@@ -123,7 +129,8 @@ int main(int argc, char** argv) {
       if (!parseId(idText, &id)) fail(source, number, "bad control id");
       if (id != -1 && !controlIds.insert(id).second) fail(source, number, "control id used twice");
       if (!unescape(label, &plain)) fail(source, number, "bad escape");
-      if (plain.find_first_of("\t\n") != std::string::npos) fail(source, number, "label holds a tab or line break");
+      if (plain.find_first_of("\t\n") != std::string::npos)
+        fail(source, number, "label holds a tab or line break");
       templates.back().text += word + "\t" + idText + "\t" + plain + "\n";
       continue;
     }
@@ -137,7 +144,8 @@ int main(int argc, char** argv) {
       texts.push_back({id, plain});
     } else if (word == "dialog") {
       if (!templateIds.insert(id).second) fail(source, number, "template id used twice");
-      if (plain.find_first_of("\t\n") != std::string::npos) fail(source, number, "caption holds a tab or line break");
+      if (plain.find_first_of("\t\n") != std::string::npos)
+        fail(source, number, "caption holds a tab or line break");
       templates.push_back({id, "dialog\t" + idText + "\t" + plain + "\n"});
       controlIds.clear();
       inTemplate = true;

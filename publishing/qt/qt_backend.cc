@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QTimer>
-
 #include <utility>
 
 namespace ui {
@@ -18,30 +17,40 @@ struct ButtonId {
 };
 
 constexpr ButtonId kButtonIds[] = {
-    {QMessageBox::Ok, lx::IDOK},         {QMessageBox::Cancel, lx::IDCANCEL},
-    {QMessageBox::Abort, lx::IDABORT},   {QMessageBox::Retry, lx::IDRETRY},
-    {QMessageBox::Ignore, lx::IDIGNORE}, {QMessageBox::Yes, lx::IDYES},
+    {QMessageBox::Ok, lx::IDOK},       {QMessageBox::Cancel, lx::IDCANCEL}, {QMessageBox::Abort, lx::IDABORT},
+    {QMessageBox::Retry, lx::IDRETRY}, {QMessageBox::Ignore, lx::IDIGNORE}, {QMessageBox::Yes, lx::IDYES},
     {QMessageBox::No, lx::IDNO},
 };
 
 QMessageBox::StandardButtons buttonsOf(uint32_t style) {
   switch (style & 0xF) {
-    case lx::MB_OKCANCEL: return QMessageBox::Ok | QMessageBox::Cancel;
-    case lx::MB_ABORTRETRYIGNORE: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
-    case lx::MB_YESNOCANCEL: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case lx::MB_YESNO: return QMessageBox::Yes | QMessageBox::No;
-    case lx::MB_RETRYCANCEL: return QMessageBox::Retry | QMessageBox::Cancel;
-    default: return QMessageBox::Ok;
+    case lx::MB_OKCANCEL:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case lx::MB_ABORTRETRYIGNORE:
+      return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case lx::MB_YESNOCANCEL:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case lx::MB_YESNO:
+      return QMessageBox::Yes | QMessageBox::No;
+    case lx::MB_RETRYCANCEL:
+      return QMessageBox::Retry | QMessageBox::Cancel;
+    default:
+      return QMessageBox::Ok;
   }
 }
 
 QMessageBox::Icon iconOf(uint32_t style) {
   switch (style & 0xF0) {
-    case lx::MB_ICONERROR: return QMessageBox::Critical;
-    case lx::MB_ICONQUESTION: return QMessageBox::Question;
-    case lx::MB_ICONWARNING: return QMessageBox::Warning;
-    case lx::MB_ICONINFORMATION: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    case lx::MB_ICONERROR:
+      return QMessageBox::Critical;
+    case lx::MB_ICONQUESTION:
+      return QMessageBox::Question;
+    case lx::MB_ICONWARNING:
+      return QMessageBox::Warning;
+    case lx::MB_ICONINFORMATION:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
   }
 }
 
@@ -64,7 +73,8 @@ QString qtFilter(const std::u16string& filter) {
   QStringList entries;
   for (const auto& [description, patterns] : UiBackend::filterPairs(filter)) {
     QString label = qs(description).trimmed();
-    if (label.endsWith(u')') && label.lastIndexOf(u'(') > 0) label = label.left(label.lastIndexOf(u'(')).trimmed();
+    if (label.endsWith(u')') && label.lastIndexOf(u'(') > 0)
+      label = label.left(label.lastIndexOf(u'(')).trimmed();
     entries << label + " (" + qs(patterns).replace(u';', u' ') + ")";
   }
   return entries.join(";;");
@@ -89,8 +99,8 @@ QtBackend::~QtBackend() {
 }
 
 void QtBackend::post(std::function<void()> task) {
-  QMetaObject::invokeMethod(impl_->receiver.get(), [task = std::move(task)] { task(); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      impl_->receiver.get(), [task = std::move(task)] { task(); }, Qt::QueuedConnection);
 }
 
 void QtBackend::pumpUntil(const std::function<bool()>& done) {

@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+// Fontconfig, loaded for the boxes' text, keeps its caches for the life of
+// the process.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 // One QApplication for the whole program.

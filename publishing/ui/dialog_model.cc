@@ -7,8 +7,7 @@
 
 namespace ui {
 
-DialogModel::DialogModel(int32_t templateId)
-    : templateId_(templateId), alive_(std::make_shared<char>(0)) {}
+DialogModel::DialogModel(int32_t templateId) : templateId_(templateId), alive_(std::make_shared<char>(0)) {}
 
 DialogModel::~DialogModel() = default;
 

@@ -22,8 +22,8 @@ constexpr int32_t kIdCancel = 2;
 constexpr uint32_t kWmUser = 0x400;
 
 struct ControlState {
-  std::u16string text;                // edit, label or button text
-  bool checked = false;               // check box or radio button
+  std::u16string text;   // edit, label or button text
+  bool checked = false;  // check box or radio button
   bool enabled = true;
   bool visible = true;
   std::vector<std::u16string> items;  // entries of a list
@@ -122,15 +122,15 @@ class DialogModel {
   void changed(int32_t id);
 
   const int32_t templateId_;
-  std::map<int32_t, ControlState> controls_;     // by control id
+  std::map<int32_t, ControlState> controls_;  // by control id
   std::vector<std::vector<int32_t>> radioGroups_;
   std::u16string caption_;
-  int32_t focus_ = 0;                            // control with the focus, 0 for none
+  int32_t focus_ = 0;  // control with the focus, 0 for none
   bool ended_ = false;
   int32_t result_ = 0;
-  UiBackend* backend_ = nullptr;                 // set while the model runs
-  DialogView* view_ = nullptr;                   // borrowed, may be null
-  std::shared_ptr<char> alive_;                  // posted messages hold it weakly
+  UiBackend* backend_ = nullptr;  // set while the model runs
+  DialogView* view_ = nullptr;    // borrowed, may be null
+  std::shared_ptr<char> alive_;   // posted messages hold it weakly
 };
 
 }  // namespace ui

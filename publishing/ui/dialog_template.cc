@@ -13,12 +13,12 @@ struct KindName {
 };
 
 constexpr KindName kKinds[] = {
-    {u"edit", ControlKind::Edit},         {u"password", ControlKind::Password},
+    {u"edit", ControlKind::Edit},           {u"password", ControlKind::Password},
     {u"multiline", ControlKind::Multiline}, {u"label", ControlKind::Label},
-    {u"frame", ControlKind::Frame},       {u"button", ControlKind::Button},
-    {u"check", ControlKind::Check},       {u"radio", ControlKind::Radio},
-    {u"droplist", ControlKind::DropList}, {u"picture", ControlKind::Picture},
-    {u"progress", ControlKind::Progress}, {u"page", ControlKind::Page},
+    {u"frame", ControlKind::Frame},         {u"button", ControlKind::Button},
+    {u"check", ControlKind::Check},         {u"radio", ControlKind::Radio},
+    {u"droplist", ControlKind::DropList},   {u"picture", ControlKind::Picture},
+    {u"progress", ControlKind::Progress},   {u"page", ControlKind::Page},
 };
 
 bool parseId(const std::u16string& text, int32_t* id) {

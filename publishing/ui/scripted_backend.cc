@@ -22,9 +22,7 @@ void ScriptedBackend::answerDialog(int32_t templateId, int32_t result) {
 
 void ScriptedBackend::answerBox(int32_t button) { boxAnswers_.push_back(button); }
 
-void ScriptedBackend::answerFileDialog(FileDialogResult result) {
-  fileAnswers_.push_back(std::move(result));
-}
+void ScriptedBackend::answerFileDialog(FileDialogResult result) { fileAnswers_.push_back(std::move(result)); }
 
 std::vector<std::string> ScriptedBackend::faults() const {
   std::vector<std::string> all = faults_;

@@ -57,16 +57,15 @@ FileDialogResult UiBackend::fileDialog(const FileDialogRequest& request) {
 }
 
 void UiBackend::becomeMessageBoxSink() {
-  lx::MessageBoxSink previous = lx::setMessageBoxSink(
-      [this](const std::string& text, const std::string& caption, uint32_t style) {
+  lx::MessageBoxSink previous =
+      lx::setMessageBoxSink([this](const std::string& text, const std::string& caption, uint32_t style) {
         return messageBox({lx::utf8ToUtf16(text), lx::utf8ToUtf16(caption), style});
       });
   if (!isSink_) previousSink_ = std::move(previous);
   isSink_ = true;
 }
 
-std::vector<std::pair<std::u16string, std::u16string>> UiBackend::filterPairs(
-    const std::u16string& filter) {
+std::vector<std::pair<std::u16string, std::u16string>> UiBackend::filterPairs(const std::u16string& filter) {
   std::vector<std::u16string> parts;
   size_t start = 0;
   for (;;) {

@@ -35,7 +35,7 @@ struct FileDialogRequest {
 };
 
 struct FileDialogResult {
-  bool ok = false;                   // false: cancelled
+  bool ok = false;                    // false: cancelled
   std::vector<std::u16string> paths;  // one, or several for OpenFiles
 };
 
@@ -74,8 +74,7 @@ class UiBackend {
   void becomeMessageBoxSink();
 
   // The description and pattern pairs of a request's filter.
-  static std::vector<std::pair<std::u16string, std::u16string>> filterPairs(
-      const std::u16string& filter);
+  static std::vector<std::pair<std::u16string, std::u16string>> filterPairs(const std::u16string& filter);
 
  protected:
   // User-interface thread. The model is running and has not ended; return

@@ -14,8 +14,8 @@ class FakeLauncher : public Launcher {
   bool hasProgram = true;  // answers of the three calls
   bool opens = true;
   bool starts = true;
-  std::vector<std::u16string> lookedUp;  // paths asked about
-  std::vector<std::u16string> opened;    // targets opened
+  std::vector<std::u16string> lookedUp;                            // paths asked about
+  std::vector<std::u16string> opened;                              // targets opened
   std::vector<std::pair<std::u16string, std::u16string>> started;  // program, argument
 
   bool HasProgramFor(const std::u16string& localPath) override {
