@@ -41,7 +41,7 @@ struct ResourceBitmap {
 
 struct ResourceControl {
   int32_t id;
-  const char* kind;      // "button", "defbutton", "label", "checkbox", "edit"
+  const char* kind;      // "button", "label", "edit" ...: the resource step's kinds
   const char16_t* text;  // null-terminated
 };
 

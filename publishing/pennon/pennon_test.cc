@@ -17,6 +17,8 @@ namespace {
 
 using ui::ControlKind;
 
+constexpr int32_t kUnnamedLabel = 65535;
+
 class Pennon : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(lx::setResourceLibrary(PENNON_LIBRARY)); }
@@ -123,7 +125,7 @@ struct Expected {
 TEST_F(Pennon, TemplatesHoldTheControlsTheirDialogsUse) {
   using K = ControlKind;
   const Expected expected[] = {
-      {5700, {{5701, K::Page}, {5703, K::Page}, {5702, K::Page}, {1, K::Button}, {2, K::Button}, {9, K::Button}}},
+      {5700, {{5701, K::Page}, {5703, K::Page}, {5702, K::Page}, {1, K::DefaultButton}, {2, K::Button}, {9, K::Button}}},
       {5701,
        {{5732, K::Radio}, {5733, K::Radio}, {5759, K::Radio}, {5747, K::Radio}, {5749, K::Radio},
         {5752, K::Radio}, {5764, K::Edit}, {5745, K::Button}, {5736, K::Edit}, {5737, K::Edit},
@@ -139,11 +141,11 @@ TEST_F(Pennon, TemplatesHoldTheControlsTheirDialogsUse) {
         {5717, K::Button}, {5737, K::Edit}, {5738, K::Check}, {5746, K::Button}, {5748, K::Label},
         {5781, K::Check}}},
       {5704, {}},
-      {5705, {{5735, K::Edit}, {1, K::Button}, {2, K::Button}}},
+      {5705, {{5735, K::Edit}, {1, K::DefaultButton}, {2, K::Button}}},
       {5707,
        {{5773, K::Label}, {5771, K::Label}, {5735, K::Edit}, {5736, K::Multiline}, {5767, K::Picture},
-        {5765, K::Button}, {5763, K::Button}, {5761, K::Button}, {1, K::Button}, {2, K::Button}}},
-      {5710, {{5735, K::Password}, {5779, K::Label}, {1, K::Button}, {2, K::Button}}},
+        {5765, K::Button}, {5763, K::Button}, {5761, K::Button}, {1, K::DefaultButton}, {2, K::Button}}},
+      {5710, {{5735, K::Password}, {5779, K::Label}, {1, K::DefaultButton}, {2, K::Button}}},
       {5711, {{5718, K::Label}, {2, K::Button}}},
       {5712, {{5721, K::Progress}, {5724, K::Label}, {5726, K::Label}, {5728, K::Label}, {2, K::Button}}},
   };
@@ -155,7 +157,7 @@ TEST_F(Pennon, TemplatesHoldTheControlsTheirDialogsUse) {
     EXPECT_FALSE(t.caption.empty());
     std::set<int32_t> ids;
     for (const ui::TemplateControl& c : t.controls)
-      if (c.id != -1) {
+      if (c.id != kUnnamedLabel) {
         EXPECT_TRUE(ids.insert(c.id).second) << "control " << c.id << " twice";
       }
     for (const auto& [id, kind] : e.controls) {

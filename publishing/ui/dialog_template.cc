@@ -13,25 +13,29 @@ struct KindName {
 };
 
 constexpr KindName kKinds[] = {
-    {u"edit", ControlKind::Edit},           {u"password", ControlKind::Password},
-    {u"multiline", ControlKind::Multiline}, {u"label", ControlKind::Label},
-    {u"frame", ControlKind::Frame},         {u"button", ControlKind::Button},
-    {u"check", ControlKind::Check},         {u"radio", ControlKind::Radio},
-    {u"droplist", ControlKind::DropList},   {u"picture", ControlKind::Picture},
-    {u"progress", ControlKind::Progress},   {u"page", ControlKind::Page},
+    {u"edit", ControlKind::Edit},
+    {u"password", ControlKind::Password},
+    {u"multiline", ControlKind::Multiline},
+    {u"label", ControlKind::Label},
+    {u"frame", ControlKind::Frame},
+    {u"button", ControlKind::Button},
+    {u"defbutton", ControlKind::DefaultButton},
+    {u"checkbox", ControlKind::Check},
+    {u"radio", ControlKind::Radio},
+    {u"droplist", ControlKind::DropList},
+    {u"picture", ControlKind::Picture},
+    {u"progress", ControlKind::Progress},
+    {u"page", ControlKind::Page},
 };
 
 bool parseId(const std::u16string& text, int32_t* id) {
-  if (text == u"-1") {
-    *id = -1;
-    return true;
-  }
   if (text.empty() || text.size() > 5) return false;
   int32_t n = 0;
   for (char16_t c : text) {
     if (c < u'0' || c > u'9') return false;
     n = n * 10 + (c - u'0');
   }
+  if (n > 0xFFFF) return false;
   *id = n;
   return true;
 }
@@ -68,7 +72,7 @@ bool DialogTemplate::parse(const std::u16string& text, DialogTemplate* out) {
     int32_t id;
     if (!fields(line, &kind, &idText, &label) || !parseId(idText, &id)) return false;
     if (first) {
-      if (kind != u"dialog" || id < 0) return false;
+      if (kind != u"dialog") return false;
       t.id = id;
       t.caption = label;
       first = false;

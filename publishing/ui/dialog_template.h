@@ -2,12 +2,12 @@
 // with their ids, kinds and labels, from which a view builds its widgets.
 // The library hands a template out as text, one line per entry:
 //
-//   dialog<TAB>5705<TAB>Publication Title     first line: id and caption
-//   label<TAB>-1<TAB>Title of the publication: a control: kind, id, label
+//   dialog<TAB>5705<TAB>Publication Title        first line: id and caption
+//   label<TAB>65535<TAB>Title of the publication: a control: kind, id, label
 //   edit<TAB>5735<TAB>
 //
-// Id -1 is a label nobody refers to; a "page" line names the template of a
-// property page of a sheet.
+// Id 65535 is a label nobody refers to; a "page" line names the template of
+// a property page of a sheet.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,7 @@ enum class ControlKind {
   Label,
   Frame,
   Button,
+  DefaultButton,  // the one Enter presses
   Check,
   Radio,
   DropList,

@@ -11,7 +11,10 @@
 //   string ID "text"              a text; \" \\ and \n are escapes
 //   dialog ID "caption"           a dialog template with its controls:
 //     KIND ID "text"              KIND is button, defbutton, label,
-//   end                           checkbox or edit
+//   end                           checkbox, edit, password, multiline,
+//                                 frame, radio, droplist, picture,
+//                                 progress or page (a property page of
+//                                 a sheet, ID its template)
 //   palette                       picture characters from here on:
 //     C RRGGBBAA                  one character and its colour in hex
 //   end
@@ -165,7 +168,9 @@ class Parser {
     d.id = number(words);
     d.caption = quoted(words);
     rest(words);
-    static const std::set<std::string> kinds = {"button", "defbutton", "label", "checkbox", "edit"};
+    static const std::set<std::string> kinds = {"button",   "defbutton", "label", "checkbox", "edit",
+                                                "password", "multiline", "frame", "radio",    "droplist",
+                                                "picture",  "progress",  "page"};
     std::string line;
     while (next(&line) && line != "end") {
       std::istringstream w(line);
