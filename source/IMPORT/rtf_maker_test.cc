@@ -1,10 +1,8 @@
-#include "SEARCH/rtf_maker.h"
+#include "IMPORT/rtf_maker.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "SEARCH/html_maker.h"
 
 TEST(RtfMakerTest, DocumentFieldsAndEscapes) {
   RtfMaker m;
@@ -32,16 +30,4 @@ TEST(RtfMakerTest, ResetParagraphSetsTenTabStops) {
   const std::string t = m.text();
   EXPECT_EQ(t.rfind("\\pard\\margl0\\plain\\li0\\fi0\\par\\tx2304 \\tx4608 ", 0), 0u);
   EXPECT_NE(t.find("\\tx23040 "), std::string::npos);
-}
-
-TEST(HtmlMakerTest, HeadMetaAndEscapes) {
-  HtmlMaker h;
-  h.beginDocument("A & B", "Eudora Message", 237);
-  h.putMeta("From Name", "<me>");
-  h.putText("x<y");
-  const std::string t = h.text();
-  EXPECT_EQ(t.rfind("<HTML><HEAD><META name=\"LexhoundTypeAlias\" Content=\"Eudora Message\"Id=237><TITLE>", 0), 0u);
-  EXPECT_NE(t.find("A &amp; B</TITLE></HEAD><BODY>\n"), std::string::npos);
-  EXPECT_NE(t.find("<META name=\"From_Name\" content=\"&lt;me&gt;\">"), std::string::npos);
-  EXPECT_NE(t.find("x&lt;y"), std::string::npos);
 }

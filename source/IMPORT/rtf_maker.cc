@@ -1,4 +1,4 @@
-#include "SEARCH/rtf_maker.h"
+#include "IMPORT/rtf_maker.h"
 
 void RtfMaker::newLine() { appendText("\\par \n"); }
 void RtfMaker::tab() { appendText("\\tab "); }
