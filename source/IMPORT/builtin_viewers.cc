@@ -4,6 +4,7 @@
 
 #include "IMPORT/binary_text_filter.h"
 #include "IMPORT/generic_viewer.h"
+#include "IMPORT/import_rtf.h"
 #include "IMPORT/plain_text_import.h"
 #include "IMPORT/viewer_table.h"
 #include "OBJECTS/debug_log.h"
@@ -24,6 +25,18 @@ ViewerInfo startRecord(const char* name, uint16_t typeId, uint32_t flags) {
   info.typeId = typeId;
   info.flags = flags;
   return info;
+}
+
+const uint8_t kRtfSignature[] = {'{', '\\', 'R', 'T', 'F'};
+
+void registerRtf() {
+  ViewerInfo info = startRecord("Microsoft RTF", ImportRTF::kTypeId, ViewerInfo::kMakesImport);
+  info.signature = kRtfSignature;
+  info.signatureLength = sizeof kRtfSignature;
+  info.signatureUpperCase = 1;
+  info.signatureScore = 100;
+  info.makeImport = &makeRtfImport;
+  lxhRegisterViewer(&info);
 }
 
 void registerAnsi(const char* patterns, uint16_t patternScore) {
@@ -58,6 +71,7 @@ void registerBuiltInViewers() {
   watch.start();
   // Formats of their own come in between as they are added; only the
   // relative order of these rows is fixed here.
+  registerRtf();
   registerAnsi(nullptr, 0);  // reachable by type id only
   registerAscii();
   registerBinary("Binary (Filtered)", 207, &makeBinaryFilteredImport, &recognizeBinaryFiltered);

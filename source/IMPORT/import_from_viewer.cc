@@ -98,3 +98,29 @@ int ImportFromViewer::readNextBlock() {
   }
   return format_.isTextEnded() ? -1 : 0;
 }
+
+// ---- ImportRtfFromViewer
+
+ImportRtfFromViewer::ImportRtfFromViewer(const ViewerRecord* record, InputFromViewer* input)
+    : ImportFromViewer(record, input, 0), rtf_(*this, kViewerRtfDialect) {
+  setType("RTF", getTypeId());
+  rtf_.readTypeAlias();
+}
+
+ImportRtfFromViewer::~ImportRtfFromViewer() = default;
+
+void ImportRtfFromViewer::gotoBookmark(WordMapEntry* entry) {
+  rewind();
+  ImportFromViewer::gotoBookmark(entry);
+}
+
+int ImportRtfFromViewer::readNextBlock() { return input_ ? rtf_.readNextBlock(fields_) : -1; }
+
+void ImportRtfFromViewer::rewind() {
+  ImportFromViewer::rewind();
+  rtf_.restart();
+}
+
+void ImportRtfFromViewer::getTypeAlias(XString& out) {
+  if (!rtf_.typeAlias().isEmpty()) out = rtf_.typeAlias();
+}

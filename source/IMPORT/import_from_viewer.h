@@ -2,6 +2,8 @@
 // viewer's blocks come through an InputFromViewer; each block that carries a
 // position becomes a word-map entry, so a bookmark can send the viewer back
 // to the block instead of re-reading from the start.
+// ImportRtfFromViewer: the output of viewers that write the engine's RTF
+// (viewer flag 0x10), read by the RTF reader in its viewer dialect.
 //
 // A word-map entry made here keeps the viewer position as: inputOffset =
 // position word 0, reserved[0..7] = position words 1 and 2 (little-endian).
@@ -10,6 +12,7 @@
 #include <cstdint>
 
 #include "IMPORT/import_text.h"
+#include "IMPORT/rtf_reader.h"
 #include "IMPORT/word_map_entry.h"
 
 class InputFromViewer;
@@ -41,4 +44,19 @@ class ImportFromViewer : public ImportText {
   InputFromViewer* viewerInput_;  // the same object as input_
   int charMode_;
   WordMapEntry current_;          // entry of the latest positioned block
+};
+
+class ImportRtfFromViewer : public ImportFromViewer {
+ public:
+  // Takes over input; reads the type alias from the output's first bytes.
+  ImportRtfFromViewer(const ViewerRecord* record, InputFromViewer* input);
+  ~ImportRtfFromViewer() override;
+
+  void gotoBookmark(WordMapEntry* entry) override;  // rewinds first
+  int readNextBlock() override;
+  void rewind() override;
+  void getTypeAlias(XString& out) override;  // untouched without an alias
+
+ private:
+  RtfReader rtf_;
 };

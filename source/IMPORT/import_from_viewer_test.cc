@@ -14,6 +14,8 @@
 #include "IMPORT/alphabet.h"
 #include "IMPORT/builtin_viewers.h"
 #include "IMPORT/import_file.h"
+#include "IMPORT/import_rtf.h"
+#include "IMPORT/input_from_isource.h"
 #include "IMPORT/input_from_viewer.h"
 #include "IMPORT/input_source_ex.h"
 #include "IMPORT/text_format.h"
@@ -179,7 +181,7 @@ void* makeTableScript(lxhInputSource*) {
 }
 uint16_t claimAll(lxhInputSource*) { return 100; }
 
-TEST(ImportFromViewerTest, TableBuildsItForTextViewersButNotForRtfWriters) {
+TEST(ImportFromViewerTest, TableBuildsTheReaderThatTheViewerFlagsAsk) {
   InputSourceEx src;
   const std::string text = "ignored by the script";
   std::memcpy(src.setMemoryText(static_cast<uint32_t>(text.size())), text.data(), text.size());
@@ -190,16 +192,167 @@ TEST(ImportFromViewerTest, TableBuildsItForTextViewersButNotForRtfWriters) {
     info.recognize = &claimAll;
     table.registerViewer(info);
     std::unique_ptr<ImportBase> made(table.makeImport(src.record(), nullptr, nullptr));
-    if (flags & ViewerInfo::kRtfOutput) {
-      EXPECT_EQ(made, nullptr);  // needs the RTF reader
-      continue;
-    }
-    ASSERT_NE(made, nullptr);
+    ASSERT_NE(made, nullptr) << flags;
+    EXPECT_EQ(made->importInfo().fileInfo.typeId, 241);
+    EXPECT_STREQ(made->importInfo().fileInfo.typeName, "Script Viewer");
     auto* importer = dynamic_cast<ImportFromViewer*>(made.get());
     ASSERT_NE(importer, nullptr);
-    EXPECT_EQ(importer->charMode(), 1);
-    EXPECT_EQ(made->importInfo().fileInfo.typeId, 241);
+    EXPECT_EQ(dynamic_cast<ImportRtfFromViewer*>(made.get()) != nullptr, flags != 0);
+    EXPECT_EQ(importer->charMode(), flags ? 0 : 1);
     EXPECT_EQ(lines(*importer), std::vector<std::string>{"from the table"});
+  }
+}
+
+// The lines of one RTF text read as a file and as a viewer's output.
+struct BothDialects {
+  explicit BothDialects(const std::string& rtf) : record(scriptInfo(240, ViewerInfo::kRtfOutput)), script({rtf}) {
+    if (!rtf.empty()) std::memcpy(file.setMemoryText(static_cast<uint32_t>(rtf.size())), rtf.data(), rtf.size());
+    else script.blocks.clear();
+  }
+  std::vector<std::string> fileLines() {
+    ImportRTF importer(new InputFromISource(file.record()));
+    return rawLines(importer);
+  }
+  std::vector<std::string> viewerLines() {
+    ImportRtfFromViewer importer(&record, new InputFromViewer(&record, &script));
+    return rawLines(importer);
+  }
+  // Text with the control codes, and the line type after a '|'.
+  static std::vector<std::string> rawLines(ImportText& importer) {
+    std::vector<std::string> out;
+    while (importer.readNextBlock() != -1) {
+      const TextLine& line = importer.format().line();
+      out.push_back(std::string(line.text, static_cast<size_t>(line.length)) + "|" + std::to_string(line.lineType));
+    }
+    return out;
+  }
+  InputSourceEx file;
+  ViewerRecord record;
+  Script script;
+};
+
+TEST(ImportRtfFromViewerTest, WhereViewerOutputDiffersFromFiles) {
+  const std::string bullet(1, static_cast<char>(149));
+  const char e9 = static_cast<char>(0xE9);
+  const std::string oemE9(1, oemToAnsiChar(e9));
+  struct Case {
+    const char* what;
+    std::string rtf;
+    std::vector<std::string> file;
+    std::vector<std::string> viewer;
+  } cases[] = {
+      {"FIELD drops its group in viewer output", "{\\rtf1{\\field{\\*\\fldinst X}{\\fldrslt shown}} after}",
+       {"shown after|2"}, {" after|2"}},
+      {"BULLET", "{\\rtf1\\ansi \\bullet}", {bullet + "|2"}, {"*|2"}},
+      {"PAGE breaks no line in viewer output", "{\\rtf1 a\\par\\page b}", {"a|2", "|2", "|3", "b|2"},
+       {"a|2", "|3", "b|2"}},
+      {"a form feed", "{\\rtf1 a\fb}", {"a|2", "|3", "b|2"}, {"a\x04\x0c" "b|2"}},
+      {"bytes are ANSI from the start in viewer output", std::string("{\\rtf1 \\'e9") + e9 + "}",
+       {oemE9 + oemE9 + "|2"}, {std::string(2, e9) + "|2"}},
+      {"the same elsewhere", "{\\rtf1 a\\~b{\\*\\x y}\\tab c}", {"a b c|2"}, {"a b c|2"}},
+  };
+  for (const Case& c : cases) {
+    BothDialects both(c.rtf);
+    EXPECT_EQ(both.fileLines(), c.file) << c.what;
+    EXPECT_EQ(both.viewerLines(), c.viewer) << c.what;
+  }
+  BothDialects empty("");
+  ImportRtfFromViewer none(&empty.record, new InputFromViewer(&empty.record, &empty.script));
+  EXPECT_EQ(none.readNextBlock(), -1);
+}
+
+TEST(ImportRtfFromViewerTest, RewindReadsTheOutputAgain) {
+  ViewerRecord record(scriptInfo(240, ViewerInfo::kRtfOutput));
+  Script s({"{\\rtf1\\ansi\\LexhoundHyper see ", "\\strike link\\strike0 {\\v target}\\par next}"});
+  ImportRtfFromViewer importer(&record, new InputFromViewer(&record, &s));
+  const std::vector<std::string> first = BothDialects::rawLines(importer);
+  EXPECT_EQ(first, (std::vector<std::string>{"see \x02link\x02\x03target\x03|2", "next|2"}));
+  importer.rewind();
+  EXPECT_EQ(BothDialects::rawLines(importer), first);
+}
+
+// A viewer whose output and file information the test sets.
+struct OwnViewer {
+  std::string output;
+  uint16_t typeId = 0;
+  std::string typeName, displayName, title;
+  bool read = false;
+};
+OwnViewer gOwn;
+void* makeOwn(lxhInputSource*) {
+  gOwn.read = false;
+  return &gOwn;
+}
+void readOwn(void* h, TextBlock* block) {
+  auto* v = static_cast<OwnViewer*>(h);
+  block->length = 0;
+  if (v->read) return;
+  std::memcpy(block->buffer, v->output.data(), v->output.size());
+  block->length = static_cast<uint32_t>(v->output.size());
+  v->read = true;
+}
+void seekOwn(void* h, TextPosition*) { static_cast<OwnViewer*>(h)->read = false; }
+void infoOwn(void* h, FileInfo* info) {
+  auto* v = static_cast<OwnViewer*>(h);
+  std::strcpy(info->name, "from the viewer");
+  std::strcpy(info->displayName, v->displayName.c_str());
+  std::strcpy(info->title, v->title.c_str());
+  std::strcpy(info->typeName, v->typeName.c_str());
+  info->typeId = v->typeId;
+}
+
+TEST(ImportRtfFromViewerTest, TheDocumentsTypeAndNames) {
+  InputSourceEx src;
+  const std::string text = "the document";
+  std::memcpy(src.setMemoryText(static_cast<uint32_t>(text.size())), text.data(), text.size());
+  src.record()->name = const_cast<char*>("/docs/page.htm");
+  struct Case {
+    const char* what;
+    std::string output;
+    uint16_t viewerId;
+    const char* viewerName;
+    const char* title;
+    uint16_t typeId;
+    const char* typeName;
+    const char* displayName;
+  } cases[] = {
+      {"the record's type", "{\\rtf1 x}", 0, "", "", 241, "Markup", "/docs/page.htm"},
+      {"an alias in the output with the viewer's id", "{\\rtf1{\\LexhoundType HTML}x}", 0, "", "", 241, "HTML",
+       "/docs/page.htm"},
+      {"an alias with an id of its own", "{\\rtf1{\\LexhoundType Database Record}x}", 0, "", "", 232,
+       "Database Record", "/docs/page.htm"},
+      {"a known id under its own name", "{\\rtf1 x}", 242, "Other Markup", "", 242, "Other Markup", "/docs/page.htm"},
+      {"a known id under another name", "{\\rtf1 x}", 242, "Markup Part", "", 241, "Markup", "/docs/page.htm"},
+      {"an unknown id", "{\\rtf1 x}", 243, "Markup Part", "", 241, "Markup", "/docs/page.htm"},
+      {"the title as display name", "{\\rtf1 x}", 0, "", "Tide tables", 241, "Markup", "Tide tables"},
+  };
+  for (const Case& c : cases) {
+    ViewerTable table;
+    ViewerInfo other = scriptInfo(242, ViewerInfo::kRtfOutput);
+    std::strcpy(other.name, "Other Markup");
+    table.registerViewer(other);
+    ViewerInfo info = scriptInfo(241, ViewerInfo::kRtfOutput);
+    std::strcpy(info.name, "Markup");
+    info.makeViewer = &makeOwn;
+    info.readTextBlock = &readOwn;
+    info.seekTextBlock = &seekOwn;
+    info.getFileInfo = &infoOwn;
+    info.recognize = &claimAll;
+    table.registerViewer(info);
+    gOwn = OwnViewer();
+    gOwn.output = c.output;
+    gOwn.typeId = c.viewerId;
+    gOwn.typeName = c.viewerName;
+    gOwn.title = c.title;
+    gOwn.displayName = c.title;
+    std::unique_ptr<ImportBase> made(table.makeImport(src.record(), nullptr, nullptr));
+    ASSERT_NE(made, nullptr) << c.what;
+    const FileInfo& fi = made->importInfo().fileInfo;
+    EXPECT_EQ(fi.typeId, c.typeId) << c.what;
+    EXPECT_STREQ(fi.typeName, c.typeName) << c.what;
+    EXPECT_STREQ(fi.displayName, c.displayName) << c.what;
+    EXPECT_STREQ(fi.name, "/docs/page.htm") << c.what;  // the name stays the document's
+    EXPECT_STREQ(fi.title, c.title) << c.what;
   }
 }
 

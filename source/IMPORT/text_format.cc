@@ -17,7 +17,7 @@ std::atomic<int32_t> gRightMargin{100};
 std::atomic<int32_t> gTabSize{4};
 
 constexpr int kMaxText = TextLine::kTextSize - 1;  // characters a line holds
-constexpr int kHiddenWrap = 896;                   // hidden text wraps past this
+constexpr int kHiddenWrap = 896;  // hidden and preformatted text wrap past this
 
 int16_t clamp16(int32_t v, int32_t lo, int32_t hi) {
   return static_cast<int16_t>(v < lo ? lo : v > hi ? hi : v);
@@ -224,6 +224,7 @@ void TextFormat::assign(const TextFormat& other) {
   metrics_ = other.metrics_;
   selected_ = -1;
   wordWrap_ = other.wordWrap_;
+  preformatted_ = other.preformatted_;
   fixedPitch_ = other.fixedPitch_;
   savedLineWidth_ = other.savedLineWidth_;
   std::memcpy(wordClass_, other.wordClass_, sizeof wordClass_);
@@ -245,6 +246,7 @@ void TextFormat::reset() {
   metrics_.bold = metrics_.italic = 0;
   selectTable();
   lineEnded_ = textEnded_ = afterSoftBreak_ = escapePending_ = false;
+  preformatted_ = false;
   cutWord_ = lineCutWord_ = false;
   textChars_ = 0;
   wordCursor_ = 0;
@@ -364,7 +366,8 @@ void TextFormat::appendText(int c) {
   metrics_.widthUsed += wordWrap_ ? static_cast<int32_t>(metrics_.current[c]) : 1;
   ++metrics_.columns;
   ++textChars_;
-  if (!lineEnded_ && metrics_.widthUsed >= metrics_.lineWidth) wrap();
+  if (lineEnded_) return;
+  if (preformatted_ ? line_.length > kHiddenWrap : metrics_.widthUsed >= metrics_.lineWidth) wrap();
 }
 
 void TextFormat::putAttribute(int c) {
@@ -437,7 +440,7 @@ void TextFormat::putChar(int c) {
 int TextFormat::putPlain(const uint8_t* text, int n) {
   if (escapePending_) return 0;
   int i = 0;
-  if (!wordWrap_ && !(flags & kHidden)) {
+  if (!wordWrap_ && !preformatted_ && !(flags & kHidden)) {
     // Each character is one column and one unit of width: the ones that
     // neither fill the line nor reach its width go in at once; the one
     // that may wrap goes through appendText.

@@ -173,6 +173,10 @@ class TextFormat : public TextFormatDef {
   void setTextMetrics(const TextMetrics* metrics);
   void setFixedPitch(bool on);
   void setWordWrap(bool on);
+  // Preformatted text: lines are not wrapped at the line width, only
+  // short of the line's room.
+  void setPreformatted(bool on) { preformatted_ = on; }
+  bool isPreformatted() const { return preformatted_; }
   bool wordWrap() const { return wordWrap_; }
   void setIndentLevel(int32_t level);
   void addLinkLine(const char* text);
@@ -222,6 +226,7 @@ class TextFormat : public TextFormatDef {
   bool fixedPitch_ = false;
   int32_t savedLineWidth_ = 250;
   bool wordWrap_ = true;
+  bool preformatted_ = false;
   bool cutWord_ = false;       // the next line starts with the rest of a cut word
   bool lineCutWord_ = false;   // this line does
   bool lineEnded_ = false;

@@ -179,21 +179,39 @@ ImportBase* ViewerRecord::build(lxhInputSourceReader* reader, lxhErrorHandler* e
 
 ImportBase* ViewerRecord::buildOverViewer(lxhInputSourceReader* reader, MakeViewerParams* params,
                                           ImportFileInfo& made) const {
-  // Viewers that write RTF need the RTF reader over their output, which is
-  // not part of the engine yet: such records build nothing.
-  const bool container = (info_.flags & ViewerInfo::kContainer) != 0;
-  if (!container && (info_.flags & ViewerInfo::kRtfOutput)) return nullptr;
   void* handle = makeViewerHandle(params);
   if (!handle) return nullptr;
-  ImportBase* importer = nullptr;
-  if (container)
-    importer = new ImportFromContainer(this, handle);
-  else
-    importer = new ImportFromViewer(this, new InputFromViewer(this, handle),
-                                    ImportFromViewer::charModeFor(info_.flags));
   reader->getFileInfo(made.fileInfo);
   made.fileInfo.typeId = info_.typeId;
   copyString(made.fileInfo.typeName, info_.name, sizeof made.fileInfo.typeName);
+  if (info_.flags & ViewerInfo::kContainer) return new ImportFromContainer(this, handle);
+  auto* input = new InputFromViewer(this, handle);
+  ImportFromViewer* importer = (info_.flags & ViewerInfo::kRtfOutput)
+                                   ? new ImportRtfFromViewer(this, input)
+                                   : new ImportFromViewer(this, input, ImportFromViewer::charModeFor(info_.flags));
+  // What the viewer knows of the document: a title of its own as the
+  // display name, a title text, a type.
+  FileInfo viewer;
+  input->getFileInfo(viewer);
+  if (!isBlank(viewer.displayName))
+    copyString(made.fileInfo.displayName, viewer.displayName, sizeof made.fileInfo.displayName);
+  if (!isBlank(viewer.title)) copyString(made.fileInfo.title, viewer.title, sizeof made.fileInfo.title);
+  XString alias(64);
+  importer->getTypeAlias(alias);
+  if (!alias.isEmpty()) {
+    // The output names the document's type.
+    made.fileInfo.typeId = importer->getTypeId();
+    copyString(made.fileInfo.typeName, alias.text(), sizeof made.fileInfo.typeName);
+  } else if (viewer.typeId != 0 && viewer.typeId != info_.typeId) {
+    // A viewer that serves several formats may name another one the table
+    // knows under the same name; any other id it reports is its own affair.
+    const ViewerTable& table = table_ ? *table_ : ViewerTable::instance();
+    XString known(table.getTypeName(viewer.typeId));
+    if (!known.isEmpty() && known.compareNoCase(viewer.typeName) == 0) {
+      made.fileInfo.typeId = viewer.typeId;
+      copyString(made.fileInfo.typeName, known.text(), sizeof made.fileInfo.typeName);
+    }
+  }
   return importer;
 }
 
@@ -214,6 +232,7 @@ ViewerTable& ViewerTable::instance() {
 
 void ViewerTable::registerViewer(const ViewerInfo& info) {
   auto* record = new ViewerRecord(info);
+  record->table_ = this;
   record->next_ = head_;
   head_ = record;
   ++count_;

@@ -17,6 +17,8 @@ class lxhInputSourceReader;
 struct ImportFileInfo;
 struct lxhErrorHandler;
 
+class ViewerTable;
+
 class ViewerRecord {
  public:
   explicit ViewerRecord(const ViewerInfo& info);  // copies info, parses its patterns, fills defaults
@@ -40,7 +42,9 @@ class ViewerRecord {
   friend class ViewerTable;
   void* makeViewerHandle(MakeViewerParams* params) const;
   ImportBase* build(lxhInputSourceReader* reader, lxhErrorHandler* errors, Alphabet* alphabet) const;
-  // The importer over a viewer handle (container or text stream); fills made.
+  // The importer over a viewer handle (container or text stream); fills made
+  // with the source's information, the viewer's display name and title, and
+  // the document's type.
   ImportBase* buildOverViewer(lxhInputSourceReader* reader, MakeViewerParams* params,
                               ImportFileInfo& made) const;
 
@@ -48,6 +52,7 @@ class ViewerRecord {
   StringList patterns_{20};    // the file-name patterns
   FilenameFilter filter_;      // the same patterns, for matching names
   ViewerRecord* next_ = nullptr;  // next older registration
+  const ViewerTable* table_ = nullptr;  // the table holding it, once registered
 };
 
 class ViewerTable {
