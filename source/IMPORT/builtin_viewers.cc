@@ -1,9 +1,11 @@
 #include "IMPORT/builtin_viewers.h"
 
 #include <cstring>
+#include <new>
 
 #include "IMPORT/binary_text_filter.h"
 #include "IMPORT/generic_viewer.h"
+#include "IMPORT/ht_parser.h"
 #include "IMPORT/import_rtf.h"
 #include "IMPORT/plain_text_import.h"
 #include "IMPORT/viewer_table.h"
@@ -36,6 +38,19 @@ void registerRtf() {
   info.signatureUpperCase = 1;
   info.signatureScore = 100;
   info.makeImport = &makeRtfImport;
+  lxhRegisterViewer(&info);
+}
+
+void* makeHypertextViewer(lxhInputSource* source) { return new (std::nothrow) HtParser(source); }
+
+void registerHypertext() {
+  ViewerInfo info = startRecord(HtParser::kName, HtParser::kTypeId, ViewerInfo::kRtfOutput);
+  GenericViewer::fillViewerInfo(&info);
+  info.signature = reinterpret_cast<const uint8_t*>(HtParser::kSignature);
+  info.signatureLength = HtParser::kSignatureLength;
+  info.signatureUpperCase = 1;
+  info.signatureScore = 100;
+  info.makeViewer = &makeHypertextViewer;
   lxhRegisterViewer(&info);
 }
 
@@ -76,6 +91,7 @@ void registerBuiltInViewers() {
   registerAscii();
   registerBinary("Binary (Filtered)", 207, &makeBinaryFilteredImport, &recognizeBinaryFiltered);
   registerBinary("Binary (skipped)", 204, &makeBinarySkippedImport, &recognizeBinarySkipped);
+  registerHypertext();
   registerAnsi("*\0", 10);  // the catch-all
   watch.stop();
   char text[64];

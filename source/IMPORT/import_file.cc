@@ -75,14 +75,16 @@ int64_t ImportFile::reach() const {
   return importer < source ? importer : source;
 }
 
-int ImportFile::open(const char* name) {
+int ImportFile::open(const char* name) { return openName(name, true); }
+
+int ImportFile::openName(const char* name, bool dataSources) {
   close();
   error_.clear();
   if (!name) name = "";
   StateGuard state(stateText_, "ImportFile::open ", name);
   InputSourceEx* input = nullptr;
   LexhoundInstance* engine = LexhoundInstance::current();
-  if (std::strstr(name, "://") && engine && engine->getDataSourceList().findProvider(name) >= 0) {
+  if (dataSources && std::strstr(name, "://") && engine && engine->getDataSourceList().findProvider(name) >= 0) {
     input = engine->getDataSourceList().openDocument(name);
     if (!input) {
       error_ = "Unable to access data source";
@@ -127,7 +129,9 @@ int ImportFile::openLink(TextLink* link) {
   RetrDocInfo& found = link->document();
   if (found.hits.getCount() > 0) setHits(&found.hits);
   if (!found.FromIndexPath.isBlank()) setAlphabet(found.FromIndexPath.text());
-  return open(link->fileName.isEmpty() ? link->secondName.text() : link->fileName.text());
+  // A target taken from a document's text names a file: such text never
+  // reaches a data-source provider.
+  return openName(link->fileName.isEmpty() ? link->secondName.text() : link->fileName.text(), !link->isFromText());
 }
 
 int ImportFile::openInputSource(lxhInputSource* source) {

@@ -40,7 +40,9 @@ class ImportFile {
   virtual int gotoBookmark(WordMapEntry* entry);
   // Opens the document a link names (its file name, else its second name),
   // after taking over the hits and the index alphabet of the link's found
-  // document when it has them. 0, or -1 with errorText() telling why.
+  // document when it has them. A link read from a document's text opens a
+  // file or container item only, whatever its name holds. 0, or -1 with
+  // errorText() telling why.
   virtual int openLink(TextLink* link);
   virtual void close();
   virtual void rewind();
@@ -77,6 +79,10 @@ class ImportFile {
 
  private:
   static constexpr uint32_t kOpen = 1, kAtEnd = 2, kHits = 4;
+
+  // open; a name with "://" goes to a data-source provider only when
+  // dataSources is set.
+  int openName(const char* name, bool dataSources);
 
   Alphabet alphabet_;                 // this document's alphabet
   ImportBase* importer_ = nullptr;    // owned

@@ -823,12 +823,24 @@ TEST_F(DataSourceOpenTest, NamesAProviderClaimsOpenThroughIt) {
   }
   EXPECT_EQ(shelf.asked.size(), asked + 1);
 
-  // A link to a data-source document opens it too.
+  // A link the engine makes of a found document opens it too.
   TextLink link;
-  link.parse("*Fshelf://notes/a.txt *@2 ");
+  link.setWordTarget(2);
+  link.fileName = "shelf://notes/a.txt";
   ImportFile linked(nullptr);
   ASSERT_EQ(linked.openLink(&link), 0) << linked.errorText().text();
   EXPECT_EQ(allText(linked), "shelved words here\n");
+  EXPECT_EQ(shelf.asked.size(), asked + 2);
+
+  // A link read from a document's text names a file, whatever it holds:
+  // the provider is never asked.
+  TextLink fromText;
+  fromText.parse("*Fshelf://notes/a.txt *@2 ");
+  ASSERT_TRUE(fromText.isFromText());
+  ImportFile refused(nullptr);
+  EXPECT_EQ(refused.openLink(&fromText), -1);
+  EXPECT_STRNE(refused.errorText().text(), "Unable to access data source");
+  EXPECT_EQ(shelf.asked.size(), asked + 2);
 
   // Without a live engine there are no providers.
   int16_t r = 0;

@@ -4,6 +4,7 @@
 
 #include "IMPORT/container_path.h"
 #include "IMPORT/import_base.h"
+#include "IMPORT/text_format.h"
 #include "INDEX/doc_info.h"
 
 namespace {
@@ -53,6 +54,7 @@ void TextLink::clear() {
   secondName.clear();
   linkText.clear();
   flags_ = 0;
+  fromText_ = false;
   document_->clear();
 }
 
@@ -67,6 +69,24 @@ void TextLink::setAnchorTarget(const char* file, const char* anchor) {
   flags_ = kHasLinkText;
   fileName = file ? file : "";
   linkText = anchor ? anchor : "";
+}
+
+void TextLink::setRecordTarget(const LinkRecord& record) {
+  clear();
+  flags_ = kComposite;
+  constexpr char kSeparator = 31;
+  XString value(1024);
+  value << (record.name ? record.name : "");
+  value.appendChar(kSeparator).appendLong(record.offset).appendChar(kSeparator).appendLong(record.length);
+  value.appendChar(kSeparator) << (record.typeName ? record.typeName : "");
+  fileName = value;
+}
+
+void TextLink::makeLinkLine(const LinkRecord& record, TextFormat& format) {
+  setRecordTarget(record);
+  XString text(2048);
+  encode(text);
+  format.addLinkLine(text.text());
 }
 
 void TextLink::encode(XString& out) const {
@@ -87,6 +107,7 @@ void TextLink::encode(XString& out) const {
 
 void TextLink::parse(const char* text) {
   clear();
+  fromText_ = true;
   if (!text) return;
   if (!std::strchr(text, kDelimiter)) {
     fileName = text;

@@ -18,7 +18,8 @@
 //   "*F/docs/box.zip>2|a.txt *C *@120 "
 //
 // A composite value is a record's name, char 31, its first number, char 31,
-// its second number, char 31 and its text. Reading is lenient: the code may
+// its second number, char 31 and its text (LinkRecord: name, offset, length,
+// type name). Reading is lenient: the code may
 // be in either case and have white space before it, values are trimmed, and
 // unknown codes are skipped; a text without any '*' is a plain file name.
 #pragma once
@@ -30,7 +31,17 @@
 #include "OBJECTS/xstring.h"
 
 class RetrDocInfo;
+class TextFormat;
 struct ImportFileInfo;
+
+// A record inside a document that a composite link points at (an embedded
+// object): the document, where the record lies in it and what it holds.
+struct LinkRecord {
+  const char* name = "";      // the document's name
+  int32_t offset = 0;         // the record's first byte
+  int32_t length = 0;         // its length in bytes
+  const char* typeName = "";  // what it holds ("WPG-5", "TIF" ...)
+};
 
 class TextLink {
  public:
@@ -69,11 +80,20 @@ class TextLink {
   void setWordTarget(int32_t n);
   // Cleared, then a link to the anchor inside file.
   void setAnchorTarget(const char* file, const char* anchor);
+  // Cleared, then a composite link to the record.
+  void setRecordTarget(const LinkRecord& record);
+  // A composite link to the record, put into the text as a link line (a
+  // label and the link's text form hidden behind it) before what follows.
+  void makeLinkLine(const LinkRecord& record, TextFormat& format);
 
   // The text form into out (emptied first).
   void encode(XString& out) const;
-  // Cleared, then filled from a text form (see the top of this file).
+  // Cleared, then filled from a text form (see the top of this file). The
+  // link then counts as read from a document's text.
   void parse(const char* text);
+  // Read from a document's text (by parse): ImportFile::openLink opens its
+  // target as a file, never through a data-source provider.
+  bool isFromText() const { return fromText_; }
 
   // A file name that is not a container path and does not exist is tried
   // relative to folder (the folder of the linking document), and replaced
@@ -98,4 +118,5 @@ class TextLink {
   std::unique_ptr<RetrDocInfo> document_;
   std::unique_ptr<ImportFileInfo> importInfo_;
   uint32_t flags_ = 0;  // Flag bits
+  bool fromText_ = false;  // made by parse
 };

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "IMPORT/text_format.h"
 #include "INDEX/doc_info.h"
 #include "support/temp_dir.h"
 
@@ -154,4 +156,60 @@ TEST(TextLinkTest, ResolveFileNameTriesTheLinkingFolder) {
     EXPECT_EQ(link.resolveFileName(dir.path().c_str()), -1) << missing;
     EXPECT_STREQ(link.fileName.text(), missing);
   }
+}
+
+namespace {
+
+// The four parts of a composite value, split at char 31.
+std::vector<std::string> recordParts(const char* value) {
+  std::vector<std::string> parts(1);
+  for (const char* p = value; *p; ++p) {
+    if (*p == 31)
+      parts.emplace_back();
+    else
+      parts.back() += *p;
+  }
+  return parts;
+}
+
+}  // namespace
+
+TEST(TextLinkTest, RecordTargetsRoundTrip) {
+  const LinkRecord records[] = {{"/docs/report.wp", 1200, 345, "TIF"},
+                                {"/docs/a b.wp", 0, 0, ""},
+                                {"/docs/neg.wp", -1, INT32_MAX, "WPG-5"}};
+  for (const LinkRecord& r : records) {
+    TextLink link;
+    link.setWordTarget(5);  // cleared first
+    link.setRecordTarget(r);
+    EXPECT_TRUE(link.isComposite());
+    EXPECT_FALSE(link.hasWordNumber());
+    EXPECT_EQ(recordParts(link.fileName.text()),
+              (std::vector<std::string>{r.name, std::to_string(r.offset), std::to_string(r.length), r.typeName}));
+    TextLink back;
+    back.parse(encoded(link).c_str());
+    EXPECT_TRUE(back.isComposite()) << r.name;
+    EXPECT_STREQ(back.fileName.text(), link.fileName.text()) << r.name;
+  }
+}
+
+TEST(TextLinkTest, LinkLineCarriesTheRecordBehindALabel) {
+  TextFormat format;
+  format.startLine();
+  for (char c : std::string("before")) format.putChar(c);
+  TextLink link;
+  const LinkRecord record{"/docs/report.wp", 1200, 345, "PCX"};
+  link.makeLinkLine(record, format);
+  // The open line ends; the next one is the label and the hidden link.
+  EXPECT_TRUE(format.isLineEnded());
+  EXPECT_EQ(std::string(format.line().text, static_cast<size_t>(format.line().length)), "before");
+  format.startLine();
+  const std::string next(format.line().text, static_cast<size_t>(format.line().length));
+  ASSERT_EQ(next.rfind("\x02[Image]\x02\x03", 0), 0u) << next;
+  const size_t open = next.find('\x03'), close = next.find('\x03', open + 1);
+  ASSERT_NE(close, std::string::npos);
+  TextLink back;
+  back.parse(next.substr(open + 1, close - open - 1).c_str());
+  EXPECT_TRUE(back.isComposite());
+  EXPECT_EQ(recordParts(back.fileName.text()), (std::vector<std::string>{"/docs/report.wp", "1200", "345", "PCX"}));
 }
