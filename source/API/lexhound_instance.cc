@@ -9,6 +9,7 @@
 #include "API/engine_dirs.h"
 #include "API/user_options.h"
 #include "IMPORT/builtin_viewers.h"
+#include "IMPORT/import_search_report.h"
 #include "IMPORT/viewer_table.h"
 #include "INDEX/index_library.h"
 #include "IO/open_mode.h"
@@ -19,6 +20,7 @@
 #include "OBJECTS/os_util.h"
 #include "OBJECTS/system_info.h"
 #include "OBJECTS/text_utils.h"
+#include "SEARCH/search_report_file.h"
 
 namespace {
 
@@ -48,7 +50,10 @@ namespace {
 // would put them ahead of external formats registered in between.
 void registerBuiltInViewersOnce() {
   static std::once_flag once;
-  std::call_once(once, [] { ::registerBuiltInViewers(); });
+  std::call_once(once, [] {
+    setReportFileMaker(&makeSearchReportFile);  // search reports are read back through the results layer
+    ::registerBuiltInViewers();
+  });
 }
 
 // A user's file-type entry gives the format of that name its file-name

@@ -6,6 +6,7 @@
 #include "IMPORT/binary_text_filter.h"
 #include "IMPORT/generic_viewer.h"
 #include "IMPORT/ht_parser.h"
+#include "IMPORT/import_search_report.h"
 #include "IMPORT/import_rtf.h"
 #include "IMPORT/plain_text_import.h"
 #include "IMPORT/viewer_table.h"
@@ -54,6 +55,20 @@ void registerHypertext() {
   lxhRegisterViewer(&info);
 }
 
+// The record-file signature, then the title of report files.
+const uint8_t kReportSignature[] = {0xFF, 'K', 'W', 'Z', '-', 'V', 'L', 'R', 'D', 0,   'S', 'e',
+                                    'a',  'r', 'c', 'h', 'R', 'e', 'p', 'o', 'r', 't', '5'};
+
+void registerSearchReport() {
+  ViewerInfo info = startRecord(ImportSearchReport::kTypeName, ImportSearchReport::kTypeId,
+                                ViewerInfo::kMarkReport | ViewerInfo::kMakesImport);
+  info.signature = kReportSignature;
+  info.signatureLength = sizeof kReportSignature;
+  info.signatureScore = 100;
+  info.makeImport = &makeSearchReportImport;
+  lxhRegisterViewer(&info);
+}
+
 void registerAnsi(const char* patterns, uint16_t patternScore) {
   ViewerInfo info = startRecord("Ansi", 202, ViewerInfo::kCharMode0);
   GenericViewer::fillViewerInfo(&info);
@@ -92,6 +107,7 @@ void registerBuiltInViewers() {
   registerBinary("Binary (Filtered)", 207, &makeBinaryFilteredImport, &recognizeBinaryFiltered);
   registerBinary("Binary (skipped)", 204, &makeBinarySkippedImport, &recognizeBinarySkipped);
   registerHypertext();
+  registerSearchReport();
   registerAnsi("*\0", 10);  // the catch-all
   watch.stop();
   char text[64];

@@ -103,7 +103,7 @@ class ImportFromContainer : public ImportBase {
   int checkHeader() override { return viewer_ ? 0 : -1; }
   void setAlphabet(Alphabet*) override {}
   void setTextMetrics(TextMetrics*) override {}
-  int32_t query(int32_t, int32_t, int32_t) override { return -1; }
+  int32_t query(int32_t, intptr_t, int32_t) override { return -1; }
   void getTypeAlias(XString&) override {}
   void getTitle(XString* out) override;
   WordMap* getWordMap() override { return nullptr; }

@@ -63,7 +63,8 @@ class ImportBase {
   virtual void setTextMetrics(TextMetrics* metrics);
   // The words of the next block; 0 at the end.
   virtual int32_t getWords(WordBuf* words, FieldTracker* fields);
-  virtual int32_t query(int32_t code, int32_t a, int32_t b);
+  // a may carry the address of a result buffer, b its size.
+  virtual int32_t query(int32_t code, intptr_t a, int32_t b);
   virtual void getTypeAlias(XString& out);
   virtual void getTitle(XString* out) = 0;
   virtual WordMap* getWordMap();

@@ -248,7 +248,7 @@ int32_t ImportFile::getWords(WordBuf* words, FieldTracker* fields) {
   return importer_ ? importer_->getWords(words, fields) : -1;
 }
 
-int32_t ImportFile::query(int32_t code, int32_t a, int32_t b) {
+int32_t ImportFile::query(int32_t code, intptr_t a, int32_t b) {
   return importer_ ? importer_->query(code, a, b) : -1;
 }
 

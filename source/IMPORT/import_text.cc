@@ -157,7 +157,7 @@ int32_t ImportText::getWords(WordBuf* words, FieldTracker* fields) {
   }
 }
 
-int32_t ImportText::query(int32_t code, int32_t, int32_t) {
+int32_t ImportText::query(int32_t code, intptr_t, int32_t) {
   if (!input_) return -1;
   if (code == 6) return input_->position();
   if (code == 15) {

@@ -34,7 +34,7 @@ class ImportText : public ImportBase {
   void setAlphabet(Alphabet* alphabet) override;
   void setTextMetrics(TextMetrics* metrics) override;
   int32_t getWords(WordBuf* words, FieldTracker* fields) override;
-  int32_t query(int32_t code, int32_t a, int32_t b) override;
+  int32_t query(int32_t code, intptr_t a, int32_t b) override;
   void getTitle(XString* out) override;
   WordMap* getWordMap() override;
   // The next byte: the push-back stack first, then the input; -1 at the end.

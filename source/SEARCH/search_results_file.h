@@ -101,7 +101,7 @@ class SearchResultsFile : public vlrFile {
   SearchResultsHeader header;  // the header in memory
   RetrDocInfo item;            // the current document
 
- private:
+ protected:
   uint32_t openMode_ = 0;  // mode of the last open
 };
 
