@@ -206,4 +206,45 @@ TEST_F(ScriptResults, RequestsOfEveryLengthFindTheirLastWord) {
   }
 }
 
+// RTF and hypertext files of a folder are indexed with their words: the
+// body, the footnote and the page header of a file LibreOffice made, the
+// text of a hypertext page but not its hidden link targets, and a field the
+// engine's own RTF names.
+TEST_F(ScriptResults, RtfAndHypertextFilesAreFoundByTheirWords) {
+  const std::string index = dir_.file("index");
+  const std::string rtf = dir_.write("docs/harbour.rtf", lxtest::readFile(lxtest::dataPath("rtf/harbour.rtf")));
+  const std::string page =
+      dir_.write("docs/notes.lxh", "LEXHOUND HYPERTEXT\n.title Tide notes\nThe @quay@^harbour.rtf^ at dawn\n");
+  const std::string memo = dir_.write(
+      "docs/memo.rtf",
+      "{\\rtf1\\ansi Opening\\par Topic:  {\\LexhoundField Topic}mooring lines\\par {\\LexhoundField }Closing\\par}");
+  struct Case {
+    const char* request;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"lighthouse", {rtf}},
+      {"tides", {rtf}},   // in the footnote
+      {"ledger", {rtf}},  // in the page header
+      {"roman", {}},      // the font table's "Times New Roman"
+      {"quay and dawn", {page}},
+      {"rtf", {}},        // a link's target is hidden text
+      {"topic contains mooring", {memo}},
+      {"topic contains closing", {}},
+  };
+  std::string statements = "SET INDEXNAME Rich\nSET INDEXPATH " + index + "\nSET DOCPATH " + dir_.file("docs") +
+                           "\nCREATE\nADD\nSET INDEXES " + index + "\n";
+  for (const Case& c : cases) statements += std::string("SET REQUEST ") + c.request + "\nSEARCH\n";
+  const lxtest::ProgramRun result = run("rich", statements);
+  // A search that finds nothing is a failed statement; nothing else fails.
+  size_t empty = 0, failed = 0;
+  for (const Case& c : cases) empty += c.files.empty() ? 1 : 0;
+  for (size_t at = 0; (at = result.out.find("*** Error executing command ***", at)) != std::string::npos; ++at) ++failed;
+  EXPECT_EQ(failed, empty) << result.out;
+  EXPECT_EQ(result.exitCode, 1) << result.out;
+  const std::vector<SearchOutput> searches = searchesIn(result.out);
+  ASSERT_EQ(searches.size(), std::size(cases)) << result.out;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(searches[i].files(), cases[i].files) << cases[i].request << "\n" << result.out;
+}
+
 }  // namespace
