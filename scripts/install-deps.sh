@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
+# With --bench also those the benchmarks compare with or make their files by.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,9 @@ packages=(
   libcurl4-openssl-dev
   qt6-base-dev libsecret-1-dev gnome-keyring dbus xdg-utils
 )
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(libreoffice-writer-nogui unrtf)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

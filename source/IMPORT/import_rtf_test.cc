@@ -120,6 +120,8 @@ TEST(ImportRtfTest, TextOfWordsSymbolsAndGroups) {
       {"a stray brace", "{\\rtf1 a}}b", {"ab"}},
       {"the end inside a skipped group", "{\\rtf1 text{\\fonttbl{\\f0 never", {"text"}},
       {"the end after a backslash", "{\\rtf1 text\\", {"text"}},
+      {"a NUL byte inside a skipped group", std::string("{\\rtf1{\\fonttbl a\0b}text}", 25), {"text"}},
+      {"a NUL given in hexadecimal is a blank", "{\\rtf1\\ansi a\\'00b}", {"a b"}},
       {"a word longer than the longest", "{\\rtf1 x\\" + longWord + " z}", {"xaaaaaa z"}},
       {"footnote", "{\\rtf1 body{\\footnote note} more}", {"body", "[Footnote: note]", "more"}},
       {"starred footnote", "{\\rtf1 body{\\*\\footnote note}}", {"body", "[Footnote: note]"}},
