@@ -90,7 +90,7 @@ void HtParser::readCommand() {
 void HtParser::step() {
   int32_t c = reader_.getc();
   if (lineStart_) {
-    if (c == static_cast<unsigned char>(commandMark_)) {
+    if (c == kCommandMark) {
       readCommand();
       return;
     }

@@ -35,6 +35,7 @@ class HtParser : public GenericViewer {
   static constexpr int kSignatureLength = 18;
   static constexpr int32_t kLineSize = 32000;  // characters of a command line looked at
   static constexpr int32_t kTitleSize = 512;
+  static constexpr char kCommandMark = '.';  // starts a command line
 
   // Reads the title, then stands at the start.
   explicit HtParser(lxhInputSource* source);
@@ -61,7 +62,6 @@ class HtParser : public GenericViewer {
   XString title_{kTitleSize};
   char linkMark_ = '@';
   char targetMark_ = '^';
-  char commandMark_ = '.';
   bool oem_ = false;         // the text is in the OEM code page
   bool linkOpen_ = false;
   bool targetOpen_ = false;

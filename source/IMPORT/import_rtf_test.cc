@@ -276,6 +276,14 @@ TEST(ImportRtfTest, RewindReadsTheSameTextAgain) {
   EXPECT_EQ(first[0], "a\x02" "b\x02\x03t\x03");
   WordMapEntry mark;
   EXPECT_EQ(doc.importer().getBookmark(&mark), -1);  // the reader cannot resume mid-document
+
+  // What \ansi and \LexhoundHyper switch on is off again at the start.
+  RtfDocument late("{\\rtf1 \\'e9\\ansi\\'e9 a\\strike b\\strike0 \\LexhoundHyper c\\strike d\\strike0}");
+  const std::vector<std::string> once = late.rawLines();
+  ASSERT_EQ(once.size(), 1u);
+  EXPECT_EQ(once[0], std::string(1, oemToAnsiChar(static_cast<char>(0xE9))) + "\xE9" + " abc\x02" "d\x02");
+  late.importer().rewind();
+  EXPECT_EQ(late.rawLines(), once);
 }
 
 // The words of the importer's blocks with their field names, as the
