@@ -122,6 +122,10 @@ TEST(ImportRtfTest, TextOfWordsSymbolsAndGroups) {
       {"the end after a backslash", "{\\rtf1 text\\", {"text"}},
       {"a NUL byte inside a skipped group", std::string("{\\rtf1{\\fonttbl a\0b}text}", 25), {"text"}},
       {"a NUL given in hexadecimal is a blank", "{\\rtf1\\ansi a\\'00b}", {"a b"}},
+      {"groups nested past the saved depth",
+       std::string(RtfReader::kMaxSavedGroups + 100, '{') + "deep{\\fonttbl x}" +
+           std::string(RtfReader::kMaxSavedGroups + 100, '}') + " out",
+       {"deep out"}},
       {"a word longer than the longest", "{\\rtf1 x\\" + longWord + " z}", {"xaaaaaa z"}},
       {"footnote", "{\\rtf1 body{\\footnote note} more}", {"body", "[Footnote: note]", "more"}},
       {"starred footnote", "{\\rtf1 body{\\*\\footnote note}}", {"body", "[Footnote: note]"}},

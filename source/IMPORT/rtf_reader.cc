@@ -151,6 +151,7 @@ void RtfReader::readTypeAlias() {
 
 void RtfReader::restart() {
   groups_.clear();
+  unsavedGroups_ = 0;
   paperWidth_ = kPaperWidth;
   tabsResetPending_ = true;
   previous_ = current_ = 0;
@@ -376,12 +377,20 @@ void RtfReader::act(const ControlWordTable::Entry& word, bool opensGroup) {
 }
 
 void RtfReader::groupOpen() {
+  if (groups_.size() >= kMaxSavedGroups) {
+    ++unsavedGroups_;
+    return;
+  }
   SavedGroup saved;
   saved.layout.assign(format_);
   groups_.push_back(saved);
 }
 
 void RtfReader::groupClose() {
+  if (unsavedGroups_ > 0) {
+    --unsavedGroups_;
+    return;
+  }
   if (groups_.empty()) return;
   SavedGroup saved = groups_.back();
   groups_.pop_back();
@@ -414,7 +423,7 @@ void RtfReader::skipGroup(XString* collect) {
 }
 
 void RtfReader::namedGroup(const char* name) {
-  if (groups_.empty()) return;
+  if (groups_.empty() || unsavedGroups_ > 0) return;
   groups_.back().named = true;
   owner_.pushBack(' ');
   owner_.pushBack(':');

@@ -85,6 +85,9 @@ class RtfReader {
   static constexpr int kPaperWidth = 85;   // columns after a paragraph reset
   static constexpr int kResetLeftMargin = 10;
   static constexpr int kResetRightMargin = 75;
+  // Groups nested deeper than this are counted, not saved: a document of
+  // nothing but braces cannot take the memory.
+  static constexpr size_t kMaxSavedGroups = 4096;
 
   // owner must outlive the reader; its input, push-back stack and
   // TextFormat are what the reader works on.
@@ -142,6 +145,7 @@ class RtfReader {
   const ControlWordTable& words_;
   FieldTracker* fields_ = nullptr;  // during readNextBlock
   std::vector<SavedGroup> groups_;  // open groups, innermost last
+  size_t unsavedGroups_ = 0;        // open groups beyond kMaxSavedGroups
   int32_t paperWidth_ = kPaperWidth;
   bool tabsResetPending_ = false;   // the next \tx clears the tab stops first
   int previous_ = 0;                // byte read before the current one
