@@ -41,7 +41,8 @@ class Hypertext {
       parser_->readBlock(&block);
       if (block.length == 0) break;
       EXPECT_LE(block.length, bufferSize);
-      EXPECT_LE(block.progress, 1000u);
+      const uint32_t progress = block.progress;  // the record is packed
+      EXPECT_LE(progress, 1000u);
       out.append(block.buffer, block.length);
     }
     return out;
