@@ -1,5 +1,5 @@
 # cmake --install BUILD [--prefix DIR] lays out:
-#   lib/liblexcore.so.0.1.0, liblexcore.so.0, liblexcore.so, libphotocodec.so,
+#   lib/liblexcore.so.0.1.0, liblexcore.so.0, liblexcore.so, libdunzip32.so, libphotocodec.so,
 #       libRavenpost.so, libglyphgate.so, libglyphgatex.so
 #   bin/lxhscript
 #   include/lexcore/      the public headers of the C interface
@@ -53,3 +53,7 @@ foreach(module Ravenpost glyphgate glyphgatex)
     install(TARGETS ${module} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   endif()
 endforeach()
+# The unzip module, loaded from liblexcore.so's folder.
+if(TARGET dunzip32)
+  install(TARGETS dunzip32 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "API/engine_dirs.h"
 #include "API/user_options.h"
@@ -45,6 +46,11 @@ namespace lx {
 
 namespace {
 
+const FileSplittingRules* instanceSplittingRules() {
+  LexhoundInstance* engine = LexhoundInstance::current();
+  return engine ? &engine->getFileSplittingRules() : nullptr;
+}
+
 // The viewer table outlives the instance, so the built-in formats are
 // registered once per process: registering them again at a later set-up
 // would put them ahead of external formats registered in between.
@@ -52,7 +58,14 @@ void registerBuiltInViewersOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
     setReportFileMaker(&makeSearchReportFile);  // search reports are read back through the results layer
-    ::registerBuiltInViewers();
+    std::string library = lx::modulePathText();
+    const size_t slash = library.rfind('/');
+    library = slash == std::string::npos ? std::string() : library.substr(0, slash == 0 ? 1 : slash);
+    BuiltInViewerSettings settings;
+    settings.homeFolder = lx::homeDirectory();
+    settings.libraryFolder = library.c_str();
+    settings.splittingRules = &instanceSplittingRules;
+    ::registerBuiltInViewers(settings);
   });
 }
 
@@ -269,6 +282,14 @@ int LexhoundInstance::readStemmingRules(const char* fileName) {
 std::shared_ptr<const StemmingRules> LexhoundInstance::getStemmingRules() {
   std::lock_guard<std::mutex> guard(stemmingLock_);
   return stemmingRules_;
+}
+
+FileSplittingRules& LexhoundInstance::getFileSplittingRules() {
+  return *splittingRules_.get([] {
+    auto* rules = new FileSplittingRules;
+    rules->load(PrivateDirPath(FileSplittingRules::kFileName), HomeDirPath(FileSplittingRules::kFileName));
+    return rules;
+  });
 }
 
 TextFieldTable* LexhoundInstance::getTextFieldTable() {

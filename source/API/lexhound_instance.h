@@ -20,6 +20,7 @@
 #include "API/settings_file.h"
 #include "IMPORT/alphabet.h"
 #include "IMPORT/data_source_list.h"
+#include "IMPORT/file_splitting_rules.h"
 #include "IO/lock_file.h"
 #include "OBJECTS/path_name.h"
 #include "INDEX/text_field_table.h"
@@ -139,6 +140,9 @@ class LexhoundInstance {
   EngineServices& services() { return services_; }
   // The data-source providers registered by external modules.
   DataSourceList& getDataSourceList() { return dataSources_; }
+  // The file-splitting rules, read on first use from "fileseg.dat" (the
+  // private folder's, else the home folder's); empty when there is none.
+  FileSplittingRules& getFileSplittingRules();
   void setScriptOutput(lxhScriptOutputFn fn, void* data) {
     scriptOutputFn_ = fn;
     scriptOutputData_ = data;
@@ -149,6 +153,7 @@ class LexhoundInstance {
  private:
   std::unique_ptr<LexhoundSetup> setup_;
   lx::OnceOnly<TextFieldTable> fieldTable_;
+  lx::OnceOnly<FileSplittingRules> splittingRules_;
   lxhAlphabet alphabet_;
   EngineServices services_;
   DataSourceList dataSources_;

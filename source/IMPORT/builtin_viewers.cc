@@ -4,12 +4,16 @@
 #include <new>
 
 #include "IMPORT/binary_text_filter.h"
+#include "IMPORT/eudora_container.h"
 #include "IMPORT/generic_viewer.h"
 #include "IMPORT/ht_parser.h"
 #include "IMPORT/import_search_report.h"
 #include "IMPORT/import_rtf.h"
 #include "IMPORT/plain_text_import.h"
+#include "IMPORT/text_splitter.h"
 #include "IMPORT/viewer_table.h"
+#include "IMPORT/zip_file.h"
+#include "OBJECTS/string_list.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/stopwatch.h"
 #include "OBJECTS/text_utils.h"
@@ -94,9 +98,24 @@ void registerBinary(const char* name, uint16_t typeId, lxhMakeImportFn make,
   lxhRegisterViewer(&info);
 }
 
+void registerTextSplitter(lx::SplittingRulesSource rules) {
+  lx::setSplittingRulesSource(rules);
+  StringList patterns(1024);
+  if (const FileSplittingRules* current = lx::splittingRules()) current->collectPatterns(patterns);
+  ViewerInfo info;
+  TextSplitter::fillViewerInfo(&info, patterns.count() > 0 ? patterns.text() : nullptr);
+  lxhRegisterViewer(&info);
+}
+
+void registerMailbox() {
+  ViewerInfo info;
+  EudoraContainer::fillViewerInfo(&info);
+  lxhRegisterViewer(&info);
+}
+
 }  // namespace
 
-void registerBuiltInViewers() {
+void registerBuiltInViewers(const BuiltInViewerSettings& settings) {
   Stopwatch watch;
   watch.start();
   // Formats of their own come in between as they are added; only the
@@ -108,6 +127,9 @@ void registerBuiltInViewers() {
   registerBinary("Binary (skipped)", 204, &makeBinarySkippedImport, &recognizeBinarySkipped);
   registerHypertext();
   registerSearchReport();
+  registerTextSplitter(settings.splittingRules);
+  registerMailbox();
+  ZipRegistration::instance().registerZip(settings.homeFolder, settings.libraryFolder);
   registerAnsi("*\0", 10);  // the catch-all
   watch.stop();
   char text[64];

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "API/engine_dirs.h"
 #include "IMPORT/container_path.h"
+#include "IMPORT/generic_viewer.h"
 #include "IMPORT/text_format.h"
 #include "IMPORT/text_link.h"
 #include "IMPORT/viewer_table.h"
@@ -166,12 +168,9 @@ ExtractedFile* ContainerViewer::extractItem(ContainerItemInfo* info) {
   }
   const uint32_t size = info->info.size;
   if (info_.extractToMemAllowed && size < ExtractedFile::kMemoryLimit) {
-    auto* file = new ExtractedFile(size, *info);
-    if (!file->getBuffer() || info_.extractToMem(handle_, info, file->getBuffer(), size) == -1) {
-      delete file;
-      return nullptr;
-    }
-    return file;
+    std::unique_ptr<ExtractedFile> file(new ExtractedFile(size, *info));
+    if (!file->getBuffer() || info_.extractToMem(handle_, info, file->getBuffer(), size) == -1) return nullptr;
+    return file.release();
   }
   PathName temp;
   if (lx::makeExtractionTempFile(temp) != 0) {
@@ -187,7 +186,14 @@ ExtractedFile* ContainerViewer::extractItem(ContainerItemInfo* info) {
     removeFile(temp.text());
     return nullptr;
   }
-  if (info_.extractToFile(handle_, info, temp.text()) != 0) {
+  int32_t extracted = -1;
+  try {
+    extracted = info_.extractToFile(handle_, info, temp.text());
+  } catch (...) {
+    removeFile(temp.text());  // a damaged archive throws; its temporary file goes
+    throw;
+  }
+  if (extracted != 0) {
     removeFile(temp.text());
     return nullptr;
   }
@@ -218,8 +224,13 @@ ImportFromContainer* ImportFromContainer::safeCast(ImportBase* importer) {
 }
 
 int32_t ImportFromContainer::getProgress() {
-  const int32_t count = viewer_ ? viewer_->getCount() : 0;
-  return count > 0 ? mulDiv(current_ < 0 ? 0 : current_, 1000, count) : 0;
+  if (!viewer_) return 0;
+  const int32_t count = viewer_->getCount();
+  if (count > 0) return mulDiv(current_ < 0 ? 0 : current_, 1000, count);
+  // Without a count, the engine's own containers tell how far into their
+  // file the items read so far reach.
+  const int32_t reached = GenericContainer::progressOf(viewer_->handle());
+  return reached < 0 ? 0 : reached > 1000 ? 1000 : reached;
 }
 
 int ImportFromContainer::readNextBlock() {

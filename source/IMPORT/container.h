@@ -74,6 +74,7 @@ class ContainerViewer {
 
   ImportFileInfo& fileInfo() { return fileInfo_; }
   int32_t ordinal() const { return ordinal_; }
+  void* handle() const { return handle_; }
 
  private:
   ImportFileInfo fileInfo_;  // the container's own information

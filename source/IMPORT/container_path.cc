@@ -3,15 +3,23 @@
 #include <cctype>
 #include <cstring>
 
+namespace {
+
+// A part begins at a '>' followed by hex digits and '|': any other '>'
+// belongs to a name (a file's own, or an item's).
+bool startsPart(const char* gt) {
+  const char* p = gt + 1;
+  while (std::isxdigit(static_cast<unsigned char>(*p))) ++p;
+  return *p == '|';
+}
+
+}  // namespace
+
 int isContainerPath(const char* text) {
   if (!text) return 0;
   if (std::strstr(text, " -> ")) return 1;
-  // A part is '>', hex digits and '|': a file's own name may hold '>'.
-  for (const char* gt = std::strchr(text, '>'); gt; gt = std::strchr(gt + 1, '>')) {
-    const char* p = gt + 1;
-    while (std::isxdigit(static_cast<unsigned char>(*p))) ++p;
-    if (*p == '|') return 1;
-  }
+  for (const char* gt = std::strchr(text, '>'); gt; gt = std::strchr(gt + 1, '>'))
+    if (startsPart(gt)) return 1;
   return 0;
 }
 
@@ -37,7 +45,7 @@ void ContainerPath::parse() {
   parts_.clear();
   const char* t = text();
   for (int i = 0; i < length(); ++i)
-    if (t[i] == '>') parts_.push_back(static_cast<uint16_t>(i + 1));
+    if (t[i] == '>' && startsPart(t + i)) parts_.push_back(static_cast<uint16_t>(i + 1));
 }
 
 static int hexDigit(char c) {
@@ -53,11 +61,10 @@ int ContainerPath::getPart(int n, uint32_t& index, XString& name) const {
   if (n < 0 || n >= getPartCount()) return -1;
   const char* p = text() + parts_[n];
   for (int d; (d = hexDigit(*p)) >= 0; ++p) index = index * 16 + static_cast<uint32_t>(d);
-  const char* bar = std::strchr(p, '|');
-  const char* next = std::strchr(text() + parts_[n], '>');
-  if (!bar || (next && bar > next)) return 0;
-  const char* start = bar + 1;
-  const char* end = next ? next : text() + length();
+  // Every recorded part has its bar behind the digits; the name runs up to
+  // the '>' of the next part.
+  const char* start = p + 1;
+  const char* end = n + 1 < getPartCount() ? text() + parts_[n + 1] - 1 : text() + length();
   name.appendBytes(start, static_cast<int>(end - start));
   return 0;
 }
@@ -70,8 +77,7 @@ void ContainerPath::getItemName(XString& out) const {
 
 void ContainerPath::getContainerFile(XString& out) const {
   out.clear();
-  const int gt = findChar('>');
-  out.appendBytes(text(), gt < 0 ? length() : gt);
+  out.appendBytes(text(), parts_.empty() ? length() : parts_[0] - 1);
 }
 
 void ContainerPath::getDisplayName(XString& out) {

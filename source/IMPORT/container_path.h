@@ -29,16 +29,17 @@ class ContainerPath : public PathName {
   ContainerPath& assign(const char* text);  // copy, then parse
   ContainerPath& assign(const XString& text);
 
-  // Records the start of each part (the character behind each '>'). Any
+  // Records the start of each part: the character behind each '>' that is
+  // followed by hex digits and '|'. Any other '>' belongs to a name. Any
   // number of parts is recorded.
   void parse();
   int getPartCount() const { return static_cast<int>(parts_.size()); }
   // -1 when n is not below the part count; else the part's index (hex,
   // either case; 0 when it has no digits) and its name (the text behind the
-  // '|' up to the next '>'; empty without a '|'); 0.
+  // '|' up to the next part); 0.
   int getPart(int n, uint32_t& index, XString& name) const;
   void getItemName(XString& out) const;       // name of the last part; empty without parts
-  void getContainerFile(XString& out) const;  // the text before the first '>'
+  void getContainerFile(XString& out) const;  // the text before the first part
   void getDisplayName(XString& out);          // container file, then " -> " name per part
   // Appends ">", index in lower-case hex, "|", name; parses again.
   ContainerPath& appendItem(uint32_t index, const char* name);

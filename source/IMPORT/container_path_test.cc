@@ -34,8 +34,9 @@ TEST(ContainerPathTest, NestedPartsNamesAndDisplayForm) {
   EXPECT_STREQ(display.text(), "/mail/box.zip -> docs/report.doc -> page.htm");
 }
 
-TEST(ContainerPathTest, PartsWithoutIndexOrBar) {
-  ContainerPath p("/a.zip>|x.txt>7");
+TEST(ContainerPathTest, PartsWithoutIndex) {
+  ContainerPath p("/a.zip>|x.txt>7|y");
+  ASSERT_EQ(p.getPartCount(), 2);
   uint32_t index = 5;
   XString name;
   EXPECT_EQ(p.getPart(0, index, name), 0);
@@ -43,7 +44,39 @@ TEST(ContainerPathTest, PartsWithoutIndexOrBar) {
   EXPECT_STREQ(name.text(), "x.txt");
   EXPECT_EQ(p.getPart(1, index, name), 0);
   EXPECT_EQ(index, 7u);
-  EXPECT_STREQ(name.text(), "");  // no bar: no name
+  EXPECT_STREQ(name.text(), "y");
+}
+
+// A '>' that is not followed by hex digits and '|' belongs to a name, in the
+// outer file's or an item's; the path still names the same item.
+TEST(ContainerPathTest, GreaterThanInsideNamesStaysInTheName) {
+  struct Case {
+    const char* outer;
+    uint32_t index;
+    const char* item;
+  } cases[] = {{"/d/a>b.zip", 3, "x>y.txt"}, {"/d/box.zip", 0x1f, "re> what>.txt"},
+               {"/d/p.zip", 2, "a>"},        {"/d/p.zip", 4, ">z"},
+               {"/d/q>r>.zip", 0, "plain"}};
+  for (const Case& c : cases) {
+    ContainerPath p(c.outer);
+    p.appendItem(c.index, c.item);
+    p.appendItem(9, "inner>1.txt");
+    const ContainerPath parsed(p.text());
+    ASSERT_EQ(parsed.getPartCount(), 2) << p.text();
+    uint32_t index = 99;
+    XString name, outer;
+    ASSERT_EQ(parsed.getPart(0, index, name), 0);
+    EXPECT_EQ(index, c.index) << p.text();
+    EXPECT_STREQ(name.text(), c.item) << p.text();
+    ASSERT_EQ(parsed.getPart(1, index, name), 0);
+    EXPECT_EQ(index, 9u);
+    EXPECT_STREQ(name.text(), "inner>1.txt");
+    parsed.getContainerFile(outer);
+    EXPECT_STREQ(outer.text(), c.outer);
+    XString display;
+    ContainerPath(p).getDisplayName(display);
+    EXPECT_EQ(std::string(display.text()), std::string(c.outer) + " -> " + c.item + " -> inner>1.txt");
+  }
 }
 
 TEST(ContainerPathTest, PlainFileHasNoParts) {

@@ -119,6 +119,11 @@ GenericContainer* GenericContainer::fromHandle(void* handle) {
   return c->tag_ == kTag ? c : nullptr;
 }
 
+int32_t GenericContainer::progressOf(void* handle) {
+  GenericContainer* c = fromHandle(handle);
+  return c ? c->getProgress() : -1;
+}
+
 void GenericContainer::fillViewerInfo(ViewerInfo* info) {
   // Every thunk but destroyViewer is only handed the handle that the same
   // record made; all of them refuse a dead or foreign one all the same.

@@ -73,9 +73,14 @@ class GenericContainer {
   virtual int32_t getInfoByIndex(uint32_t index, ContainerItemInfo* info) = 0;
   virtual int32_t extractToFile(ContainerItemInfo* info, const char* fileName) = 0;
   virtual int32_t extractToMem(ContainerItemInfo* info, void* buffer, uint32_t size) = 0;
+  // How far the items read so far reach into the container's file, 0 to
+  // 1000; -1 when the container cannot tell.
+  virtual int32_t getProgress() { return -1; }
 
   // Sets destroyViewer, getFileInfo and the container functions to thunks.
   static void fillViewerInfo(ViewerInfo* info);
+  // getProgress of the live container behind a handle; -1 for any other handle.
+  static int32_t progressOf(void* handle);
 
  protected:
   FileInfo fileInfo_;  // of the container

@@ -1,4 +1,4 @@
-#include "SEARCH/html_maker.h"
+#include "IMPORT/html_maker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "SEARCH/html_maker.h"
+#include "IMPORT/html_maker.h"
 
 void HtmlMaker::beginDocument(const char* title, const char* typeAlias, int32_t typeId) {
   clear();

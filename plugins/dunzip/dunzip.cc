@@ -1,0 +1,309 @@
+// The unzip module over libzip. Everything it keeps lives in the command
+// block's state: one open archive per block, nothing shared between blocks.
+#include "dunzip_api.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <string>
+
+namespace {
+
+constexpr size_t kCopyBuffer = 65536;
+
+struct BlockState {
+  zip_t* archive = nullptr;
+  std::string path;         // the archive's path as opened
+  zip_int64_t count = 0;    // its items
+  zip_int64_t cursor = 0;   // the next item a search looks at
+  bool busy = false;        // an operation runs on the block
+};
+
+char foldChar(char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+  return c == '\\' ? '/' : c;
+}
+
+// Wildcards * and ?, case and the two slashes alike.
+bool wildcardMatch(const char* text, const char* pattern) {
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*text) {
+    if (*pattern == '*') {
+      star = pattern++;
+      resume = text;
+    } else if (*pattern == '?' || (*pattern && foldChar(*pattern) == foldChar(*text))) {
+      ++pattern;
+      ++text;
+    } else if (star) {
+      pattern = star + 1;
+      text = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == 0;
+}
+
+bool nameMatches(const char* name, const char* pattern) {
+  const size_t n = std::strlen(pattern);
+  if (n >= 2 && pattern[0] == '"' && pattern[n - 1] == '"') {
+    const std::string literal(pattern + 1, n - 2);
+    if (std::strlen(name) != literal.size()) return false;
+    for (size_t i = 0; i < literal.size(); ++i)
+      if (foldChar(name[i]) != foldChar(literal[i])) return false;
+    return true;
+  }
+  return wildcardMatch(name, pattern);
+}
+
+int32_t codeOfZipError(int error) {
+  switch (error) {
+    case ZIP_ER_OK: return DUNZIP_OK;
+    case ZIP_ER_NOZIP:
+    case ZIP_ER_EOF: return DUNZIP_UNEXPECTED_END;
+    case ZIP_ER_MEMORY: return DUNZIP_OUT_OF_MEMORY;
+    case ZIP_ER_NOENT: return DUNZIP_ZIP_NOT_FOUND;
+    case ZIP_ER_OPEN:
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_TELL: return DUNZIP_OPEN_ARCHIVE;
+    case ZIP_ER_CRC: return DUNZIP_BAD_CRC;
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return DUNZIP_ENCRYPTED;
+    case ZIP_ER_COMPNOTSUPP: return DUNZIP_UNKNOWN_METHOD;
+    case ZIP_ER_WRITE: return DUNZIP_DISK_FULL;
+    default: return DUNZIP_STRUCTURE_INVALID;  // inconsistent, multi-disk, damaged data ...
+  }
+}
+
+int32_t report(DunzipCommand* c, int32_t code, int32_t index, const char* text) {
+  if (code != DUNZIP_OK && c->message) c->message(code, index, text ? text : "");
+  return code;
+}
+
+int32_t reportZipError(DunzipCommand* c, zip_error_t* error, int32_t index) {
+  return report(c, codeOfZipError(zip_error_code_zip(error)), index, zip_error_strerror(error));
+}
+
+void closeArchive(BlockState* s) {
+  if (s->archive) zip_discard(s->archive);
+  s->archive = nullptr;
+  s->path.clear();
+  s->count = 0;
+  s->cursor = 0;
+}
+
+// The block's archive, opened when the block names another one (or none yet).
+int32_t openArchive(DunzipCommand* c, BlockState* s) {
+  if (s->archive && s->path == c->zipFile) return DUNZIP_OK;
+  closeArchive(s);
+  int error = 0;
+  zip_t* archive = zip_open(c->zipFile, ZIP_RDONLY, &error);
+  if (!archive) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, error);
+    const int32_t code = reportZipError(c, &e, -1);
+    zip_error_fini(&e);
+    return code;
+  }
+  s->archive = archive;
+  s->path = c->zipFile;
+  s->count = zip_get_num_entries(archive, 0);
+  return DUNZIP_OK;
+}
+
+bool isFolder(zip_t* archive, zip_uint64_t index, const char* name, uint32_t* attributes) {
+  const size_t n = std::strlen(name);
+  zip_uint8_t system = 0;
+  zip_uint32_t external = 0;
+  if (zip_file_get_external_attributes(archive, index, 0, &system, &external) == 0) {
+    if (system == ZIP_OPSYS_UNIX && S_ISDIR(external >> 16)) return true;
+    if (system == ZIP_OPSYS_DOS || system == ZIP_OPSYS_WINDOWS_NTFS || system == ZIP_OPSYS_VFAT) {
+      if (external & DUNZIP_VOLUME_LABEL) *attributes |= DUNZIP_VOLUME_LABEL;
+      if (external & DUNZIP_FOLDER) return true;
+    }
+  }
+  return n > 0 && name[n - 1] == '/';
+}
+
+int32_t fillItem(DunzipCommand* c, BlockState* s, zip_int64_t index) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(s->archive, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW, &st) != 0)
+    return reportZipError(c, zip_get_error(s->archive), static_cast<int32_t>(index));
+  if (!c->item) return DUNZIP_OK;
+  DunzipItem* item = c->item;
+  std::memset(item, 0, sizeof *item);
+  item->index = static_cast<uint16_t>(index);
+  if (st.valid & ZIP_STAT_SIZE) item->size = st.size > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(st.size);
+  if (st.valid & ZIP_STAT_MTIME) {
+    struct tm local;
+    const time_t when = st.mtime;
+    char text[64];
+    if (localtime_r(&when, &local)) {
+      std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d", local.tm_mon + 1, local.tm_mday,
+                    local.tm_year + 1900, local.tm_hour, local.tm_min);
+      std::snprintf(item->dateTime, sizeof item->dateTime, "%.16s", text);
+    }
+  }
+  const char* name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "";
+  std::snprintf(item->name, sizeof item->name, "%s", name);
+  uint32_t attributes = 0;
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+    attributes |= DUNZIP_ENCRYPTED_ITEM;
+  if (isFolder(s->archive, static_cast<zip_uint64_t>(index), name, &attributes)) attributes |= DUNZIP_FOLDER;
+  item->attributes = attributes;
+  return DUNZIP_OK;
+}
+
+int32_t findNext(DunzipCommand* c, BlockState* s) {
+  if (!c->pattern) return report(c, DUNZIP_BAD_COMMAND, -1, "No pattern to search for");
+  for (; s->cursor < s->count; ++s->cursor) {
+    const char* name = zip_get_name(s->archive, static_cast<zip_uint64_t>(s->cursor), ZIP_FL_ENC_RAW);
+    if (name && nameMatches(name, c->pattern)) {
+      const zip_int64_t found = s->cursor++;
+      return fillItem(c, s, found);
+    }
+  }
+  return DUNZIP_NOTHING_TO_DO;
+}
+
+bool writeAll(int fd, const char* data, size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, data, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    data += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// Free bytes of the file system holding path's folder; -1 when unknown.
+int64_t freeSpaceFor(const char* path) {
+  std::string folder(path);
+  const size_t slash = folder.rfind('/');
+  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+  struct statvfs vfs;
+  if (statvfs(folder.c_str(), &vfs) != 0) return -1;
+  return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+}
+
+int32_t extract(DunzipCommand* c, BlockState* s) {
+  const int32_t index = c->index;
+  if (index < 0 || index >= s->count) return report(c, DUNZIP_INDEX_OUT_OF_BOUNDS, index, "Index out of bounds");
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(s->archive, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW, &st) != 0)
+    return reportZipError(c, zip_get_error(s->archive), index);
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+    return report(c, DUNZIP_ENCRYPTED, index, "File skipped, encrypted");
+  if (!c->rename) return report(c, DUNZIP_CREATE_OUTPUT, index, "No rename callback names the output");
+
+  char output[DUNZIP_OUTPUT_NAME_SIZE];
+  std::snprintf(output, sizeof output, "%s/%s", c->destination ? c->destination : ".", st.name ? st.name : "");
+  if (c->rename(output, c->renameData) != 0 || output[0] == 0 ||
+      std::memchr(output, 0, sizeof output) == nullptr)
+    return report(c, DUNZIP_CREATE_OUTPUT, index, "The rename callback named no output");
+
+  const uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+  const int64_t space = freeSpaceFor(output);
+  if ((c->outputLimit > 0 && size > static_cast<uint64_t>(c->outputLimit)) ||
+      (space >= 0 && size > static_cast<uint64_t>(space)))
+    return report(c, DUNZIP_DISK_FULL, index, "The item is larger than the room for it");
+
+  zip_file_t* in = zip_fopen_index(s->archive, static_cast<zip_uint64_t>(index), 0);
+  if (!in) return reportZipError(c, zip_get_error(s->archive), index);
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (c->overwrite ? O_TRUNC : O_EXCL);
+  const int fd = ::open(output, flags, 0644);
+  if (fd < 0) {
+    zip_fclose(in);
+    return report(c, DUNZIP_CREATE_OUTPUT, index, std::strerror(errno));
+  }
+  char* buffer = new (std::nothrow) char[kCopyBuffer];
+  int32_t code = buffer ? DUNZIP_OK : report(c, DUNZIP_OUT_OF_MEMORY, index, "No copy buffer");
+  uint64_t written = 0;
+  while (code == DUNZIP_OK) {
+    const zip_int64_t n = zip_fread(in, buffer, kCopyBuffer);
+    if (n < 0) {
+      code = reportZipError(c, zip_file_get_error(in), index);
+    } else if (n == 0) {
+      break;
+    } else if (written + static_cast<uint64_t>(n) > size) {
+      // Never more than the directory promised: such data is damaged.
+      code = report(c, DUNZIP_STRUCTURE_INVALID, index, "The item holds more than its listed size");
+    } else if (!writeAll(fd, buffer, static_cast<size_t>(n))) {
+      code = report(c, DUNZIP_DISK_FULL, index, std::strerror(errno));
+    } else {
+      written += static_cast<uint64_t>(n);
+    }
+  }
+  delete[] buffer;
+  zip_fclose(in);
+  if (code != DUNZIP_OK && ftruncate(fd, 0) != 0) {
+    // The caller discards the file all the same.
+  }
+  if (::close(fd) != 0 && code == DUNZIP_OK) code = report(c, DUNZIP_DISK_FULL, index, std::strerror(errno));
+  return code;
+}
+
+int32_t run(DunzipCommand* c, BlockState* s) {
+  if (!c->zipFile) return report(c, DUNZIP_BAD_COMMAND, -1, "No archive named");
+  const int32_t opened = openArchive(c, s);
+  if (opened != DUNZIP_OK) return opened;
+  switch (c->function) {
+    case DUNZIP_COUNT:
+      c->itemCount = s->count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(s->count);
+      s->cursor = 0;
+      return DUNZIP_OK;
+    case DUNZIP_FIRST:
+      s->cursor = 0;
+      if (s->count < 1) return DUNZIP_NOTHING_TO_DO;
+      return fillItem(c, s, 0);
+    case DUNZIP_FIND_NEXT:
+      return findNext(c, s);
+    case DUNZIP_ITEM:
+      if (c->index < 0 || c->index >= s->count)
+        return report(c, DUNZIP_INDEX_OUT_OF_BOUNDS, c->index, "Index out of bounds");
+      return fillItem(c, s, c->index);
+    case DUNZIP_EXTRACT:
+      return extract(c, s);
+    default:
+      return report(c, DUNZIP_BAD_COMMAND, -1, "Unknown function");
+  }
+}
+
+}  // namespace
+
+extern "C" int32_t dunzip(DunzipCommand* c) {
+  if (!c || c->structSize != static_cast<int32_t>(sizeof(DunzipCommand))) return DUNZIP_BAD_COMMAND;
+  auto* s = static_cast<BlockState*>(c->state);
+  if (c->function == DUNZIP_RELEASE) {
+    if (s && s->busy) return DUNZIP_BUSY;
+    if (s) closeArchive(s);
+    delete s;
+    c->state = nullptr;
+    return DUNZIP_OK;
+  }
+  if (!s) {
+    s = new (std::nothrow) BlockState;
+    if (!s) return DUNZIP_OUT_OF_MEMORY;
+    c->state = s;
+  }
+  if (s->busy) return report(c, DUNZIP_BUSY, -1, "Unzip DLL busy");
+  s->busy = true;
+  const int32_t code = run(c, s);
+  s->busy = false;
+  return code;
+}

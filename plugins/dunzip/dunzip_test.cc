@@ -1,0 +1,297 @@
+// The unzip module called directly, on archives that zip makes here.
+#include "dunzip_api.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/program_run.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+// A command block over an archive; released when the test is done with it.
+struct Block {
+  explicit Block(const std::string& zip) : path(zip) {
+    std::memset(&c, 0, sizeof c);
+    c.structSize = sizeof c;
+    c.zipFile = path.c_str();
+    c.item = &item;
+  }
+  ~Block() {
+    c.function = DUNZIP_RELEASE;
+    dunzip(&c);
+  }
+  int32_t run(int32_t function) {
+    c.function = function;
+    return dunzip(&c);
+  }
+  std::string name() const { return std::string(item.name, strnlen(item.name, sizeof item.name)); }
+
+  std::string path;
+  DunzipCommand c;
+  DunzipItem item;
+};
+
+// The rename callback of the tests: the output path is the string behind data.
+int32_t renameTo(char* name, void* data) {
+  const std::string& out = *static_cast<std::string*>(data);
+  std::snprintf(name, DUNZIP_OUTPUT_NAME_SIZE, "%s", out.c_str());
+  return 0;
+}
+
+class DunzipModule : public ::testing::Test {
+ protected:
+  // Runs zip in the test folder; the archive's path.
+  std::string zip(const std::string& name, const std::string& arguments) {
+    const lxtest::ProgramRun r = lxtest::runCommand("cd " + quoted(dir_.path()) + " && zip -q " + arguments);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    return dir_.file(name);
+  }
+  lxtest::TempDir dir_;
+};
+
+TEST_F(DunzipModule, ListsItemsWithSizesDatesAndFolders) {
+  dir_.write("docs/a.txt", "alpha text\n");
+  dir_.write("b.txt", std::string(5000, 'b'));
+  // A known modification time, shown in local time (the tests run in UTC).
+  ASSERT_EQ(lxtest::runCommand("touch -d '2021-03-04 05:06:30' " + quoted(dir_.file("b.txt"))).exitCode, 0);
+  const std::string archive = zip("t.zip", "-r t.zip docs b.txt");
+  Block b(archive);
+  ASSERT_EQ(b.run(DUNZIP_COUNT), DUNZIP_OK);
+  ASSERT_EQ(b.c.itemCount, 3);
+  struct Want {
+    const char* name;
+    uint32_t size;
+    bool folder;
+  } wants[] = {{"docs/", 0, true}, {"docs/a.txt", 11, false}, {"b.txt", 5000, false}};
+  for (int i = 0; i < 3; ++i) {
+    b.c.index = i;
+    ASSERT_EQ(b.run(DUNZIP_ITEM), DUNZIP_OK) << i;
+    EXPECT_EQ(b.item.index, i);
+    EXPECT_EQ(b.name(), wants[i].name);
+    EXPECT_EQ(b.item.size, wants[i].size) << wants[i].name;
+    EXPECT_EQ((b.item.attributes & DUNZIP_FOLDER) != 0, wants[i].folder) << wants[i].name;
+    EXPECT_EQ(b.item.attributes & DUNZIP_ENCRYPTED_ITEM, 0u);
+  }
+  EXPECT_STREQ(b.item.dateTime, "03/04/2021 05:06");
+  ASSERT_EQ(b.run(DUNZIP_FIRST), DUNZIP_OK);
+  EXPECT_EQ(b.name(), "docs/");
+  b.c.index = 3;
+  EXPECT_EQ(b.run(DUNZIP_ITEM), DUNZIP_INDEX_OUT_OF_BOUNDS);
+  b.c.index = -1;
+  EXPECT_EQ(b.run(DUNZIP_ITEM), DUNZIP_INDEX_OUT_OF_BOUNDS);
+}
+
+TEST_F(DunzipModule, SearchesByPatternOrByQuotedName) {
+  dir_.write("Docs/Report.TXT", "r");
+  dir_.write("notes.txt", "n");
+  dir_.write("image.png", "i");
+  const std::string archive = zip("s.zip", "-r s.zip Docs notes.txt image.png");
+  Block b(archive);
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"*.txt", {"Docs/Report.TXT", "notes.txt"}},
+      {"\"docs\\report.txt\"", {"Docs/Report.TXT"}},  // case and slashes alike
+      {"\"notes\"", {}},                              // a quoted name is the whole name
+      {"?mage.*", {"image.png"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(b.run(DUNZIP_COUNT), DUNZIP_OK);  // starts the search again
+    b.c.pattern = c.pattern;
+    std::vector<std::string> found;
+    int32_t r;
+    while ((r = b.run(DUNZIP_FIND_NEXT)) == DUNZIP_OK) found.push_back(b.name());
+    EXPECT_EQ(r, DUNZIP_NOTHING_TO_DO) << c.pattern;
+    EXPECT_EQ(found, c.found) << c.pattern;
+  }
+  b.c.pattern = nullptr;
+  EXPECT_EQ(b.run(DUNZIP_FIND_NEXT), DUNZIP_BAD_COMMAND);
+}
+
+TEST_F(DunzipModule, ExtractionWritesOnlyTheFileTheRenameCallbackNames) {
+  const std::string text = "line one\nline two\n" + std::string(70000, 'x');
+  dir_.write("src/data.txt", text);
+  const std::string archive = zip("e.zip", "-j e.zip src/data.txt");
+  lxtest::TempDir into, elsewhere;
+  std::string output = elsewhere.file("chosen.out");
+  Block b(archive);
+  b.c.index = 0;
+  b.c.destination = into.path().c_str();
+  b.c.overwrite = 1;
+
+  // Without a callback, or with one that names nothing, nothing is written.
+  EXPECT_EQ(b.run(DUNZIP_EXTRACT), DUNZIP_CREATE_OUTPUT);
+  b.c.rename = [](char* name, void*) -> int32_t {
+    name[0] = 0;
+    return 0;
+  };
+  EXPECT_EQ(b.run(DUNZIP_EXTRACT), DUNZIP_CREATE_OUTPUT);
+  b.c.rename = [](char*, void*) -> int32_t { return -1; };
+  EXPECT_EQ(b.run(DUNZIP_EXTRACT), DUNZIP_CREATE_OUTPUT);
+
+  b.c.rename = &renameTo;
+  b.c.renameData = &output;
+  ASSERT_EQ(b.run(DUNZIP_EXTRACT), DUNZIP_OK);
+  EXPECT_EQ(lxtest::readFile(output), text);
+  EXPECT_EQ(lxtest::runCommand("ls -A " + quoted(into.path())).out, "");  // the folder got nothing
+  // An existing file is replaced only when asked.
+  b.c.overwrite = 0;
+  EXPECT_EQ(b.run(DUNZIP_EXTRACT), DUNZIP_CREATE_OUTPUT);
+  EXPECT_EQ(lxtest::readFile(output), text);
+}
+
+TEST_F(DunzipModule, ExtractionStopsAtTheLimitAndAtTheListedSize) {
+  dir_.write("zeros.bin", std::string(4 << 20, '\0'));
+  const std::string bomb = zip("bomb.zip", "-9 bomb.zip zeros.bin");
+  std::string output = dir_.file("out.bin");
+  {
+    Block b(bomb);
+    b.c.rename = &renameTo;
+    b.c.renameData = &output;
+    b.c.overwrite = 1;
+    b.c.outputLimit = 1 << 20;
+    EXPECT_EQ(b.run(DUNZIP_EXTRACT), DUNZIP_DISK_FULL);
+    struct stat st;
+    EXPECT_TRUE(stat(output.c_str(), &st) != 0 || st.st_size == 0);
+    b.c.outputLimit = 8 << 20;
+    ASSERT_EQ(b.run(DUNZIP_EXTRACT), DUNZIP_OK);
+    EXPECT_EQ(lxtest::readFile(output).size(), size_t{4} << 20);
+  }
+
+  // An archive whose directory lists 100 bytes for 4 MB of data: what is
+  // written never passes the listed size.
+  std::string bytes = lxtest::readFile(bomb);
+  const auto setSize = [&bytes](size_t at) {
+    const uint32_t listed = 100;
+    std::memcpy(&bytes[at], &listed, 4);
+  };
+  setSize(22);  // the local header's uncompressed size
+  const size_t central = bytes.find(std::string("PK\x01\x02", 4));
+  ASSERT_NE(central, std::string::npos);
+  setSize(central + 24);
+  const std::string lying = dir_.write("lying.zip", bytes);
+  Block b(lying);
+  b.c.rename = &renameTo;
+  b.c.renameData = &output;
+  b.c.overwrite = 1;
+  ASSERT_EQ(b.run(DUNZIP_ITEM), DUNZIP_OK);
+  EXPECT_EQ(b.item.size, 100u);
+  EXPECT_NE(b.run(DUNZIP_EXTRACT), DUNZIP_OK);
+  EXPECT_LE(lxtest::readFile(output).size(), 100u);
+}
+
+TEST_F(DunzipModule, DamagedOrMissingArchivesAndBadCommands) {
+  dir_.write("a.txt", std::string(20000, 'a'));
+  const std::string good = zip("g.zip", "g.zip a.txt");
+  const std::string whole = lxtest::readFile(good);
+  const std::string cut = dir_.write("cut.zip", whole.substr(0, whole.size() / 2));
+  const std::string text = dir_.write("plain.zip", "this is no archive at all\n");
+  struct Case {
+    std::string path;
+    int32_t code;
+  } cases[] = {{cut, DUNZIP_UNEXPECTED_END}, {text, DUNZIP_UNEXPECTED_END}, {dir_.file("none.zip"), DUNZIP_ZIP_NOT_FOUND}};
+  for (const Case& c : cases) {
+    Block b(c.path);
+    static std::vector<int32_t> reported;
+    reported.clear();
+    b.c.message = [](int32_t code, int32_t, const char*) -> int32_t {
+      reported.push_back(code);
+      return 1;
+    };
+    EXPECT_EQ(b.run(DUNZIP_COUNT), c.code) << c.path;
+    EXPECT_EQ(reported, std::vector<int32_t>{c.code}) << c.path;
+  }
+  Block b(good);
+  EXPECT_EQ(b.run(99), DUNZIP_BAD_COMMAND);
+  b.c.structSize = 142;  // the 32-bit size is not this block's
+  EXPECT_EQ(b.run(DUNZIP_COUNT), DUNZIP_BAD_COMMAND);
+  b.c.structSize = sizeof b.c;
+  b.c.zipFile = nullptr;
+  EXPECT_EQ(b.run(DUNZIP_COUNT), DUNZIP_BAD_COMMAND);
+  EXPECT_EQ(dunzip(nullptr), DUNZIP_BAD_COMMAND);
+}
+
+TEST_F(DunzipModule, EncryptedItemsAreFlaggedAndNotExtracted) {
+  dir_.write("secret.txt", "hidden words");
+  const std::string archive = zip("enc.zip", "-e -P pass enc.zip secret.txt");
+  Block b(archive);
+  ASSERT_EQ(b.run(DUNZIP_FIRST), DUNZIP_OK);
+  EXPECT_EQ(b.name(), "secret.txt");
+  EXPECT_NE(b.item.attributes & DUNZIP_ENCRYPTED_ITEM, 0u);
+  std::string output = dir_.file("out.txt");
+  b.c.rename = &renameTo;
+  b.c.renameData = &output;
+  b.c.overwrite = 1;
+  EXPECT_EQ(b.run(DUNZIP_EXTRACT), DUNZIP_ENCRYPTED);
+  struct stat st;
+  EXPECT_NE(stat(output.c_str(), &st), 0);
+}
+
+// A callback that calls the module with its own block again is told busy;
+// the outer extraction goes on.
+TEST_F(DunzipModule, ABlockInUseAnswersBusy) {
+  dir_.write("a.txt", "aaa");
+  const std::string archive = zip("busy.zip", "busy.zip a.txt");
+  struct Data {
+    DunzipCommand* block;
+    std::string output;
+    int32_t inner = -1;
+  } data;
+  Block b(archive);
+  data.block = &b.c;
+  data.output = dir_.file("busy.out");
+  b.c.overwrite = 1;
+  b.c.renameData = &data;
+  b.c.rename = [](char* name, void* p) -> int32_t {
+    auto* d = static_cast<Data*>(p);
+    const int32_t saved = d->block->function;
+    d->block->function = DUNZIP_COUNT;
+    d->inner = dunzip(d->block);
+    d->block->function = saved;
+    std::snprintf(name, DUNZIP_OUTPUT_NAME_SIZE, "%s", d->output.c_str());
+    return 0;
+  };
+  EXPECT_EQ(b.run(DUNZIP_EXTRACT), DUNZIP_OK);
+  EXPECT_EQ(data.inner, DUNZIP_BUSY);
+  EXPECT_EQ(lxtest::readFile(data.output), "aaa");
+}
+
+// One block per archive: blocks on several threads at once each read their
+// own archive whole.
+TEST_F(DunzipModule, BlocksOnThreadsRunAtOnce) {
+  constexpr int kThreads = 4;
+  std::vector<std::string> archives, texts;
+  for (int t = 0; t < kThreads; ++t) {
+    texts.push_back(std::string(30000 + t * 1000, static_cast<char>('a' + t)) + "\n");
+    dir_.write("t" + std::to_string(t) + ".txt", texts.back());
+    archives.push_back(zip("t" + std::to_string(t) + ".zip", "t" + std::to_string(t) + ".zip t" + std::to_string(t) + ".txt"));
+  }
+  std::vector<int> good(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      Block b(archives[t]);
+      std::string output = dir_.file("out" + std::to_string(t));
+      b.c.rename = &renameTo;
+      b.c.renameData = &output;
+      b.c.overwrite = 1;
+      for (int round = 0; round < 20; ++round)
+        if (b.run(DUNZIP_EXTRACT) == DUNZIP_OK && lxtest::readFile(output) == texts[t]) ++good[t];
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(good[t], 20) << t;
+}
+
+}  // namespace
