@@ -120,6 +120,18 @@ TEST_F(InstalledTree, HoldsTheLibraryTheProgramsTheHeadersAndThePackageFiles) {
 
   for (const char* plugin : {"libphotocodec.so", "libRavenpost.so", "libglyphgate.so", "libglyphgatex.so"})
     EXPECT_TRUE(fs::is_regular_file(lib(plugin))) << plugin;
+  // The unzip module stands beside the engine, where the engine looks for it,
+  // and exports its one entry point.
+  ASSERT_TRUE(fs::is_regular_file(lib("libdunzip32.so")));
+  const lxtest::ProgramRun unzipExports = lxtest::runCommand("nm -D --defined-only " + shellWord(lib("libdunzip32.so")));
+  ASSERT_EQ(unzipExports.exitCode, 0) << unzipExports.out;
+  std::vector<std::string> unzipNames;
+  for (const std::string& line : lxtest::splitLines(unzipExports.out)) {
+    std::istringstream fields(line);
+    std::string address, kind, name;
+    if (fields >> address >> kind >> name) unzipNames.push_back(name);
+  }
+  EXPECT_EQ(unzipNames, std::vector<std::string>{"dunzip"}) << unzipExports.out;
   struct stat st {};
   ASSERT_EQ(stat((prefix_ + "/bin/lxhscript").c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);
