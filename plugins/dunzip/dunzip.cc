@@ -225,11 +225,16 @@ int32_t extract(DunzipCommand* c, BlockState* s) {
 
   zip_file_t* in = zip_fopen_index(s->archive, static_cast<zip_uint64_t>(index), 0);
   if (!in) return reportZipError(c, zip_get_error(s->archive), index);
-  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (c->overwrite ? O_TRUNC : O_EXCL);
+  // An existing file is emptied only when it holds something: emptying a
+  // file makes the file system write it out at its close.
+  const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (c->overwrite ? 0 : O_EXCL);
   const int fd = ::open(output, flags, 0644);
-  if (fd < 0) {
+  struct stat existing;
+  if (fd < 0 || fstat(fd, &existing) != 0 || (existing.st_size > 0 && ftruncate(fd, 0) != 0)) {
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
     zip_fclose(in);
-    return report(c, DUNZIP_CREATE_OUTPUT, index, std::strerror(errno));
+    return report(c, DUNZIP_CREATE_OUTPUT, index, std::strerror(error));
   }
   char* buffer = new (std::nothrow) char[kCopyBuffer];
   int32_t code = buffer ? DUNZIP_OK : report(c, DUNZIP_OUT_OF_MEMORY, index, "No copy buffer");

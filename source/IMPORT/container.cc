@@ -14,6 +14,8 @@
 #include "IMPORT/text_format.h"
 #include "IMPORT/text_link.h"
 #include "IMPORT/viewer_table.h"
+#include "IO/file.h"
+#include "IO/open_mode.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/message_channel.h"
@@ -71,6 +73,17 @@ int makeExtractionTempFile(PathName& out) {
     if (errno != EEXIST) return -1;
   }
   return -1;
+}
+
+int writeExtractedItem(const char* fileName, const char* data, int32_t size) {
+  File out;
+  if (!fileName || out.open(fileName, kOpenWrite | kOpenCreate) != 0) return -1;
+  // The empty temporary file is not emptied again: emptying a file makes
+  // the file system write it out as soon as it is closed.
+  bool written = out.getSize() == 0 || out.truncate(0) == 0;
+  if (written && size > 0) written = out.write(data, size) == size;
+  out.close();
+  return written ? 0 : -1;
 }
 
 }  // namespace lx

@@ -30,6 +30,9 @@ void setExtractionLimit(int64_t bytes);
 int makeExtractionTempFile(PathName& out);
 // Sets the name counter (for tests of the wrap).
 void setTempNameCounter(uint32_t n);
+// Writes an extracted item's bytes as the whole of the file (made when
+// missing): 0, or -1 when it cannot be written.
+int writeExtractedItem(const char* fileName, const char* data, int32_t size);
 }  // namespace lx
 
 class ExtractedFile : public InputSourceEx {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "IMPORT/container.h"
 #include "IO/file.h"
 #include "IO/open_mode.h"
 #include "OBJECTS/date_time.h"
@@ -244,12 +245,7 @@ int32_t EudoraContainer::renderNamed(ContainerItemInfo* info) {
 
 int32_t EudoraContainer::extractToFile(ContainerItemInfo* info, const char* fileName) {
   if (!fileName || renderNamed(info) != 0) return -1;
-  File out;
-  if (out.open(fileName, kOpenWrite | kOpenCreate | kOpenTruncate) != 0) return -1;
-  const int32_t n = html_.length();
-  const bool written = n == 0 || out.write(html_.text(), n) == n;
-  out.close();
-  return written ? 0 : -1;
+  return lx::writeExtractedItem(fileName, html_.text(), html_.length());
 }
 
 int32_t EudoraContainer::extractToMem(ContainerItemInfo* info, void* buffer, uint32_t size) {

@@ -4,8 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "IO/file.h"
-#include "IO/open_mode.h"
+#include "IMPORT/container.h"
 #include "OBJECTS/case_tables.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/text_utils.h"
@@ -161,12 +160,7 @@ int32_t TextSplitter::holdNamed(ContainerItemInfo* info) {
 
 int32_t TextSplitter::extractToFile(ContainerItemInfo* info, const char* fileName) {
   if (!fileName || holdNamed(info) != 0) return -1;
-  File out;
-  if (out.open(fileName, kOpenWrite | kOpenCreate | kOpenTruncate) != 0) return -1;
-  const int32_t n = segment_.length();
-  const bool written = n == 0 || out.write(segment_.text(), n) == n;
-  out.close();
-  return written ? 0 : -1;
+  return lx::writeExtractedItem(fileName, segment_.text(), segment_.length());
 }
 
 int32_t TextSplitter::extractToMem(ContainerItemInfo* info, void* buffer, uint32_t size) {

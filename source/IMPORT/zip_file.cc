@@ -134,8 +134,7 @@ int32_t ZipCommand::renameProc(char* name, void* data) {
     lx::internalChannel().post("DynaZip lRenameProc error");
     return 0;
   }
-  // A destination that does not fit is refused, never written cut short.
-  if (command->destination.length() >= DUNZIP_OUTPUT_NAME_SIZE) return -1;
+  static_assert(PathName::kCapacity <= DUNZIP_OUTPUT_NAME_SIZE, "every destination fits the module's buffer");
   copyString(name, command->destination.text(), DUNZIP_OUTPUT_NAME_SIZE);
   return 0;
 }

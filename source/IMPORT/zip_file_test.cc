@@ -190,6 +190,48 @@ TEST_F(ZipFileTest, ACutArchiveThrowsUnexpectedEnd) {
   }
 }
 
+// The engine's extraction limit reaches the module: an item larger than it
+// stops with "Disk full" before anything is written, and a damaged item's
+// temporary file goes with the exception.
+TEST_F(ZipFileTest, TheLimitAndDamageStopAnExtractionCleanly) {
+  docs_.write("zeros.bin", std::string(3 << 20, '\0'));
+  docs_.write("plain.txt", "plain stored words\n");
+  const std::string archive = zip("bomb.zip", "-9 bomb.zip zeros.bin");
+  ZipFile z(nullptr, zip_);
+  ASSERT_EQ(z.open(archive.c_str()), 0);
+  ContainerItemInfo item;
+  ASSERT_EQ(z.getFirst(&item), 0);
+  lx::setExtractionLimit(1 << 20);
+  const std::string destination = work_.write("dest.bin", "");
+  try {
+    z.extract(&item, destination.c_str());
+    ADD_FAILURE() << "no exception";
+  } catch (const ImportFileException& e) {
+    EXPECT_NE(std::string(e.message()).find("Disk full"), std::string::npos) << e.message();
+  }
+  lx::setExtractionLimit(int64_t{1} << 30);
+  EXPECT_EQ(lxtest::readFile(destination), "");
+
+  // A stored member with one byte changed fails its CRC.
+  std::string bytes = lxtest::readFile(zip("crc.zip", "-0 crc.zip plain.txt"));
+  const size_t at = bytes.find("stored words");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] = 'S';
+  const std::string damaged = docs_.write("damaged.zip", bytes);
+  static bool builtIn = false;
+  if (!builtIn) registerBuiltInViewers();
+  builtIn = true;
+  ZipRegistration::instance().registerZip(DUNZIP_MODULE_DIR, "");
+  ImportFile f(nullptr);
+  try {
+    f.open((damaged + ">0|plain.txt").c_str());
+    ADD_FAILURE() << "no exception";
+  } catch (const ImportFileException& e) {
+    EXPECT_NE(std::string(e.message()).find("Bad CRC"), std::string::npos) << e.message();
+  }
+  EXPECT_TRUE(filesIn(work_.file("XTMP")).empty());
+}
+
 // The stand-in module answers the chosen code to one function: codes of a
 // damaged archive throw, the others answer -1 with the code's text.
 TEST_F(ZipFileTest, ModuleCodesThrowOrFail) {
