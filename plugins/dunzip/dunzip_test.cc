@@ -144,6 +144,10 @@ TEST_F(DunzipModule, ExtractionWritesOnlyTheFileTheRenameCallbackNames) {
   b.c.renameData = &output;
   ASSERT_EQ(b.run(DUNZIP_EXTRACT), DUNZIP_OK);
   EXPECT_EQ(lxtest::readFile(output), text);
+  // A longer file in the way is replaced whole.
+  elsewhere.write("chosen.out", text + text);
+  ASSERT_EQ(b.run(DUNZIP_EXTRACT), DUNZIP_OK);
+  EXPECT_EQ(lxtest::readFile(output), text);
   EXPECT_EQ(lxtest::runCommand("ls -A " + quoted(into.path())).out, "");  // the folder got nothing
   // An existing file is replaced only when asked.
   b.c.overwrite = 0;
