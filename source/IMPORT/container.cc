@@ -86,6 +86,12 @@ int writeExtractedItem(const char* fileName, const char* data, int32_t size) {
   return written ? 0 : -1;
 }
 
+int copyExtractedItem(void* buffer, uint32_t size, const char* text, int32_t length) {
+  const uint32_t whole = static_cast<uint32_t>(length) + 1;
+  std::memcpy(buffer, text, size < whole ? size : whole);
+  return 0;
+}
+
 }  // namespace lx
 
 // ---- ExtractedFile

@@ -33,6 +33,9 @@ void setTempNameCounter(uint32_t n);
 // Writes an extracted item's bytes as the whole of the file (made when
 // missing): 0, or -1 when it cannot be written.
 int writeExtractedItem(const char* fileName, const char* data, int32_t size);
+// Copies an item's text with its terminating zero into a caller's buffer of
+// size bytes, as much of it as fits. 0.
+int copyExtractedItem(void* buffer, uint32_t size, const char* text, int32_t length);
 }  // namespace lx
 
 class ExtractedFile : public InputSourceEx {

@@ -250,9 +250,7 @@ int32_t EudoraContainer::extractToFile(ContainerItemInfo* info, const char* file
 
 int32_t EudoraContainer::extractToMem(ContainerItemInfo* info, void* buffer, uint32_t size) {
   if (!buffer || renderNamed(info) != 0) return -1;
-  const uint32_t whole = static_cast<uint32_t>(html_.length()) + 1;  // with its zero
-  std::memcpy(buffer, html_.text(), size < whole ? size : whole);
-  return 0;
+  return lx::copyExtractedItem(buffer, size, html_.text(), html_.length());
 }
 
 int32_t EudoraContainer::getProgress() {

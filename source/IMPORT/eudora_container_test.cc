@@ -20,6 +20,7 @@
 #include "IMPORT/text_format.h"
 #include "IMPORT/viewer_table.h"
 #include "OBJECTS/le_coding.h"
+#include "support/document_text.h"
 #include "support/pinned_zone.h"
 #include "support/temp_dir.h"
 
@@ -299,13 +300,7 @@ TEST_F(EudoraTest, AMessageOpensByItsItemPath) {
   path.appendItem(item.index, item.itemName);
   ImportFile f(nullptr);
   ASSERT_EQ(f.open(path.text()), 0) << f.errorText().text();
-  std::string text;
-  TextLine line;
-  while (f.readBlock(&line) != -1) {
-    XString s(2048);
-    line.getText(s);
-    text += s.text();
-  }
+  const std::string text = lxtest::documentText(f);
   EXPECT_NE(text.find("Lighthouse keepers meet"), std::string::npos) << text;
   EXPECT_EQ(text.find("nothing here"), std::string::npos);
   lx::setPrivateDirectory("");

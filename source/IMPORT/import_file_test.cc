@@ -1,6 +1,5 @@
 #include "IMPORT/import_file.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -33,6 +32,7 @@
 #include "INDEX/field_name_table.h"
 #include "INDEX/text_field_table.h"
 #include "API/user_options.h"
+#include "support/document_text.h"
 #include "support/temp_dir.h"
 #include "support/test_container.h"
 
@@ -95,27 +95,8 @@ void registerTestFormats() {
   lxhRegisterViewer(&text);
 }
 
-std::vector<std::string> filesIn(const std::string& folder) {
-  std::vector<std::string> out;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') out.emplace_back(e->d_name);
-    closedir(d);
-  }
-  return out;
-}
-
-std::string allText(ImportFile& f) {
-  std::string out;
-  TextLine line;
-  while (f.readBlock(&line) != -1) {
-    XString s(2048);
-    line.getText(s);
-    out += s.text();
-    out += '\n';
-  }
-  return out;
-}
+using lxtest::filesIn;
+using lxtest::documentText;
 
 class ImportFileTest : public ::testing::Test {
  protected:
@@ -139,7 +120,7 @@ TEST_F(ImportFileTest, PlainTextFileAndOpenErrors) {
   ImportFile f(nullptr);
   ASSERT_EQ(f.open(path.c_str()), 0);
   EXPECT_TRUE(f.isOpen());
-  EXPECT_EQ(allText(f), "Hello world\nsecond line\n");
+  EXPECT_EQ(documentText(f), "Hello world\nsecond line\n");
   TextLine line;
   EXPECT_EQ(f.readBlock(&line), -1);  // still at the end
   f.rewind();
@@ -159,7 +140,7 @@ TEST_F(ImportFileTest, PlainTextFileAndOpenErrors) {
   const std::string odd = dir_.write("a>b.txt", "odd name\n");
   ImportFile oddFile(nullptr);
   ASSERT_EQ(oddFile.open(odd.c_str()), 0);
-  EXPECT_EQ(allText(oddFile), "odd name\n");
+  EXPECT_EQ(documentText(oddFile), "odd name\n");
 }
 
 // One object opens file after file (the indexer's way): each reads its own
@@ -197,7 +178,7 @@ TEST_F(ImportFileTest, FileAfterFileEachReadsItsOwnText) {
       ASSERT_EQ(f.open(path.c_str()), 0) << file.name;
       const uint32_t size = f.info().fileInfo.size;  // a copy: the record is packed
       EXPECT_EQ(size, static_cast<uint32_t>(file.text.size())) << file.name;
-      EXPECT_EQ(allText(f), file.text) << file.name;
+      EXPECT_EQ(documentText(f), file.text) << file.name;
     }
     f.close();
   }
@@ -212,7 +193,7 @@ TEST_F(ImportFileTest, NestedExtractionLeavesNoTemporaryFiles) {
     ImportFile f(nullptr);
     ASSERT_EQ(f.open(path.c_str()), 0) << path << " " << f.errorText().text();
     EXPECT_EQ(filesIn(xtmp_).size(), 0u);  // the 19-byte item lies in memory
-    EXPECT_EQ(allText(f), "hello nested world\n");
+    EXPECT_EQ(documentText(f), "hello nested world\n");
     EXPECT_STREQ(f.info().fileInfo.displayName, (a + " -> b.box -> c.txt").c_str());
     EXPECT_EQ(f.info().isContainerItem, 1);
     f.close();
@@ -636,7 +617,7 @@ TEST_F(ImportFileTest, OpenLinkFollowsAContainerListingLine) {
     ImportFile item(nullptr);
     ASSERT_EQ(item.openLink(&link), 0) << links[i] << " " << item.errorText().text();
     EXPECT_EQ(item.info().isContainerItem, 1);
-    EXPECT_EQ(allText(item), expected[i]);
+    EXPECT_EQ(documentText(item), expected[i]);
   }
   EXPECT_EQ(filesIn(xtmp_).size(), 0u);
 }
@@ -674,7 +655,7 @@ TEST_F(ImportFileTest, OpenLinkTakesTheFoundDocumentsHitsAndIndexAlphabet) {
   ImportFile g(nullptr);
   ASSERT_EQ(g.openLink(&second), 0) << g.errorText().text();
   EXPECT_EQ(g.info().hasHits, 0);
-  EXPECT_EQ(allText(g), "alpha beta gamma\ndelta epsilon\n");
+  EXPECT_EQ(documentText(g), "alpha beta gamma\ndelta epsilon\n");
 }
 
 TEST_F(ImportFileTest, DamagedLinksFailCleanly) {
@@ -801,7 +782,7 @@ TEST_F(DataSourceOpenTest, NamesAProviderClaimsOpenThroughIt) {
     EXPECT_EQ(shelf.released, before + 1);  // copied into memory, then let go
     EXPECT_EQ(f.info().isContainerItem, 0);
     EXPECT_STREQ(f.info().fileInfo.name, doc.first.c_str());
-    EXPECT_EQ(allText(f), doc.second);
+    EXPECT_EQ(documentText(f), doc.second);
   }
 
   // The provider claims the name but has no such document.
@@ -829,7 +810,7 @@ TEST_F(DataSourceOpenTest, NamesAProviderClaimsOpenThroughIt) {
   link.fileName = "shelf://notes/a.txt";
   ImportFile linked(nullptr);
   ASSERT_EQ(linked.openLink(&link), 0) << linked.errorText().text();
-  EXPECT_EQ(allText(linked), "shelved words here\n");
+  EXPECT_EQ(documentText(linked), "shelved words here\n");
   EXPECT_EQ(shelf.asked.size(), asked + 2);
 
   // A link read from a document's text names a file, whatever it holds:

@@ -165,9 +165,7 @@ int32_t TextSplitter::extractToFile(ContainerItemInfo* info, const char* fileNam
 
 int32_t TextSplitter::extractToMem(ContainerItemInfo* info, void* buffer, uint32_t size) {
   if (!buffer || holdNamed(info) != 0) return -1;
-  const uint32_t whole = static_cast<uint32_t>(segment_.length()) + 1;  // with its zero
-  std::memcpy(buffer, segment_.text(), size < whole ? size : whole);
-  return 0;
+  return lx::copyExtractedItem(buffer, size, segment_.text(), segment_.length());
 }
 
 int32_t TextSplitter::getProgress() {

@@ -15,6 +15,7 @@
 #include "IMPORT/input_source_ex.h"
 #include "IMPORT/text_format.h"
 #include "IMPORT/viewer_table.h"
+#include "support/document_text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -259,15 +260,7 @@ TEST_F(TextSplitterTest, ASegmentOpensByItsItemPath) {
   item.appendItem(2, ("#2 @" + std::to_string(text.find("-- entry 2"))).c_str());
   ImportFile f(nullptr);
   ASSERT_EQ(f.open(item.text()), 0) << f.errorText().text();
-  std::string got;
-  TextLine line;
-  while (f.readBlock(&line) != -1) {
-    XString s(2048);
-    line.getText(s);
-    got += s.text();
-    got += "\n";
-  }
-  EXPECT_EQ(got, "-- entry 2\nharbour lights words\n");
+  EXPECT_EQ(lxtest::documentText(f), "-- entry 2\nharbour lights words\n");
   lx::setPrivateDirectory("");
 }
 

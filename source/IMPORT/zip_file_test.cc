@@ -3,7 +3,6 @@
 // that answers the codes a test chooses.
 #include "IMPORT/zip_file.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +26,7 @@
 #include "IMPORT/viewer_table.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/xstring.h"
+#include "support/document_text.h"
 #include "support/program_run.h"
 #include "support/temp_dir.h"
 
@@ -36,15 +36,7 @@ namespace fs = std::filesystem;
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
-std::vector<std::string> filesIn(const std::string& folder) {
-  std::vector<std::string> out;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') out.emplace_back(e->d_name);
-    closedir(d);
-  }
-  return out;
-}
+using lxtest::filesIn;
 
 // A FileDate of a time_t in UTC (the tests run in UTC), cut to the minute as
 // the module's date text is.
@@ -168,9 +160,7 @@ TEST_F(ZipFileTest, ExtractsIntoExactlyTheDestinationWithTheItemsDate) {
     EXPECT_TRUE(sameDate(writtenDate, item.info.modified)) << c.name;
   }
   // Nothing else was written: no folders, no other names.
-  std::vector<std::string> written = filesIn(out.path());
-  std::sort(written.begin(), written.end());
-  EXPECT_EQ(written, (std::vector<std::string>{"dest-big", "dest-small"}));
+  EXPECT_EQ(filesIn(out.path()), (std::vector<std::string>{"dest-big", "dest-small"}));
 }
 
 TEST_F(ZipFileTest, ACutArchiveThrowsUnexpectedEnd) {
@@ -388,11 +378,7 @@ TEST_F(ZipFileTest, ItemPathsOpenThroughTheEngine) {
     path.appendItem(c.index, c.name);
     ImportFile f(nullptr);
     ASSERT_EQ(f.open(path.text()), 0) << path.text() << " " << f.errorText().text();
-    TextLine line;
-    ASSERT_EQ(f.readBlock(&line), 0);
-    XString text(2048);
-    line.getText(text);
-    EXPECT_STREQ(text.text(), c.text);
+    EXPECT_EQ(lxtest::documentText(f), std::string(c.text) + "\n");
     EXPECT_EQ(std::string(f.info().fileInfo.displayName), archive + " -> " + c.name);
   }
   EXPECT_TRUE(filesIn(work_.file("XTMP")).empty());  // every temporary file went with its document

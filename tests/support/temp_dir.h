@@ -32,6 +32,10 @@ class TempDir {
 // Reads a whole file; empty when it cannot be read.
 std::string readFile(const std::string& path);
 
+// The names in a folder, those beginning with '.' aside, sorted; empty when
+// it cannot be read.
+std::vector<std::string> filesIn(const std::string& folder);
+
 // The lines of a text, split at line feeds (which are dropped).
 std::vector<std::string> splitLines(const std::string& text);
 
