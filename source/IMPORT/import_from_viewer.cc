@@ -82,6 +82,12 @@ int ImportFromViewer::readNextBlock() {
   if (input_->isAtEnd() && pushed_.empty()) return -1;
   format_.startLine();
   while (!format_.isLineEnded()) {
+    if (charMode_ != 1 && pushed_.empty() && input_->remaining() > 0) {
+      // A run of plain text straight from the block.
+      const int taken = format_.putPlain(input_->peek(), input_->remaining());
+      input_->advance(taken);
+      if (taken > 0) continue;
+    }
     int c = nextByte();
     if (c < 0) c = 0;  // the stream ended
     if (charMode_ == 1) c = static_cast<uint8_t>(oemToAnsiChar(static_cast<char>(c)));

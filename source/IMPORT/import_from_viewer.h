@@ -5,6 +5,9 @@
 // ImportRtfFromViewer: the output of viewers that write the engine's RTF
 // (viewer flag 0x10), read by the RTF reader in its viewer dialect.
 //
+// Unmapped text is taken in runs from the input's buffer, not through
+// nextByte (which a subclass therefore does not override).
+//
 // A word-map entry made here keeps the viewer position as: inputOffset =
 // position word 0, reserved[0..7] = position words 1 and 2 (little-endian).
 #pragma once

@@ -1,6 +1,5 @@
 #include "IMPORT/word_reader.h"
 
-#include <chrono>
 #include <cstring>
 
 #include "API/user_options.h"
@@ -69,36 +68,6 @@ void WordReader::rewind() {
 
 // ---- WordReadAhead
 
-namespace {
-
-// The other thread mostly keeps one waiting for a few microseconds only:
-// a short spin, then some yields (which leave the processor to others on a
-// busy machine), before sleeping.
-constexpr auto kSpinTime = std::chrono::microseconds(20);
-constexpr auto kYieldTime = std::chrono::microseconds(200);
-
-// Waits a while for done() to hold; false when it does not.
-template <typename Done>
-bool spinUntil(const Done& done) {
-  const auto start = std::chrono::steady_clock::now();
-  for (;;) {
-    for (int i = 0; i < 64; ++i) {
-      if (done()) return true;
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    }
-    if (std::chrono::steady_clock::now() - start >= kSpinTime) break;
-  }
-  while (std::chrono::steady_clock::now() - start < kYieldTime) {
-    if (done()) return true;
-    std::this_thread::yield();
-  }
-  return done();
-}
-
-}  // namespace
-
 void WordReadAhead::Chunk::clear() {
   textUsed = 0;
   words.clear();
@@ -130,7 +99,6 @@ WordReadAhead::~WordReadAhead() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     quit_ = true;
-    hasWork_ = true;
   }
   work_.notify_one();
   if (thread_.joinable()) thread_.join();
@@ -148,12 +116,7 @@ bool WordReadAhead::start(WordReader& reader) {
   }
   Chunk* first = free_.back();
   free_.pop_back();
-  // A sleeping thread is woken now, so that it is awake by the time the
-  // first words are read: it spins for the document meanwhile.
-  const bool wake = sleeping_ && !soon_;
-  if (wake) soon_ = true;
   lock.unlock();
-  if (wake) work_.notify_one();
   // The first words are read here: the caller sorts them while the thread
   // sets out on the rest, and a short document needs no thread at all.
   first->clear();
@@ -173,11 +136,9 @@ bool WordReadAhead::start(WordReader& reader) {
   }
   lock.lock();
   full_.push_back(first);
-  fullCount_.fetch_add(1, std::memory_order_release);
   if (!ended) {
     reader_ = &reader;
     busy_ = true;
-    hasWork_ = true;
   }
   lock.unlock();
   if (!ended) work_.notify_one();
@@ -202,18 +163,11 @@ bool WordReadAhead::readBatches(Chunk& chunk, WordReader& reader, uint32_t words
 void WordReadAhead::run() {
   lx::setThreadMessageHold(&hold_);
   for (;;) {
-    // The next document mostly follows soon after the last.
-    spinUntil([this] { return hasWork_.load(std::memory_order_acquire); });
     std::unique_lock<std::mutex> lock(mutex_);
-    sleeping_ = true;
-    work_.wait(lock, [this] { return quit_ || reader_ != nullptr || soon_; });
-    sleeping_ = false;
-    soon_ = false;
+    work_.wait(lock, [this] { return quit_ || reader_ != nullptr; });
     if (quit_) break;
-    if (reader_ == nullptr) continue;  // woken ahead of a document
     WordReader* reader = reader_;
     reader_ = nullptr;
-    hasWork_ = false;
     lock.unlock();
     readDocument(*reader);
     lock.lock();
@@ -229,9 +183,9 @@ void WordReadAhead::readDocument(WordReader& reader) {
   hold_.pending.clear();
   std::exception_ptr error;
   try {
-    for (;;) {
+    for (uint32_t n = 0;; ++n) {
       if ((filling_ = takeFree()) == nullptr) return;
-      const bool more = readBatches(*filling_, reader, kChunkWords);
+      const bool more = readBatches(*filling_, reader, chunkWords(n));
       if (cancel_.load(std::memory_order_relaxed)) return;
       if (!more) break;
       push(filling_);
@@ -266,7 +220,6 @@ WordReadAhead::Chunk* WordReadAhead::takeFree() {
 void WordReadAhead::push(Chunk* chunk) {
   std::unique_lock<std::mutex> lock(mutex_);
   full_.push_back(chunk);
-  fullCount_.fetch_add(1, std::memory_order_release);
   const bool wake = waitingForFull_;
   lock.unlock();
   if (wake) filled_.notify_one();
@@ -387,9 +340,6 @@ bool WordReadAhead::next(Batch& batch) {
     }
     if (full_.size() == fullAt_) {
       if (!busy_) return false;  // nothing being read
-      lock.unlock();
-      spinUntil([this] { return fullCount_.load(std::memory_order_acquire) != 0; });
-      lock.lock();
       while (full_.size() == fullAt_) {
         if (waitingForFree_ && !free_.empty()) freed_.notify_one();
         waitingForFull_ = true;
@@ -398,7 +348,6 @@ bool WordReadAhead::next(Batch& batch) {
       }
     }
     current_ = full_[fullAt_++];
-    fullCount_.fetch_sub(1, std::memory_order_relaxed);
     if (fullAt_ == full_.size()) {
       full_.clear();
       fullAt_ = 0;
@@ -413,7 +362,6 @@ void WordReadAhead::cancel() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (reader_ != nullptr) {  // not taken up yet
     reader_ = nullptr;
-    hasWork_ = false;
     busy_ = false;
   } else if (busy_) {
     cancel_ = true;
@@ -426,5 +374,4 @@ void WordReadAhead::cancel() {
   for (size_t i = fullAt_; i < full_.size(); ++i) free_.push_back(full_[i]);
   full_.clear();
   fullAt_ = 0;
-  fullCount_ = 0;
 }

@@ -69,15 +69,19 @@ class WordReader {
 // its document and its field tracker belong to the reading thread.
 // Memory: at most kChunks chunks of about kChunkWords words or kChunkText
 // bytes (a chunk holds whole batches, so one batch may exceed them).
-// Chunks are small so that the caller starts on a document soon and is
-// seldom left waiting; each side waits a little before it sleeps, since the
-// other seldom keeps it waiting long.
+// Chunks are large, so that the two threads seldom meet: each side blocks
+// on a condition when the other has nothing for it, and the reading thread
+// is woken only once half the chunks are free again.
 class alignas(64) WordReadAhead {
  public:
   static constexpr uint32_t kFirstWords = 256;   // words start() reads itself
-  static constexpr uint32_t kChunkWords = 128;   // words that end a chunk
-  static constexpr uint32_t kChunkText = 4096;   // text bytes that end one too
-  static constexpr int kChunks = 32;
+  static constexpr uint32_t kChunkWords = 2048;  // words that end a chunk
+  static constexpr uint32_t kChunkText = 32768;  // text bytes that end one too
+  static constexpr int kChunks = 8;
+  // The thread's first chunks are smaller, doubling up to kChunkWords, so
+  // that the caller soon has words of a document to sort: chunk n (from 0)
+  // ends after this many words.
+  static constexpr uint32_t chunkWords(uint32_t n) { return n >= 4 ? kChunkWords : kChunkWords >> (4 - n); }
 
   // A word of a batch: its text (NUL-terminated) at offset in the batch's text.
   struct Word {
@@ -164,8 +168,6 @@ class alignas(64) WordReadAhead {
   bool busy_ = false;                  // a document is being read
   std::atomic<bool> cancel_{false};   // also read by the thread between batches
   bool quit_ = false;
-  bool sleeping_ = false;              // the thread waits on work_
-  bool soon_ = false;                  // a document follows soon: wake and spin for it
   bool waitingForFree_ = false;
   bool waitingForFull_ = false;
   std::vector<Chunk*> free_;
@@ -174,8 +176,6 @@ class alignas(64) WordReadAhead {
   std::thread thread_;
   std::unique_ptr<Chunk> chunks_[kChunks];
 
-  alignas(64) std::atomic<bool> hasWork_{false};  // reader_ or quit_ is set: for waiting without the lock
-  alignas(64) std::atomic<uint32_t> fullCount_{0};  // chunks in full_: the same
 
   alignas(64) Chunk* filling_ = nullptr;  // the thread's
   Hold hold_;                             // the thread's

@@ -154,20 +154,38 @@ class WordReadAheadTest : public ::testing::Test {
   lxtest::TempDir dir_;
 };
 
+// Where the read-ahead's chunks end: the first (read by start()) after
+// kFirstWords words, then chunk n of the thread after chunkWords(n) more.
+int chunkEnd(uint32_t k) {
+  uint32_t end = WordReadAhead::kFirstWords;
+  for (uint32_t n = 0; n < k; ++n) end += WordReadAhead::chunkWords(n);
+  return static_cast<int>(end);
+}
+
 // The batches come out exactly as readWords gives them, also where a
-// document ends just as a chunk fills (the first, read by start(), after
-// 256 words, then every 128) and for documents of one chunk or none.
+// document ends just as a chunk fills, while the chunks grow and once they
+// are whole, and for documents of one chunk or none.
 TEST_F(WordReadAheadTest, BatchesAreThoseOfTheWordReaderAtEveryChunkBoundary) {
-  ASSERT_EQ(WordReadAhead::kFirstWords, 256u);
-  ASSERT_EQ(WordReadAhead::kChunkWords, 128u);
+  ASSERT_LT(WordReadAhead::chunkWords(0), WordReadAhead::kChunkWords);
+  ASSERT_EQ(WordReadAhead::chunkWords(10), WordReadAhead::kChunkWords);
   struct Case {
     int words, perLine;
     bool slow;
   };
-  const Case cases[] = {{0, 1, false},    {1, 1, false},    {255, 1, false},    {256, 1, false},
-                        {257, 1, false},  {384, 1, false},  {385, 1, false},    {1024, 8, false},
-                        {1025, 8, false}, {5000, 7, false}, {40000, 13, false}, {40000, 1, true},
-                        {128 * 200, 1, true}};
+  const Case cases[] = {{0, 1, false},
+                        {1, 1, false},
+                        {chunkEnd(0) - 1, 1, false},
+                        {chunkEnd(0), 1, false},
+                        {chunkEnd(0) + 1, 1, false},
+                        {chunkEnd(1), 1, false},
+                        {chunkEnd(1) + 1, 1, false},
+                        {chunkEnd(4), 8, false},
+                        {chunkEnd(4) + 1, 8, false},
+                        {chunkEnd(6), 1, false},
+                        {5000, 7, false},
+                        {40000, 13, false},
+                        {40000, 1, true},
+                        {chunkEnd(14), 1, true}};
   WordReadAhead ahead;  // one for every document, in turn
   for (const Case& c : cases) {
     const std::string path = dir_.write("doc.wra", textOf(c.words, c.perLine));

@@ -1695,16 +1695,19 @@ TEST_F(DocumentIndexingTest, AnImmediateStopWhileReadingAheadStopsAtOnce) {
   EXPECT_EQ(postings("w30000"), std::to_string(id) + ":30000");
 }
 
-// Documents that end just as a chunk of words read ahead fills (after 256
-// words, then every 128), and just before or after, keep every word at its
-// place.
+// Documents that end just as a chunk of words read ahead fills (the first
+// after kFirstWords words, then chunks that grow to kChunkWords), and just
+// before or after, keep every word at its place.
 TEST_F(DocumentIndexingTest, DocumentsEndingAtAReadAheadChunkBoundaryKeepEveryWord) {
-  ASSERT_EQ(WordReadAhead::kFirstWords, 256u);
-  ASSERT_EQ(WordReadAhead::kChunkWords, 128u);
+  std::vector<int> ends;  // where the chunks end
+  for (uint32_t k = 0, end = WordReadAhead::kFirstWords; k < 7; end += WordReadAhead::chunkWords(k++))
+    ends.push_back(static_cast<int>(end));
+  ASSERT_EQ(WordReadAhead::chunkWords(5), WordReadAhead::kChunkWords);
   struct Case {
     int words, perLine;
   };
-  const Case cases[] = {{255, 1}, {256, 1}, {257, 1}, {512, 1}, {513, 1}, {4096, 1}, {4096, 8}};
+  const Case cases[] = {{ends[0] - 1, 1}, {ends[0], 1}, {ends[0] + 1, 1}, {ends[2], 1},
+                        {ends[2] + 1, 1}, {ends[6], 1}, {ends[6], 8}};
   for (size_t k = 0; k < std::size(cases); ++k) {
     const std::string text = wordLines("c" + std::to_string(k) + "chunkboundaryw", cases[k].words, cases[k].perLine);
     writeFileAt(docs + "/c" + std::to_string(k) + ".txt", text);
@@ -1718,7 +1721,7 @@ TEST_F(DocumentIndexingTest, DocumentsEndingAtAReadAheadChunkBoundaryKeepEveryWo
     ASSERT_NE(id, 0u) << k;
     const std::string at = std::to_string(id) + ":";
     EXPECT_EQ(record(id).WordCount, static_cast<uint32_t>(n)) << k;
-    for (int w : {1, 255, 256, 257, 512, 513, 4096}) {
+    for (int w : {1, ends[0] - 1, ends[0], ends[0] + 1, ends[2], ends[2] + 1, ends[6]}) {
       if (w > n) continue;
       EXPECT_EQ(postings((prefix + std::to_string(w)).c_str()), at + std::to_string(w)) << k;
     }

@@ -90,13 +90,23 @@ template <typename Line>
 Line& CharReadBuffer::readLineInto(Line& line) {
   line.clear();
   int32_t end = -1;
-  while (!atEnd()) {
-    const int32_t c = getc();
-    if (isLineEnd(c)) {
-      end = c;
-      break;
+  while (end < 0 && !atEnd()) {
+    // The line's bytes in the buffer go in at once, up to its end or the
+    // buffer's.
+    const uint8_t* start = buffer_ + readPos_;
+    const uint8_t* stop = start + available_;
+    const uint8_t* p = start;
+    while (p < stop && !isLineEnd(*p)) ++p;
+    const auto n = static_cast<int32_t>(p - start);
+    if (n > 0) line.appendBytes(start, n);
+    if (p < stop) {
+      end = *p;
+      readPos_ += n + 1;
+      available_ -= n + 1;
+    } else {
+      readPos_ += n;
+      available_ = 0;
     }
-    line.appendChar(static_cast<char>(c));
   }
   if (end >= 0 && !atEnd()) {
     const int32_t c = getc();
