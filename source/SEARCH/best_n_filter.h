@@ -43,6 +43,8 @@ class BestNFilter {
   // The heap step for a document of this score: store is called (and its id
   // kept) only when the document is kept. 1 kept, 0 dropped.
   int addScored(int32_t score, const std::function<int32_t()>& store);
+  // True when a document of this score would be kept now.
+  bool wouldKeep(int32_t score) const { return score >= threshold_ && (count_ < n_ || score > heap_[1].score); }
 
   // Empties the heap into ids, best score first (equal scores in the heap's
   // order, not the order found).

@@ -72,4 +72,23 @@ TEST(BestNFilter, LargeRunKeepsTheTopScores) {
   EXPECT_EQ(got, (std::vector<int32_t>{100, 100, 99, 99, 98}));
 }
 
+// What wouldKeep tells before each document is what add then does with it,
+// through ties, the threshold and a heap that is not yet full.
+TEST(BestNFilter, WouldKeepForeseesAdd) {
+  struct Case {
+    int32_t n;
+    std::vector<int32_t> scores;
+  };
+  std::vector<int32_t> mixed;
+  for (int32_t i = 0; i < 300; ++i) mixed.push_back((i * 53 + i / 7) % 41);
+  const Case cases[] = {{3, {5, 9, 9, 1, 7, 9, 2, 9, 6, 3}}, {1, {4, 4, 5, 3, 5, 6}}, {10, {2, 0, 2}}, {7, mixed}};
+  for (const Case& c : cases) {
+    CountingFilter f(c.n);
+    for (size_t i = 0; i < c.scores.size(); ++i) {
+      const bool foreseen = f.wouldKeep(c.scores[i]);
+      EXPECT_EQ(f.add(c.scores[i]) == 1, foreseen) << "n " << c.n << ", document " << i;
+    }
+  }
+}
+
 }  // namespace

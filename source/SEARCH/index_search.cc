@@ -299,10 +299,14 @@ int IndexSearch::doSearch() {
   // Nobody sees the hits, a document's score is its hit count, and its
   // hits are the positions of the words it holds: only the counts are
   // found.
-  const bool countsOnly = !tree_->needsPositions && !tree_->hasExpansionWords && !tree_->hasUserWeights &&
-                          !hitDetails && !searcher_->keepsHits() && everyWordCounts(root_);
-  if (countsOnly) {
+  const bool counted = !tree_->needsPositions && !tree_->hasExpansionWords && !tree_->hasUserWeights &&
+                       !hitDetails && everyWordCounts(root_);
+  if (counted && !searcher_->keepsHits()) {
     visited = searchCounting(readRecords);
+  } else if (counted && searcher_->keepsOnlyKeptHits()) {
+    // A best-N filter decides by the score, which is the hit count: only
+    // the documents it keeps need their hits.
+    visited = searchCounting(readRecords, true);
   } else {
     visited = searchWithHits(readRecords, hitDetails);
   }
@@ -344,7 +348,15 @@ bool IndexSearch::prepareFound(int32_t d, bool readRecord) {
   return true;
 }
 
-int32_t IndexSearch::searchCounting(bool readRecords) {
+void IndexSearch::clearHits() {
+  for (int32_t i = 0; i < tree_->termCount(); ++i) {
+    CiteTable* list = tree_->term(i)->hitList;
+    if (list && list->getCount() > 0) list->clear();
+  }
+  hits_.clear();
+}
+
+int32_t IndexSearch::searchCounting(bool readRecords, bool keptHits) {
   // Term nodes get their document id from the word table, and a node whose
   // id is not the current document's is not in it: ids only go down, so
   // nothing is reset per document. No hit list is filled.
@@ -377,7 +389,27 @@ int32_t IndexSearch::searchCounting(bool readRecords) {
     found().Score = static_cast<uint32_t>(hitCount);
     return searcher_->writeFound(found()) == 0;
   };
-  if (either && words_->count() == 1) {
+  // The document the word table stands at, counted; with keptHits read
+  // with its hits when the results would keep it, as searchWithHits reads
+  // it.
+  const auto takeCounted = [&](int32_t d) {
+    int32_t count = 0;
+    if (!keptHits) return take(d, words_->advanceCounting());
+    if (words_->countInPlace(count) && !searcher_->keepsHitsOf(count)) {
+      words_->passCounted();
+      return take(d, count);
+    }
+    clearHits();  // of the document read before, or of an earlier search
+    words_->advance(false, nullptr);
+    documentTest(root_, d, &hits_);
+    prepared = false;  // the next document's record starts without these hits
+    if (!prepareFound(d, readRecords)) return true;
+    found().DocId = static_cast<uint32_t>(d);
+    found().hits.copy(hits_);
+    found().HitCount = found().Score = static_cast<uint32_t>(hits_.getCount());
+    return searcher_->writeFound(found()) == 0;
+  };
+  if (either && words_->count() == 1 && !keptHits) {
     // One word: its documents and their counts taken a run at a time.
     constexpr int32_t kRun = 64;
     int32_t ids[kRun], counts[kRun];
@@ -394,7 +426,7 @@ int32_t IndexSearch::searchCounting(bool readRecords) {
     }
     return visited;
   }
-  if (either && words_->count() == 2) {
+  if (either && words_->count() == 2 && !keptHits) {
     // An OR of two words: each document either stands at, counted there.
     while (searcher_->checkAbort() == 0) {
       int32_t hitCount = 0;
@@ -421,7 +453,7 @@ int32_t IndexSearch::searchCounting(bool readRecords) {
         continue;
       }
     }
-    if (!take(d, words_->advanceCounting())) break;
+    if (!takeCounted(d)) break;
   }
   return visited;
 }
@@ -464,11 +496,7 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
   while (searcher_->checkAbort() == 0) {
     if (filled) {
       details.clear();
-      for (int32_t i = 0; i < tree_->termCount(); ++i) {
-        CiteTable* list = tree_->term(i)->hitList;
-        if (list && list->getCount() > 0) list->clear();
-      }
-      hits_.clear();
+      clearHits();
       filled = false;
     }
     const int32_t d = all ? words_->topOfAll(stop, visited) : words_->top();

@@ -45,9 +45,13 @@ class IndexSearch {
   bool documentSatisfiesConditions(const SearchNode* node, int32_t d) const;
   void reportConditionDocuments();
   // The document loop: every document with its hits, or (nobody seeing
-  // them) with its hit count alone. Both answer the documents visited.
+  // them) with its hit count alone, or with keptHits the count alone of
+  // every document the results do not keep. All answer the documents
+  // visited.
   int32_t searchWithHits(bool readRecords, bool withDetails);
-  int32_t searchCounting(bool readRecords);
+  int32_t searchCounting(bool readRecords, bool keptHits = false);
+  // The term nodes' hit lists and the hit table emptied for a document.
+  void clearHits();
   // Clears the found document and fills what every document reported
   // needs: its record when readRecord (false for a cancelled one), else
   // only what the search knows, and the index's name and folder.

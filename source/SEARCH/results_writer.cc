@@ -64,6 +64,8 @@ ResultsWriter::~ResultsWriter() {
   if (file_) file_->close();
 }
 
+bool ResultsWriter::wouldStore(int32_t score) const { return active_ && (!filter_ || filter_->wouldKeep(score)); }
+
 void ResultsWriter::store(RetrDocInfo& doc) {
   if (filter_) {
     filter_->add(doc);

@@ -31,6 +31,9 @@ class ResultsWriter {
   int finish();
 
   bool isActive() const { return active_ != 0; }
+  // True when a found document of this score would be stored now: always
+  // without a best-N filter.
+  bool wouldStore(int32_t score) const;
   int32_t storedCount() const { return stored_; }
   int32_t hitTotal() const { return hits_; }
   int32_t highestScore() const { return highest_; }

@@ -21,6 +21,7 @@
 #include "API/lxh_error_handler.h"
 #include "API/lxh_job_records.h"
 #include "API/lxh_search_notification_item.h"
+#include "API/lxh_results_api.h"
 #include "support/engine_index.h"
 
 namespace {
@@ -283,6 +284,8 @@ struct Answer {
   int16_t result = -1;
   std::string errors;  // the job's error messages but "no files retrieved"
   std::vector<int32_t> counts;
+  std::vector<int32_t> scores;
+  int32_t total = 0;   // a best-N search: the documents found, kept or not
   std::vector<std::string> names;
   std::map<std::string, std::vector<int32_t>> hits;
 };
@@ -297,6 +300,8 @@ int32_t collect(void* data, ReportMessage* m) {
   if (item == nullptr) return 0;
   const std::string name = item->fileName ? item->fileName : "";
   answer->names.push_back(name);
+  const int32_t score = item->score;  // the record is packed
+  answer->scores.push_back(score);
   std::vector<int32_t>& hits = answer->hits[name];
   for (const int32_t* h = item->hits; h && *h; ++h) hits.push_back(*h);
   return 0;
@@ -304,6 +309,10 @@ int32_t collect(void* data, ReportMessage* m) {
 
 class SearchReference : public ::testing::Test {
  protected:
+  ~SearchReference() override {
+    if (searcher_) lxhsDeleteSearcher(searcher_);
+  }
+
   // Writes and indexes the documents; false when the engine failed.
   bool make(const std::map<std::string, Words>& documents) {
     docs_ = documents;
@@ -313,7 +322,48 @@ class SearchReference : public ::testing::Test {
       for (size_t i = 0; i < words.size(); ++i) text += words[i] + ((i + 1) % 12 == 0 ? "\n" : " ");
       texts[name] = text + "\n";
     }
-    return engine_.start() == 0 && engine_.make("Reference", texts) == 0;
+    if (engine_.start() != 0 || engine_.make("Reference", texts) != 0) return false;
+    searcher_ = lxhsCreateSearcher();
+    return searcher_ != nullptr;
+  }
+
+  // Runs the request as a search page does: a result set that keeps the n
+  // best documents, their records read afterwards, on the searcher kept
+  // for every request.
+  Answer searchBest(const std::string& text, int32_t n) {
+    Answer answer;
+    lxhErrorHandler errors(20, 4000);
+    lxhSearchJob job;
+    std::snprintf(job.request, sizeof job.request, "%s", text.c_str());
+    if (text.size() >= sizeof job.request) job.request2 = text.c_str();
+    job.indexesToSearch = engine_.indexList();
+    job.action.searchIndexes = 1;
+    job.errorHandler = &errors;
+    job.searchHandle = searcher_;
+    job.output.listingFlags = lxhSearchJob::kResultsInMemory;
+    job.searchFlags = lxhSearchJob::lxhSearchDelayDocInfo;
+    job.maxFilesToRetrieve = static_cast<int16_t>(n);
+    lxhSearchResultsHandle set = lxhSR_Alloc(n, 0);
+    job.resultsHandle = set;
+    lxhsDoSearchJob(&job, &answer.result);
+    for (int32_t i = 0; i < errors.count; ++i)
+      if (errors.getCode(i) != kNoFilesRetrieved) answer.errors += std::string(errors.getMessage(i)) + "\n";
+    int32_t kept = 0, hits = 0;
+    lxhSR_GetCounts(set, &kept, &answer.total, &hits);
+    for (int32_t i = 0; i < kept; ++i) {
+      lxhSearchNotificationItem item;
+      if (lxhSR_GetDocInfo(set, i, &item) != 0) continue;
+      const std::string name = item.fileName ? item.fileName : "";
+      answer.names.push_back(name);
+      const int32_t count = item.hitCount, score = item.score;  // the record is packed
+      answer.counts.push_back(count);
+      answer.scores.push_back(score);
+      std::vector<int32_t>& list = answer.hits[name];
+      for (int32_t h = 0; item.hits && h < count; ++h) list.push_back(item.hits[h]);
+      std::sort(list.begin(), list.end());  // a set's items hold them highest first
+    }
+    lxhSR_Free(set);
+    return answer;
   }
 
   // Runs the request; counting only: no hits wanted, only their counts.
@@ -385,6 +435,29 @@ class SearchReference : public ::testing::Test {
         return report(text, "the counting search gave " + std::to_string(counted.counts[i]) + " hits in " + name,
                       {name}, want, got);
     }
+
+    // The best n: the exact total, the n highest scores of all, and each
+    // kept document with its hits.
+    std::vector<int32_t> scores = full.scores;
+    std::sort(scores.rbegin(), scores.rend());
+    for (int32_t n : {1, 3}) {
+      const Answer best = searchBest(text, n);
+      const std::string label = "the best " + std::to_string(n) + ": ";
+      if (!best.errors.empty()) return report(text, label + "the search failed: " + best.errors, {}, want, got);
+      if (best.total != static_cast<int32_t>(full.names.size()))
+        return report(text, label + "a total of " + std::to_string(best.total), {}, want, got);
+      const size_t keep = std::min(static_cast<size_t>(n), full.names.size());
+      std::vector<int32_t> kept = best.scores;
+      std::sort(kept.rbegin(), kept.rend());
+      if (best.names.size() != keep || kept != std::vector<int32_t>(scores.begin(), scores.begin() + keep))
+        return report(text, label + "not the documents of the highest scores", {}, want, got);
+      for (size_t i = 0; i < best.names.size(); ++i) {
+        const std::string& name = best.names[i];
+        if (!full.hits.count(name) || best.hits.at(name) != full.hits.at(name) ||
+            static_cast<size_t>(best.counts[i]) != full.hits.at(name).size())
+          return report(text, label + "other hits", {name}, want, got);
+      }
+    }
     return "";
   }
 
@@ -423,6 +496,7 @@ class SearchReference : public ::testing::Test {
 
   lxtest::EngineIndex engine_;
   std::map<std::string, Words> docs_;
+  void* searcher_ = nullptr;  // for every best-N search
 };
 
 TEST_F(SearchReference, RandomRequestsAgreeWithTheReference) {

@@ -253,6 +253,16 @@ bool Searcher::keepsHits() const {
   return job_ && job_->pReportCallBack && !(job_->searchFlags & lxhSearchJob::lxhSearchDelayDocInfo);
 }
 
+bool Searcher::keepsOnlyKeptHits() const {
+  const bool callbackHits =
+      job_ && job_->pReportCallBack && !(job_->searchFlags & lxhSearchJob::lxhSearchDelayDocInfo);
+  return !callbackHits && writer_ && writer_->isActive() && writer_->filter() != nullptr;
+}
+
+bool Searcher::keepsHitsOf(int32_t score) const {
+  return !keepsOnlyKeptHits() ? keepsHits() : writer_->wouldStore(score);
+}
+
 void Searcher::searchIndexes(const char* indexes) {
   debugLog("Searcher::searchIndexes...");
   int16_t n = 0;

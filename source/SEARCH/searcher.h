@@ -63,6 +63,10 @@ class Searcher {
   // them, or the callback is handed an item. When not, each document's hit
   // count is all a search has to find.
   bool keepsHits() const;
+  // Hits that reach someone only for the documents a best-N filter keeps:
+  // a document of a score keepsHitsOf refuses needs only its hit count.
+  bool keepsOnlyKeptHits() const;
+  bool keepsHitsOf(int32_t score) const;
 
   void searchIndexes(const char* indexes);
   void searchIndex(const char* folder);

@@ -306,26 +306,70 @@ void WordRefTable::settleHeap() {
 }
 
 void WordRefTable::advance(bool skip, DStringList* hitDetails) {
+  size_t gathering = 0;  // slots of further_ in use
   for (int32_t n : atTop_) {
     Entry& e = *entries_[static_cast<size_t>(n)];
     if (skip) {
       e.currentDoc = e.reader.skipList();
-    } else {
-      SearchNode* node = terms_ ? terms_[e.termNumber] : nullptr;
-      if (node && node->hitList && node->hitList->getCount() == 0) {
-        e.reader.readList(*node->hitList);  // the term's first word here: read straight in
-      } else {
-        positions_.clear();
-        e.reader.readList(positions_);
-        if (node && node->hitList) {  // a further word of the term (a wildcard's)
-          merged_.mergeUnion(*node->hitList, positions_);
-          node->hitList->copy(merged_);
-        }
-      }
-      e.hits = e.reader.positionCount();
-      if (hitDetails) hitDetails->add((e.word + ", " + std::to_string(e.hits)).c_str());
-      e.currentDoc = e.reader.getId();
+      continue;
     }
+    SearchNode* node = terms_ ? terms_[e.termNumber] : nullptr;
+    Further* further = nullptr;
+    for (size_t i = 0; node && i < gathering; ++i)
+      if (further_[i].node == node) further = &further_[i];
+    if (node && node->hitList && node->hitList->getCount() == 0 && !further) {
+      e.reader.readList(*node->hitList);  // the term's first word here: read straight in
+    } else if (node && node->hitList) {
+      // A further word of the term (a wildcard's): its positions are
+      // gathered with the term's others and merged in once, below.
+      if (!further) {
+        if (gathering == further_.size()) further_.emplace_back();
+        further = &further_[gathering++];
+        further->node = node;
+        further->positions.clear();
+        further->ends.clear();
+      }
+      e.reader.readList(further->positions);
+      further->ends.push_back(further->positions.size());
+    } else {
+      positions_.clear();
+      e.reader.readList(positions_);
+    }
+    e.hits = e.reader.positionCount();
+    if (hitDetails) hitDetails->add((e.word + ", " + std::to_string(e.hits)).c_str());
+    e.currentDoc = e.reader.getId();
+  }
+  // Each term's hit list and the lists of its further words merged, highest
+  // position first, as one mergeUnion after another would leave them.
+  for (size_t i = 0; i < gathering; ++i) {
+    Further& f = further_[i];
+    CiteTable& list = *f.node->hitList;
+    std::vector<int32_t>& merged = unionRuns_[0];
+    merged.clear();
+    for (DListNode* node = list.firstNode(); node != nullptr && !list.isHeader(node); node = node->next)
+      if (node->block != nullptr && node->block->count > 0)
+        merged.insert(merged.end(), node->block->values, node->block->values + node->block->count);
+    size_t from = 0;
+    for (const size_t end : f.ends) {
+      std::vector<int32_t>& out = unionRuns_[1];
+      out.resize(merged.size() + (end - from));
+      const int32_t *a = merged.data(), *aEnd = a + merged.size();
+      const int32_t *b = f.positions.data() + from, *bEnd = f.positions.data() + end;
+      int32_t* o = out.data();
+      while (a < aEnd && b < bEnd) {
+        const int32_t x = *a, y = *b;
+        *o++ = x > y ? x : y;
+        a += x >= y;
+        b += y >= x;
+      }
+      o = std::copy(a, aEnd, o);
+      o = std::copy(b, bEnd, o);
+      out.resize(static_cast<size_t>(o - out.data()));
+      merged.swap(out);
+      from = end;
+    }
+    list.clear();
+    list.appendValues(merged.data(), static_cast<int32_t>(merged.size()));
   }
   settle();
   atTop_.clear();
@@ -426,6 +470,59 @@ int32_t WordRefTable::advanceCounting() {
   settle();
   atTop_.clear();
   return count;
+}
+
+bool WordRefTable::countInPlace(int32_t& count) {
+  const size_t n = atTop_.size();
+  if (n == 0) return false;
+  if (inPlace_.size() < n) inPlace_.resize(n);
+  size_t total = 0;
+  bool whole = true;  // every list in one piece
+  for (size_t i = 0; i < n; ++i) {
+    RefReader& reader = entries_[static_cast<size_t>(atTop_[i])]->reader;
+    InPlace& p = inPlace_[i];
+    p.whole = reader.viewList(p.view);
+    if (p.whole) {
+      p.count = p.view.count;
+    } else if (reader.viewPieces(p.pieces)) {
+      p.count = piecesCount(p.pieces);
+      whole = false;
+    } else {
+      return false;
+    }
+    total += p.count;
+  }
+  if (whole && n <= 2) {
+    count = static_cast<int32_t>(total);
+    if (n == 2) count -= commonPositions(inPlace_[0].view, inPlace_[1].view);
+    return true;
+  }
+  // Decoded one run after another, as countRead reads them.
+  counted_.resize(total);
+  runEnds_.resize(n);
+  int32_t* out = counted_.data();
+  for (size_t i = 0; i < n; ++i) {
+    const InPlace& p = inPlace_[i];
+    if (p.whole) {
+      out = p.view.decode(out);
+    } else {
+      for (const RefReader::ListView& piece : p.pieces) out = piece.decode(out);
+    }
+    runEnds_[i] = static_cast<size_t>(out - counted_.data());
+  }
+  count = countDistinct();
+  return true;
+}
+
+void WordRefTable::passCounted() {
+  for (size_t i = 0; i < atTop_.size(); ++i) {
+    Entry& e = *entries_[static_cast<size_t>(atTop_[i])];
+    const InPlace& p = inPlace_[i];
+    e.currentDoc = p.whole ? e.reader.passList(p.view) : e.reader.passPieces(p.pieces);
+    e.hits = static_cast<int32_t>(p.count);
+  }
+  settle();
+  atTop_.clear();
 }
 
 int32_t WordRefTable::countRead() {

@@ -129,6 +129,12 @@ class WordRefTable {
   // there. One entry's count comes from its list without decoding it; two
   // lists are compared where they lie; more are decoded and merged.
   int32_t advanceCounting();
+  // The count advanceCounting gives for the entries at the top document
+  // when their lists lie whole in their blocks, with nothing moved yet:
+  // then either passCounted moves them on as advanceCounting would, or
+  // advance reads them. False when they do not lie so.
+  bool countInPlace(int32_t& count);
+  void passCounted();
   // The two entries there are, as an OR of their terms takes them: the
   // next document either stands at (0 at the end), its count in count and
   // both moved on, as top and advanceCounting give them.
@@ -244,12 +250,25 @@ class WordRefTable {
   std::vector<uint32_t> topSlots_;               // heap nodes of the entries in atTop_, rising
   size_t topCount_ = 0;                          // of them
   CiteTable positions_;                          // advance: a word's positions in the document
-  CiteTable merged_;                             // advance: a term's positions merged
+  struct Further {                               // advance: a term's words after its first one there
+    SearchNode* node = nullptr;
+    std::vector<int32_t> positions;  // the words' lists one after another
+    std::vector<size_t> ends;        // where each ends
+  };
+  std::vector<Further> further_;
+  std::vector<int32_t> unionRuns_[2];            // advance: a term's lists merged so far
   std::vector<int32_t> counted_;                 // advanceCounting: the entries' positions
   std::vector<size_t> runEnds_;                  // where each entry's positions end there
   std::vector<int32_t> mergedRuns_[2];           // countDistinct: runs merged so far
   std::vector<size_t> mergedEnds_[2];            // and where each ends
   std::vector<RefReader::ListView> pieces_[2];   // advanceCounting: two entries' lists in pieces
+  struct InPlace {                               // countInPlace: an entry's list at the top document
+    bool whole = false;                          // in view, else in pieces
+    RefReader::ListView view;
+    std::vector<RefReader::ListView> pieces;
+    uint32_t count = 0;
+  };
+  std::vector<InPlace> inPlace_;
   // countPhrase: a word's positions in the document, where they lie when
   // in one piece, else taken out of the pieces.
   struct PhraseList {

@@ -217,8 +217,11 @@ TEST(WordRefTable, TheWordsOfATermMeetInEachDocument) {
       }
       lists.push_back(refs.add(docs));
     }
-    for (bool counting : {false, true}) {
-      SCOPED_TRACE(counting);
+    // Read whole, only counted, or counted where they lie and then passed
+    // over, or read for every third document.
+    enum Mode { kRead, kCount, kInPlace };
+    for (Mode mode : {kRead, kCount, kInPlace}) {
+      SCOPED_TRACE(mode);
       lxhSearchJob job;
       Terms terms;
       SearchNode* t0 = terms.add();
@@ -229,19 +232,32 @@ TEST(WordRefTable, TheWordsOfATermMeetInEachDocument) {
       std::vector<std::pair<int32_t, int32_t>> seen, expected;  // document, positions
       for (auto it = want.rbegin(); it != want.rend(); ++it)
         expected.emplace_back(it->first, static_cast<int32_t>(it->second.size()));
+      int32_t passed = 0;
       for (int32_t d = table.top(); d != 0; d = table.top()) {
         EXPECT_EQ(t0->documentId, d);
-        if (counting) {
+        int32_t count = -1;
+        const bool inPlace = mode == kInPlace && table.countInPlace(count);
+        if (mode == kCount) {
           seen.emplace_back(d, table.advanceCounting());
+        } else if (inPlace && d % 3 != 0) {
+          table.passCounted();
+          seen.emplace_back(d, count);
+          ++passed;
         } else {
           t0->hitList->clear();
           table.advance(false, nullptr);
           const std::vector<int32_t> got = values(*t0->hitList);
           EXPECT_EQ(got, std::vector<int32_t>(want[d].rbegin(), want[d].rend())) << d;
+          if (inPlace) {
+            EXPECT_EQ(count, static_cast<int32_t>(got.size())) << d;
+          }
           seen.emplace_back(d, static_cast<int32_t>(got.size()));
         }
       }
       EXPECT_EQ(seen, expected);
+      if (mode == kInPlace) {
+        EXPECT_GT(passed, 0);
+      }
     }
   }
 }
@@ -328,6 +344,36 @@ TEST(WordRefTable, TwoWordsInPiecesCountTheUnionOfTheirPositions) {
   for (int32_t d = table.top(); d != 0; d = table.top(), ++seen)
     EXPECT_EQ(table.advanceCounting(), static_cast<int32_t>(union_[d].size())) << d;
   EXPECT_EQ(seen, union_.size());
+  // Counted where they lie, in pieces too, then passed over, or read for
+  // every other document: the same counts, and the union read.
+  WordRefTable inPlace(&job, refs.file(), terms.array.data(), 100, "Ix");
+  ASSERT_EQ(inPlace.addWord(0, lists[0], "a"), 0);
+  ASSERT_EQ(inPlace.addWord(1, lists[1], "b"), 0);
+  inPlace.initHeap();
+  seen = 0;
+  size_t counted = 0;
+  for (int32_t d = inPlace.top(); d != 0; d = inPlace.top(), ++seen) {
+    const std::vector<int32_t> want(union_[d].rbegin(), union_[d].rend());
+    int32_t count = -1;
+    if (inPlace.countInPlace(count)) {
+      ++counted;
+      EXPECT_EQ(count, static_cast<int32_t>(want.size())) << d;
+      if (d % 2 == 0) {
+        inPlace.passCounted();
+        continue;
+      }
+    }
+    terms.array[0]->hitList->clear();
+    terms.array[1]->hitList->clear();
+    inPlace.advance(false, nullptr);
+    std::set<int32_t> got;
+    for (SearchNode* t : {terms.array[0], terms.array[1]})
+      if (t->documentId == d)
+        for (int32_t p : values(*t->hitList)) got.insert(p);
+    EXPECT_EQ(std::vector<int32_t>(got.rbegin(), got.rend()), want) << d;
+  }
+  EXPECT_EQ(seen, union_.size());
+  EXPECT_GT(counted, seen / 2);
   // Taken as an OR of the two, the same documents and counts.
   WordRefTable either(&job, refs.file(), terms.array.data(), 100, "Ix");
   ASSERT_EQ(either.addWord(0, lists[0], "a"), 0);
@@ -578,8 +624,11 @@ TEST(WordRefTable, ManyWordsInADocumentCountEachPositionOnce) {
     std::vector<std::pair<int32_t, int32_t>> expected;
     for (auto it = want.rbegin(); it != want.rend(); ++it)
       expected.emplace_back(it->first, static_cast<int32_t>(it->second.size()));
-    for (bool counting : {false, true}) {
-      SCOPED_TRACE(counting);
+    // Read whole, only counted, or counted where they lie and then passed
+    // over, or read for every third document.
+    enum Mode { kRead, kCount, kInPlace };
+    for (Mode mode : {kRead, kCount, kInPlace}) {
+      SCOPED_TRACE(mode);
       lxhSearchJob job;
       Terms terms;
       SearchNode* t0 = terms.add();
@@ -588,11 +637,20 @@ TEST(WordRefTable, ManyWordsInADocumentCountEachPositionOnce) {
       table.initHeap();
       std::vector<std::pair<int32_t, int32_t>> seen;
       for (int32_t d = table.top(); d != 0; d = table.top()) {
-        if (counting) {
+        int32_t count = -1;
+        const bool inPlace = mode == kInPlace && table.countInPlace(count);
+        if (mode == kCount) {
           seen.emplace_back(d, table.advanceCounting());
+        } else if (inPlace && d % 3 != 0) {
+          table.passCounted();
+          seen.emplace_back(d, count);
         } else {
           t0->hitList->clear();
           table.advance(false, nullptr);
+          EXPECT_EQ(values(*t0->hitList), std::vector<int32_t>(want[d].rbegin(), want[d].rend())) << d;
+          if (inPlace) {
+            EXPECT_EQ(count, t0->hitList->getCount()) << d;
+          }
           seen.emplace_back(d, t0->hitList->getCount());
         }
       }
