@@ -173,23 +173,7 @@ AnsiFileParser::AnsiFileParser(lxhInputSource* source, const char* typeName, uin
       decoder_(typeId == 203 ? AnsiTextDecoder::kWindows1252 : AnsiTextDecoder::kUndecided) {}
 
 void AnsiFileParser::topUp() {
-  while (!lineEnds_ && line_.size() < kLineBuffer - 1) {
-    if (reader_.atEnd()) {
-      lineEnds_ = true;
-      break;
-    }
-    const int32_t c = reader_.getc();
-    if (c == '\n' || c == '\r' || c == 0) {
-      // A CR LF or LF CR pair is one line end.
-      if (!reader_.atEnd()) {
-        const int32_t next = reader_.getc();
-        if (!(next == '\n' || next == '\r' || next == 0) || next == c) reader_.unget();
-      }
-      lineEnds_ = true;
-      break;
-    }
-    line_.push_back(static_cast<char>(c));
-  }
+  if (!lineEnds_ && line_.size() < kLineBuffer - 1) lineEnds_ = reader_.readLinePart(line_, kLineBuffer - 1);
 }
 
 uint32_t AnsiFileParser::cutAfterBlank(uint32_t n) const {

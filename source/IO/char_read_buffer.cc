@@ -115,6 +115,30 @@ Line& CharReadBuffer::readLineInto(Line& line) {
   return line;
 }
 
+bool CharReadBuffer::readLinePart(std::string& line, size_t most) {
+  while (line.size() < most) {
+    if (atEnd()) return true;
+    const uint8_t* start = buffer_ + readPos_;
+    const size_t want = most - line.size();
+    const uint8_t* stop = start + (static_cast<size_t>(available_) < want ? static_cast<size_t>(available_) : want);
+    const uint8_t* p = start;
+    while (p < stop && !isLineEnd(*p)) ++p;
+    const auto n = static_cast<int32_t>(p - start);
+    line.append(reinterpret_cast<const char*>(start), static_cast<size_t>(n));
+    readPos_ += n;
+    available_ -= n;
+    if (p < stop) {
+      const int32_t end = getc();
+      if (!atEnd()) {
+        const int32_t c = getc();
+        if (!isLineEnd(c) || c == end) unget();  // not the second half of a CR LF / LF CR pair
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
 int32_t CharReadBuffer::skipTo(const char* text, DString* collect) {
   const unsigned char* upper = lx::upperMap();
   XString pattern(text);

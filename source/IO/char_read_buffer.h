@@ -7,7 +7,9 @@
 // RwBuffer is the same buffer filled by its owner with append and put calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 class DString;
 class XString;
@@ -52,6 +54,10 @@ class CharReadBuffer {
   // CR LF or LF CR pair counts as one line end. At the end the line is empty.
   XString& readLine(XString& line);
   DString& readLine(DString& line);  // the same; the line grows as needed
+  // Appends the bytes of the current line to line until the line ends or
+  // line holds most bytes. True when the line ended there: its end passed
+  // over as readLine passes it, or the end of the input.
+  bool readLinePart(std::string& line, size_t most);
 
   // Reads up to and including the next occurrence of text, compared without
   // case, appending every byte read to collect when given (zero bytes

@@ -76,6 +76,52 @@ TEST(CharReadBuffer, ReadLineCutsAtTheStringCapacityButConsumesTheLine) {
   EXPECT_STREQ(in.readLine(line).text(), "next");
 }
 
+// Lines taken in parts of at most `most` bytes come out as readLine gives
+// them whole: a part that is not the line's last fills its limit, and a
+// line end at the limit ends the line on the next part.
+TEST(CharReadBuffer, ReadLinePartGivesTheLinesOfReadLineInParts) {
+  const std::string texts[] = {std::string("a\r\nb\n\nc", 7), std::string("x\n\ry\r\rz\0w\r\0v", 13),
+                               "abcdef\r\ngh\n\rij", "abcd\nefgh\r\n\r\n", "one line without its end"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    ChunkedBuffer whole(text, 64);
+    const std::vector<std::string> want = allLines(whole);
+    for (size_t most : {1u, 2u, 4u, 100u}) {
+      for (int32_t chunk : {64, 1, 3}) {
+        SCOPED_TRACE(most);
+        SCOPED_TRACE(chunk);
+        ChunkedBuffer in(text, chunk);
+        std::vector<std::string> lines;
+        std::string line;
+        while (!in.atEnd()) {
+          std::string part;
+          const bool ended = in.readLinePart(part, most);
+          ASSERT_LE(part.size(), most);
+          if (!ended) {
+            ASSERT_EQ(part.size(), most);
+          }
+          line += part;
+          if (ended) {
+            lines.push_back(line);
+            line.clear();
+          }
+        }
+        if (!line.empty()) lines.push_back(line);
+        EXPECT_EQ(lines, want);
+      }
+    }
+  }
+  // It appends to what the line holds, up to the limit in all.
+  CharReadBuffer in("defg\nh", 6);
+  std::string line = "abc";
+  EXPECT_FALSE(in.readLinePart(line, 5));
+  EXPECT_EQ(line, "abcde");
+  EXPECT_TRUE(in.readLinePart(line, 10));
+  EXPECT_EQ(line, "abcdefg");
+  EXPECT_TRUE(in.readLinePart(line, 10));
+  EXPECT_EQ(line, "abcdefgh");
+}
+
 TEST(CharReadBuffer, SkipToMatchesWithoutCase) {
   struct Case {
     const char* stream;
