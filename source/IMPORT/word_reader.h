@@ -176,7 +176,6 @@ class alignas(64) WordReadAhead {
   std::thread thread_;
   std::unique_ptr<Chunk> chunks_[kChunks];
 
-
   alignas(64) Chunk* filling_ = nullptr;  // the thread's
   Hold hold_;                             // the thread's
   WordBuf refused_;                       // the thread's: where words that map to nothing are told of

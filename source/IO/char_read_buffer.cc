@@ -86,31 +86,35 @@ XString& CharReadBuffer::readLine(XString& line) { return readLineInto(line); }
 
 DString& CharReadBuffer::readLine(DString& line) { return readLineInto(line); }
 
+const uint8_t* CharReadBuffer::lineRun(const uint8_t* p, const uint8_t* stop) {
+  while (p < stop && !isLineEnd(*p)) ++p;
+  return p;
+}
+
+void CharReadBuffer::passLineEnd() {
+  const int32_t end = getc();
+  if (atEnd()) return;
+  const int32_t c = getc();
+  if (!isLineEnd(c) || c == end) unget();  // not the second half of a CR LF / LF CR pair
+}
+
 template <typename Line>
 Line& CharReadBuffer::readLineInto(Line& line) {
   line.clear();
-  int32_t end = -1;
-  while (end < 0 && !atEnd()) {
+  while (!atEnd()) {
     // The line's bytes in the buffer go in at once, up to its end or the
     // buffer's.
     const uint8_t* start = buffer_ + readPos_;
     const uint8_t* stop = start + available_;
-    const uint8_t* p = start;
-    while (p < stop && !isLineEnd(*p)) ++p;
+    const uint8_t* p = lineRun(start, stop);
     const auto n = static_cast<int32_t>(p - start);
     if (n > 0) line.appendBytes(start, n);
+    readPos_ += n;
+    available_ -= n;
     if (p < stop) {
-      end = *p;
-      readPos_ += n + 1;
-      available_ -= n + 1;
-    } else {
-      readPos_ += n;
-      available_ = 0;
+      passLineEnd();
+      break;
     }
-  }
-  if (end >= 0 && !atEnd()) {
-    const int32_t c = getc();
-    if (!isLineEnd(c) || c == end) unget();  // not the second half of a CR LF / LF CR pair
   }
   return line;
 }
@@ -121,18 +125,13 @@ bool CharReadBuffer::readLinePart(std::string& line, size_t most) {
     const uint8_t* start = buffer_ + readPos_;
     const size_t want = most - line.size();
     const uint8_t* stop = start + (static_cast<size_t>(available_) < want ? static_cast<size_t>(available_) : want);
-    const uint8_t* p = start;
-    while (p < stop && !isLineEnd(*p)) ++p;
+    const uint8_t* p = lineRun(start, stop);
     const auto n = static_cast<int32_t>(p - start);
     line.append(reinterpret_cast<const char*>(start), static_cast<size_t>(n));
     readPos_ += n;
     available_ -= n;
     if (p < stop) {
-      const int32_t end = getc();
-      if (!atEnd()) {
-        const int32_t c = getc();
-        if (!isLineEnd(c) || c == end) unget();  // not the second half of a CR LF / LF CR pair
-      }
+      passLineEnd();
       return true;
     }
   }

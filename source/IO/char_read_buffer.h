@@ -73,6 +73,10 @@ class CharReadBuffer {
  protected:
   template <typename Line>
   Line& readLineInto(Line& line);
+  // The first line end in [p, stop), else stop.
+  static const uint8_t* lineRun(const uint8_t* p, const uint8_t* stop);
+  // Reads the line end that is next, and its partner of a CR LF or LF CR pair.
+  void passLineEnd();
 
   uint8_t* buffer_;    // size_ + 2 bytes, owned
   int32_t size_;       // usable bytes of the buffer

@@ -327,11 +327,10 @@ class SearchReference : public ::testing::Test {
     return searcher_ != nullptr;
   }
 
-  // Runs the request as a search page does: a result set that keeps the n
-  // best documents, their records read afterwards, on the searcher kept
-  // for every request.
-  Answer searchBest(const std::string& text, int32_t n) {
-    Answer answer;
+  // Runs the request through lxhsDoSearchJob, adjust setting the job's
+  // own fields first; its result and errors into answer.
+  template <typename Adjust>
+  void run(const std::string& text, Answer& answer, const Adjust& adjust) {
     lxhErrorHandler errors(20, 4000);
     lxhSearchJob job;
     std::snprintf(job.request, sizeof job.request, "%s", text.c_str());
@@ -339,15 +338,25 @@ class SearchReference : public ::testing::Test {
     job.indexesToSearch = engine_.indexList();
     job.action.searchIndexes = 1;
     job.errorHandler = &errors;
-    job.searchHandle = searcher_;
-    job.output.listingFlags = lxhSearchJob::kResultsInMemory;
-    job.searchFlags = lxhSearchJob::lxhSearchDelayDocInfo;
-    job.maxFilesToRetrieve = static_cast<int16_t>(n);
-    lxhSearchResultsHandle set = lxhSR_Alloc(n, 0);
-    job.resultsHandle = set;
+    adjust(job);
     lxhsDoSearchJob(&job, &answer.result);
     for (int32_t i = 0; i < errors.count; ++i)
       if (errors.getCode(i) != kNoFilesRetrieved) answer.errors += std::string(errors.getMessage(i)) + "\n";
+  }
+
+  // Runs the request as a search page does: a result set that keeps the n
+  // best documents, their records read afterwards, on the searcher kept
+  // for every request.
+  Answer searchBest(const std::string& text, int32_t n) {
+    Answer answer;
+    lxhSearchResultsHandle set = lxhSR_Alloc(n, 0);
+    run(text, answer, [&](lxhSearchJob& job) {
+      job.searchHandle = searcher_;
+      job.output.listingFlags = lxhSearchJob::kResultsInMemory;
+      job.searchFlags = lxhSearchJob::lxhSearchDelayDocInfo;
+      job.maxFilesToRetrieve = static_cast<int16_t>(n);
+      job.resultsHandle = set;
+    });
     int32_t kept = 0, hits = 0;
     lxhSR_GetCounts(set, &kept, &answer.total, &hits);
     for (int32_t i = 0; i < kept; ++i) {
@@ -369,24 +378,16 @@ class SearchReference : public ::testing::Test {
   // Runs the request; counting only: no hits wanted, only their counts.
   Answer search(const std::string& text, bool countingOnly) {
     Answer answer;
-    lxhErrorHandler errors(20, 4000);
-    lxhSearchJob job;
-    std::snprintf(job.request, sizeof job.request, "%s", text.c_str());
-    if (text.size() >= sizeof job.request) job.request2 = text.c_str();
-    job.indexesToSearch = engine_.indexList();
-    job.action.searchIndexes = 1;
-    job.errorHandler = &errors;
-    job.pReportCallBack = &collect;
-    job.pReportData = &answer;
-    if (countingOnly) {
-      // Results in memory without a result set, and found documents without
-      // their records: nobody sees the hits.
-      job.output.listingFlags = lxhSearchJob::kResultsInMemory;
-      job.searchFlags = lxhSearchJob::lxhSearchDelayDocInfo;
-    }
-    lxhsDoSearchJob(&job, &answer.result);
-    for (int32_t i = 0; i < errors.count; ++i)
-      if (errors.getCode(i) != kNoFilesRetrieved) answer.errors += std::string(errors.getMessage(i)) + "\n";
+    run(text, answer, [&](lxhSearchJob& job) {
+      job.pReportCallBack = &collect;
+      job.pReportData = &answer;
+      if (countingOnly) {
+        // Results in memory without a result set, and found documents
+        // without their records: nobody sees the hits.
+        job.output.listingFlags = lxhSearchJob::kResultsInMemory;
+        job.searchFlags = lxhSearchJob::lxhSearchDelayDocInfo;
+      }
+    });
     return answer;
   }
 
