@@ -466,11 +466,15 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
   const bool keepHits = searcher_->keepsHits();
   // Nor are the positions needed for the score when it is the hit count.
   const bool positionsWanted = keepHits || tree_->hasExpansionWords || tree_->hasUserWeights;
+  // Only the documents a best-N filter keeps need their hits, and the score
+  // is the hit count: the others are only counted.
+  const bool keptOnly = keepHits && searcher_->keepsOnlyKeptHits() && !tree_->hasExpansionWords &&
+                        !tree_->hasUserWeights && !withDetails;
   bool prepared = false;
   // A request that is one phrase of words, only counted: its words' lists
   // are compared where they lie (the terms of its words, the last first).
   std::vector<int32_t> phrase;
-  if (!positionsWanted && !withDetails && root_->kind == xnkPHRASE) {
+  if ((!positionsWanted || keptOnly) && !withDetails && root_->kind == xnkPHRASE) {
     for (SearchNode* n = root_; n; n = n->left) {
       const int32_t term = termOf(*tree_, n);
       if (n->kind != xnkPHRASE || n->noise || !n->hitList || term < 0) {
@@ -517,8 +521,19 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
     }
     int32_t hitCount = 0;
     bool match;
-    if (!phrase.empty() && words_->countPhrase(phrase, hitCount)) {
+    bool withHits = keepHits;  // this document's hits are kept
+    if (!phrase.empty() && words_->countPhrase(phrase, hitCount, !keptOnly)) {
       match = hitCount > 0;
+      if (keptOnly) {
+        withHits = match && searcher_->keepsHitsOf(hitCount);
+        if (withHits) {
+          filled = true;
+          words_->advance(false, hitDetails);
+          match = evaluatePositions(root_, hits_, d, hitCount);
+        } else {
+          words_->passPhrase();
+        }
+      }
     } else {
       filled = true;
       words_->advance(false, hitDetails);
@@ -532,16 +547,19 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
       }
     }
     if (!match) continue;
-    if (readRecords || keepHits || !prepared) {
+    if (readRecords || withHits || !prepared) {
       if (!prepareFound(d, readRecords)) continue;
       // Without records or hits to keep, the next document needs nothing
       // of this one cleared.
-      prepared = !readRecords && !keepHits;
+      prepared = !readRecords && !withHits;
     }
     found().DocId = static_cast<uint32_t>(d);
-    if (keepHits) found().hits.copy(hits_);
+    if (withHits) found().hits.copy(hits_);
     found().HitCount = static_cast<uint32_t>(hitCount);
-    found().Score = static_cast<uint32_t>(positionsWanted ? score(static_cast<int32_t>(found().WordCount)) : hitCount);
+    // A document only counted has its hit count as its score.
+    const bool onlyCounted = keptOnly && !withHits;
+    found().Score =
+        static_cast<uint32_t>(positionsWanted && !onlyCounted ? score(static_cast<int32_t>(found().WordCount)) : hitCount);
     if (hitDetails) found().HitDetails = details;
     if (searcher_->writeFound(found()) != 0) break;
   }

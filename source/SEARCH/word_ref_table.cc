@@ -540,7 +540,7 @@ int32_t WordRefTable::countRead() {
   return countDistinct();
 }
 
-bool WordRefTable::countPhrase(const std::vector<int32_t>& chain, int32_t& count) {
+bool WordRefTable::countPhrase(const std::vector<int32_t>& chain, int32_t& count, bool move) {
   const size_t n = chain.size();
   if (n < 2 || atTop_.size() != n) return false;
   if (phrasePieces_.size() < n) {
@@ -611,15 +611,19 @@ bool WordRefTable::countPhrase(const std::vector<int32_t>& chain, int32_t& count
     emitted += h - (start > previousEnd ? start - 1 : previousEnd);
     previousEnd = h;
   }
-  for (size_t k = 0; k < n; ++k) {
+  count = emitted;
+  if (move) passPhrase();
+  return true;
+}
+
+void WordRefTable::passPhrase() {
+  for (size_t k = 0; k < phraseEntries_.size(); ++k) {
     Entry& entry = *phraseEntries_[k];
     entry.currentDoc = entry.reader.passPieces(phrasePieces_[k]);
     entry.hits = static_cast<int32_t>(phraseLists_[k].count);
   }
   settle();
   atTop_.clear();
-  count = emitted;
-  return true;
 }
 
 int32_t WordRefTable::commonPositions(const RefReader::ListView& a, const RefReader::ListView& b) {

@@ -151,7 +151,10 @@ class WordRefTable {
   // where occurrences overlap. Then every entry moves on as advanceCounting
   // moves it. False, with nothing moved, when the entries or the lists do
   // not allow it.
-  bool countPhrase(const std::vector<int32_t>& chain, int32_t& count);
+  // With move false the entries stay where they are: then passPhrase
+  // moves them on, or advance reads them.
+  bool countPhrase(const std::vector<int32_t>& chain, int32_t& count, bool move = true);
+  void passPhrase();
 
   bool ready() const { return ready_; }
   int32_t count() const { return static_cast<int32_t>(entries_.size()); }

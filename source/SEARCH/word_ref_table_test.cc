@@ -551,7 +551,7 @@ TEST(WordRefTable, APhraseOverDocumentsSplitAcrossRunsCountsInPlace) {
   refs.add({{1, std::vector<int32_t>(40, 1)}});
   lxhSearchJob job;
   Terms inPlace, whole;
-  phraseOf(inPlace, 3);
+  SearchNode* inPlaceRoot = phraseOf(inPlace, 3);
   SearchNode* root = phraseOf(whole, 3);
   WordRefTable a(&job, refs.file(), inPlace.array.data(), 0, "Ix");
   WordRefTable b(&job, refs.file(), whole.array.data(), 0, "Ix");
@@ -562,7 +562,7 @@ TEST(WordRefTable, APhraseOverDocumentsSplitAcrossRunsCountsInPlace) {
   const std::vector<int32_t> chain = {2, 1, 0};
   a.initHeap();
   b.initHeap();
-  int32_t counted = 0, nonzero = 0;
+  int32_t counted = 0, nonzero = 0, read = 0;
   for (int32_t d = a.top(); d != 0; d = a.top()) {
     ASSERT_EQ(b.top(), d);
     for (SearchNode* n : whole.array) n->hitList->clear();
@@ -576,15 +576,29 @@ TEST(WordRefTable, APhraseOverDocumentsSplitAcrossRunsCountsInPlace) {
     ++counted;
     if (want > 0) ++nonzero;
     int32_t got = -1;
-    if (!a.countPhrase(chain, got)) {
+    // Every other document counted without moving: then passed over, or
+    // read and evaluated as if it had not been counted.
+    const bool stay = d % 2 == 0;
+    if (!a.countPhrase(chain, got, !stay)) {
       EXPECT_TRUE(lasts.count(d)) << d;
       a.advance(true, nullptr);
       continue;
     }
     EXPECT_EQ(got, want) << d;
+    if (stay && d % 4 == 0) {
+      a.passPhrase();
+    } else if (stay) {
+      for (SearchNode* n : inPlace.array) n->hitList->clear();
+      a.advance(false, nullptr);
+      int32_t again = -1;
+      countPositions(inPlaceRoot, d, again);
+      EXPECT_EQ(again, want) << d;
+      ++read;
+    }
   }
   EXPECT_GT(counted, 40);
   EXPECT_GT(nonzero, 4);
+  EXPECT_GT(read, 5);
 }
 
 // More than two words in one document, counted: positions that two words
