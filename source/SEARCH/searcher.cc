@@ -248,15 +248,14 @@ int16_t Searcher::doSearch(lxhSearchJob& job) {
   return job.fileCount > 0 && finished == 0 && !faulted_ ? 0 : -1;
 }
 
-bool Searcher::keepsHits() const {
-  if (writer_ && writer_->isActive()) return true;
+bool Searcher::callbackSeesHits() const {
   return job_ && job_->pReportCallBack && !(job_->searchFlags & lxhSearchJob::lxhSearchDelayDocInfo);
 }
 
+bool Searcher::keepsHits() const { return (writer_ && writer_->isActive()) || callbackSeesHits(); }
+
 bool Searcher::keepsOnlyKeptHits() const {
-  const bool callbackHits =
-      job_ && job_->pReportCallBack && !(job_->searchFlags & lxhSearchJob::lxhSearchDelayDocInfo);
-  return !callbackHits && writer_ && writer_->isActive() && writer_->filter() != nullptr;
+  return !callbackSeesHits() && writer_ && writer_->isActive() && writer_->filter() != nullptr;
 }
 
 bool Searcher::keepsHitsOf(int32_t score) const {

@@ -86,6 +86,8 @@ class Searcher {
   void setSearchLimit(int32_t n) { searchLimit_ = n; }
 
  private:
+  // The callback is handed each found document with its hits.
+  bool callbackSeesHits() const;
   // writeFound's message for a document whose information is not delayed.
   __attribute__((noinline)) int32_t sendFound(RetrDocInfo& doc);
   int checkAbortSlow();
