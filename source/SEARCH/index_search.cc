@@ -395,6 +395,10 @@ int32_t IndexSearch::searchCounting(bool readRecords, bool keptHits) {
   const auto takeCounted = [&](int32_t d) {
     int32_t count = 0;
     if (!keptHits) return take(d, words_->advanceCounting());
+    if (!isDocumentId(d)) {  // its positions are not used either
+      words_->advance(true, nullptr);
+      return true;
+    }
     if (words_->countInPlace(count) && !searcher_->keepsHitsOf(count)) {
       words_->passCounted();
       return take(d, count);

@@ -145,11 +145,17 @@ int16_t indexJob(const std::string& index, const std::string& docs, bool create,
 }
 
 // Runs a request into a result set and reads every item found; the job's
-// result.
-int16_t search(const std::string& index, const char* request, const JobHooks& hooks = {}) {
+// result. With best, the set keeps the best documents only and their
+// records are read afterwards, as a search page takes them.
+int16_t search(const std::string& index, const char* request, const JobHooks& hooks = {}, int16_t best = 0) {
   const std::string list = index + std::string(2, '\0');
-  lxhSearchResultsHandle results = lxhSR_Alloc(0, 1);
+  lxhSearchResultsHandle results = lxhSR_Alloc(best, 1);
   lxhSearchJob job;
+  if (best > 0) {
+    job.maxFilesToRetrieve = best;
+    job.searchFlags = lxhSearchJob::lxhSearchDelayDocInfo;
+    job.output.listingFlags = lxhSearchJob::kResultsInMemory;
+  }
   job.errorHandler = hooks.errors;
   job.pReportCallBack = hooks.callback;
   job.pReportData = hooks.data;
@@ -389,10 +395,12 @@ TEST_F(DamagedCopy, AReferenceFileOfFFIsReportedNotCountedAsWords) {
   const std::string refs = file("INDEX_R.IX");
   const size_t size = fs::file_size(refs);
   std::ofstream(refs, std::ios::binary | std::ios::trunc) << std::string(size, '\xFF');
-  for (const char* request : {"harbour", "harbour lighthouse", "storm w/5 harbour"}) {
-    lxhErrorHandler errors(20, 4000);
-    EXPECT_EQ(search(index_, request, {&errors}), -1) << request;
-    EXPECT_TRUE(holds(errors, 162)) << request;
+  for (const char* request : {"harbour", "harbour lighthouse", "storm w/5 harbour", "harbour or storm"}) {
+    for (int16_t best : {0, 10}) {
+      lxhErrorHandler errors(20, 4000);
+      EXPECT_EQ(search(index_, request, {&errors}, best), -1) << request << ", best " << best;
+      EXPECT_TRUE(holds(errors, 162)) << request << ", best " << best;
+    }
   }
 }
 
