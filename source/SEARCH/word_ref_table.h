@@ -130,9 +130,9 @@ class WordRefTable {
   // lists are compared where they lie; more are decoded and merged.
   int32_t advanceCounting();
   // The count advanceCounting gives for the entries at the top document
-  // when their lists lie whole in their blocks, with nothing moved yet:
-  // then either passCounted moves them on as advanceCounting would, or
-  // advance reads them. False when they do not lie so.
+  // when their lists can be viewed where they lie (whole or in pieces),
+  // with nothing moved yet: then either passCounted moves them on as
+  // advanceCounting would, or advance reads them. False when they cannot.
   bool countInPlace(int32_t& count);
   void passCounted();
   // The two entries there are, as an OR of their terms takes them: the
