@@ -12,7 +12,7 @@ packages=(
   qt6-base-dev libsecret-1-dev gnome-keyring dbus xdg-utils
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(libreoffice-writer-nogui unrtf)
+  packages+=(libreoffice-writer-nogui unrtf html2text)
 fi
 
 missing=()

@@ -6,6 +6,7 @@
 
 #include "API/lxh_options.h"
 #include "IMPORT/alphabet.h"
+#include "IMPORT/html_reader.h"
 #include "SEARCH/search_chars.h"
 #include "IO/io_file.h"
 #include "OBJECTS/message_channel.h"
@@ -380,6 +381,8 @@ void UserOptions::applyLimits() {
   copyString(g.binaryFilterTextChars, binaryFilterTextChars, sizeof g.binaryFilterTextChars);
   g.htmlUseTitleAsName = HtmlUseTitleAsName;
   g.htmlIndexHeadersAsFields = HtmlIndexHeadersAsFields;
+  htmlReaderSwitches().useTitleAsName = HtmlUseTitleAsName;
+  htmlReaderSwitches().indexHeadersAsFields = HtmlIndexHeadersAsFields;
   if (gAppliedHook) gAppliedHook(*this);
 }
 

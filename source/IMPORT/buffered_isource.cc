@@ -10,13 +10,13 @@ BufferedISource::BufferedISource(int32_t bufferSize) : CharReadBuffer(bufferSize
 void BufferedISource::setSource(const lxhInputSource* source) {
   if (source) reader_.setSource(*source);
   clear();
-  atEnd_ = 0;
+  atEnd_ = failed_ = 0;
   nextRead_ = 0;
 }
 
 void BufferedISource::seek(int64_t position) {
   clear();
-  atEnd_ = 0;
+  atEnd_ = failed_ = 0;
   nextRead_ = position < 0 ? 0 : position;
   fill();
 }
@@ -33,6 +33,7 @@ int32_t BufferedISource::fill() {
     return 0;
   }
   atEnd_ = 1;
+  if (n < 0) failed_ = 1;
   return -1;
 }
 

@@ -22,9 +22,12 @@ class BufferedISource : public CharReadBuffer {
   // Byte position of the next character to be read.
   int64_t getPosition() const;
   int64_t size() const { return reader_.size(); }  // the document's whole size
+  // The source answered a read with an error, which ended the reading.
+  bool readFailed() const { return failed_ != 0; }
 
  private:
   uint8_t atEnd_ = 0;             // the source has nothing more
+  uint8_t failed_ = 0;            // ... because a read failed
   int64_t nextRead_ = 0;          // source position of the next fill
   lxhInputSourceReader reader_;   // over the source
 };

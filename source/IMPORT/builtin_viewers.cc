@@ -4,14 +4,17 @@
 #include <new>
 
 #include "IMPORT/binary_text_filter.h"
+#include "IMPORT/crypt_file_reader.h"
 #include "IMPORT/eudora_container.h"
 #include "IMPORT/generic_viewer.h"
+#include "IMPORT/html_reader.h"
 #include "IMPORT/ht_parser.h"
 #include "IMPORT/import_search_report.h"
 #include "IMPORT/import_rtf.h"
 #include "IMPORT/plain_text_import.h"
 #include "IMPORT/text_splitter.h"
 #include "IMPORT/viewer_table.h"
+#include "IMPORT/xml_reader.h"
 #include "IMPORT/zip_file.h"
 #include "OBJECTS/string_list.h"
 #include "OBJECTS/debug_log.h"
@@ -32,6 +35,40 @@ ViewerInfo startRecord(const char* name, uint16_t typeId, uint32_t flags) {
   info.typeId = typeId;
   info.flags = flags;
   return info;
+}
+
+void* makeHtmlViewer(lxhInputSource* source) { return new (std::nothrow) HtmlReader(source); }
+
+void registerHtml() {
+  ViewerInfo info = startRecord(HtmlReader::kTypeName, HtmlReader::kTypeId,
+                                ViewerInfo::kRtfOutput | ViewerInfo::kMarkHtml);
+  GenericViewer::fillViewerInfo(&info);
+  info.recognize = &HtmlReader::recognize;
+  info.makeViewer = &makeHtmlViewer;
+  lxhRegisterViewer(&info);
+}
+
+void* makeXmlViewer(lxhInputSource* source) { return new (std::nothrow) XmlReader(source); }
+
+void registerXml() {
+  ViewerInfo info = startRecord(XmlReader::kTypeName, XmlReader::kTypeId, ViewerInfo::kRtfOutput);
+  GenericViewer::fillViewerInfo(&info);
+  info.recognize = &XmlReader::recognize;
+  info.makeViewer = &makeXmlViewer;
+  lxhRegisterViewer(&info);
+}
+
+void* makeScrambledHtmlViewer(lxhInputSource* source) { return new (std::nothrow) CryptFileReader(source); }
+
+void registerScrambledHtml() {
+  ViewerInfo info = startRecord(CryptFileReader::kTypeName, CryptFileReader::kTypeId,
+                                ViewerInfo::kRtfOutput | ViewerInfo::kMarkHtml);
+  GenericViewer::fillViewerInfo(&info);
+  info.signature = reinterpret_cast<const uint8_t*>(ScrambledSource::kSignature);
+  info.signatureLength = ScrambledSource::kHeaderLength;
+  info.signatureScore = 100;
+  info.makeViewer = &makeScrambledHtmlViewer;
+  lxhRegisterViewer(&info);
 }
 
 const uint8_t kRtfSignature[] = {'{', '\\', 'R', 'T', 'F'};
@@ -120,13 +157,16 @@ void registerBuiltInViewers(const BuiltInViewerSettings& settings) {
   watch.start();
   // Formats of their own come in between as they are added; only the
   // relative order of these rows is fixed here.
+  registerHtml();
   registerRtf();
   registerAnsi(nullptr, 0);  // reachable by type id only
+  registerXml();
   registerAscii();
   registerBinary("Binary (Filtered)", 207, &makeBinaryFilteredImport, &recognizeBinaryFiltered);
   registerBinary("Binary (skipped)", 204, &makeBinarySkippedImport, &recognizeBinarySkipped);
   registerHypertext();
   registerSearchReport();
+  registerScrambledHtml();
   registerTextSplitter(settings.splittingRules);
   registerMailbox();
   ZipRegistration::instance().registerZip(settings.homeFolder, settings.libraryFolder);

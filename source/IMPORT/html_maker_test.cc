@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+
+#include "IMPORT/builtin_viewers.h"
+#include "IMPORT/import_file.h"
+#include "INDEX/field_name_table.h"
+#include "INDEX/text_field_table.h"
+#include "SEARCH/word_buf.h"
+#include "support/temp_dir.h"
 
 TEST(HtmlMakerTest, HeadMetaAndEscapes) {
   HtmlMaker h;
@@ -15,3 +23,52 @@ TEST(HtmlMakerTest, HeadMetaAndEscapes) {
   EXPECT_NE(t.find("<META name=\"From_Name\" content=\"&lt;me&gt;\">"), std::string::npos);
   EXPECT_NE(t.find("x&lt;y"), std::string::npos);
 }
+
+namespace {
+
+// A message written as the mailbox container writes it reads back as a
+// message: its type from the head, its title, its text and its META fields.
+TEST(HtmlMakerTest, AMessageReadsBackWithItsTypeTitleAndFields) {
+  static bool registered = false;
+  if (!registered) {
+    registerBuiltInViewers();
+    registered = true;
+  }
+  HtmlMaker h;
+  h.beginDocument("Tide tables & charts", "Eudora Message", 237);
+  h.putMeta("From", "Harbour Master <master@quay>");
+  h.putMeta("Subject", "Tide tables & charts");
+  h.putText("The spring tide comes at noon.");
+  h.putRaw("</BODY></HTML>");
+  lxtest::TempDir dir;
+  const std::string path = dir.write("message.htm", std::string(h.text(), static_cast<size_t>(h.length())));
+  ImportFile f(nullptr);
+  ASSERT_EQ(f.open(path.c_str()), 0) << f.errorText().text();
+  EXPECT_EQ(f.getTypeId(), 237);
+  EXPECT_STREQ(f.getTypeName(), "Eudora Message");
+  EXPECT_STREQ(f.info().fileInfo.displayName, "Tide tables & charts");
+  FieldNameTable names;
+  TextFieldTable table;
+  FieldTracker tracker(names, table, nullptr);
+  std::map<std::string, std::string> fields;
+  std::string text;
+  WordBuf words;
+  for (;;) {
+    words.clear();
+    if (f.getWords(&words, &tracker) == 0) break;
+    for (uint32_t i = 0; i < words.count(); ++i) {
+      const WordBufEntry& e = words.getEntry(static_cast<int32_t>(i));
+      const std::string word(e.text, static_cast<size_t>(e.length));
+      const char* name = e.fieldId > 0 ? names.getName(static_cast<uint32_t>(e.fieldId)) : nullptr;
+      if (name)
+        fields[name] += (fields[name].empty() ? "" : " ") + word;
+      else
+        text += (text.empty() ? "" : " ") + word;
+    }
+  }
+  EXPECT_EQ(fields["From"], "Harbour Master master quay");
+  EXPECT_EQ(fields["Subject"], "Tide tables charts");
+  EXPECT_NE(text.find("The spring tide comes at noon"), std::string::npos) << text;
+}
+
+}  // namespace

@@ -103,7 +103,10 @@ void RtfMaker::putEscapedText(const char* text) {
 
 void RtfMaker::beginFieldMark(const char* name) {
   appendText("{\\LexhoundField ");
-  for (const char* p = name; p && *p; ++p) appendChar(*p == ' ' ? '_' : *p);
+  for (const char* p = name; p && *p; ++p) {
+    if (*p == '\\' || *p == '{' || *p == '}') appendChar('\\');
+    appendChar(*p == ' ' ? '_' : *p);
+  }
   appendText("}");
 }
 

@@ -67,7 +67,7 @@ class RtfMaker : public TextMaker, public DString {
   // TAB as "\tab ", LF as "\par " and LF, '\\', '{', '}' escaped.
   void putEscapedChar(char c);
   void putEscapedText(const char* text);
-  void beginFieldMark(const char* name);  // blanks of the name become '_'
+  void beginFieldMark(const char* name);  // blanks of the name become '_'; '\\', '{', '}' escaped
   void endFieldMark();
   void beginFieldParagraph();
   void boldOn() { appendText("\\b "); }

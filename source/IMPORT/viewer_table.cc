@@ -196,21 +196,20 @@ ImportBase* ViewerRecord::buildOverViewer(lxhInputSourceReader* reader, MakeView
   if (!isBlank(viewer.displayName))
     copyString(made.fileInfo.displayName, viewer.displayName, sizeof made.fileInfo.displayName);
   if (!isBlank(viewer.title)) copyString(made.fileInfo.title, viewer.title, sizeof made.fileInfo.title);
+  // A viewer that serves several formats may name another one the table
+  // knows under the same name (a page's own type alias); any other id it
+  // reports is its own affair. Else the output may name the type.
+  const ViewerTable& table = table_ ? *table_ : ViewerTable::instance();
+  XString known(viewer.typeId != 0 && viewer.typeId != info_.typeId ? table.getTypeName(viewer.typeId) : "");
   XString alias(64);
   importer->getTypeAlias(alias);
-  if (!alias.isEmpty()) {
+  if (!known.isEmpty() && known.compareNoCase(viewer.typeName) == 0) {
+    made.fileInfo.typeId = viewer.typeId;
+    copyString(made.fileInfo.typeName, known.text(), sizeof made.fileInfo.typeName);
+  } else if (!alias.isEmpty()) {
     // The output names the document's type.
     made.fileInfo.typeId = importer->getTypeId();
     copyString(made.fileInfo.typeName, alias.text(), sizeof made.fileInfo.typeName);
-  } else if (viewer.typeId != 0 && viewer.typeId != info_.typeId) {
-    // A viewer that serves several formats may name another one the table
-    // knows under the same name; any other id it reports is its own affair.
-    const ViewerTable& table = table_ ? *table_ : ViewerTable::instance();
-    XString known(table.getTypeName(viewer.typeId));
-    if (!known.isEmpty() && known.compareNoCase(viewer.typeName) == 0) {
-      made.fileInfo.typeId = viewer.typeId;
-      copyString(made.fileInfo.typeName, known.text(), sizeof made.fileInfo.typeName);
-    }
   }
   return importer;
 }

@@ -419,16 +419,26 @@ int32_t randomInRange(int32_t low, int32_t high) {
 
 // ---- scrambler
 
+void shiftScrambleBytes(uint8_t* bytes, size_t n, const char* key, size_t offset, bool decode) {
+  const size_t keyLen = key ? std::strlen(key) : 0;
+  if (keyLen == 0 || bytes == nullptr) return;
+  // The key is walked from its last byte backwards.
+  size_t k = keyLen - 1 - offset % keyLen;
+  for (size_t i = 0; i < n; ++i) {
+    const int shift = static_cast<unsigned char>(key[k]) % 17;
+    bytes[i] = static_cast<uint8_t>((decode ? bytes[i] - shift : bytes[i] + shift) & 0xFF);
+    k = k == 0 ? keyLen - 1 : k - 1;
+  }
+}
+
 void shiftScramble(XString& out, const char* input, const char* key, bool decode) {
   out.clear();
   if (input == nullptr) return;
-  size_t keyLen = key ? std::strlen(key) : 0;
-  size_t k = keyLen ? keyLen - 1 : 0;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(input); *p; ++p) {
-    int shift = keyLen ? static_cast<unsigned char>(key[k]) % 17 : 0;
-    int c = decode ? *p - shift : *p + shift;
-    out.appendChar(static_cast<char>(c & 0xFF));
-    if (keyLen) k = k == 0 ? keyLen - 1 : k - 1;
+  size_t offset = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(input); *p; ++p, ++offset) {
+    uint8_t c = *p;
+    shiftScrambleBytes(&c, 1, key, offset, decode);
+    out.appendChar(static_cast<char>(c));
   }
 }
 

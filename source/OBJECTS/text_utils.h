@@ -3,6 +3,7 @@
 // counts as white space.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
@@ -117,6 +118,10 @@ int32_t randomInRange(int32_t low, int32_t high);
 // input with each byte shifted by (key byte mod 17), the key walked from its
 // last char backwards; decode shifts the other way.
 void shiftScramble(XString& out, const char* input, const char* key, bool decode);
+// The same over n bytes in place, zeros included, for bytes that stand at
+// offset onwards in the scrambled text: the key position follows the offset,
+// so a text scrambled in pieces reads as one scrambled whole.
+void shiftScrambleBytes(uint8_t* bytes, size_t n, const char* key, size_t offset, bool decode);
 
 // Checks log2 and mulDiv on fixed cases. At the first failure writes the
 // case followed by " >>> FAILED <<<\n", then "Self-Test FAILED\n", and

@@ -248,3 +248,44 @@ TEST_F(ScriptResults, RtfAndHypertextFilesAreFoundByTheirWords) {
 }
 
 }  // namespace
+
+namespace {
+
+// The HTML and XML pages of a folder are indexed with their words and
+// fields: the LibreOffice page's headings, title and META keywords, an XML
+// file's elements; a style block's and a script's words, and link targets,
+// are not words of the page.
+TEST_F(ScriptResults, HtmlAndXmlFilesAreFoundByTheirWordsAndFields) {
+  const std::string index = dir_.file("index");
+  const std::string page = dir_.write("docs/harbour.html", lxtest::readFile(lxtest::dataPath("html/harbour.html")));
+  const std::string note = dir_.write(
+      "docs/note.xml", "<?xml version=\"1.0\"?><note><to>Keeper</to><body>Trim the wick</body></note>");
+  const std::string own = dir_.write(
+      "docs/own.htm", "<script>var gannet = 1;</script><p>Pelican <a href=\"cormorant.htm\">link</a>");
+  struct Case {
+    const char* request;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"beacon and moorings", {page}},
+      {"htmlh1 contains lighthouse", {page}},
+      {"htmlh2 contains moorings", {page}},
+      {"htmltitle contains almanac", {page}},
+      {"keywords contains tides", {page}},
+      {"margin", {}},  // in the style block
+      {"body contains wick", {note}},
+      {"to contains wick", {}},
+      {"pelican", {own}},
+      {"gannet", {}},
+      {"cormorant", {}},
+  };
+  std::string statements = "SET INDEXNAME Pages\nSET INDEXPATH " + index + "\nSET DOCPATH " + dir_.file("docs") +
+                           "\nCREATE\nADD\nSET INDEXES " + index + "\n";
+  for (const Case& c : cases) statements += std::string("SET REQUEST ") + c.request + "\nSEARCH\n";
+  const lxtest::ProgramRun result = run("pages", statements);
+  const std::vector<SearchOutput> searches = searchesIn(result.out);
+  ASSERT_EQ(searches.size(), std::size(cases)) << result.out;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(searches[i].files(), cases[i].files) << cases[i].request << "\n" << result.out;
+}
+
+}  // namespace

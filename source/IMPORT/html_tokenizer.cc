@@ -1,0 +1,375 @@
+#include "IMPORT/html_tokenizer.h"
+
+#include <cstring>
+#include <ostream>
+
+#include "IMPORT/html_entity_table.h"
+#include "IMPORT/import_file_exception.h"
+#include "OBJECTS/name_value_table.h"
+
+namespace {
+
+const NameValuePair kTagPairs[] = {
+    {"None", kHtmlNone},     {"A", kHtmlA},           {"B", kHtmlB},         {"BASE", kHtmlBase},
+    {"BODY", kHtmlBody},     {"BR", kHtmlBr},         {"CENTER", kHtmlCenter}, {"!--", kHtmlComment},
+    {"DD", kHtmlDd},         {"DIR", kHtmlDir},       {"DL", kHtmlDl},       {"DT", kHtmlDt},
+    {"EM", kHtmlEm},         {"FONT", kHtmlFont},     {"HEAD", kHtmlHead},   {"H1", 15},
+    {"H2", 16},              {"H3", 17},              {"H4", 18},            {"H5", 19},
+    {"H6", 20},              {"HTML", kHtmlHtml},     {"HR", kHtmlHr},       {"I", kHtmlI},
+    {"IMG", kHtmlImg},       {"LI", kHtmlLi},         {"MENU", kHtmlMenu},   {"META", kHtmlMeta},
+    {"OL", kHtmlOl},         {"P", kHtmlP},           {"PRE", kHtmlPre},     {"STRONG", kHtmlStrong},
+    {"SCRIPT", kHtmlScript}, {"TITLE", kHtmlTitle},   {"TD", kHtmlTd},       {"TH", kHtmlTh},
+    {"TR", kHtmlTr},         {"U", kHtmlU},           {"UL", kHtmlUl},       {"XML", kHtmlXml},
+    {"BLOCKQUOTE", kHtmlBlockquote}, {"", 0},
+};
+
+const NameValueTable& tagTable() {
+  static const NameValueTable table(kTagPairs);
+  return table;
+}
+
+bool isWhite(int32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
+bool isEntityChar(int32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#';
+}
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string upper(const std::string& s) {
+  std::string out(s);
+  for (char& c : out) c = upperAscii(c);
+  return out;
+}
+
+}  // namespace
+
+int32_t htmlTagId(const char* name) { return tagTable().lookup(name); }
+
+// ---- HtmlTag
+
+void HtmlTag::reset() {
+  name.clear();
+  id = kHtmlNotRead;
+  isEnd = false;
+  raw.clear();
+  names_.clear();
+  values_.clear();
+  parsed_ = false;
+}
+
+const char* HtmlTag::findAttribute(const char* wanted) {
+  if (!parsed_) parseAttributes();
+  for (size_t i = 0; i < names_.size(); ++i)
+    if (names_[i] == wanted) return values_[i].c_str();
+  return nullptr;
+}
+
+int HtmlTag::getAttribute(const char* wanted, DString& out) {
+  const char* value = findAttribute(wanted);
+  if (!value) return -1;
+  out.assign(value);
+  return 0;
+}
+
+int HtmlTag::attributeCount() {
+  if (!parsed_) parseAttributes();
+  return static_cast<int>(names_.size());
+}
+
+void HtmlTag::attributeAt(int i, std::string& outName, std::string& outValue) {
+  if (i < 0 || i >= attributeCount()) return;
+  outName = names_[static_cast<size_t>(i)];
+  outValue = values_[static_cast<size_t>(i)];
+}
+
+void HtmlTag::writeTag(DString& out) const {
+  out.appendChar('<');
+  out.appendBytes(raw.text(), raw.length());
+  out.appendChar('>');
+}
+
+void HtmlTag::addAttribute(const std::string& attributeName, const std::string& value) {
+  names_.push_back(upper(attributeName));
+  values_.push_back(value);
+}
+
+// Tokens are separated by white space and '='; a token after '=' is the
+// value of the token before it. A quoted value ends at its closing quote,
+// so the next name may follow at once. Entities are decoded, quoted or
+// not. The tag's own name, and names without a value, are passed over.
+void HtmlTag::parseAttributes() {
+  parsed_ = true;
+  if (id == kHtmlComment) return;
+  const char* p = raw.text();
+  const char* end = p + raw.length();
+  std::string token, pending;
+  bool valueFollows = false;
+  char quote = 0;
+  auto endToken = [&]() {
+    if (token.empty()) return;
+    if (valueFollows) {
+      addAttribute(pending, token);
+      valueFollows = false;
+    } else {
+      pending = token;
+    }
+    token.clear();
+  };
+  // An entity only where a name or number runs up to a ';'; p then stands
+  // on the ';'.
+  auto entity = [&]() {
+    const char* q = p + 1;
+    while (q < end && q - p <= HtmlTokenizer::kMaxEntity && isEntityChar(static_cast<unsigned char>(*q))) ++q;
+    if (q >= end || *q != ';' || q == p + 1) {
+      token += '&';
+      return;
+    }
+    XString decoded(64);
+    const std::string name(p + 1, q);
+    if (HtmlEntityTable::instance().decodeName(name.c_str(), decoded))
+      token.append(decoded.text(), static_cast<size_t>(decoded.length()));
+    else
+      token.append(p, static_cast<size_t>(q + 1 - p));
+    p = q;
+  };
+  for (; p < end; ++p) {
+    const char c = *p;
+    if (quote) {
+      if (c == quote) {
+        quote = 0;
+        if (valueFollows) {
+          addAttribute(pending, token);
+          valueFollows = false;
+          token.clear();
+        }
+      } else if (c == '\r' || c == '\n') {
+        if (!token.empty() && !isWhite(static_cast<unsigned char>(token.back()))) token += ' ';
+      } else if (c == '&') {
+        entity();
+      } else {
+        token += c;
+      }
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (isWhite(static_cast<unsigned char>(c))) {
+      endToken();
+    } else if (c == '=') {
+      endToken();
+      if (!pending.empty()) valueFollows = true;
+    } else if (c == '\\') {
+      token += '/';
+    } else if (c == '&') {
+      entity();
+    } else {
+      token += c;
+    }
+  }
+  if (quote && valueFollows) addAttribute(pending, token);  // a quote left open ends with the tag
+  else endToken();
+}
+
+// ---- HtmlTokenizer
+
+HtmlTokenizer::HtmlTokenizer(const lxhInputSource* source) : input_(source, kInputBuffer) {}
+
+int32_t HtmlTokenizer::getByte() {
+  if (pushed_ >= 0) {
+    const int32_t c = pushed_;
+    pushed_ = -1;
+    return c;
+  }
+  if (input_.atEnd()) return -1;
+  return input_.getc();
+}
+
+void HtmlTokenizer::putBack(int32_t c) {
+  if (c >= 0) pushed_ = c;
+}
+
+void HtmlTokenizer::throwReadError(const char* documentName) {
+  throw ImportFileException(documentName, "The document could not be read to its end.");
+}
+
+bool HtmlTokenizer::atEnd() { return pushed_ < 0 && input_.atEnd(); }
+
+int64_t HtmlTokenizer::position() const { return input_.getPosition() - (pushed_ >= 0 ? 1 : 0); }
+
+int32_t HtmlTokenizer::getProgress() {
+  const int64_t size = input_.size();
+  if (size <= 0) return 1000;
+  const int64_t progress = position() * 1000 / size;
+  return static_cast<int32_t>(progress > 1000 ? 1000 : progress);
+}
+
+void HtmlTokenizer::rewind() {
+  failed_ = readFailed();
+  input_.seek(0);
+  pushed_ = -1;
+  text_.clear();
+  entities_.clear();
+  preformatted_ = false;
+  tag_.reset();
+  body_.clear();
+}
+
+int32_t HtmlTokenizer::readChar() {
+  const int32_t c = getByte();
+  if (preformatted_ || (c != '\r' && c != '\n')) return c;
+  int32_t next;
+  while ((next = getByte()) >= 0 && isWhite(next)) {
+  }
+  putBack(next);
+  return ' ';
+}
+
+void HtmlTokenizer::takeText(XString& out) {
+  out.clear();
+  const int32_t n = text_.length() < out.roomLeft() ? text_.length() : out.roomLeft();
+  out.appendBytes(text_.text(), n);
+  text_.remove(0, n);
+}
+
+void HtmlTokenizer::takeEntityRecords(std::vector<EntityRecord>& out) {
+  out.swap(entities_);
+  entities_.clear();
+}
+
+bool HtmlTokenizer::skipPast(const char* what, DString& collect) {
+  const int32_t n = static_cast<int32_t>(std::strlen(what));
+  for (int32_t c; (c = getByte()) >= 0;) {
+    collect.appendChar(static_cast<char>(c));
+    if (c == 0) continue;
+    // NUL bytes are not collected, so compare against the collected tail.
+    const int32_t len = collect.length();
+    if (len < n || lowerAscii(static_cast<char>(c)) != lowerAscii(what[n - 1])) continue;
+    bool match = true;
+    for (int32_t i = 0; i < n && match; ++i) match = lowerAscii(collect.text()[len - n + i]) == lowerAscii(what[i]);
+    if (match) return true;
+  }
+  return false;
+}
+
+int32_t HtmlTokenizer::readTag() {
+  tag_.reset();
+  body_.clear();
+  bool named = false;
+  bool closed = false;
+  auto takeName = [&]() {
+    named = true;
+    const char* p = tag_.raw.text();
+    int32_t n = 0;
+    while (n < tag_.raw.length() && !isWhite(static_cast<unsigned char>(p[n]))) ++n;
+    if (n > 0 && p[0] == '/') {
+      tag_.isEnd = true;
+      ++p;
+      --n;
+    }
+    // "<br/>" is BR.
+    while (n > 1 && p[n - 1] == '/') --n;
+    for (int32_t i = 0; i < n && i < HtmlTag::kMaxName; ++i) tag_.name.appendChar(upperAscii(p[i]));
+    tag_.id = htmlTagId(tag_.name.text());
+  };
+  for (int32_t c; (c = getByte()) >= 0;) {
+    if (c == '>') {
+      closed = true;
+      break;
+    }
+    if (!named && isWhite(c)) takeName();
+    tag_.raw.appendChar(static_cast<char>(c));
+    // A comment needs no blank after its opening.
+    if (!named && tag_.raw.length() == 3 && std::strcmp(tag_.raw.text(), "!--") == 0) takeName();
+    if (named && tag_.id == kHtmlComment) break;
+  }
+  if (!named) takeName();
+  if (tag_.id == kHtmlComment && !closed) {
+    // The body, its "-->" included, then the '>' dropped again.
+    skipPast("-->", tag_.raw);
+    if (tag_.raw.length() > 0 && tag_.raw.text()[tag_.raw.length() - 1] == '>') tag_.raw.setLength(tag_.raw.length() - 1);
+  }
+  if (tag_.id == kHtmlPre) preformatted_ = !tag_.isEnd;
+  const bool selfClosed = tag_.raw.length() > 0 && tag_.raw.text()[tag_.raw.length() - 1] == '/';
+  if (!tag_.isEnd && !selfClosed) {
+    if (tag_.id == kHtmlScript) skipPast("</script>", body_);
+    else if (tag_.name.compare("STYLE") == 0) skipPast("</style>", body_);
+  }
+  return tag_.id;
+}
+
+void HtmlTokenizer::readEntity() {
+  XString entity(kMaxEntity + 8);
+  entity.appendChar('&');
+  const HtmlEntityTable& table = HtmlEntityTable::instance();
+  int32_t c;
+  for (;;) {
+    c = getByte();
+    if (!isEntityChar(c) || entity.length() > kMaxEntity) break;
+    entity.appendChar(static_cast<char>(c));
+    const char* replacement = nullptr;
+    const int32_t code = table.lookup(entity.text() + 1, &replacement);
+    if (code < 0) continue;
+    const int32_t at = text_.length();
+    if (code == 0)
+      text_.appendText(replacement);
+    else
+      text_.appendChar(static_cast<char>(code));
+    const int32_t next = getByte();
+    if (next != ';' && next != '\r' && next != '\n') putBack(next);
+    if (recordEntities_) entities_.push_back({at, entity.text(), text_.length() - at});
+    return;
+  }
+  const int32_t at = text_.length();
+  if (entity.text()[1] == '#' && table.decodeName(entity.text() + 1, text_)) {
+    if (c != ';') putBack(c);
+    if (recordEntities_) entities_.push_back({at, entity.text(), text_.length() - at});
+    return;
+  }
+  // Not an entity: the text as written; what ended it is read as itself.
+  text_.appendText(entity.text());
+  putBack(c);
+}
+
+int32_t HtmlTokenizer::nextToken() {
+  text_.clear();
+  entities_.clear();
+  while (text_.roomLeft() >= kTextReserve) {
+    const int32_t c = readChar();
+    if (c < 0) break;
+    if (c == '<') {
+      if (!text_.isEmpty()) {
+        putBack(c);
+        return 0;
+      }
+      return readTag();
+    }
+    if (c == '&') {
+      readEntity();
+    } else if (c == 0) {
+      return 0;
+    } else {
+      text_.appendChar(static_cast<char>(c));
+    }
+  }
+  if (!text_.isEmpty() || !atEnd()) return 0;
+  return kHtmlEndOfDocument;
+}
+
+void HtmlTokenizer::dumpTokens(std::ostream& out) {
+  for (int i = 0; i < kDumpTokens; ++i) {
+    const int32_t token = nextToken();
+    if (token == kHtmlEndOfDocument) break;
+    if (token == 0) {
+      out << text_.text();
+      continue;
+    }
+    out << (tag_.isEnd ? "</" : "<") << tag_.name.text() << "(" << token << ")";
+    std::string name, value;
+    for (int a = 0; a < tag_.attributeCount(); ++a) {
+      tag_.attributeAt(a, name, value);
+      out << " " << name;
+      if (!value.empty()) out << " = \"" << value << "\"";
+    }
+    out << ">\n";
+  }
+}

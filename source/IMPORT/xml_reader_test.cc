@@ -1,0 +1,155 @@
+#include "IMPORT/xml_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "API/text_block.h"
+#include "IMPORT/builtin_viewers.h"
+#include "IMPORT/import_file.h"
+#include "IMPORT/input_source_ex.h"
+#include "INDEX/field_name_table.h"
+#include "INDEX/text_field_table.h"
+#include "SEARCH/word_buf.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const std::string kHead = "{\\rtf1\\ansi\n{\\LexhoundType XML}\n";
+
+class XmlDocument {
+ public:
+  explicit XmlDocument(const std::string& text) {
+    std::memcpy(source_.setMemoryText(static_cast<uint32_t>(text.size())), text.data(), text.size());
+    source_.record()->name = const_cast<char*>("/notes/note.xml");
+    reader_ = std::make_unique<XmlReader>(source_.record());
+  }
+  XmlReader& reader() { return *reader_; }
+  std::vector<std::string> blocks(uint32_t bufferSize = GenericViewer::kBlockSize) {
+    std::vector<char> buffer(bufferSize);
+    TextBlock block;
+    block.buffer = buffer.data();
+    block.bufferSize = bufferSize;
+    std::vector<std::string> out;
+    for (int guard = 0; guard < 100000; ++guard) {
+      reader_->readBlock(&block);
+      if (block.length == 0) break;
+      out.emplace_back(block.buffer, block.length);
+    }
+    return out;
+  }
+  std::string output(uint32_t bufferSize = GenericViewer::kBlockSize) {
+    std::string out;
+    for (const std::string& b : blocks(bufferSize)) out += b;
+    return out;
+  }
+
+ private:
+  InputSourceEx source_;
+  std::unique_ptr<XmlReader> reader_;
+};
+
+std::string field(const std::string& name, const std::string& text) {
+  return "\\par\\li1152\\fi0 \\b " + name + ": \\b0 {\\LexhoundField " + name + "}" + text +
+         "{\\LexhoundField }\\par \n";
+}
+
+TEST(XmlReaderTest, EveryElementsTextIsAFieldOfItsName) {
+  struct Case {
+    const char* what;
+    const char* xml;
+    std::string rtf;  // after the head
+  } cases[] = {
+      {"one element", "<title>Harbour</title>", field("TITLE", "Harbour") + "\\par \n"},
+      {"nested elements", "<?xml version=\"1.0\"?>\n<note>\n  <to>Quay</to> after <from>Pier</from>\n</note>",
+       " " + field("TO", "Quay") + " after " + field("FROM", "Pier") + " \\par \n"},
+      {"comments and declarations give nothing", "<!DOCTYPE note><!-- <x>hidden</x> --><x>shown</x>",
+       field("X", "shown") + "\\par \n"},
+      {"escaped names and text", "<a{b>c}\\d</a{b>", field("A\\{B", "c\\}\\\\d") + "\\par \n"},
+      {"a META tag", "<meta name=author content=\"Ann {B}\">", field("author", "Ann \\{B\\}") + "\\par \n"},
+      {"bold and breaks", "<p>x<b>y</b><br>z", "\\par \\par x\\b y\\b0 \\par z\\par \n"},
+      {"an empty document", "", "\\par \n"},
+  };
+  for (const Case& c : cases) {
+    XmlDocument doc(c.xml);
+    EXPECT_EQ(doc.output(), kHead + c.rtf) << c.what;
+  }
+  // An empty document: a first block of the head alone, then the end.
+  XmlDocument empty("");
+  EXPECT_EQ(empty.blocks(static_cast<uint32_t>(kHead.size())),
+            (std::vector<std::string>{kHead, "\\par \n"}));
+}
+
+TEST(XmlReaderTest, RestartReadsTheSameAgain) {
+  std::string xml = "<log>";
+  for (int i = 0; i < 2000; ++i) xml += "<entry>tide " + std::to_string(i) + "</entry>";
+  xml += "</log>";
+  XmlDocument doc(xml);
+  const std::string whole = doc.output();
+  EXPECT_GT(whole.size(), GenericViewer::kBlockSize);
+  TextPosition start;
+  doc.reader().restart(&start);
+  EXPECT_EQ(doc.output(333), whole);
+}
+
+TEST(XmlReaderTest, Recognises) {
+  struct Case {
+    const char* name;
+    const char* content;
+    uint16_t score;
+  } cases[] = {
+      {"/a/note.xml", "<note/>", 100},
+      {"/a/NOTE.XML", "  \n<note/>", 100},
+      {"/a/note.xml", "note", 0},
+      {"/a/note", "<?xml version=\"1.0\"?>", 99},
+      {"/a/note", "<data><xml>", 100},
+      {"/a/note", "<note/>", 0},
+      {"/a/note", "", 0},
+  };
+  for (const Case& c : cases) {
+    InputSourceEx source;
+    const size_t n = std::strlen(c.content);
+    std::memcpy(source.setMemoryText(static_cast<uint32_t>(n)), c.content, n);
+    source.record()->name = const_cast<char*>(c.name);
+    EXPECT_EQ(XmlReader::recognize(source.record()), c.score) << c.name << " " << c.content;
+  }
+}
+
+TEST(XmlReaderTest, AFileIsType234WithFieldsOfNestedElements) {
+  static bool registered = false;
+  if (!registered) {
+    registerBuiltInViewers();
+    registered = true;
+  }
+  lxtest::TempDir dir;
+  const std::string path = dir.write(
+      "ship.xml", "<?xml version=\"1.0\"?><ship><name>Albatross</name> built <yard>Tyne <city>Newcastle</city> "
+                  "docks</yard></ship>");
+  ImportFile f(nullptr);
+  ASSERT_EQ(f.open(path.c_str()), 0) << f.errorText().text();
+  EXPECT_EQ(f.getTypeId(), XmlReader::kTypeId);
+  EXPECT_STREQ(f.getTypeName(), "XML");
+  FieldNameTable names;
+  TextFieldTable table;
+  FieldTracker tracker(names, table, nullptr);
+  std::vector<std::pair<std::string, std::string>> got;
+  WordBuf words;
+  for (;;) {
+    words.clear();
+    if (f.getWords(&words, &tracker) == 0) break;
+    for (uint32_t i = 0; i < words.count(); ++i) {
+      const WordBufEntry& e = words.getEntry(static_cast<int32_t>(i));
+      const char* name = e.fieldId > 0 ? names.getName(static_cast<uint32_t>(e.fieldId)) : "";
+      got.emplace_back(std::string(e.text, static_cast<size_t>(e.length)), name ? name : "");
+    }
+  }
+  // Each element's name is written before its text, outside the field.
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"NAME", ""}, {"Albatross", "NAME"}, {"built", ""},     {"YARD", ""},
+      {"Tyne", "YARD"}, {"CITY", ""},      {"Newcastle", "CITY"}, {"docks", ""}};
+  EXPECT_EQ(got, expected);
+}
+
+}  // namespace
