@@ -36,7 +36,7 @@ TEST(HtmlMakerTest, AMessageReadsBackWithItsTypeTitleAndFields) {
   }
   HtmlMaker h;
   h.beginDocument("Tide tables & charts", "Eudora Message", 237);
-  h.putMeta("From", "Harbour Master <master@quay>");
+  h.putMeta("From", "Harbour Master <quay office>");
   h.putMeta("Subject", "Tide tables & charts");
   h.putText("The spring tide comes at noon.");
   h.putRaw("</BODY></HTML>");
@@ -66,7 +66,7 @@ TEST(HtmlMakerTest, AMessageReadsBackWithItsTypeTitleAndFields) {
         text += (text.empty() ? "" : " ") + word;
     }
   }
-  EXPECT_EQ(fields["From"], "Harbour Master master quay");
+  EXPECT_EQ(fields["From"], "Harbour Master quay office");
   EXPECT_EQ(fields["Subject"], "Tide tables charts");
   EXPECT_NE(text.find("The spring tide comes at noon"), std::string::npos) << text;
 }
