@@ -8,6 +8,7 @@
 
 #include "API/engine_dirs.h"
 #include "API/lxh_options.h"
+#include "IMPORT/html_reader.h"
 #include "OBJECTS/text_utils.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -178,6 +179,19 @@ TEST_F(Options, ApplyTextChangesOnlyTheNamedOptions) {
   o.applyText("TabSize = 3\nAlphabetName = OTHER.ABC");
   EXPECT_EQ(o.tabSize, 3);
   EXPECT_STREQ(o.alphabetName.text(), "OTHER.ABC");
+}
+
+TEST_F(Options, TheHtmlSwitchesFollowTheOptions) {
+  UserOptions o;
+  o.setDefaults();
+  o.applyText("HtmlUseTitleAsName = 0\nHtmlIndexHeadersAsFields = 0");
+  o.applyLimits();
+  EXPECT_FALSE(htmlReaderSwitches().useTitleAsName);
+  EXPECT_FALSE(htmlReaderSwitches().indexHeadersAsFields);
+  o.setDefaults();
+  o.applyLimits();
+  EXPECT_TRUE(htmlReaderSwitches().useTitleAsName);
+  EXPECT_TRUE(htmlReaderSwitches().indexHeadersAsFields);
 }
 
 TEST_F(Options, OptionKeysMatchWithoutRegardToCase) {
