@@ -422,12 +422,24 @@ int32_t randomInRange(int32_t low, int32_t high) {
 void shiftScrambleBytes(uint8_t* bytes, size_t n, const char* key, size_t offset, bool decode) {
   const size_t keyLen = key ? std::strlen(key) : 0;
   if (keyLen == 0 || bytes == nullptr) return;
-  // The key is walked from its last byte backwards.
-  size_t k = keyLen - 1 - offset % keyLen;
+  // The key is walked from its last byte backwards: shifts[j] is the shift
+  // of the j-th byte of a period.
+  constexpr size_t kShortKey = 64;
+  uint8_t shifts[kShortKey];
+  const size_t period = keyLen <= kShortKey ? keyLen : 0;
+  for (size_t j = 0; j < period; ++j) {
+    const int shift = static_cast<unsigned char>(key[keyLen - 1 - j]) % 17;
+    shifts[j] = static_cast<uint8_t>(decode ? 256 - shift : shift);
+  }
+  size_t k = offset % keyLen;
   for (size_t i = 0; i < n; ++i) {
-    const int shift = static_cast<unsigned char>(key[k]) % 17;
-    bytes[i] = static_cast<uint8_t>((decode ? bytes[i] - shift : bytes[i] + shift) & 0xFF);
-    k = k == 0 ? keyLen - 1 : k - 1;
+    if (period) {
+      bytes[i] = static_cast<uint8_t>(bytes[i] + shifts[k]);
+    } else {
+      const int shift = static_cast<unsigned char>(key[keyLen - 1 - k]) % 17;
+      bytes[i] = static_cast<uint8_t>((decode ? bytes[i] - shift : bytes[i] + shift) & 0xFF);
+    }
+    k = k + 1 == keyLen ? 0 : k + 1;
   }
 }
 

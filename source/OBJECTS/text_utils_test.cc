@@ -350,6 +350,28 @@ TEST(TextUtils, ShiftScrambleRoundTrip) {
   EXPECT_EQ(small.length(), 3);
 }
 
+TEST(TextUtils, ShiftScrambleBytesFollowsTheOffsetWithShortAndLongKeys) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += static_cast<char>(32 + i * 7 % 200);  // nothing wraps to 0
+  for (const std::string& key : {std::string("\xFF" "LXSCRAM"), std::string(70, 'k') + "Zq"}) {
+    // Byte i is shifted by key byte (n - 1 - i mod n) mod 17.
+    std::string expected = text;
+    for (size_t i = 0; i < expected.size(); ++i)
+      expected[i] = static_cast<char>(static_cast<unsigned char>(expected[i]) +
+                                      static_cast<unsigned char>(key[key.size() - 1 - i % key.size()]) % 17);
+    std::string pieces = text;
+    for (size_t at = 0; at < pieces.size(); at += 13)
+      shiftScrambleBytes(reinterpret_cast<uint8_t*>(&pieces[at]), std::min<size_t>(13, pieces.size() - at),
+                         key.c_str(), at, false);
+    EXPECT_EQ(pieces, expected) << key.size();
+    XString whole(400);
+    shiftScramble(whole, text.c_str(), key.c_str(), false);
+    EXPECT_EQ(std::string(whole.text(), static_cast<size_t>(whole.length())), expected) << key.size();
+    shiftScrambleBytes(reinterpret_cast<uint8_t*>(pieces.data()), pieces.size(), key.c_str(), 0, true);
+    EXPECT_EQ(pieces, text) << key.size();
+  }
+}
+
 TEST(TextUtils, MathSelfTestPasses) {
   std::ostringstream out;
   EXPECT_EQ(mathSelfTest(out), 0);
