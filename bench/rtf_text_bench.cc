@@ -8,68 +8,27 @@
 // RUNS 0 reads the file once through the engine and runs no unrtf (for
 // timing the whole process from outside). bench/make-rtf.sh makes a large
 // RTF of corpus text.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "API/lxh_api.h"
 #include "API/lxh_init_info.h"
-#include "IMPORT/import_file.h"
-#include "IMPORT/text_format.h"
+#include "bench/text_extraction.h"
 
-extern char** environ;
+using lxbench::Clock;
+using lxbench::extract;
+using lxbench::Extracted;
+using lxbench::median;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-struct Extracted {
-  long long characters = 0;  // plain text of the lines
-  long long words = 0;
-};
-
-// The engine's reading of the file: -1 when it cannot be opened.
-int extract(const char* path, Extracted& out) {
-  ImportFile file(nullptr);
-  if (file.open(path) != 0) return -1;
-  TextLine line;
-  out = Extracted();
-  while (file.readBlock(&line) != -1) {
-    out.characters += line.length;
-    out.words += line.wordCount;
-  }
-  return file.getTypeId();
-}
-
 // Seconds of one `unrtf --text path` run, its output to /dev/null.
 double runUnrtf(const char* path) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   char* argv[] = {const_cast<char*>("unrtf"), const_cast<char*>("--text"), const_cast<char*>(path), nullptr};
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "unrtf", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double s = std::chrono::duration<double>(Clock::now() - start).count();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
+  return lxbench::runQuietly(argv);
 }
 
 }  // namespace

@@ -7,9 +7,7 @@
 
 #include "IMPORT/builtin_viewers.h"
 #include "IMPORT/import_file.h"
-#include "INDEX/field_name_table.h"
-#include "INDEX/text_field_table.h"
-#include "SEARCH/word_buf.h"
+#include "support/document_fields.h"
 #include "support/temp_dir.h"
 
 TEST(HtmlMakerTest, HeadMetaAndEscapes) {
@@ -47,24 +45,11 @@ TEST(HtmlMakerTest, AMessageReadsBackWithItsTypeTitleAndFields) {
   EXPECT_EQ(f.getTypeId(), 237);
   EXPECT_STREQ(f.getTypeName(), "Eudora Message");
   EXPECT_STREQ(f.info().fileInfo.displayName, "Tide tables & charts");
-  FieldNameTable names;
-  TextFieldTable table;
-  FieldTracker tracker(names, table, nullptr);
   std::map<std::string, std::string> fields;
   std::string text;
-  WordBuf words;
-  for (;;) {
-    words.clear();
-    if (f.getWords(&words, &tracker) == 0) break;
-    for (uint32_t i = 0; i < words.count(); ++i) {
-      const WordBufEntry& e = words.getEntry(static_cast<int32_t>(i));
-      const std::string word(e.text, static_cast<size_t>(e.length));
-      const char* name = e.fieldId > 0 ? names.getName(static_cast<uint32_t>(e.fieldId)) : nullptr;
-      if (name)
-        fields[name] += (fields[name].empty() ? "" : " ") + word;
-      else
-        text += (text.empty() ? "" : " ") + word;
-    }
+  for (const auto& [word, name] : lxtest::fieldWords(f)) {
+    std::string& to = name.empty() ? text : fields[name];
+    to += (to.empty() ? "" : " ") + word;
   }
   EXPECT_EQ(fields["From"], "Harbour Master quay office");
   EXPECT_EQ(fields["Subject"], "Tide tables charts");

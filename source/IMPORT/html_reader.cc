@@ -39,6 +39,18 @@ std::string headingFieldName(const XString& tagName) {
 
 }  // namespace
 
+std::string upperCaseHead(lxhInputSource* source, int32_t n) {
+  lxhInputSourceReader reader(*source);
+  std::vector<char> head(static_cast<size_t>(n > 0 ? n : 0));
+  reader.seek(0);
+  const int32_t got = n > 0 ? reader.read(head.data(), n) : 0;
+  std::string text;
+  int32_t i = 0;
+  while (i < got && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n' || head[i] == '\f')) ++i;
+  for (; i < got; ++i) text += head[i] == 0 ? ' ' : upperAscii(head[i]);
+  return text;
+}
+
 HtmlReaderSwitches& htmlReaderSwitches() {
   static HtmlReaderSwitches switches;
   return switches;
@@ -346,15 +358,7 @@ uint16_t HtmlReader::recognize(lxhInputSource* source) {
       if (extension.compareNoCase("HTM") == 0 || extension.compareNoCase("HTML") == 0) return 100;
     }
   }
-  lxhInputSourceReader reader(*source);
-  char head[256] = {};
-  reader.seek(0);
-  const int32_t got = reader.read(head, 255);
-  if (got <= 0) return 0;
-  std::string text;
-  int32_t i = 0;
-  while (i < got && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n' || head[i] == '\f')) ++i;
-  for (; i < got; ++i) text += head[i] == 0 ? ' ' : upperAscii(head[i]);
+  const std::string text = upperCaseHead(source, 255);
   if (text.empty() || text[0] != '<') return 0;
   const std::string first = text.substr(0, 128);
   if (first.find("<HTML>") != std::string::npos || first.find("<X-HTML>") != std::string::npos) return 100;

@@ -35,6 +35,10 @@ struct HtmlReaderSwitches {
 };
 HtmlReaderSwitches& htmlReaderSwitches();
 
+// What the recognisers look at: the document's first n bytes, leading white
+// space dropped, ASCII letters upper-cased, NUL bytes as blanks.
+std::string upperCaseHead(lxhInputSource* source, int32_t n);
+
 // Copies as much of out's text from sent on as block holds; block gets a
 // cleared position and the progress. Once all is sent out is emptied.
 void deliverMarkup(RtfMaker& out, int32_t& sent, TextBlock* block, int32_t progress);

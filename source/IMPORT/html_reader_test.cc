@@ -17,10 +17,9 @@
 #include "IMPORT/text_format.h"
 #include "IMPORT/text_link.h"
 #include "IMPORT/viewer_table.h"
-#include "INDEX/field_name_table.h"
-#include "INDEX/text_field_table.h"
-#include "SEARCH/word_buf.h"
+#include "support/document_fields.h"
 #include "support/temp_dir.h"
+#include "support/viewer_blocks.h"
 
 namespace {
 
@@ -36,22 +35,8 @@ class Page {
   }
   HtmlReader& reader() { return *reader_; }
   lxhInputSource* source() { return source_.record(); }
-  // The whole output, read in blocks of bufferSize bytes.
   std::string output(uint32_t bufferSize = GenericViewer::kBlockSize) {
-    std::vector<char> buffer(bufferSize);
-    TextBlock block;
-    block.buffer = buffer.data();
-    block.bufferSize = bufferSize;
-    std::string out;
-    for (int guard = 0; guard < 100000; ++guard) {
-      reader_->readBlock(&block);
-      if (block.length == 0) break;
-      EXPECT_LE(block.length, bufferSize);
-      const uint32_t progress = block.progress;  // the record is packed
-      EXPECT_LE(progress, 1000u);
-      out.append(block.buffer, block.length);
-    }
-    return out;
+    return lxtest::viewerOutput(*reader_, bufferSize);
   }
   // The output after the head, up to the META rule.
   std::string body() {
@@ -213,24 +198,6 @@ class HtmlFileTest : public ::testing::Test {
     while (f.readBlock(&line) != -1) out.emplace_back(line.text, static_cast<size_t>(line.length));
     return out;
   }
-  // The document's words with the names of their fields.
-  static std::vector<std::pair<std::string, std::string>> fieldWords(ImportFile& f) {
-    FieldNameTable names;
-    TextFieldTable table;
-    FieldTracker tracker(names, table, nullptr);
-    std::vector<std::pair<std::string, std::string>> out;
-    WordBuf words;
-    for (;;) {
-      words.clear();
-      if (f.getWords(&words, &tracker) == 0) break;
-      for (uint32_t i = 0; i < words.count(); ++i) {
-        const WordBufEntry& e = words.getEntry(static_cast<int32_t>(i));
-        const char* name = e.fieldId > 0 ? names.getName(static_cast<uint32_t>(e.fieldId)) : "";
-        out.emplace_back(std::string(e.text, static_cast<size_t>(e.length)), name ? name : "");
-      }
-    }
-    return out;
-  }
   lxtest::TempDir dir_;
 };
 
@@ -287,7 +254,7 @@ TEST_F(HtmlFileTest, PageTextNeverWritesMarkup) {
   ASSERT_EQ(f.open(path.c_str()), 0) << f.errorText().text();
   std::vector<std::string> visible;
   std::vector<std::string> fieldNames;
-  for (const auto& [word, field] : fieldWords(f)) {
+  for (const auto& [word, field] : lxtest::fieldWords(f)) {
     visible.push_back(word);
     if (!field.empty()) fieldNames.push_back(field);
   }
@@ -335,7 +302,7 @@ TEST_F(HtmlFileTest, HeadingsAndMetaTagsAreFields) {
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"Harbour", "HtmlTitle"}, {"Quay", "HtmlH1"},   {"body", ""},   {"words", ""}, {"Small", "HtmlH4"},
       {"print", "HtmlH4"},      {"last", ""},         {"keywords", ""}, {"tide", "keywords"}, {"tables", "keywords"}};
-  EXPECT_EQ(fieldWords(f), expected);
+  EXPECT_EQ(lxtest::fieldWords(f), expected);
 }
 
 TEST_F(HtmlFileTest, ThePageLibreOfficeMadeGivesTheWordsOfHtml2text) {
@@ -344,7 +311,7 @@ TEST_F(HtmlFileTest, ThePageLibreOfficeMadeGivesTheWordsOfHtml2text) {
   ASSERT_EQ(f.open(path.c_str()), 0) << f.errorText().text();
   EXPECT_EQ(f.getTypeId(), HtmlReader::kTypeId);
   EXPECT_STREQ(f.info().fileInfo.displayName, "Harbour Almanac");
-  std::vector<std::pair<std::string, std::string>> words = fieldWords(f);
+  std::vector<std::pair<std::string, std::string>> words = lxtest::fieldWords(f);
   // The title comes first, as a field; the META tags come after the body.
   ASSERT_GE(words.size(), 2u);
   EXPECT_EQ(words[0], (std::pair<std::string, std::string>{"Harbour", "HtmlTitle"}));

@@ -5,12 +5,6 @@
 #include "IMPORT/html_reader.h"
 #include "OBJECTS/xstring.h"
 
-namespace {
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-}  // namespace
-
 // The registration gives the documents their type; the viewer part says the
 // same, so that nothing takes the viewer for another format's.
 XmlReader::XmlReader(lxhInputSource* source) : GenericViewer(source, kTypeName, kTypeId), tokenizer_(source) {
@@ -140,15 +134,7 @@ void XmlReader::handleToken(int32_t token) {
 
 uint16_t XmlReader::recognize(lxhInputSource* source) {
   if (!source) return 0;
-  lxhInputSourceReader reader(*source);
-  char head[257] = {};
-  reader.seek(0);
-  const int32_t got = reader.read(head, 256);
-  if (got <= 0) return 0;
-  std::string text;
-  int32_t i = 0;
-  while (i < got && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n' || head[i] == '\f')) ++i;
-  for (; i < got; ++i) text += head[i] == 0 ? ' ' : upperAscii(head[i]);
+  const std::string text = upperCaseHead(source, 256);
   if (text.empty() || text[0] != '<') return 0;
   if (source->name) {
     XString name(source->name);

@@ -10,10 +10,9 @@
 #include "IMPORT/builtin_viewers.h"
 #include "IMPORT/import_file.h"
 #include "IMPORT/input_source_ex.h"
-#include "INDEX/field_name_table.h"
-#include "INDEX/text_field_table.h"
-#include "SEARCH/word_buf.h"
+#include "support/document_fields.h"
 #include "support/temp_dir.h"
+#include "support/viewer_blocks.h"
 
 namespace {
 
@@ -28,22 +27,10 @@ class XmlDocument {
   }
   XmlReader& reader() { return *reader_; }
   std::vector<std::string> blocks(uint32_t bufferSize = GenericViewer::kBlockSize) {
-    std::vector<char> buffer(bufferSize);
-    TextBlock block;
-    block.buffer = buffer.data();
-    block.bufferSize = bufferSize;
-    std::vector<std::string> out;
-    for (int guard = 0; guard < 100000; ++guard) {
-      reader_->readBlock(&block);
-      if (block.length == 0) break;
-      out.emplace_back(block.buffer, block.length);
-    }
-    return out;
+    return lxtest::viewerBlocks(*reader_, bufferSize);
   }
   std::string output(uint32_t bufferSize = GenericViewer::kBlockSize) {
-    std::string out;
-    for (const std::string& b : blocks(bufferSize)) out += b;
-    return out;
+    return lxtest::viewerOutput(*reader_, bufferSize);
   }
 
  private:
@@ -131,20 +118,7 @@ TEST(XmlReaderTest, AFileIsType234WithFieldsOfNestedElements) {
   ASSERT_EQ(f.open(path.c_str()), 0) << f.errorText().text();
   EXPECT_EQ(f.getTypeId(), XmlReader::kTypeId);
   EXPECT_STREQ(f.getTypeName(), "XML");
-  FieldNameTable names;
-  TextFieldTable table;
-  FieldTracker tracker(names, table, nullptr);
-  std::vector<std::pair<std::string, std::string>> got;
-  WordBuf words;
-  for (;;) {
-    words.clear();
-    if (f.getWords(&words, &tracker) == 0) break;
-    for (uint32_t i = 0; i < words.count(); ++i) {
-      const WordBufEntry& e = words.getEntry(static_cast<int32_t>(i));
-      const char* name = e.fieldId > 0 ? names.getName(static_cast<uint32_t>(e.fieldId)) : "";
-      got.emplace_back(std::string(e.text, static_cast<size_t>(e.length)), name ? name : "");
-    }
-  }
+  const std::vector<std::pair<std::string, std::string>> got = lxtest::fieldWords(f);
   // Each element's name is written before its text, outside the field.
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"NAME", ""}, {"Albatross", "NAME"}, {"built", ""},     {"YARD", ""},

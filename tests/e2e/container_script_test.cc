@@ -138,4 +138,41 @@ TEST(ContainerScript, ACutArchiveIsReportedAndTheRestIsIndexed) {
   EXPECT_EQ(found[0], std::vector<std::string>{docs + "/other.txt"}) << run.out;
 }
 
+// A mailbox's messages are read as the HTML pages the store makes of them:
+// their sender, subject and date are fields, their words are words, and
+// the markup around them is none.
+TEST(ContainerScript, MailboxMessagesAreIndexedWithTheirFields) {
+  lxtest::TempDir dir;
+  const std::string docs = dir.file("docs"), index = dir.file("index");
+  const std::string first = "<html><body><b>Spring tides</b> at the quay</body></html>\r\n";
+  const std::string second = "Gulls over the breakwater\r\n";
+  dir.write("docs/Box.mbx", first + second);
+  dir.write("docs/Box.toc", tableOfContents({{0, first.size(), "harbour master", "tide tables"},
+                                              {first.size(), second.size(), "pilot", "weather"}}));
+  const std::string box = docs + "/Box.mbx -> ";
+  const std::string one = box + "tide tables (harbour master) {0@0}";
+  const std::string two = box + "weather (pilot) {1@" + hexOf(first.size()) + "}";
+  struct Case {
+    const char* request;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"msgsubject contains tide", {one}},
+      {"msgsender contains master", {one}},
+      {"msgsender contains pilot", {two}},
+      {"msgsubject contains gulls", {}},
+      {"spring and quay", {one}},
+      {"breakwater", {two}},
+      {"body", {}},  // a tag's name
+  };
+  std::string statements = "LEXHOUND SCRIPT\nSET INDEXNAME Mail\nSET INDEXPATH " + index + "\nSET DOCPATH " + docs +
+                           "\nCREATE\nADD\nSET INDEXES " + index + "\n";
+  for (const Case& c : cases) statements += std::string("SET REQUEST ") + c.request + "\nSEARCH\n";
+  const std::string script = dir.write("mail.lxs", statements);
+  const lxtest::ProgramRun run =
+      lxtest::runCommand(std::string(LXHSCRIPT_PROGRAM) + " --private " + dir.file("private") + " " + script);
+  const std::vector<std::vector<std::string>> found = foundFiles(run.out);
+  ASSERT_EQ(found.size(), std::size(cases)) << run.out;
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(found[i], cases[i].files) << cases[i].request << "\n" << run.out;
+}
+
 }  // namespace
