@@ -446,12 +446,9 @@ void shiftScrambleBytes(uint8_t* bytes, size_t n, const char* key, size_t offset
 void shiftScramble(XString& out, const char* input, const char* key, bool decode) {
   out.clear();
   if (input == nullptr) return;
-  size_t offset = 0;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(input); *p; ++p, ++offset) {
-    uint8_t c = *p;
-    shiftScrambleBytes(&c, 1, key, offset, decode);
-    out.appendChar(static_cast<char>(c));
-  }
+  std::string bytes(input);
+  shiftScrambleBytes(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), key, 0, decode);
+  for (char c : bytes) out.appendChar(c);
 }
 
 // ---- self-test
