@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "API/text_block.h"
-#include "IMPORT/builtin_viewers.h"
 #include "IMPORT/import_file.h"
 #include "IMPORT/input_source_ex.h"
 #include "IMPORT/text_format.h"
 #include "OBJECTS/text_utils.h"
 #include "OBJECTS/xstring.h"
+#include "support/builtin_viewers_once.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -60,11 +60,7 @@ TEST(ScrambledSourceTest, ReadsOfAnySizeGiveThePage) {
 class ScrambledFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool registered = false;
-    if (!registered) {
-      registerBuiltInViewers();
-      registered = true;
-    }
+    lxtest::registerBuiltInViewersOnce();
   }
   static std::vector<std::string> lines(const std::string& path, ImportFile& f) {
     EXPECT_EQ(f.open(path.c_str()), 0) << f.errorText().text();

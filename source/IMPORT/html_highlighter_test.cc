@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "IMPORT/builtin_viewers.h"
 #include "IMPORT/import_file.h"
 #include "IMPORT/input_source_ex.h"
 #include "IMPORT/word_reader.h"
+#include "support/builtin_viewers_once.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -252,11 +252,7 @@ std::string decoded(const std::string& html) {
 class HighlightNumbersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool registered = false;
-    if (!registered) {
-      registerBuiltInViewers();
-      registered = true;
-    }
+    lxtest::registerBuiltInViewersOnce();
   }
   void expectSameNumbers(const std::string& path) {
     ImportFile file(nullptr);

@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "IMPORT/builtin_viewers.h"
 #include "IMPORT/import_file.h"
+#include "support/builtin_viewers_once.h"
 #include "support/document_fields.h"
 #include "support/temp_dir.h"
 
@@ -27,11 +27,7 @@ namespace {
 // A message written as the mailbox container writes it reads back as a
 // message: its type from the head, its title, its text and its META fields.
 TEST(HtmlMakerTest, AMessageReadsBackWithItsTypeTitleAndFields) {
-  static bool registered = false;
-  if (!registered) {
-    registerBuiltInViewers();
-    registered = true;
-  }
+  lxtest::registerBuiltInViewersOnce();
   HtmlMaker h;
   h.beginDocument("Tide tables & charts", "Eudora Message", 237);
   h.putMeta("From", "Harbour Master <quay office>");

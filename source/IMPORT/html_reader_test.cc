@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "API/text_block.h"
-#include "IMPORT/builtin_viewers.h"
 #include "IMPORT/import_file.h"
 #include "IMPORT/import_file_exception.h"
 #include "IMPORT/input_source_ex.h"
 #include "IMPORT/text_format.h"
 #include "IMPORT/text_link.h"
 #include "IMPORT/viewer_table.h"
+#include "support/builtin_viewers_once.h"
 #include "support/document_fields.h"
 #include "support/temp_dir.h"
 #include "support/viewer_blocks.h"
@@ -186,11 +186,7 @@ TEST(HtmlReaderTest, DumpWritesTheTokensThenTheOutput) {
 class HtmlFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool registered = false;
-    if (!registered) {
-      registerBuiltInViewers();
-      registered = true;
-    }
+    lxtest::registerBuiltInViewersOnce();
   }
   static std::vector<std::string> lines(ImportFile& f) {
     std::vector<std::string> out;

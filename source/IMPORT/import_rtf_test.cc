@@ -15,10 +15,8 @@
 #include "IMPORT/input_source_ex.h"
 #include "IMPORT/rtf_maker.h"
 #include "IMPORT/word_reader.h"
-#include "INDEX/field_name_table.h"
-#include "INDEX/text_field_table.h"
 #include "OBJECTS/xstring.h"
-#include "SEARCH/word_buf.h"
+#include "support/document_fields.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -290,25 +288,6 @@ TEST(ImportRtfTest, RewindReadsTheSameTextAgain) {
   EXPECT_EQ(late.rawLines(), once);
 }
 
-// The words of the importer's blocks with their field names, as the
-// indexer's word reader has them.
-std::vector<std::pair<std::string, std::string>> fieldWords(ImportRTF& importer, FieldNameTable& names) {
-  TextFieldTable table;
-  FieldTracker tracker(names, table, nullptr);
-  std::vector<std::pair<std::string, std::string>> out;
-  WordBuf words;
-  for (;;) {
-    words.clear();
-    if (importer.getWords(&words, &tracker) == 0) break;
-    for (uint32_t i = 0; i < words.count(); ++i) {
-      const WordBufEntry& e = words.getEntry(static_cast<int32_t>(i));
-      const char* name = e.fieldId > 0 ? names.getName(static_cast<uint32_t>(e.fieldId)) : "";
-      out.emplace_back(std::string(e.text, static_cast<size_t>(e.length)), name ? name : "");
-    }
-  }
-  return out;
-}
-
 TEST(ImportRtfTest, FieldsThatTheRtfWriterMarks) {
   RtfMaker m;
   m.beginDocumentOfType("Mail Message");
@@ -319,12 +298,11 @@ TEST(ImportRtfTest, FieldsThatTheRtfWriterMarks) {
   m.putRaw("}");
   RtfDocument doc(std::string(m.text(), static_cast<size_t>(m.length())));
   EXPECT_STREQ(doc.importer().importInfo().fileInfo.typeName, "Mail Message");
-  FieldNameTable names;
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"Opening", ""}, {"words", ""}, {"Subject", ""}, {"tide", "Subject"}, {"tables", "Subject"},
       {"Sent", ""},    {"By", ""},    {"harbour", "Sent_By"}, {"master", "Sent_By"},
       {"closing", ""}, {"words", ""}};
-  EXPECT_EQ(fieldWords(doc.importer(), names), expected);
+  EXPECT_EQ(lxtest::fieldWords(doc.importer()), expected);
 }
 
 TEST(ImportRtfTest, FieldNamesAreCleaned) {
@@ -334,8 +312,7 @@ TEST(ImportRtfTest, FieldNamesAreCleaned) {
   } cases[] = {{"Sub;ject.", "Subject"}, {" (Date) ", "Date"}, {"::", "Field"}, {"A\\}B", "AB"}};
   for (const Case& c : cases) {
     RtfDocument doc(std::string("{\\rtf1 {\\LexhoundField ") + c.mark + "}word{\\LexhoundField } after}");
-    FieldNameTable names;
-    const auto words = fieldWords(doc.importer(), names);
+    const auto words = lxtest::fieldWords(doc.importer());
     ASSERT_EQ(words.size(), 2u) << c.mark;
     EXPECT_EQ(words[0], (std::pair<std::string, std::string>{"word", c.name})) << c.mark;
     EXPECT_EQ(words[1], (std::pair<std::string, std::string>{"after", ""})) << c.mark;

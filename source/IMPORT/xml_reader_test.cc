@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "API/text_block.h"
-#include "IMPORT/builtin_viewers.h"
 #include "IMPORT/import_file.h"
 #include "IMPORT/input_source_ex.h"
+#include "support/builtin_viewers_once.h"
 #include "support/document_fields.h"
 #include "support/temp_dir.h"
 #include "support/viewer_blocks.h"
@@ -105,11 +105,7 @@ TEST(XmlReaderTest, Recognises) {
 }
 
 TEST(XmlReaderTest, AFileIsType234WithFieldsOfNestedElements) {
-  static bool registered = false;
-  if (!registered) {
-    registerBuiltInViewers();
-    registered = true;
-  }
+  lxtest::registerBuiltInViewersOnce();
   lxtest::TempDir dir;
   const std::string path = dir.write(
       "ship.xml", "<?xml version=\"1.0\"?><ship><name>Albatross</name> built <yard>Tyne <city>Newcastle</city> "

@@ -14,8 +14,10 @@
 
 namespace lxtest {
 
-// (word, field name); the name is empty outside a field.
-inline std::vector<std::pair<std::string, std::string>> fieldWords(ImportFile& file) {
+// (word, field name); the name is empty outside a field. Importer: an
+// ImportFile or an importer with the same getWords.
+template <typename Importer>
+std::vector<std::pair<std::string, std::string>> fieldWords(Importer& file) {
   FieldNameTable names;
   TextFieldTable table;
   FieldTracker tracker(names, table, nullptr);
