@@ -43,7 +43,12 @@ void XmlReader::writeText(const char* text) {
 }
 
 void XmlReader::openField() {
-  closeField();
+  if (fieldOpen_) {
+    // The open field is closed first; the new one keeps its name.
+    const std::string name = element_;
+    closeField();
+    element_ = name;
+  }
   fieldOpen_ = true;
   out_.beginFieldParagraph();
   out_.boldOn();

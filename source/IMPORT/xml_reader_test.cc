@@ -56,6 +56,8 @@ TEST(XmlReaderTest, EveryElementsTextIsAFieldOfItsName) {
        field("X", "shown") + "\\par \n"},
       {"escaped names and text", "<a{b>c}\\d</a{b>", field("A\\{B", "c\\}\\\\d") + "\\par \n"},
       {"a META tag", "<meta name=author content=\"Ann {B}\">", field("author", "Ann \\{B\\}") + "\\par \n"},
+      {"a META tag inside a field", "<to>Quay<meta name=author content=Ann>",
+       field("TO", "Quay") + field("author", "Ann") + "\\par \n"},
       {"bold and breaks", "<p>x<b>y</b><br>z", "\\par \\par x\\b y\\b0 \\par z\\par \n"},
       {"an empty document", "", "\\par \n"},
   };
