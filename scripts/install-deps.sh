@@ -10,6 +10,7 @@ packages=(
   libzip-dev zip unzip
   libcurl4-openssl-dev
   qt6-base-dev libsecret-1-dev gnome-keyring dbus xdg-utils
+  wordnet-base
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(libreoffice-writer-nogui unrtf html2text)

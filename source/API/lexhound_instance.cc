@@ -27,6 +27,16 @@ namespace {
 
 LexhoundInstance* gInstance = nullptr;
 
+ThesaurusInterface* currentUserThesaurus() {
+  LexhoundInstance* instance = LexhoundInstance::current();
+  return instance ? instance->getUserThesaurus() : nullptr;
+}
+
+ThesaurusInterface* currentWordNet() {
+  LexhoundInstance* instance = LexhoundInstance::current();
+  return instance ? instance->getWordNet() : nullptr;
+}
+
 void logFailure(const char* label, const char* dir, int err) {
   lx::logJoined("   Home directory: ", lx::homeDirectory());
   lx::logJoined("   Work directory: ", lx::privateDirectory());
@@ -242,6 +252,7 @@ LexhoundInstance::LexhoundInstance(const lxhInitInfo& info) : stemmingRules_(std
   services_.flags = userOptions().PdfUseTitleAsName ? EngineServices::kPdfUseTitleAsName : 0;
   services_.build = EngineServices::kBuild;
   services_.apiFunctions = &apiFunctionTable();
+  lx::setThesaurusProviders(currentUserThesaurus, currentWordNet);
   debugLog("LexhoundInstance constructed.");
   readStemmingRules(userOptions().stemmerName.text());
 }
@@ -252,6 +263,9 @@ LexhoundInstance::~LexhoundInstance() {
   scriptOutputData_ = nullptr;
   setup_.reset();
   gInstance = nullptr;
+  lx::setThesaurusProviders(nullptr, nullptr);
+  userThesaurus_.reset();
+  wordNet_.reset();
   stemmingRules_.reset();
   fieldTable_.reset();
   debugLog("~LexhoundInstance... Done");
@@ -302,6 +316,45 @@ TextFieldTable* LexhoundInstance::getTextFieldTable() {
       table->read(HomeDirPath("FIELDS.DAT"));
     return table;
   });
+}
+
+UserThesaurus* LexhoundInstance::getUserThesaurus() {
+  return userThesaurus_.get([] {
+    auto* thesaurus = new UserThesaurus;
+    if (thesaurus->readFile(PrivateDirPath("THESAUR.DAT")) != 0)
+      thesaurus->readFile(HomeDirPath("THESAUR.DAT"));
+    return thesaurus;
+  });
+}
+
+WordNet* LexhoundInstance::getWordNet() {
+  debugLog("LexhoundInstance::getWordNet...");
+  bool made = false;
+  WordNet* wordNet = wordNet_.get([&made] {
+    made = true;
+    auto* w = new WordNet;
+    HomeDirPath home("WordNet");
+    lx::logJoined("Opening WordNet Thesaurus... ", home);
+    if (w->open(home) != 0 || !w->isOpen()) {
+      PrivateDirPath own("WordNet");
+      lx::logJoined("Opening WordNet Thesaurus... ", own);
+      w->open(own);
+    }
+    if (w->isOpen()) {
+      debugLog("WordNet Thesaurus opened OK");
+      return w;
+    }
+    debugLog("WordNet Thesaurus could not be opened");
+    delete w;
+    return static_cast<WordNet*>(nullptr);
+  });
+  if (made) return wordNet;
+  if (wordNet != nullptr) {
+    debugLog("   Returning previously opened WordNet");
+    return wordNet;
+  }
+  debugLog("   Returning 0 -- already tried to find WordNet and failed");
+  return nullptr;
 }
 
 int LexhoundInstance::setAlphabet(const char* fileName, bool quiet) {

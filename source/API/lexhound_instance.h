@@ -26,6 +26,8 @@
 #include "INDEX/text_field_table.h"
 #include "SEARCH/macro_table.h"
 #include "SEARCH/stemming_rules.h"
+#include "SEARCH/user_thesaurus.h"
+#include "SEARCH/word_net.h"
 
 namespace lx {
 
@@ -132,6 +134,13 @@ class LexhoundInstance {
   // The text field table, read on first use from FIELDS.DAT (the private
   // folder when the file is there, else the home folder).
   TextFieldTable* getTextFieldTable();
+  // The user thesaurus, read on first use from THESAUR.DAT (the private
+  // folder, else the home folder; empty when neither reads).
+  UserThesaurus* getUserThesaurus();
+  // WordNet, opened on first use from the "WordNet" folder of the home
+  // folder, else of the private folder; null when it could not be opened
+  // (not tried again).
+  WordNet* getWordNet();
   // Reads an alphabet file into the default alphabet and refreshes the
   // parsers' engine services; -1 when the file could not be read.
   int setAlphabet(const char* fileName, bool quiet);
@@ -154,6 +163,8 @@ class LexhoundInstance {
   std::unique_ptr<LexhoundSetup> setup_;
   lx::OnceOnly<TextFieldTable> fieldTable_;
   lx::OnceOnly<FileSplittingRules> splittingRules_;
+  lx::OnceOnly<UserThesaurus> userThesaurus_;
+  lx::OnceOnly<WordNet> wordNet_;
   lxhAlphabet alphabet_;
   EngineServices services_;
   DataSourceList dataSources_;

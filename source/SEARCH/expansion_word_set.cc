@@ -1,5 +1,7 @@
 #include "SEARCH/expansion_word_set.h"
 
+#include <atomic>
+
 #include "OBJECTS/text_utils.h"
 #include "SEARCH/search_term.h"
 
@@ -7,13 +9,27 @@ namespace {
 
 ThesaurusInterface* gUserThesaurus = nullptr;
 ThesaurusInterface* gWordNet = nullptr;
+std::atomic<lx::ThesaurusProvider> gUserProvider{nullptr};
+std::atomic<lx::ThesaurusProvider> gWordNetProvider{nullptr};
 
 }  // namespace
 
-ThesaurusInterface* lx::engineUserThesaurus() { return gUserThesaurus; }
+ThesaurusInterface* lx::engineUserThesaurus() {
+  if (gUserThesaurus != nullptr) return gUserThesaurus;
+  ThesaurusProvider provider = gUserProvider.load();
+  return provider ? provider() : nullptr;
+}
 void lx::setEngineUserThesaurus(ThesaurusInterface* thesaurus) { gUserThesaurus = thesaurus; }
-ThesaurusInterface* lx::engineWordNet() { return gWordNet; }
+ThesaurusInterface* lx::engineWordNet() {
+  if (gWordNet != nullptr) return gWordNet;
+  ThesaurusProvider provider = gWordNetProvider.load();
+  return provider ? provider() : nullptr;
+}
 void lx::setEngineWordNet(ThesaurusInterface* thesaurus) { gWordNet = thesaurus; }
+void lx::setThesaurusProviders(ThesaurusProvider userThesaurus, ThesaurusProvider wordNet) {
+  gUserProvider.store(userThesaurus);
+  gWordNetProvider.store(wordNet);
+}
 
 ExpansionWordSet::~ExpansionWordSet() {
   for (int32_t i = 0; i < groups_.getCount(); ++i) delete groups_.at(i);

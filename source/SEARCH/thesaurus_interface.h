@@ -18,6 +18,8 @@ struct RelatedWordGroup {
   XString relation;              // e.g. "Synonym (user-defined)"
   StringList words{512};         // the related words
   const char* relationSymbol = "";  // e.g. "sy"
+  char partOfSpeechName[20] = {};   // e.g. "noun"; empty for the user thesaurus
+  char partOfSpeech = ' ';          // 'n', 'v', 'a', 's', 'r'; blank when none
 };
 
 class ThesaurusInterface {
@@ -32,10 +34,13 @@ class ThesaurusInterface {
 
 namespace lx {
 
-// The engine's thesauri; null while none is attached.
+// The engine's thesauri: the one attached, else the provider's answer (the
+// engine instance makes them on first use); null when there is none.
 ThesaurusInterface* engineUserThesaurus();
 void setEngineUserThesaurus(ThesaurusInterface* thesaurus);
 ThesaurusInterface* engineWordNet();
 void setEngineWordNet(ThesaurusInterface* thesaurus);
+using ThesaurusProvider = ThesaurusInterface* (*)();
+void setThesaurusProviders(ThesaurusProvider userThesaurus, ThesaurusProvider wordNet);
 
 }  // namespace lx
