@@ -13,7 +13,7 @@ packages=(
   wordnet-base
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(libreoffice-writer-nogui unrtf html2text)
+  packages+=(libreoffice-writer-nogui unrtf html2text ripgrep)
 fi
 
 missing=()

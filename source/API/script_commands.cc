@@ -340,7 +340,9 @@ int removeDeletedCommand(Script& script) {
   return runIndexJob(script, "removing deleted files");
 }
 
-int searchCommand(Script& script) {
+// SEARCH searches the indexes; UNINDEXEDSEARCH (files) the document
+// folders' files themselves, through a folder-list file of its own.
+int searchCommand(Script& script, bool files) {
   lxhSearchJob& job = script.searchJob();
   const ScriptStatement& st = script.statement();
   ScriptSettings& settings = script.settings();
@@ -367,9 +369,30 @@ int searchCommand(Script& script) {
   if (st.holds(kKwDetail)) listing |= 32;
   if (st.holds(kKwCount)) listing |= 1;
   job.output.listingFlags = listing;
-  job.action.searchIndexes = 1;
-  job.action.searchFiles = 0;
+  job.action.searchIndexes = files ? 0 : 1;
+  job.action.searchFiles = files ? 1 : 0;
   job.indexesToSearch = settings.indexes.data();
+  ScriptStringSet include, exclude;
+  PathName folderList;
+  if (files) {
+    include.assign(settings.include);
+    exclude.assign(settings.exclude);
+    job.filesToSearch.includeFilters = include.data();
+    job.filesToSearch.excludeFilters = exclude.data();
+    XString name(64);
+    fileNameForType(name, kFileSearchDirs);
+    PathName unique(PrivateDirPath(name.text()));
+    unique.setExtension("TMP");
+    unique.makeUnique();
+    std::string folders;
+    for (const std::string& folder : settings.docPaths) folders += folder + "\r\n";
+    if (!writeFile(unique.text(), folders)) {
+      lx::userChannel().postNumbered(9, unique.text());
+      return -1;
+    }
+    folderList = unique;
+    copyString(job.filesToSearch.dirListName, folderList.text(), sizeof job.filesToSearch.dirListName);
+  }
   lxhErrorHandler errors(64, 8192);
   job.errorHandler = &errors;
   job.abortState = 0;
@@ -381,6 +404,10 @@ int searchCommand(Script& script) {
   script.logJobErrors(&errors);
   script.logf("Retrieved: %d hits in %d files", static_cast<int>(job.hitCount), static_cast<int>(job.fileCount));
   script.logTimed("Done search");
+  if (files) {
+    std::remove(folderList.text());
+    job.filesToSearch.clear();
+  }
   if (job.abortState != 0) {
     script.log("Script aborted by user request");
     script.setAborted();
@@ -747,7 +774,8 @@ int Script::doCommand() {
     case kKwAdd: return addCommand(*this);
     case kKwRemoveListed: return removeListedCommand(*this);
     case kKwRemoveDeleted: return removeDeletedCommand(*this);
-    case kKwSearch: return searchCommand(*this);
+    case kKwSearch: return searchCommand(*this, false);
+    case kKwUnindexedSearch: return searchCommand(*this, true);
     case kKwList: return listCommand(*this);
     case kKwTest: return testCommand(*this);
     case kKwOption:
@@ -759,7 +787,6 @@ int Script::doCommand() {
     case kKwVerify:
     case kKwReport:
     case kKwSelfTest:
-    case kKwUnindexedSearch:
       notAvailable(*this, st.token(0));
       return -1;
     default:

@@ -25,6 +25,7 @@
 #include "OBJECTS/string_list.h"
 #include "OBJECTS/text_utils.h"
 #include "OBJECTS/xstring.h"
+#include "SEARCH/file_scanner.h"
 #include "SEARCH/index_search.h"
 #include "SEARCH/job_abort_checker.h"
 #include "SEARCH/results_writer.h"
@@ -233,8 +234,7 @@ int16_t Searcher::doSearch(lxhSearchJob& job) {
   }
   checkDiagnosticRequest();
   if (job.action.searchIndexes) searchIndexes(job.indexesToSearch);
-  // Unindexed file scans are not part of this build: action.searchFiles
-  // searches nothing more.
+  if (job.action.searchFiles && checkAbort() == 0) searchFiles();
   sendStatus(kMsgSearchEnd, 0, 0, 0);
   if (job.fileCount == 0 && checker_->checkAbort() == 0) {
     ErrorMessage message(kErrNoFilesRetrieved);
@@ -280,6 +280,22 @@ void Searcher::searchIndex(const char* folder) {
   if (search.prepare() == 0 && search.ready()) search.doSearch();
   if (reportJobFaults(faults, job_->errorHandler, folder) != 0) faulted_ = true;
   debugLogString("Searcher::searchIndex Done searching index", folder);
+}
+
+int Searcher::searchFiles() {
+  debugLog("Searcher::searchFiles...");
+  indexNumber_ = -1;
+  if (parseForIndex(lx::defaultAlphabet()) != 0 || !tree_) return -1;
+  FileScanner::Settings settings;
+  settings.alphabet = &lx::defaultAlphabet();
+  const UserOptions& options = userOptions();
+  settings.caseSensitive = options.searchOptions.caseSensitive;
+  settings.accentSensitive = options.searchOptions.accentSensitive;
+  if (LexhoundInstance* engine = LexhoundInstance::current()) settings.fields = engine->getTextFieldTable();
+  FileScanner scanner(this, *tree_, job_, settings);
+  const int result = scanner.ready() ? scanner.run() : -1;
+  debugLog("Searcher::searchFiles... Done");
+  return result;
 }
 
 int32_t Searcher::writeFound(RetrDocInfo& doc) {

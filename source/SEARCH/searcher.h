@@ -70,6 +70,9 @@ class Searcher {
 
   void searchIndexes(const char* indexes);
   void searchIndex(const char* folder);
+  // Searches the files of the job's filesToSearch without an index: 0, or
+  // -1 when nothing was scanned or the job was stopped.
+  int searchFiles();
 
   lxhSearchJob* job() const { return job_; }
   SearchTree* tree() const { return tree_.get(); }

@@ -288,4 +288,35 @@ TEST_F(ScriptResults, HtmlAndXmlFilesAreFoundByTheirWordsAndFields) {
     EXPECT_EQ(searches[i].files(), cases[i].files) << cases[i].request << "\n" << result.out;
 }
 
+// UNINDEXEDSEARCH searches the document folders' files themselves: the same
+// files and hits as SEARCH over an index of them.
+TEST_F(ScriptResults, UnindexedSearchFindsWhatTheIndexedSearchFinds) {
+  const std::string index = dir_.file("index");
+  dir_.write("docs/a.txt", "The harbour light shone over a stormy night.\n");
+  dir_.write("docs/b.txt", "A ferry left the harbour at dawn; the harbour slept.\n");
+  dir_.write("docs/c.txt", "Nothing about boats here.\n");
+  dir_.write("docs/d.dat", "harbour in a file the filter leaves out\n");
+  std::string statements = "SET INDEXNAME Plain\nSET INDEXPATH " + index + "\nSET DOCPATH " + dir_.file("docs") +
+                           "\nSET FILTER *.txt\nCREATE\nADD\nSET INDEXES " + index + "\n";
+  const char* requests[] = {"harbour", "harbour and ferry", "stormy w/3 night"};
+  for (const char* r : requests) statements += std::string("SET REQUEST ") + r + "\nSEARCH HITS\nUNINDEXEDSEARCH HITS\n";
+  const lxtest::ProgramRun result = run("unindexed", statements);
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  const std::vector<SearchOutput> searches = searchesIn(result.out);
+  ASSERT_EQ(searches.size(), 2 * std::size(requests)) << result.out;
+  for (size_t i = 0; i < std::size(requests); ++i) {
+    const SearchOutput& indexed = searches[2 * i];
+    const SearchOutput& scanned = searches[2 * i + 1];
+    EXPECT_FALSE(indexed.files().empty()) << requests[i];
+    std::vector<std::string> a = indexed.files(), b = scanned.files();
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(b, a) << requests[i] << "\n" << result.out;
+    EXPECT_EQ(scanned.retrieved(), indexed.retrieved()) << requests[i];
+  }
+  // The folder list of the scan is gone.
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.file("private")))
+    EXPECT_NE(entry.path().extension(), ".TMP") << entry.path();
+}
+
 }  // namespace

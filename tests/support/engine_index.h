@@ -60,6 +60,7 @@ class EngineIndex {
   const std::string& folder() const { return folder_; }
   const char* indexList() const { return list_.data(); }  // the folder as a string set
   std::string document(const std::string& name) const { return docs_.file(name); }
+  const std::string& documentFolder() const { return docs_.path(); }
 
  private:
   TempDir work_, home_, docs_, index_;
@@ -74,15 +75,9 @@ struct FoundDocuments {
   int16_t result = -1;
   int32_t fileCount = -1;
 };
-inline FoundDocuments searchIndex(const std::string& folder, const std::string& request,
-                                  const std::string& conditions = "", int32_t max = 50) {
-  const std::string indexes = folder + std::string(2, '\0');
+// Runs a search job prepared by the caller, its results in memory.
+inline FoundDocuments runSearch(lxhSearchJob& job, int32_t max = 50) {
   RetrievedFileTableOwner table(max);
-  lxhSearchJob job;
-  std::snprintf(job.request, sizeof job.request, "%s", request.c_str());
-  std::snprintf(job.fileConditions, sizeof job.fileConditions, "%s", conditions.c_str());
-  job.action.searchIndexes = 1;
-  job.indexesToSearch = indexes.data();
   job.output.listingFlags = lxhSearchJob::kResultsInMemory;
   job.resultsBuffer = &table;
   job.maxFilesToRetrieve = max;
@@ -91,6 +86,17 @@ inline FoundDocuments searchIndex(const std::string& folder, const std::string& 
   out.fileCount = job.fileCount;
   for (int32_t i = 0; i < table.count; ++i) out.documents.push_back(*table.item(i));
   return out;
+}
+
+inline FoundDocuments searchIndex(const std::string& folder, const std::string& request,
+                                  const std::string& conditions = "", int32_t max = 50) {
+  const std::string indexes = folder + std::string(2, '\0');
+  lxhSearchJob job;
+  std::snprintf(job.request, sizeof job.request, "%s", request.c_str());
+  std::snprintf(job.fileConditions, sizeof job.fileConditions, "%s", conditions.c_str());
+  job.action.searchIndexes = 1;
+  job.indexesToSearch = indexes.data();
+  return runSearch(job, max);
 }
 
 }  // namespace lxtest
