@@ -296,8 +296,14 @@ TEST_F(ScriptResults, UnindexedSearchFindsWhatTheIndexedSearchFinds) {
   dir_.write("docs/b.txt", "A ferry left the harbour at dawn; the harbour slept.\n");
   dir_.write("docs/c.txt", "Nothing about boats here.\n");
   dir_.write("docs/d.dat", "harbour in a file the filter leaves out\n");
+  // A container: its items are searched one by one.
+  dir_.write("src/e.txt", "The harbour wall, and a ferry.\n");
+  dir_.write("src/f.txt", "A quiet harbour.\n");
+  ASSERT_EQ(lxtest::runCommand("cd '" + dir_.file("src") + "' && zip -q '" + dir_.file("docs/g.zip") + "' e.txt f.txt")
+                .exitCode,
+            0);
   std::string statements = "SET INDEXNAME Plain\nSET INDEXPATH " + index + "\nSET DOCPATH " + dir_.file("docs") +
-                           "\nSET FILTER *.txt\nCREATE\nADD\nSET INDEXES " + index + "\n";
+                           "\nSET FILTER *.txt *.zip\nCREATE\nADD\nSET INDEXES " + index + "\n";
   const char* requests[] = {"harbour", "harbour and ferry", "stormy w/3 night"};
   for (const char* r : requests) statements += std::string("SET REQUEST ") + r + "\nSEARCH HITS\nUNINDEXEDSEARCH HITS\n";
   const lxtest::ProgramRun result = run("unindexed", statements);
@@ -308,6 +314,9 @@ TEST_F(ScriptResults, UnindexedSearchFindsWhatTheIndexedSearchFinds) {
     const SearchOutput& indexed = searches[2 * i];
     const SearchOutput& scanned = searches[2 * i + 1];
     EXPECT_FALSE(indexed.files().empty()) << requests[i];
+    if (i == 0) {
+      EXPECT_EQ(indexed.files().size(), 4u) << result.out;  // with both items
+    }
     std::vector<std::string> a = indexed.files(), b = scanned.files();
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
