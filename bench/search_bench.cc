@@ -53,15 +53,6 @@ constexpr int32_t kPage = 10;
 
 enum class Mode { kSet, kDelayed, kCount, kTop };
 
-int32_t countFound(void* data, ReportMessage* m) {
-  if (m->code == 2004) {
-    auto* out = static_cast<int32_t*>(data);
-    out[0] += 1;
-    out[1] += static_cast<int32_t>(m->word1);
-  }
-  return 0;
-}
-
 // One job: a fresh result set that keeps every document, searched through
 // lxhsDoSearchJob; searcher is a handle from lxhsCreateSearcher, or null
 // for a searcher made by the job. kDelayed: the records are read afterwards
@@ -87,7 +78,7 @@ Outcome runOnce(const char* request, const std::string& indexes, void* searcher,
   job.resultsHandle = set;
   int32_t counted[2] = {0, 0};
   if (mode == Mode::kCount) {
-    job.pReportCallBack = &countFound;
+    job.pReportCallBack = &lxbench::countFound;
     job.pReportData = counted;
   }
   int16_t r = 0;

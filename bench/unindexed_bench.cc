@@ -19,6 +19,7 @@
 #include "API/lxh_error_handler.h"
 #include "API/lxh_init_info.h"
 #include "API/lxh_job_records.h"
+#include "bench/corpus_index_job.h"
 
 namespace {
 
@@ -27,15 +28,6 @@ struct Outcome {
   int32_t hits = 0;
   double ms = 0;
 };
-
-int32_t countFound(void* data, ReportMessage* m) {
-  if (m->code == 2004) {
-    auto* out = static_cast<int32_t*>(data);
-    out[0] += 1;
-    out[1] += static_cast<int32_t>(m->word1);
-  }
-  return 0;
-}
 
 Outcome scanOnce(const std::string& request, const std::string& corpus) {
   lxhErrorHandler errors(20, 4000);
@@ -46,7 +38,7 @@ Outcome scanOnce(const std::string& request, const std::string& corpus) {
   job.errorHandler = &errors;
   job.searchFlags = lxhSearchJob::lxhSearchDelayDocInfo;
   int32_t counted[2] = {0, 0};
-  job.pReportCallBack = &countFound;
+  job.pReportCallBack = &lxbench::countFound;
   job.pReportData = counted;
   const auto start = std::chrono::steady_clock::now();
   int16_t r = 0;
