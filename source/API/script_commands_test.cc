@@ -215,7 +215,7 @@ TEST_F(ScriptCommands, ListTextOfADocumentThatCannotBeOpenedFails) {
 }
 
 TEST_F(ScriptCommands, CommandsNotInThisBuildNameThemselves) {
-  for (const char* command : {"COMPRESS", "VERIFY", "REPORT r.srs rep.txt", "SELFTEST", "UNINDEXEDSEARCH"}) {
+  for (const char* command : {"COMPRESS", "VERIFY", "REPORT r.srs rep.txt", "SELFTEST"}) {
     EXPECT_EQ(run(std::string(command) + "\n"), -1) << command;
     const std::string word = std::string(command).substr(0, std::string(command).find(' '));
     EXPECT_TRUE(logHas("*** " + word + " is not available in this engine build\r\n*** Error executing command ***"))

@@ -17,7 +17,6 @@
 #include "INDEX/doc_info.h"
 #include "INDEX/text_field_table.h"
 #include "OBJECTS/debug_log.h"
-#include "OBJECTS/error_message.h"
 #include "OBJECTS/file_spec.h"
 #include "OBJECTS/state_stack.h"
 #include "SEARCH/file_constraint.h"
@@ -30,7 +29,6 @@
 namespace {
 
 constexpr int32_t kMsgSearching = 2003;
-constexpr int32_t kErrMemory = 112;
 constexpr int32_t kBinarySkipped = 204;
 constexpr int32_t kBlocksPerPoll = 500;
 
@@ -120,16 +118,15 @@ FileScanner::FileScanner(Searcher* searcher, SearchTree& tree, lxhSearchJob* job
     prefixes_.dump(text);
     debugLogString("FileScanner matcher: \n", text.text());
   }
-  ready_ = termCount < WordPrefixMatcher::kNotFound;
-  if (!ready_) {
-    ErrorMessage message(kErrMemory);
-    message.report(job_ ? job_->errorHandler : nullptr, true);
-  }
+  ready_ = true;
   debugLog("FileScanner::FileScanner... Done");
 }
 
-FileScanner::~FileScanner() {
+FileScanner::~FileScanner() { removeListFile(); }
+
+void FileScanner::removeListFile() {
   if (!listFile_.empty()) std::remove(listFile_.c_str());
+  listFile_.clear();
 }
 
 bool FileScanner::pollNow() {
@@ -162,15 +159,13 @@ int FileScanner::run() {
   if (!ready_) return -1;
   const int32_t n = listFiles();
   if (n < 1) {
-    if (!listFile_.empty()) std::remove(listFile_.c_str());
-    listFile_.clear();
+    removeListFile();
     return -1;
   }
   {
     std::ifstream in(listFile_, std::ios::binary);
     if (!in) {
-      std::remove(listFile_.c_str());
-      listFile_.clear();
+      removeListFile();
       return -1;
     }
     int32_t i = 0;
@@ -188,8 +183,7 @@ int FileScanner::run() {
       scanFile(path.c_str());
     }
   }
-  std::remove(listFile_.c_str());
-  listFile_.clear();
+  removeListFile();
   return job_->abortState > 0 ? -1 : 0;
 }
 

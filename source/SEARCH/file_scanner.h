@@ -57,6 +57,7 @@ class FileScanner {
   void addEdgeWords(int32_t lastPosition);
   void testFileConditions(SearchNode* node, const RetrDocInfo& record);
   bool pollNow();  // an abort poll that asks the caller: true to stop
+  void removeListFile();
 
   bool ready_ = false;
   std::unique_ptr<ImportFile> import_;
