@@ -387,6 +387,7 @@ int searchCommand(Script& script, bool files) {
     std::string folders;
     for (const std::string& folder : settings.docPaths) folders += folder + "\r\n";
     if (!writeFile(unique.text(), folders)) {
+      job.filesToSearch.clear();  // its lists live here
       lx::userChannel().postNumbered(9, unique.text());
       return -1;
     }

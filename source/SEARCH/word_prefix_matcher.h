@@ -1,5 +1,5 @@
 // A byte trie over the first keys of a request's terms: for a word, the term
-// whose key is a prefix of it, or word that several are, or that none is.
+// whose key is a prefix of it, or that several are, or that none is.
 // Keys end at the field marker (byte 4), so a field-encoded word finds the
 // terms whose keys are prefixes of its word part.
 #pragma once
