@@ -285,16 +285,29 @@ bool FileScanner::scanDocument(RetrDocInfo& record, ImportFile& file) {
     FieldTracker tracker(fieldNames_, fields, nullptr);
     WordReader reader(&file, &tracker, &alphabet_);
     int32_t counter = kBlocksPerPoll;
-    char copy[1024];
+    char copy[WordBuf::kMaxMappedLength + 1];
     char numeric[IntegerConstraint::kWordLength + sizeof copy];
-    for (WordBuf* words = file.isOpen() ? reader.readWords() : nullptr; words != nullptr;
-         words = reader.readWords()) {
+    const uint8_t* map = reader.alphabet().characterMap();
+    const bool numbersNeeded = prefixes_.hasRoot('!');
+    bool raw = false;
+    for (const WordBuf* words = file.isOpen() ? reader.readUnmapped(raw) : nullptr; words != nullptr;
+         words = reader.readUnmapped(raw)) {
       for (uint32_t w = 0; w < words->count(); ++w) {
         const WordBufEntry& e = words->getEntry(static_cast<int32_t>(w));
-        int32_t length = e.length < static_cast<int32_t>(sizeof copy) ? e.length : sizeof copy - 1;
+        int32_t length = e.length < WordBuf::kMaxMappedLength ? e.length : WordBuf::kMaxMappedLength;
         if (length <= 0) continue;
-        std::memcpy(copy, e.text, static_cast<size_t>(length));
-        copy[length] = 0;
+        if (raw) {
+          // Mapped only when its first letter could begin a term's key.
+          uint8_t first = 0;
+          for (int32_t i = 0; i < length && first == 0; ++i) first = map[static_cast<uint8_t>(e.text[i])];
+          const bool digit = first >= '0' && first <= '9';
+          if (!prefixes_.hasRoot(first) && !(digit && numbersNeeded)) continue;
+          length = reader.alphabet().mapWord(copy, length, e.text, length);
+          if (length <= 0) continue;
+        } else {
+          std::memcpy(copy, e.text, static_cast<size_t>(length));
+          copy[length] = 0;
+        }
         const int32_t position = static_cast<int32_t>(e.wordNumber);
         int term = prefixes_.lookup(copy, false);
         if (term != -2) matchWord(copy, term, position);

@@ -29,6 +29,8 @@ class WordPrefixMatcher {
   // The term of the shortest key that is a prefix of word; -1 when that key
   // names several terms (or with mark, which makes it so); -2 for none.
   int lookup(const char* word, bool mark);
+  // Some key begins with the byte (every byte once an empty key was added).
+  bool hasRoot(uint8_t byte) const { return roots_[byte] != nullptr; }
   void dump(XString& out) const;
 
  private:

@@ -76,6 +76,8 @@ TEST_F(UnindexedSearch, TheScanFindsWhatTheIndexFinds) {
       {"b.txt", "Subject: apple harvest\nA ferry left the harbour at dawn in 2003 with apples.\n"},
       {"c.txt", "Subject: lighthouse keeper\nNothing here about boats but 42 gulls and a harbor.\n"},
       {"d.txt", "storm storms stormy lighthouse far from storm\n"},
+      // No field rows for it: its words are read as they come, mapped here.
+      {"e.log", "Harbour lights, 1999 storms; a FERRY keeper by the lighthouse and a storm\n"},
   };
   ASSERT_EQ(engine.make("Scan", docs), 0);
   struct Case {
