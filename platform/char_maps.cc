@@ -139,4 +139,20 @@ int codePointToWindows1252(uint32_t codePoint) {
   return -1;
 }
 
+size_t utf16leToWindows1252(const uint8_t* src, size_t n, char* dst) {
+  size_t out = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t unit = static_cast<uint32_t>(src[2 * i] | (src[2 * i + 1] << 8));
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < n) {
+      const uint32_t low = static_cast<uint32_t>(src[2 * i + 2] | (src[2 * i + 3] << 8));
+      if (low >= 0xDC00 && low <= 0xDFFF) ++i;  // no code point above U+FFFF is in the code page
+      dst[out++] = '?';
+      continue;
+    }
+    const int c = codePointToWindows1252(unit);
+    dst[out++] = c < 0 ? '?' : static_cast<char>(c);
+  }
+  return out;
+}
+
 }  // namespace lx

@@ -35,4 +35,10 @@ uint32_t windows1252ToCodePoint(unsigned char c);
 // (Greek, Cyrillic, CJK, most symbols). The inverse of the above.
 int codePointToWindows1252(uint32_t codePoint);
 
+// Windows-1252 text of n UTF-16LE code units at src, through the code
+// point table: a character the code page lacks becomes '?' (a surrogate
+// pair is one character), never its low byte. dst has room for n bytes;
+// returns the bytes written.
+size_t utf16leToWindows1252(const uint8_t* src, size_t n, char* dst);
+
 }  // namespace lx

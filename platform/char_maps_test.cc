@@ -118,4 +118,23 @@ TEST(CharMaps, Windows1252CodePointsBothWays) {
   EXPECT_EQ(lx::codePointToWindows1252(0x20AC), 0x80);  // euro
 }
 
+// UTF-16 text goes through the code point table: what the code page lacks
+// is '?', never the unit's low byte.
+TEST(CharMaps, Utf16ToWindows1252) {
+  const std::u16string text = u"caf\u00e9 \u2019 \u03a9 \U0001F600!";
+  std::string bytes;
+  for (char16_t u : text) {
+    bytes.push_back(static_cast<char>(u & 0xFF));
+    bytes.push_back(static_cast<char>(u >> 8));
+  }
+  std::string out(text.size(), '\0');
+  out.resize(lx::utf16leToWindows1252(reinterpret_cast<const uint8_t*>(bytes.data()), text.size(), out.data()));
+  const int quote = lx::codePointToWindows1252(0x2019);
+  std::string expected = "caf\xE9 ";
+  expected += quote < 0 ? '?' : static_cast<char>(quote);
+  expected += " ? ?!";
+  EXPECT_EQ(out, expected);
+  EXPECT_NE(out[5], '\x19');
+}
+
 }  // namespace

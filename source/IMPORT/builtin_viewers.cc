@@ -6,11 +6,13 @@
 #include "IMPORT/binary_text_filter.h"
 #include "IMPORT/crypt_file_reader.h"
 #include "IMPORT/eudora_container.h"
+#include "IMPORT/excel_parser.h"
 #include "IMPORT/generic_viewer.h"
 #include "IMPORT/html_reader.h"
 #include "IMPORT/ht_parser.h"
-#include "IMPORT/import_search_report.h"
+#include "IMPORT/import_cf.h"
 #include "IMPORT/import_rtf.h"
+#include "IMPORT/import_search_report.h"
 #include "IMPORT/plain_text_import.h"
 #include "IMPORT/text_splitter.h"
 #include "IMPORT/viewer_table.h"
@@ -135,6 +137,29 @@ void registerBinary(const char* name, uint16_t typeId, lxhMakeImportFn make,
   lxhRegisterViewer(&info);
 }
 
+void registerCompoundFile() {
+  static const uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  ViewerInfo info = startRecord("OLE 2.0 Compound Doc", 205, ViewerInfo::kMakesImport);
+  info.signature = signature;
+  info.signatureLength = sizeof signature;
+  info.signatureScore = 100;
+  info.makeImport = &makeCompoundImport;
+  lxhRegisterViewer(&info);
+}
+
+void* makeExcelViewer(lxhInputSource* source) { return new ExcelParser(source); }
+
+// One viewer for both: it tells BIFF5 from BIFF8 by the first record.
+void registerExcel(const char* name, uint16_t typeId, const uint8_t* bof) {
+  ViewerInfo info = startRecord(name, typeId, ViewerInfo::kCharMode0);
+  GenericViewer::fillViewerInfo(&info);
+  info.signature = bof;
+  info.signatureLength = 6;
+  info.signatureScore = 100;
+  info.makeViewer = &makeExcelViewer;
+  lxhRegisterViewer(&info);
+}
+
 void registerTextSplitter(lx::SplittingRulesSource rules) {
   lx::setSplittingRulesSource(rules);
   StringList patterns(1024);
@@ -166,7 +191,12 @@ void registerBuiltInViewers(const BuiltInViewerSettings& settings) {
   registerBinary("Binary (skipped)", 204, &makeBinarySkippedImport, &recognizeBinarySkipped);
   registerHypertext();
   registerSearchReport();
+  registerCompoundFile();
   registerScrambledHtml();
+  static const uint8_t biff5[6] = {0x09, 0x08, 0x08, 0x00, 0x00, 0x05};
+  static const uint8_t biff8[6] = {0x09, 0x08, 0x10, 0x00, 0x00, 0x06};
+  registerExcel("Microsoft Excel", 225, biff5);
+  registerExcel("Microsoft Excel 97", 229, biff8);
   registerTextSplitter(settings.splittingRules);
   registerMailbox();
   ZipRegistration::instance().registerZip(settings.homeFolder, settings.libraryFolder);

@@ -238,7 +238,14 @@ int CfStream::readBlock(int32_t offset, uint8_t* buffer) {
 
 CompoundFile::CompoundFile(InputBuffer* input, bool ownsInput) : input_(input), ownsInput_(ownsInput) {
   entries_.reserve(32);
-  if (input_) valid_ = readHeader() == 0;
+  if (!input_) return;
+  try {
+    valid_ = readHeader() == 0;
+  } catch (const CompoundFileError&) {
+    if (ownsInput_) delete input_;
+    input_ = nullptr;
+    throw;
+  }
 }
 
 CompoundFile::~CompoundFile() {
@@ -253,7 +260,7 @@ void CompoundFile::close() {
   miniStream_.close();
   dirCache_.clear();
   listed_.clear();
-  input_->close();
+  if (input_) input_->close();
   open_ = false;
 }
 
