@@ -14,6 +14,7 @@
 #include "IMPORT/import_rtf.h"
 #include "IMPORT/import_search_report.h"
 #include "IMPORT/plain_text_import.h"
+#include "IMPORT/ppoint_parser.h"
 #include "IMPORT/text_splitter.h"
 #include "IMPORT/viewer_table.h"
 #include "IMPORT/xml_reader.h"
@@ -147,6 +148,24 @@ void registerCompoundFile() {
   lxhRegisterViewer(&info);
 }
 
+// Only a presentation that could be read makes a viewer, so that another
+// format may take the stream.
+void* makePowerPointViewer(lxhInputSource* source) {
+  auto* parser = new PPointParser(source);
+  if (parser->isValid()) return parser;
+  delete parser;
+  return nullptr;
+}
+
+void registerPowerPoint() {
+  ViewerInfo info = startRecord("Microsoft PowerPoint", 230, ViewerInfo::kCharMode0);
+  GenericViewer::fillViewerInfo(&info);
+  info.namePatterns = "PowerPoint Document*\0";
+  info.namePatternScore = 100;
+  info.makeViewer = &makePowerPointViewer;
+  lxhRegisterViewer(&info);
+}
+
 void* makeExcelViewer(lxhInputSource* source) { return new ExcelParser(source); }
 
 // One viewer for both: it tells BIFF5 from BIFF8 by the first record.
@@ -186,6 +205,7 @@ void registerBuiltInViewers(const BuiltInViewerSettings& settings) {
   registerRtf();
   registerAnsi(nullptr, 0);  // reachable by type id only
   registerXml();
+  registerPowerPoint();
   registerAscii();
   registerBinary("Binary (Filtered)", 207, &makeBinaryFilteredImport, &recognizeBinaryFiltered);
   registerBinary("Binary (skipped)", 204, &makeBinarySkippedImport, &recognizeBinarySkipped);
