@@ -15,6 +15,7 @@
 #include "IMPORT/import_search_report.h"
 #include "IMPORT/plain_text_import.h"
 #include "IMPORT/ppoint_parser.h"
+#include "IMPORT/property_set.h"
 #include "IMPORT/text_splitter.h"
 #include "IMPORT/viewer_table.h"
 #include "IMPORT/xml_reader.h"
@@ -166,6 +167,18 @@ void registerPowerPoint() {
   lxhRegisterViewer(&info);
 }
 
+void registerProperties() {
+  static const uint8_t signature[4] = {0xFE, 0xFF, 0x00, 0x00};
+  ViewerInfo info = startRecord("Properties", 224, ViewerInfo::kRtfOutput);
+  PropertiesViewer::fillViewerInfo(&info);
+  info.namePatterns = "*summary*\0";
+  info.namePatternScore = 100;
+  info.signature = signature;
+  info.signatureLength = sizeof signature;
+  info.signatureScore = 100;
+  lxhRegisterViewer(&info);
+}
+
 void* makeExcelViewer(lxhInputSource* source) { return new ExcelParser(source); }
 
 // One viewer for both: it tells BIFF5 from BIFF8 by the first record.
@@ -212,6 +225,7 @@ void registerBuiltInViewers(const BuiltInViewerSettings& settings) {
   registerHypertext();
   registerSearchReport();
   registerCompoundFile();
+  registerProperties();
   registerScrambledHtml();
   static const uint8_t biff5[6] = {0x09, 0x08, 0x08, 0x00, 0x00, 0x05};
   static const uint8_t biff8[6] = {0x09, 0x08, 0x10, 0x00, 0x00, 0x06};
