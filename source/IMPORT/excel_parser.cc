@@ -15,7 +15,7 @@ namespace {
 enum : uint16_t {
   kBof2 = 9, kBof3 = 521, kBof4 = 1033, kBof = 2057, kEof = 10, kHeader = 20, kFooter = 21, kNote = 28,
   kFilepass = 47, kContinue = 60, kObj = 93, kMulRk = 189, kSst = 252, kLabelSst = 253, kTxo = 438,
-  kNumber = 515, kLabel = 516, kString = 519, kRk = 638, kFormula = 1030,
+  kNumber = 515, kLabel = 516, kString = 519, kRk = 638, kFormula = 1030, kFormula5 = 6,
 };
 
 constexpr const char* kEncryptedCell = "[Spreadsheet is encrypted]";
@@ -34,7 +34,8 @@ const char* kindOf(uint16_t type) {
     case kNumber: return "Number";
     case kLabel: return "Label";
     case kRk: return "RKNumber";
-    case kFormula: return "Formula";
+    case kFormula:
+    case kFormula5: return "Formula";
     default: return "";
   }
 }
@@ -225,6 +226,7 @@ void BiffRecord::decode() {
       }
       break;
     case kFormula:
+    case kFormula5:  // the same layout; BIFF5 and BIFF8 write only this one
       if (!fits(6, 8)) break;
       setPlace();
       if (data[12] == 0xFF && data[13] == 0xFF) {

@@ -81,6 +81,7 @@ TEST(ExcelParser, CellsStandInTheirColumnsAndRows) {
       {"missing shared string", [](BiffWriter& w) { w.labelSst(0, 0, 7); }, "\t{7}"},
       {"formula true", [](BiffWriter& w) { w.formula(0, 0, BiffWriter::booleanResult(true)); }, "\tT"},
       {"formula false", [](BiffWriter& w) { w.formula(0, 0, BiffWriter::booleanResult(false)); }, "\tF"},
+      {"formula as BIFF8 writes it", [](BiffWriter& w) { w.formula(0, 0, lxtest::leDouble(12), 6); }, "\t12"},
       {"formula error", [](BiffWriter& w) { w.formula(0, 0, std::string("\x02\0\x07\0\0\0\xFF\xFF", 8)); }, "\tERR"},
       {"formula text",
        [](BiffWriter& w) {

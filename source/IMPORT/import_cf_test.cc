@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "SEARCH/word_buf.h"
 #include "support/cfb_builder.h"
 #include "support/office_builders.h"
+#include "support/temp_dir.h"
 #include "support/word_positions.h"
 
 namespace {
@@ -247,6 +250,106 @@ TEST(ImportCF, TheTitleComesFromTheStreamsText) {
   XString title;
   doc.file().importer()->getTitle(&title);
   EXPECT_NE(std::string(title.text()).find("Harbour report for the spring"), std::string::npos) << title.text();
+}
+
+}  // namespace
+
+
+namespace {
+
+// Cells of a row: texts between tabs, the empty ones left out.
+std::vector<std::string> cellsOf(const std::string& row, char separator) {
+  std::vector<std::string> out;
+  size_t from = 0;
+  for (;;) {
+    const size_t to = row.find(separator, from);
+    std::string cell = row.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"') cell = cell.substr(1, cell.size() - 2);
+    if (!cell.empty()) out.push_back(cell);
+    if (to == std::string::npos) return out;
+    from = to + 1;
+  }
+}
+
+// Numbers compare by value (the engine writes 2.5 as 2.50), texts as they are.
+bool sameCell(const std::string& a, const std::string& b) {
+  char* endA = nullptr;
+  char* endB = nullptr;
+  const double x = std::strtod(a.c_str(), &endA), y = std::strtod(b.c_str(), &endB);
+  if (*endA == 0 && *endB == 0 && endA != a.c_str() && endB != b.c_str()) return x == y;
+  return a == b;
+}
+
+std::vector<std::vector<std::string>> rowsOf(const std::string& text, char separator) {
+  std::vector<std::vector<std::string>> rows;
+  size_t from = 0;
+  while (from < text.size()) {
+    size_t to = text.find('\n', from);
+    if (to == std::string::npos) to = text.size();
+    std::string line = text.substr(from, to - from);
+    from = to + 1;
+    line.erase(std::remove(line.begin(), line.end(), '\f'), line.end());
+    // Headers and footers stand in brackets; xls2csv leaves them out.
+    if (line.empty() || line.front() == '[') continue;
+    std::vector<std::string> cells = cellsOf(line, separator);
+    if (!cells.empty()) rows.push_back(cells);
+  }
+  return rows;
+}
+
+TEST(ImportCF, LibreOfficeWorkbookGivesTheCellsOfBothSheets) {
+  registerOnce();
+  ImportFile f(nullptr);
+  ASSERT_EQ(f.open(lxtest::dataPath("office/ledger.xls").c_str()), 0) << f.errorText().text();
+  EXPECT_EQ(f.getTypeId(), 229);
+  std::string text = textOf(f);
+  const size_t properties = text.find("Document Properties");
+  ASSERT_NE(properties, std::string::npos) << text;
+  // Lines come with their tabs laid out as blanks; no cell here holds one.
+  const std::vector<std::vector<std::string>> got = rowsOf(text.substr(0, text.rfind('\n', properties)), ' ');
+  const std::vector<std::vector<std::string>> expected =
+      rowsOf(lxtest::readFile(lxtest::dataPath("office/ledger.xls2csv.txt")), ',');
+  ASSERT_EQ(got.size(), expected.size()) << text;
+  for (size_t r = 0; r < got.size(); ++r) {
+    ASSERT_EQ(got[r].size(), expected[r].size()) << "row " << r << "\n" << text;
+    for (size_t c = 0; c < got[r].size(); ++c)
+      EXPECT_TRUE(sameCell(got[r][c], expected[r][c])) << got[r][c] << " vs " << expected[r][c];
+  }
+  // The properties LibreOffice wrote from the source's meta data.
+  const std::string source = lxtest::readFile(lxtest::dataPath("office/ledger.fods"));
+  for (const char* tag : {"dc:title", "dc:subject", "meta:keyword"}) {
+    const std::string open = std::string("<") + tag + ">";
+    const size_t at = source.find(open) + open.size();
+    const std::string value = source.substr(at, source.find('<', at) - at);
+    EXPECT_NE(text.find(value, properties), std::string::npos) << value << "\n" << text;
+  }
+}
+
+TEST(ImportCF, LibreOfficePresentationGivesItsSlidesInOrder) {
+  registerOnce();
+  ImportFile f(nullptr);
+  ASSERT_EQ(f.open(lxtest::dataPath("office/ledger.ppt").c_str()), 0) << f.errorText().text();
+  EXPECT_EQ(f.getTypeId(), 230);
+  std::string text;
+  TextLine line;
+  while (f.readBlock(&line) != -1) text += std::string(line.text) + (line.lineType == TextLine::kPageBreak ? "\f" : "\n");
+  // The slides' texts, from the source; the second slide has none.
+  const std::string source = lxtest::readFile(lxtest::dataPath("office/ledger.fodp"));
+  std::vector<std::string> slides;
+  for (size_t at = 0; (at = source.find("<draw:page", at)) != std::string::npos; ++at) {
+    const size_t tagEnd = source.find('>', at);
+    const size_t end = source[tagEnd - 1] == '/' ? tagEnd : source.find("</draw:page>", at);
+    const size_t p = source.find("<text:p>", at);
+    slides.push_back(p < end ? source.substr(p + 8, source.find('<', p + 8) - p - 8) : "");
+  }
+  ASSERT_EQ(slides.size(), 3u);
+  ASSERT_TRUE(slides[1].empty());
+  const size_t first = text.find(slides[0]), last = text.find(slides[2]);
+  ASSERT_NE(first, std::string::npos) << text;
+  ASSERT_NE(last, std::string::npos) << text;
+  // One page break between them: the empty slide adds none.
+  const std::string between = text.substr(first + slides[0].size(), last - first - slides[0].size());
+  EXPECT_EQ(std::count(between.begin(), between.end(), '\f'), 1) << between;
 }
 
 }  // namespace

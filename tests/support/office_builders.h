@@ -100,9 +100,9 @@ class BiffWriter {
     }
     return record(60, rest);
   }
-  // A FORMULA (1030) whose 8-byte result is given.
-  BiffWriter& formula(uint16_t row, uint16_t col, const std::string& result8) {
-    return record(1030, le16(row) + le16(col) + le16(15) + result8 + le16(0) + le32(0) + le16(0));
+  // A FORMULA (1030, or 6 as BIFF5 and BIFF8 write it) whose 8-byte result is given.
+  BiffWriter& formula(uint16_t row, uint16_t col, const std::string& result8, uint16_t type = 1030) {
+    return record(type, le16(row) + le16(col) + le16(15) + result8 + le16(0) + le32(0) + le16(0));
   }
   static std::string booleanResult(bool v) {
     return std::string("\x01\0", 2) + std::string(1, v ? 1 : 0) + std::string(3, '\0') + "\xFF\xFF";
