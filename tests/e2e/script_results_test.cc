@@ -329,3 +329,37 @@ TEST_F(ScriptResults, UnindexedSearchFindsWhatTheIndexedSearchFinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A LibreOffice workbook, presentation and document in a folder are found by
+// their cells, slide texts and summary properties (as fields).
+TEST_F(ScriptResults, OfficeFilesAreFoundByCellsSlidesAndProperties) {
+  const std::string index = dir_.file("index");
+  auto copy = [&](const char* name) {
+    return dir_.write(std::string("docs/") + name, lxtest::readFile(lxtest::dataPath(std::string("office/") + name)));
+  };
+  const std::string xls = copy("ledger.xls"), ppt = copy("ledger.ppt"), doc = copy("ledger.doc");
+  struct Case {
+    const char* request;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"bollard", {xls}},                    // the second sheet
+      {"barrels and 12", {xls}},             // a formula's result
+      {"ferry and lighthouse", {ppt}},       // the first and the last slide
+      {"title contains cargo", {xls}},       // summary properties
+      {"keywords contains tonnage", {xls}},
+      {"subject contains timber", {doc}},
+      {"title contains tonnage", {}},
+  };
+  std::string statements = "SET INDEXNAME Office\nSET INDEXPATH " + index + "\nSET DOCPATH " + dir_.file("docs") +
+                           "\nCREATE\nADD\nSET INDEXES " + index + "\n";
+  for (const Case& c : cases) statements += std::string("SET REQUEST ") + c.request + "\nSEARCH\n";
+  const lxtest::ProgramRun result = run("office", statements);
+  const std::vector<SearchOutput> searches = searchesIn(result.out);
+  ASSERT_EQ(searches.size(), std::size(cases)) << result.out;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(searches[i].files(), cases[i].files) << cases[i].request << "\n" << result.out;
+}
+
+}  // namespace
