@@ -156,6 +156,7 @@ int CfStream::open(CompoundFile* file, int32_t id) {
   }
   current_ = start_;
   index_ = 0;
+  chain_.clear();
   blockAt_ = -1;
   mini_ = id > 0 && static_cast<uint32_t>(size_) < file->miniCutoff();
   if (mini_) {
@@ -173,20 +174,23 @@ void CfStream::close() {
   file_ = nullptr;
   current_ = -1;
   index_ = 0;
+  chain_.clear();
 }
 
 int32_t CfStream::step(int32_t index) {
-  if (index < index_) {
-    index_ = 0;
-    current_ = start_;
-  }
   // A chain longer than the file has sectors loops.
   if (index > maxChain_) return -1;
-  while (index_ < index) {
-    if (current_ < 0) return -1;
-    current_ = fat_->getNext(current_);
-    ++index_;
+  // The sectors met so far are kept, so that going back costs nothing.
+  if (chain_.empty()) chain_.push_back(start_);
+  while (static_cast<int32_t>(chain_.size()) <= index && chain_.back() >= 0)
+    chain_.push_back(fat_->getNext(chain_.back()));
+  if (static_cast<int32_t>(chain_.size()) <= index) {
+    index_ = static_cast<int32_t>(chain_.size()) - 1;
+    current_ = chain_.back();
+    return -1;
   }
+  index_ = index;
+  current_ = chain_[static_cast<size_t>(index)];
   return current_ < 0 ? -1 : 0;
 }
 
@@ -225,11 +229,7 @@ int CfStream::readBlock(int32_t offset, uint8_t* buffer) {
     }
     std::memcpy(buffer + i * miniSectorSize_, block_.data() + (static_cast<int32_t>(at) - blockStart),
                 static_cast<size_t>(miniSectorSize_));
-    if (i + 1 == count) break;
-    if (index_ >= maxChain_) break;
-    current_ = fat_->getNext(current_);
-    ++index_;
-    if (current_ < 0) break;
+    if (i + 1 == count || step(index_ + 1) != 0) break;
   }
   return 0;
 }

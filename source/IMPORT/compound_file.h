@@ -131,6 +131,7 @@ class CfStream {
   int32_t sectorSize_ = 0;
   int32_t miniSectorSize_ = 0;
   int32_t maxChain_ = 0;            // no chain is longer than the file has sectors
+  std::vector<int32_t> chain_;      // the chain's sectors from start_, as far as walked
   std::unique_ptr<CfFatReaderBase> fat_;
   std::vector<uint8_t> block_;      // a mini stream's last block of the root's stream
   int32_t blockAt_ = -1;            // its offset there, -1 none
