@@ -312,6 +312,7 @@ void ExcelParser::loadSst(BiffRecord& record) {
     }
     return true;
   };
+  std::string text;
   for (uint32_t i = 0; i < count; ++i) {
     if (at >= record.data.size() && !nextPart()) return;
     if (!record.fits(at, 3)) return;
@@ -327,7 +328,7 @@ void ExcelParser::loadSst(BiffRecord& record) {
       extension = record.u32(at);
       at += 4;
     }
-    std::string text;
+    text.clear();
     while (chars > 0) {
       if (at >= record.data.size()) {
         // Cut by the record's end: the characters go on after a new option byte.
@@ -339,16 +340,16 @@ void ExcelParser::loadSst(BiffRecord& record) {
       const size_t n = std::min(chars, (record.data.size() - at) / width);
       if (n == 0) return;
       if (width == 2) {
-        std::string part(n, '\0');
-        part.resize(lx::utf16leToWindows1252(&record.data[at], n, part.data()));
-        text += part;
+        const size_t from = text.size();
+        text.resize(from + n);
+        text.resize(from + lx::utf16leToWindows1252(&record.data[at], n, text.data() + from));
       } else {
         text.append(reinterpret_cast<const char*>(&record.data[at]), n);
       }
       at += n * width;
       chars -= n;
     }
-    sst_.push_back(text);
+    sst_.add(text);
     if (!skip(runs * 4 + extension)) return;
   }
 }
@@ -361,7 +362,8 @@ void ExcelParser::scanCells() {
   bool sheetStarts = false;
   while (record.read() == 0) {
     if (record.type == kFilepass) {
-      cells_.push_back({0, 0, false, kEncryptedCell});
+      cells_.push_back({0, 0, false});
+      texts_.add(kEncryptedCell);
       return;
     }
     if (record.type == kBof) {
@@ -370,7 +372,8 @@ void ExcelParser::scanCells() {
     }
     record.decode();
     if (isBlank(record.text.c_str())) continue;
-    cells_.push_back({static_cast<uint16_t>(record.row), record.column, sheetStarts, record.text});
+    cells_.push_back({static_cast<uint16_t>(record.row), record.column, sheetStarts});
+    texts_.add(record.text);
     sheetStarts = false;
   }
 }
@@ -396,7 +399,8 @@ void ExcelParser::readBlock(TextBlock* block) {
   const size_t room = block->bufferSize;
   while (cursor_ < cells_.size()) {
     const Cell& c = cells_[cursor_];
-    if (room <= out.size() || room - out.size() <= c.text.size() + 2 + 16) break;
+    const std::string_view text = texts_[cursor_];
+    if (room <= out.size() || room - out.size() <= text.size() + 2 + 16) break;
     // A row further down, or a later sheet's first cell, starts a line.
     if (c.row > prevRow || c.newSheet) {
       out += '\n';
@@ -405,7 +409,7 @@ void ExcelParser::readBlock(TextBlock* block) {
     int64_t gap = static_cast<int64_t>(c.column) - prevColumn;
     if (gap > 10) gap = 1;
     if (gap >= 0) out.append(static_cast<size_t>(gap + 1), '\t');
-    out += c.text;
+    out += text;
     prevRow = c.row;
     prevColumn = c.column;
     ++cursor_;

@@ -18,12 +18,32 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "API/text_block.h"
 #include "API/viewer_info.h"
 #include "IMPORT/buffered_isource.h"
 #include "IMPORT/generic_viewer.h"
+
+// Texts kept end to end in one pool, as the shared-string table and the
+// cells have many of them.
+class TextPool {
+ public:
+  size_t size() const { return ends_.size(); }
+  std::string_view operator[](size_t i) const {
+    const uint32_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(pool_).substr(begin, ends_[i] - begin);
+  }
+  void add(std::string_view text) {
+    pool_.append(text);
+    ends_.push_back(static_cast<uint32_t>(pool_.size()));
+  }
+
+ private:
+  std::string pool_;
+  std::vector<uint32_t> ends_;  // of each text in pool_
+};
 
 // The record being read.
 class BiffRecord {
@@ -47,7 +67,7 @@ class BiffRecord {
   int32_t row = -1;
   uint16_t column = 65535;
   const char* kind = "";
-  const std::vector<std::string>* sst = nullptr;
+  const TextPool* sst = nullptr;
   int version = 8;
 
   // Little-endian fields, 0 past the record's data.
@@ -88,7 +108,6 @@ class ExcelParser : public GenericViewer {
     uint16_t row;
     uint16_t column;
     bool newSheet;  // the first cell of a worksheet after another one
-    std::string text;
   };
 
   void scanSharedStrings();
@@ -96,8 +115,9 @@ class ExcelParser : public GenericViewer {
   void scanCells();
 
   BufferedISource reader_;
-  std::vector<std::string> sst_;
+  TextPool sst_;
   std::vector<Cell> cells_;
+  TextPool texts_;  // of the cells
   size_t cursor_ = 0;
   bool done_ = false;
   bool encrypted_ = false;
