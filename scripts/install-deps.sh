@@ -13,7 +13,7 @@ packages=(
   wordnet-base
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(libreoffice-writer-nogui unrtf html2text ripgrep)
+  packages+=(libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui unrtf html2text ripgrep catdoc)
 fi
 
 missing=()
