@@ -17,13 +17,7 @@ ppt_mb=${4:-1}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 text=$work/corpus.txt
-limit=$((mb * 1024 * 1024))
-: > "$text"
-while IFS= read -r -d '' f; do
-  cat "$f" >> "$text"
-  printf '\n' >> "$text"
-  [ "$(stat -c %s "$text")" -ge "$limit" ] && break
-done < <(find "$corpus" -type f -print0 | sort -z)
+"$(dirname "$0")/corpus-text.sh" "$corpus" "$text" "$mb"
 
 # The workbook, as one CSV a sheet would take: LibreOffice makes one sheet of
 # a CSV, so the rows past 60000 are left out of the file.

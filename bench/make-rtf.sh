@@ -10,14 +10,7 @@ mb=${3:-8}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 text=$work/corpus.txt
-limit=$((mb * 1024 * 1024))
-: > "$text"
-while IFS= read -r -d '' f; do
-  printf '%s\n\n' "$(basename "$f")" >> "$text"
-  cat "$f" >> "$text"
-  printf '\n' >> "$text"
-  [ "$(stat -c %s "$text")" -ge "$limit" ] && break
-done < <(find "$corpus" -type f -print0 | sort -z)
+"$(dirname "$0")/corpus-text.sh" "$corpus" "$text" "$mb"
 soffice "-env:UserInstallation=file://$work/profile" --headless \
   --infilter="Text (encoded):UTF8,LF,,," --convert-to rtf --outdir "$work" "$text" > /dev/null
 mv "$work/corpus.rtf" "$out"
