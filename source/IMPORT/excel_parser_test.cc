@@ -9,6 +9,7 @@
 #include "IMPORT/input_source_ex.h"
 #include "platform/char_maps.h"
 #include "support/office_builders.h"
+#include "support/viewer_blocks.h"
 
 namespace {
 
@@ -23,26 +24,12 @@ struct Stream {
   InputSourceEx source;
 };
 
-struct Blocks {
-  std::string text;
-  std::vector<uint32_t> progress;
-};
+using Blocks = lxtest::ViewerBlocks;
 
 Blocks readAll(const std::string& bytes, uint32_t bufferSize = 32000) {
   Stream s(bytes);
   ExcelParser parser(s.source.record());
-  std::vector<char> buffer(bufferSize);
-  Blocks out;
-  for (int i = 0; i < 10000; ++i) {
-    TextBlock block;
-    block.buffer = buffer.data();
-    block.bufferSize = bufferSize;
-    parser.readBlock(&block);
-    if (block.length == 0) break;
-    out.text.append(buffer.data(), block.length);
-    out.progress.push_back(block.progress);
-  }
-  return out;
+  return lxtest::readViewerBlocks(parser, bufferSize);
 }
 
 std::string textOf(const std::string& bytes) { return readAll(bytes).text; }

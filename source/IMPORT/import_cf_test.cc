@@ -15,6 +15,7 @@
 #include "IMPORT/text_format.h"
 #include "SEARCH/word_buf.h"
 #include "support/cfb_builder.h"
+#include "support/document_text.h"
 #include "support/office_builders.h"
 #include "support/temp_dir.h"
 #include "support/word_positions.h"
@@ -62,15 +63,7 @@ std::vector<Word> wordsOf(ImportFile& file) {
   return out;
 }
 
-std::string textOf(ImportFile& file) {
-  std::string out;
-  TextLine line;
-  while (file.readBlock(&line) != -1) {
-    out += line.text;
-    out += '\n';
-  }
-  return out;
-}
+using lxtest::documentText;
 
 TEST(ImportCF, TypesTheDocumentByItsStreams) {
   const std::string biff5 = lxtest::BiffWriter(5).bof().eof().bytes();
@@ -99,7 +92,7 @@ TEST(ImportCF, TypesTheDocumentByItsStreams) {
     b.layout();
     OpenedDoc doc(b.bytes());
     ASSERT_EQ(doc.open(), 0) << c.name;
-    textOf(doc.file());  // every stream opened once
+    documentText(doc.file());  // every stream opened once
     EXPECT_EQ(doc.file().importer()->getTypeId(), c.id) << c.streams[0].first;
     EXPECT_STREQ(doc.file().importer()->importInfo().fileInfo.typeName, c.name) << c.streams[0].first;
     XString alias;
@@ -218,7 +211,7 @@ TEST(ImportCF, DamageBecomesAnImportFileException) {
       if (viaWords)
         wordsOf(doc.file());
       else
-        textOf(doc.file());
+        documentText(doc.file());
     });
     EXPECT_EQ(got, std::string(viaWords ? "[e2]" : "[e1]") +
                        " Compound file \"chain.doc\" appears to be damaged: SECT past EOF");
@@ -235,7 +228,7 @@ TEST(ImportCF, DamageBecomesAnImportFileException) {
     b.entries[static_cast<size_t>(id)].start = 70000;
     OpenedDoc doc(b.bytes(), "second.doc");
     ASSERT_EQ(doc.open(), 0);
-    EXPECT_EQ(messageOf([&] { textOf(doc.file()); }),
+    EXPECT_EQ(messageOf([&] { documentText(doc.file()); }),
               "[e2] Compound file \"second.doc\" appears to be damaged: SECT past EOF");
   }
 }
@@ -302,7 +295,7 @@ TEST(ImportCF, LibreOfficeWorkbookGivesTheCellsOfBothSheets) {
   ImportFile f(nullptr);
   ASSERT_EQ(f.open(lxtest::dataPath("office/ledger.xls").c_str()), 0) << f.errorText().text();
   EXPECT_EQ(f.getTypeId(), 229);
-  std::string text = textOf(f);
+  std::string text = documentText(f);
   const size_t properties = text.find("Document Properties");
   ASSERT_NE(properties, std::string::npos) << text;
   // Lines come with their tabs laid out as blanks; no cell here holds one.

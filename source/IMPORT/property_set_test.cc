@@ -43,8 +43,10 @@ Blocks readStream(const std::string& bytes, uint32_t bufferSize = 2048, const ch
     if (block.length == 0) break;
     EXPECT_EQ(buffer[block.length], '\0');
     out.rtf.append(buffer.data(), block.length);
-    out.lengths.push_back(block.length);
-    out.progress.push_back(block.progress);
+    // Copies: the record is packed.
+    const uint32_t length = block.length, progress = block.progress;
+    out.lengths.push_back(length);
+    out.progress.push_back(progress);
   }
   info.destroyViewer(handle);
   return out;
