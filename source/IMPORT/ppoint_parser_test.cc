@@ -9,6 +9,7 @@
 #include "IMPORT/input_source_ex.h"
 #include "platform/char_maps.h"
 #include "support/office_builders.h"
+#include "support/viewer_blocks.h"
 
 namespace {
 
@@ -61,16 +62,9 @@ Read readDeck(const std::string& bytes, uint32_t bufferSize = 32000) {
   PPointParser parser(source.record());
   Read out{parser.isValid(), "", parser.errorLog(), {}};
   if (!out.valid) return out;
-  std::vector<char> buffer(bufferSize);
-  for (int i = 0; i < 100000; ++i) {
-    TextBlock block;
-    block.buffer = buffer.data();
-    block.bufferSize = bufferSize;
-    parser.readBlock(&block);
-    if (block.length == 0) break;
-    out.text.append(buffer.data(), block.length);
-    out.progress.push_back(block.progress);
-  }
+  const lxtest::ViewerBlocks blocks = lxtest::readViewerBlocks(parser, bufferSize);
+  out.text = blocks.text;
+  out.progress = blocks.progress;
   return out;
 }
 
@@ -210,6 +204,22 @@ TEST(PPointParser, ALongTextComesInBlocksWithRisingProgress) {
   ASSERT_GT(got.progress.size(), 3u);
   for (size_t i = 1; i < got.progress.size(); ++i) EXPECT_GT(got.progress[i], got.progress[i - 1]);
   EXPECT_EQ(got.progress.back(), 1000u);
+}
+
+}  // namespace
+
+namespace {
+
+// A directory of more slides than one atom's 4094 bytes can list is read
+// whole: the last slides keep their text.
+TEST(PPointParser, ALargePersistDirectoryIsReadWhole) {
+  std::vector<std::vector<std::u16string>> slides;
+  for (int i = 0; i < 1500; ++i) slides.push_back({u"slide " + std::u16string(1, u'a' + i % 26)});
+  const Deck deck(slides);
+  ASSERT_GT(Ppt::persistDirectory({{1, deck.offsets}}).size(), 4094u + 8);
+  const Read got = readDeck(deck.bytes);
+  ASSERT_TRUE(got.valid) << got.log;
+  EXPECT_EQ(got.text, kBreak + slidesText(slides));
 }
 
 }  // namespace
