@@ -2,7 +2,11 @@
 
 #include <cstdio>
 
+#include "publishing/captions_dialog.h"
+#include "publishing/generate_pages_dialog.h"
+#include "publishing/options_sheet.h"
 #include "publishing/pennon_ids.h"
+#include "publishing/title_dialog.h"
 
 namespace {
 
@@ -21,20 +25,18 @@ class PendingDialog : public ui::DialogModel {
 
 }  // namespace
 
-std::unique_ptr<ui::DialogModel> MakeOptionsSheet(CSitecasterApp&) {
-  return std::make_unique<PendingDialog>(kTemplateOptionsSheet, "options sheet");
+std::unique_ptr<ui::DialogModel> MakeOptionsSheet(CSitecasterApp& app) {
+  return std::make_unique<COptionsSheet>(app);
 }
 
-std::unique_ptr<ui::DialogModel> MakeTitleDialog(CSitecasterApp&) {
-  return std::make_unique<PendingDialog>(kTemplateTitleDialog, "title dialog");
+std::unique_ptr<ui::DialogModel> MakeTitleDialog(CSitecasterApp&) { return std::make_unique<CTitleDlg>(); }
+
+std::unique_ptr<ui::DialogModel> MakeCaptionsDialog(CSitecasterApp& app) {
+  return std::make_unique<CCaptionsDlg>(app);
 }
 
-std::unique_ptr<ui::DialogModel> MakeCaptionsDialog(CSitecasterApp&) {
-  return std::make_unique<PendingDialog>(kTemplateCaptionsDialog, "captions dialog");
-}
-
-std::unique_ptr<ui::DialogModel> MakeGenerateDialog(CSitecasterApp&) {
-  return std::make_unique<PendingDialog>(kTemplateGenerateDialog, "page generation");
+std::unique_ptr<ui::DialogModel> MakeGenerateDialog(CSitecasterApp& app) {
+  return std::make_unique<CGeneratePagesDlg>(app);
 }
 
 std::unique_ptr<ui::DialogModel> MakeUploadDialog(CSitecasterApp&, bool ftp) {

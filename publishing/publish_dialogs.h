@@ -1,7 +1,7 @@
-// The dialogs a run shows, in the order it shows them. The options sheet,
-// the title and captions dialogs, generation and upload are not part of
-// this build yet: each stands as a dialog that ends at once with Cancel and
-// says so on standard error, so that a run ends as the user cancelled it.
+// The dialogs a run shows, in the order it shows them. The upload is not
+// part of this build yet: it stands as a dialog that ends at once with
+// Cancel and says so on standard error, so that a run ends as the user
+// cancelled it.
 #pragma once
 
 #include <memory>

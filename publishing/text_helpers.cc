@@ -1,6 +1,7 @@
 #include "publishing/text_helpers.h"
 
 #include "platform/text_format.h"
+#include "platform/unicode_text.h"
 
 namespace {
 
@@ -89,4 +90,54 @@ void FormatMessageText(std::u16string* text, const std::vector<std::u16string>& 
 std::u16string AppendNumber(const std::u16string& text, int n) {
   std::string digits = std::to_string(n);
   return text + std::u16string(digits.begin(), digits.end());
+}
+
+std::u16string EscapeHtml(const std::u16string& text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (char16_t c : text) {
+    switch (c) {
+      case u'&':
+        out += u"&amp;";
+        break;
+      case u'<':
+        out += u"&lt;";
+        break;
+      case u'>':
+        out += u"&gt;";
+        break;
+      case u'"':
+        out += u"&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::u16string PercentEncodePath(const std::u16string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::u16string out;
+  for (unsigned char c : lx::utf16ToUtf8(path)) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                       c == '.' || c == '_' || c == '~' || c == '/';
+    if (plain) {
+      out += static_cast<char16_t>(c);
+    } else {
+      out += u'%';
+      out += static_cast<char16_t>(kHex[c >> 4]);
+      out += static_cast<char16_t>(kHex[c & 15]);
+    }
+  }
+  return out;
+}
+
+std::u16string ReplaceAll(const std::u16string& text, const std::u16string& from, const std::u16string& to) {
+  if (from.empty()) return text;
+  std::u16string out;
+  size_t start = 0;
+  for (size_t at; (at = text.find(from, start)) != std::u16string::npos; start = at + from.size())
+    out += text.substr(start, at - start) + to;
+  return out + text.substr(start);
 }

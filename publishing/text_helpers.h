@@ -33,3 +33,11 @@ void FormatMessageText(std::u16string* text, const std::vector<std::u16string>& 
 
 // The decimal digits of n after text (section and key names).
 std::u16string AppendNumber(const std::u16string& text, int n);
+
+// Markup characters (& < > ") as entities, so that a text shows as written.
+std::u16string EscapeHtml(const std::u16string& text);
+// An address with every byte of its UTF-8 form percent-encoded except
+// letters, digits, "-._~" and "/".
+std::u16string PercentEncodePath(const std::u16string& path);
+// Every occurrence of from in text replaced by to; nothing for an empty from.
+std::u16string ReplaceAll(const std::u16string& text, const std::u16string& from, const std::u16string& to);

@@ -11,6 +11,7 @@ packages=(
   libcurl4-openssl-dev
   qt6-base-dev libsecret-1-dev gnome-keyring dbus xdg-utils
   wordnet-base
+  libgraphicsmagick++1-dev graphicsmagick chromium
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui unrtf html2text ripgrep catdoc)

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <utility>
 
+#include "publishing/qt/template_view.h"
+
 namespace ui {
 namespace {
 
@@ -121,6 +123,9 @@ int32_t QtBackend::runLoop() { return impl_->app->exec(); }
 void QtBackend::quit(int32_t code) { QCoreApplication::exit(code); }
 
 void QtBackend::showModal(DialogModel& model) {
+  // A model without a template of the resource library runs without a window.
+  TemplateDialog window(model);
+  if (window.valid()) window.show();
   pumpUntil([&model] { return model.ended(); });
 }
 

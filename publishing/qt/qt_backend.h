@@ -1,8 +1,8 @@
 // The backend of the program: Qt Widgets. It keeps a QApplication without a
 // visible window; posted tasks and commands run in its event loop, message
 // boxes are QMessageBox, file dialogs QFileDialog. A running dialog model
-// is served by the event loop until it ends (its widgets come from the
-// template view built over the models). Qt stays behind this header.
+// is shown in a window built from its template and served by the event
+// loop until it ends. Qt stays behind this header.
 #pragma once
 
 #include <memory>

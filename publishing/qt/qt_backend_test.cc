@@ -17,6 +17,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "platform/resource_strings.h"
+#include "publishing/options_sheet.h"
+#include "publishing/pennon_ids.h"
+#include "publishing/publish_page.h"
+#include "publishing/qt/template_view.h"
+#include "publishing/title_dialog.h"
+#include "support/publisher_run.h"
+
 // Fontconfig, loaded for the boxes' text, keeps its caches for the life of
 // the process.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -124,6 +137,78 @@ TEST(QtBackend, AWorkersBoxIsShownOnTheUserInterfaceThreadWhileTheDialogWaits) {
   Progress dialog;
   EXPECT_EQ(ui.runModal(dialog), ui::kIdOk);
   EXPECT_EQ(dialog.control(5721).position, 3);
+}
+
+// Once the window of a model is shown, hands it to act.
+void whenWindowShows(std::function<void(ui::TemplateDialog&)> act) {
+  QTimer::singleShot(5, [act] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* window = dynamic_cast<ui::TemplateDialog*>(top); window && window->isVisible()) return act(*window);
+    whenWindowShows(act);
+  });
+}
+
+class TemplateWindows : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(lx::setResourceLibrary(PENNON_LIBRARY)); }
+  void TearDown() override { lx::setResourceLibrary(""); }
+};
+
+TEST_F(TemplateWindows, TypingAndClickingReachTheModelAndTheModelShowsInTheWidgets) {
+  ui::QtBackend& ui = backend();
+  CTitleDlg title;
+  QString shown;
+  whenWindowShows([&](ui::TemplateDialog& window) {
+    auto* edit = qobject_cast<QLineEdit*>(window.control(kTitleEdit));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    QTest::keyClicks(edit, "Annual");
+    EXPECT_EQ(title.text(kTitleEdit), u"Annual");
+    EXPECT_EQ(title.focus(), kTitleEdit);
+    title.setText(kTitleEdit, u"Annual report");
+    shown = edit->text();
+    auto* ok = qobject_cast<QPushButton*>(window.control(ui::kIdOk));
+    ASSERT_NE(ok, nullptr);
+    ok->click();
+  });
+  EXPECT_EQ(ui.runModal(title), ui::kIdOk);
+  EXPECT_EQ(shown, "Annual report");
+  EXPECT_EQ(title.Title(), u"Annual report");
+  for (QWidget* top : QApplication::topLevelWidgets())
+    EXPECT_EQ(dynamic_cast<ui::TemplateDialog*>(top), nullptr);  // the window went with the run
+}
+
+TEST_F(TemplateWindows, TheSheetShowsItsPagesAsTabsAndAClickOnAMethodChangesTheOptions) {
+  lxtest::PublisherRun run(std::string(PENNON_LIBRARY).substr(0, std::string(PENNON_LIBRARY).rfind('/')));
+  CSitecasterApp& app = run.app(u"-prefs");
+  app.Options().method = kMethodLan;
+  app.Options().launch = kLaunchBrowser;
+  app.Options().outputFolder = u"/tmp";
+  COptionsSheet sheet(app);
+  bool browserEnabledBefore = false, browserEnabledAfter = true, noLaunchChecked = false;
+  int tabs = 0;
+  whenWindowShows([&](ui::TemplateDialog& window) {
+    tabs = window.findChild<QTabWidget*>()->count();
+    auto* ftp = qobject_cast<QRadioButton*>(window.control(kRadioFtp, 0));
+    auto* browser = qobject_cast<QRadioButton*>(window.control(kRadioBrowser, 0));
+    ASSERT_NE(ftp, nullptr);
+    ASSERT_NE(browser, nullptr);
+    browserEnabledBefore = browser->isEnabled();
+    ftp->click();
+    browserEnabledAfter = browser->isEnabled();
+    noLaunchChecked = qobject_cast<QRadioButton*>(window.control(kRadioNoLaunch, 0))->isChecked();
+    // Leaving the page with FTP and no server is refused: the tab stays.
+    whenBoxShows([](QMessageBox& box) { click(box, QMessageBox::Ok); });
+    window.findChild<QTabWidget*>()->setCurrentIndex(1);
+    EXPECT_EQ(window.findChild<QTabWidget*>()->currentIndex(), 0);
+    window.reject();
+  });
+  EXPECT_EQ(backend().runModal(sheet), ui::kIdCancel);
+  EXPECT_EQ(tabs, 3);
+  EXPECT_EQ(app.Options().method, kMethodFtp);
+  EXPECT_TRUE(browserEnabledBefore);
+  EXPECT_FALSE(browserEnabledAfter);
+  EXPECT_TRUE(noLaunchChecked);
 }
 
 }  // namespace

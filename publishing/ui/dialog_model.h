@@ -21,6 +21,11 @@ constexpr int32_t kIdCancel = 2;
 // The first message number a dialog may give its own messages.
 constexpr uint32_t kWmUser = 0x400;
 
+// A control's place in its dialog's client area.
+struct Rect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
 struct ControlState {
   std::u16string text;   // edit, label or button text
   bool checked = false;  // check box or radio button

@@ -1,0 +1,447 @@
+#include "publishing/generate_pages_dialog.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <iconv.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/message_box.h"
+#include "platform/registry_store.h"
+#include "platform/resource_strings.h"
+#include "platform/unicode_text.h"
+#include "publishing/pennon_ids.h"
+#include "publishing/sitecaster_app.h"
+#include "publishing/text_helpers.h"
+#include "support/publisher_run.h"
+#include "support/test_pictures.h"
+
+namespace {
+
+using lxtest::PublisherRun;
+
+std::string programFolder() {
+  std::string library = PENNON_LIBRARY;
+  return library.substr(0, library.rfind('/'));
+}
+std::u16string u(const std::string& s) { return lx::utf8ToUtf16(s); }
+std::string u8(const std::u16string& s) { return lx::utf16ToUtf8(s); }
+bool exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+std::string utf16Page(const std::string& utf8) { return "\xFF\xFE" + lx::utf16ToLeBytes(u(utf8)); }
+
+std::string toCodePage(const std::string& utf8, const char* codePage) {
+  iconv_t cd = iconv_open(codePage, "UTF-8");
+  std::string out(utf8.size() * 4 + 16, '\0');
+  char* ip = const_cast<char*>(utf8.data());
+  size_t il = utf8.size();
+  char* op = out.data();
+  size_t ol = out.size();
+  iconv(cd, &ip, &il, &op, &ol);
+  iconv_close(cd);
+  out.resize(out.size() - ol);
+  return out;
+}
+
+class Generation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(lx::setResourceLibrary(PENNON_LIBRARY));
+    mkdir(out().c_str(), 0755);
+    fresh();
+  }
+  // A new application for the next run, with the fixture's options.
+  void fresh() {
+    app_ = &run_.app(u(run_.dir().file("handoff/list.ini")));
+    PublishOptions& o = app_->Options();
+    o.outputFolder = u(out() + "/");
+    o.htmlExtension = u".htm";
+    o.promptForCaptions = false;
+    o.thumbnailsPerRow = 2;
+    o.linkStyle = kLinkThumbnail;
+    o.previewsFolder = u(programFolder() + "/Sitecaster/Previews");
+    PublishRun& r = app_->Run();
+    r.pagePath = u(out() + "/Page1.htm");
+    r.publicationTitle = u"Holiday";
+    r.firstItem = true;
+    app_->AddGeneratedFile(r.pagePath, u"", true);
+  }
+  void TearDown() override {
+    for (const std::string& fault : run_.ui.faults()) ADD_FAILURE() << fault;
+    lx::setResourceLibrary("");
+  }
+  std::string out() const { return run_.dir().file("web"); }
+  std::string text(uint32_t id) const { return u8(app_->LoadText(id)); }
+
+  HandoffItem& addPage(const std::string& file, const std::string& title) {
+    HandoffItem item;
+    item.file = u(file);
+    item.pageTitle = u(title);
+    item.pageNumber = static_cast<int32_t>(app_->Run().items.size()) + 1;
+    app_->Run().items.push_back(item);
+    return app_->Run().items.back();
+  }
+  HandoffItem& addPicture(const std::string& name, const std::string& title, int32_t width = 400,
+                          int32_t height = 300, int32_t dpi = 100) {
+    const std::string path = run_.dir().file("handoff/" + name);
+    run_.dir().write("handoff/.keep", "");
+    EXPECT_TRUE(lxtest::makePicture(path, width, height));
+    HandoffItem& item = addPage(path, title);
+    item.width = width * 100 / 15;  // a page whose stamp is the picture's size
+    item.height = height * 100 / 15;
+    item.dpi = dpi;
+    return item;
+  }
+  int32_t generate() {
+    CGeneratePagesDlg dialog(*app_);
+    run_.ui.expectDialog(kTemplateGenerateDialog, [](ui::DialogModel&) {});
+    const int32_t result = run_.ui.runModal(dialog);
+    pageText_ = u8(dialog.PageText());
+    return result;
+  }
+  std::string page() const { return lxtest::readFile(u8(app_->Run().pagePath)); }
+  std::string head(const std::string& title = "Holiday") const {
+    return "<HTML>\r" + text(kTextGeneratorLine) + "\r\r<HEAD><TITLE>" + title + "</TITLE></HEAD><BODY>\r<BR><H1>" +
+           title + "</H1>";
+  }
+  static std::string cell(const std::string& target, const std::string& stamp, const std::string& title) {
+    return "<TD VALIGN=BOTTOM><A HREF=\"" + target + "\"><IMG SRC=\"" + stamp + "\"><BR><B>" + title +
+           "</B></A><BR></TD>\r";
+  }
+  std::vector<std::string> generated() const {
+    std::vector<std::string> files;
+    for (int32_t i = 0; i < app_->Run().generatedFiles.GetCount(); ++i)
+      files.push_back(u8(app_->Run().generatedFiles.GetFirst(i)));
+    return files;
+  }
+  bool madeByRun(const std::string& file) const {
+    const std::vector<std::string> files = generated();
+    for (size_t i = 0; i < files.size(); ++i)
+      if (files[i] == file) return app_->Run().generatedByRun[i];
+    ADD_FAILURE() << file << " was not recorded";
+    return false;
+  }
+
+  PublisherRun run_{programFolder()};
+  CSitecasterApp* app_ = nullptr;
+  std::string pageText_;
+};
+
+TEST_F(Generation, ThumbnailsFillRowsAndTheLastRowIsClosed) {
+  addPicture("a.jpg", "Beach");
+  addPicture("b.jpg", "Forest");
+  addPicture("c.jpg", "Lake");
+  ASSERT_EQ(generate(), ui::kIdOk);
+
+  const std::string expected = head() + "\r<TABLE CELLSPACING=30 WIDTH=100%>" + "\r\r<TR>\r" +
+                               cell("Beach.htm", "BeachTh.jpg", "Beach") + cell("Forest.htm", "ForestTh.jpg", "Forest") +
+                               "</TR>" + "\r\r<TR>\r" + cell("Lake.htm", "LakeTh.jpg", "Lake") + "</TR>" +
+                               "\r</TABLE>" + "\r</BODY>\r</HTML>";
+  EXPECT_EQ(page(), expected);
+  EXPECT_EQ(page().find('\n'), std::string::npos);
+  EXPECT_EQ(lxtest::readFile(out() + "/Forest.htm"),
+            "<HTML><HEAD>\r<TITLE>Forest</TITLE></HEAD>\r<BODY>\r<H1>Forest</H1>\r\r<IMG SRC=\"Forest.jpg\">\r"
+            "</BODY>\r</HTML>\r");
+  const std::pair<std::string, std::string> copies[] = {{"Beach", "a.jpg"}, {"Forest", "b.jpg"}, {"Lake", "c.jpg"}};
+  for (const auto& [name, source] : copies) {
+    const std::string picture = out() + "/" + name + ".jpg";
+    EXPECT_EQ(lxtest::readFile(picture), lxtest::readFile(run_.dir().file("handoff/" + source)));
+    // The stamp of a 400 x 300 picture at its own size is bounded to 255.
+    lxtest::JpegFrame stamp = lxtest::readJpegFrame(lxtest::readFile(out() + "/" + name.substr(0, 6) + "Th.jpg"));
+    EXPECT_TRUE(stamp.valid) << name;
+    EXPECT_EQ(stamp.width, 255);
+    EXPECT_EQ(stamp.height, 300 * 255 / 400);
+    EXPECT_TRUE(madeByRun(picture));
+  }
+}
+
+TEST_F(Generation, TheFirstLinkHasNoBreaksBeforeItAndLaterOnesDo) {
+  app_->Options().linkStyle = kLinkHypertext;
+  addPicture("a.jpg", "Beach");
+  addPicture("b.jpg", "Forest");
+  ASSERT_EQ(generate(), ui::kIdOk);
+  EXPECT_EQ(page(), head() + "\r\r<a href=\"Beach.htm\"><b>Beach</b></a>" +
+                        "\r<BR><BR>\r<a href=\"Forest.htm\"><b>Forest</b></a>" + "\r</BODY>\r</HTML>");
+}
+
+TEST_F(Generation, EmbeddedPicturesAreWrittenInUtf16WithCaptions) {
+  app_->Options().linkStyle = kLinkEmbed;
+  app_->Options().promptForCaptions = true;
+  addPicture("a.jpg", "Beach");
+  addPicture("b.jpg", "Forest");
+  PublishRun& r = app_->Run();
+  r.pageTitles.Add(u"Sand", u"");
+  r.pageTitles.Add(u"Trees", u"");
+  r.pageCaptions.Add(u"Warm\nday", u"");
+  r.pageCaptions.Add(u"", u"");
+  r.publicationDescription = u"Two weeks\naway";
+  ASSERT_EQ(generate(), ui::kIdOk);
+  EXPECT_EQ(page(), utf16Page(head() + "\rTwo weeks<BR>away\r<BR><BR><BR>\r" +
+                              "<B>Sand</B><P>\r<IMG SRC=\"Beach.jpg\">\r<P>Warm<BR>day<BR><BR><BR><BR>" +
+                              "\r\r<hr>\r\r" + "<B>Trees</B><P>\r<IMG SRC=\"Forest.jpg\">\r<P><BR><BR><BR><BR>" +
+                              "\r</BODY>\r</HTML>"));
+}
+
+TEST_F(Generation, KoreanHostsGetPagesInCodePage949) {
+  lx::setRegistryElevation(lx::RegistryElevation::Elevated);
+  ASSERT_EQ(lx::registrySetValue(lx::RegistryRoot::LocalMachine, "Software\\Halvorn\\Quillmark\\Config", "Language",
+                                 lx::kRegDword, std::string("\x12\x04\0\0", 4)),
+            0);
+  lx::setRegistryElevation(lx::RegistryElevation::NotElevated);
+  app_->Options().linkStyle = kLinkHypertext;
+  app_->Run().publicationTitle = u"\uC5EC\uB984";  // "summer"
+  addPicture("a.jpg", "\uBC14\uB2E4");             // "sea"
+  ASSERT_EQ(generate(), ui::kIdOk);
+  // Web-safe names keep the letters: the item page is named by its title.
+  const std::string title = u8(u"\uC5EC\uB984"), item = u8(u"\uBC14\uB2E4");
+  const std::string expected = head(title) + "\r\r<a href=\"" + u8(PercentEncodePath(u(item + ".htm"))) + "\"><b>" +
+                               item + "</b></a>" + "\r</BODY>\r</HTML>";
+  EXPECT_EQ(page(), toCodePage(expected, "CP949"));
+  EXPECT_NE(page(), expected);
+  EXPECT_EQ(lxtest::readFile(out() + "/" + item + ".htm"),
+            toCodePage("<HTML><HEAD>\r<TITLE>" + item + "</TITLE></HEAD>\r<BODY>\r<H1>" + item + "</H1>\r\r<IMG SRC=\"" +
+                           u8(PercentEncodePath(u(item + ".jpg"))) + "\">\r</BODY>\r</HTML>\r",
+                       "CP949"));
+}
+
+TEST_F(Generation, MarkupInTitlesShowsAsTextAndAddressesArePercentEncoded) {
+  app_->Options().linkStyle = kLinkHypertext;
+  app_->Options().shortNames = false;
+  app_->Run().publicationTitle = u"<b>Tom & \"Jerry\"</b>";
+  addPicture("a.jpg", "x<script>");
+  app_->Run().publicationDescription = u"<i>a</i>";
+  ASSERT_EQ(generate(), ui::kIdOk);
+  const std::string p = page();
+  EXPECT_NE(p.find("<TITLE>&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt;</TITLE>"), std::string::npos) << p;
+  EXPECT_NE(p.find("<H1>&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt;</H1>"), std::string::npos);
+  EXPECT_NE(p.find("&lt;i&gt;a&lt;/i&gt;"), std::string::npos);
+  EXPECT_NE(p.find("<b>x&lt;script&gt;</b>"), std::string::npos);
+  EXPECT_EQ(p.find("<script>"), std::string::npos);
+  // "<", ">" are not web-safe, so the name is "xscript".
+  EXPECT_NE(p.find("href=\"xscript.htm\""), std::string::npos);
+}
+
+TEST_F(Generation, AnExistingPageTakesTheContentAtItsLastClosingBodyTagOrAtItsEnd) {
+  struct Case {
+    std::string before, kept;
+  };
+  const Case cases[] = {
+      {"<html><body>old</BODY>x</body>\r\n</html>", "<html><body>old</BODY>x"},
+      {"<html><body>old</Body></html>", "<html><body>old"},
+      {"<p>no closing tag", "<p>no closing tag"},
+  };
+  for (const Case& c : cases) {
+    app_->Options().linkStyle = kLinkHypertext;
+    app_->Options().modifyExistingPage = true;
+    app_->Run().items.clear();
+    app_->Run().firstItem = true;
+    const std::string existing = run_.dir().write("site/index.htm", c.before);
+    app_->Run().pagePath = u(existing);
+    addPicture("a.jpg", "Beach");
+    ASSERT_EQ(generate(), ui::kIdOk) << c.before;
+    // The page lies in another folder than the output folder: the links go there.
+    EXPECT_EQ(page(), c.kept + "\r<BR><BR><HR><BR>\r<BR><H1>Holiday</H1>\r\r<a href=\"../web/Beach.htm\"><b>Beach</b></a>" +
+                          "\r</BODY>\r</HTML>")
+        << c.before;
+    ASSERT_EQ(unlink((out() + "/Beach.htm").c_str()), 0);
+    ASSERT_EQ(unlink((out() + "/Beach.jpg").c_str()), 0);
+  }
+}
+
+TEST_F(Generation, AnExistingPageIsReadInItsOwnEncodingAndWrittenInOne) {
+  // A page in UTF-16 keeps UTF-16 in every style.
+  app_->Options().linkStyle = kLinkHypertext;
+  app_->Options().modifyExistingPage = true;
+  const std::string existing = run_.dir().write("site/index.htm", utf16Page("<body>caf\xC3\xA9</body>"));
+  app_->Run().pagePath = u(existing);
+  addPicture("a.jpg", "Beach");
+  ASSERT_EQ(generate(), ui::kIdOk);
+  EXPECT_EQ(page(), utf16Page("<body>caf\xC3\xA9\r<BR><BR><HR><BR>\r<BR><H1>Holiday</H1>\r\r<a href=\"../web/Beach.htm\">"
+                              "<b>Beach</b></a>\r</BODY>\r</HTML>"));
+
+  // A page in the code page becomes UTF-16 as a whole for the Embed style.
+  app_->Options().linkStyle = kLinkEmbed;
+  app_->Run().items.clear();
+  app_->Run().firstItem = true;
+  run_.dir().write("site/index.htm", "<body>caf\xC3\xA9</BODY></html>");
+  addPicture("b.jpg", "Lake");
+  ASSERT_EQ(generate(), ui::kIdOk);
+  EXPECT_EQ(page(), utf16Page("<body>caf\xC3\xA9\r<BR><BR><HR><BR>\r<BR><H1>Holiday</H1><B>Lake</B><P>\r"
+                              "<IMG SRC=\"../web/Lake.jpg\">\r</BODY>\r</HTML>"));
+}
+
+TEST_F(Generation, AnHtmlDocumentIsMergedIntoTheEmbeddedPageWithoutItsHead) {
+  app_->Options().linkStyle = kLinkEmbed;
+  const std::string doc =
+      run_.dir().write("handoff/Report.htm",
+                       "<HTML>\r\n<HEAD>\r\n<TITLE>Report</TITLE>\r\n</HEAD>\r\n<BODY>\r\n<P>Report text</P>\r\n"
+                       "</BODY>\r\n<p>after</p>\r\n");
+  addPage(doc, text(kTextDefaultPageTitle));
+  ASSERT_EQ(generate(), ui::kIdOk);
+  // The merge closes the page; finishing then replaces that closing.
+  EXPECT_EQ(page(), utf16Page(head() + "\r<BR>\r<HTML>\r</HEAD>\r<BODY>\r<P>Report text</P>\r" + "\r</BODY>\r</HTML>"));
+}
+
+TEST_F(Generation, AFailedRunLeavesTheExistingPageAsItWas) {
+  app_->Options().linkStyle = kLinkThumbnail;
+  app_->Options().modifyExistingPage = true;
+  const std::string before = "<html><body>mine</body></html>";
+  const std::string existing = run_.dir().write("site/index.htm", before);
+  app_->Run().pagePath = u(existing);
+  addPicture("a.jpg", "Beach");
+  addPage(run_.dir().file("handoff/missing.jpg"), "Gone");  // cannot be copied
+  EXPECT_EQ(generate(), ui::kIdCancel);
+  EXPECT_EQ(page(), before);
+  ASSERT_EQ(run_.ui.boxes().size(), 1u);
+  EXPECT_EQ(run_.ui.boxes()[0].text.rfind(app_->LoadText(kTextCopyFailed), 0), 0u);
+  EXPECT_EQ(run_.ui.boxes()[0].style & 0xF0, lx::MB_ICONWARNING);
+}
+
+TEST_F(Generation, CancelWhileTheWorkerShowsABoxEndsWithoutDeadlock) {
+  addPage(run_.dir().file("handoff/missing.jpg"), "Gone");
+  CGeneratePagesDlg dialog(*app_);
+  run_.ui.setIdleLimit(std::chrono::seconds(10));
+  run_.ui.expectDialog(kTemplateGenerateDialog, [](ui::DialogModel& model) {
+    // The worker reaches its box and waits for the user-interface thread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    model.userClicks(ui::kIdCancel);
+  });
+  EXPECT_EQ(run_.ui.runModal(dialog), ui::kIdCancel);
+  ASSERT_EQ(run_.ui.boxes().size(), 1u);
+  EXPECT_FALSE(exists(u8(app_->Run().pagePath)));
+}
+
+TEST_F(Generation, StatusShowsEachPageInTurn) {
+  app_->Options().linkStyle = kLinkHypertext;
+  addPicture("a.jpg", "Beach");
+  CGeneratePagesDlg dialog(*app_);
+  std::vector<std::u16string> statuses;
+  struct Watch : ui::DialogView {
+    CGeneratePagesDlg* d;
+    std::vector<std::u16string>* seen;
+    void controlChanged(int32_t id) override {
+      if (id == kGenerateStatus) seen->push_back(d->text(id));
+    }
+    void captionChanged() override {}
+    void focusChanged(int32_t) override {}
+  } watch;
+  watch.d = &dialog;
+  watch.seen = &statuses;
+  dialog.setView(&watch);
+  run_.ui.expectDialog(kTemplateGenerateDialog, [](ui::DialogModel&) {});
+  ASSERT_EQ(run_.ui.runModal(dialog), ui::kIdOk);
+  std::u16string writing = app_->LoadText(kTextWritingPage);
+  FormatMessageText(&writing, {u"1", u"1"});
+  // The worker may have moved on by the time a status is shown; the last
+  // one shown is the last one set.
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(statuses.back(), writing);
+  for (const std::u16string& status : statuses)
+    EXPECT_TRUE(status == writing || status == app_->LoadText(kTextPreparing)) << u8(status);
+  EXPECT_EQ(dialog.caption(), app_->LoadText(kTextDialogCaption));
+}
+
+TEST_F(Generation, APictureWhosePageExistsGetsANumberAndItsLinkFollows) {
+  app_->Options().linkStyle = kLinkHypertext;
+  run_.dir().write("web/Beach.htm", "someone else's");
+  addPicture("a.jpg", "Beach");
+  ASSERT_EQ(generate(), ui::kIdOk);
+  EXPECT_EQ(lxtest::readFile(out() + "/Beach.htm"), "someone else's");
+  EXPECT_NE(lxtest::readFile(out() + "/Beach1.htm").find("<IMG SRC=\"Beach.jpg\">"), std::string::npos);
+  EXPECT_NE(page().find("<a href=\"Beach1.htm\">"), std::string::npos);
+}
+
+TEST_F(Generation, StampsWithoutADpiTakeTheUpperBound) {
+  HandoffItem& item = addPicture("a.jpg", "Beach", 100, 200);
+  item.dpi = 0;
+  item.width = item.height = 0;
+  ASSERT_EQ(generate(), ui::kIdOk);
+  lxtest::JpegFrame stamp = lxtest::readJpegFrame(lxtest::readFile(out() + "/BeachTh.jpg"));
+  ASSERT_TRUE(stamp.valid);
+  EXPECT_EQ(stamp.height, 255);
+  EXPECT_EQ(stamp.width, 100 * 255 / 200);
+}
+
+TEST_F(Generation, TheBackgroundIsCopiedUnlessReadOnlyAndARunKeepsWhatWasThere) {
+  app_->Options().linkStyle = kLinkHypertext;
+  const std::string background = run_.dir().file("bg/Blue sky.jpg");
+  run_.dir().write("bg/.keep", "");
+  ASSERT_TRUE(lxtest::makePicture(background, 20, 20));
+  app_->Options().backgroundPath = u(background);
+  app_->Options().backgroundName = u"Blue sky.jpg";
+  addPicture("a.jpg", "Beach");
+  ASSERT_EQ(generate(), ui::kIdOk);
+  EXPECT_EQ(u8(app_->Options().backgroundName), "Bluesky.jpg");
+  EXPECT_EQ(lxtest::readFile(out() + "/Bluesky.jpg"), lxtest::readFile(background));
+  EXPECT_TRUE(madeByRun(out() + "/Bluesky.jpg"));
+  EXPECT_NE(page().find("<BODY BACKGROUND=\"Bluesky.jpg\">"), std::string::npos);
+
+  // Next run: the background there is read-only; it is kept and recorded, but
+  // not as made by the run.
+  fresh();
+  app_->Options().linkStyle = kLinkHypertext;
+  app_->Options().backgroundPath = u(background);
+  app_->Options().backgroundName = u"Blue sky.jpg";
+  run_.dir().write("web/Bluesky.jpg", "the site's own");
+  chmod((out() + "/Bluesky.jpg").c_str(), 0444);
+  addPicture("b.jpg", "Lake");
+  ASSERT_EQ(generate(), ui::kIdOk);
+  EXPECT_EQ(lxtest::readFile(out() + "/Bluesky.jpg"), "the site's own");
+  EXPECT_FALSE(madeByRun(out() + "/Bluesky.jpg"));
+}
+
+TEST(GenerationPaths, TheRelativePathComparesWholeFolderNames) {
+  struct Case {
+    const char16_t* target;
+    const char16_t* page;
+    const char16_t* expected;
+  };
+  const Case cases[] = {
+      {u"/web/pics/", u"/web/pages/Page1.htm", u"../pics/"},
+      {u"/web/pagesold/", u"/web/pages/Page1.htm", u"../pagesold/"},
+      {u"/web/pages/img/", u"/web/pages/Page1.htm", u"img/"},
+      {u"/web/pages/", u"/web/pages/Page1.htm", u""},
+      {u"/web/pages", u"/web/pages/Page1.htm", u""},
+      {u"/web/pages/a/b/", u"/web/pages/Page1.htm", u"a/b/"},
+      {u"/other/", u"/web/pages/deep/Page1.htm", u"../../../other/"},
+      {u"/web/Pages/", u"/web/pages/Page1.htm", u"../Pages/"},  // names are bytes
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(u8(CGeneratePagesDlg::MakeRelativePath(c.target, c.page)), u8(c.expected)) << u8(c.target);
+}
+
+TEST(GenerationPaths, TheLastClosingBodyTagIsFoundInAnyCase) {
+  struct Case {
+    const char16_t* text;
+    size_t expected;
+  };
+  const Case cases[] = {
+      {u"<body>a</body>", 7},     {u"<BODY>a</BODY>b</Body>c", 15}, {u"no tag", 6},
+      {u"", 0},                   {u"</body", 6},                   {u"</bOdY>", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CGeneratePagesDlg::ClosingBodyTagOffset(c.text), c.expected) << u8(c.text);
+}
+
+TEST(GenerationPaths, TheBodyTagIsFoundAcrossBlocks) {
+  int32_t matched = 0;
+  const char first[] = "<html><bo";
+  const char second[] = "dy bgcolor=red>";
+  EXPECT_EQ(CGeneratePagesDlg::FindBodyTag(first, 9, "<body", &matched, 5, false), -1);
+  EXPECT_EQ(matched, 3);
+  EXPECT_EQ(CGeneratePagesDlg::FindBodyTag(second, 15, "<body", &matched, 5, false), 2);
+  matched = 0;
+  EXPECT_EQ(CGeneratePagesDlg::FindBodyTag("<<BODY", 6, "<body", &matched, 5, false), 6);
+  matched = 0;
+  EXPECT_EQ(CGeneratePagesDlg::FindBodyTag("<BODY", 5, "<body", &matched, 5, true), -1);
+}
+
+}  // namespace
