@@ -1,6 +1,7 @@
 #include "publishing/generate_pages_dialog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -299,7 +300,11 @@ void CGeneratePagesDlg::AppendEmbeddedPicture(const std::u16string& title, const
 bool CGeneratePagesDlg::writeWholePage(const std::u16string& path, const std::u16string& text, bool utf16) {
   const std::string bytes = utf16 ? std::string("\xFF\xFE") + lx::utf16ToLeBytes(text)
                                   : EncodeText(text, GetOutputCodePage());
-  return lx::replaceFile(utf8(path), bytes);
+  const bool isNew = !FileExists(path);
+  if (!lx::replaceFile(utf8(path), bytes)) return false;
+  // A new page is for everyone to read, as the other files published.
+  if (isNew) chmod(utf8(path).c_str(), 0644);
+  return true;
 }
 
 bool CGeneratePagesDlg::InsertIntoExistingPage(HandoffItem& page) {

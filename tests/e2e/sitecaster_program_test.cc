@@ -111,6 +111,9 @@ TEST_F(SitecasterProgram, ALanPublicationLoadsInTheBrowserWithEveryLinkAndPictur
   seed("Options", "Launch", "HTML Editor");
   seed("Options", "HTML Editor", "/bin/true");
   seed("Options\\LAN", "Web Server Folder", home_.file("web"));
+  // The seeds above stand for an earlier run: its first-run set-up is done.
+  const std::string program = SITECASTER_PROGRAM;
+  seed("Previews", "Path", program.substr(0, program.rfind('/')) + "/Sitecaster/Previews");
   home_.write("handoff/Report_Dir/.keep", "");
   for (const char* picture : {"handoff/beach.jpg", "handoff/forest.jpg", "handoff/Report_Dir/Report001.gif"})
     ASSERT_EQ(lxtest::runCommand("gm convert -size 64x48 gradient:red-blue '" + home_.file(picture) + "'").exitCode, 0);
@@ -127,7 +130,8 @@ TEST_F(SitecasterProgram, ALanPublicationLoadsInTheBrowserWithEveryLinkAndPictur
           "\nPage2Title=Forest walk\nPage2File=" + home_.file("handoff/forest.jpg") +
           "\n[Item2]\nFiles=1\nStackTitle=Report\nPage1Title=The report\nPage1File=" + report +
           "\nPage1Folder=Report_Dir\nPage1OCR=Quillmark\n");
-  lxtest::ProgramRun run = sitecaster("'" + list + "'");
+  // A box nobody answers would keep it waiting.
+  lxtest::ProgramRun run = sitecaster("'" + list + "'", "timeout 60 ");
   ASSERT_EQ(run.exitCode, 0) << run.out;
 
   const std::string web = home_.file("web");
