@@ -15,6 +15,7 @@
 #include "platform/message_box.h"
 #include "platform/registry_store.h"
 #include "platform/resource_strings.h"
+#include "platform/text_format.h"
 #include "platform/unicode_text.h"
 #include "publishing/pennon_ids.h"
 #include "publishing/sitecaster_app.h"
@@ -442,6 +443,176 @@ TEST(GenerationPaths, TheBodyTagIsFoundAcrossBlocks) {
   EXPECT_EQ(CGeneratePagesDlg::FindBodyTag("<<BODY", 6, "<body", &matched, 5, false), 6);
   matched = 0;
   EXPECT_EQ(CGeneratePagesDlg::FindBodyTag("<BODY", 5, "<body", &matched, 5, true), -1);
+}
+
+}  // namespace
+
+namespace {
+
+class ItemFiles : public Generation {};
+
+TEST_F(ItemFiles, NamesThatClashGetNumbers) {
+  struct Case {
+    std::string base;
+    bool shortNames;
+    std::vector<std::string> there;  // in the output folder already
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Summer1", false, {}, "Summer1"},
+      {"Summer1", false, {"Summer1.jpg"}, "Summer11"},
+      {"ABCDEFGH", true, {"ABCDEFGH.jpg"}, "ABCDEFG1"},
+      {"ABCDEFGH", true, {"ABCDEFGH.jpg", "ABCDEFG1.jpg", "ABCDEFG2.jpg", "ABCDEFG3.jpg", "ABCDEFG4.jpg",
+                          "ABCDEFG5.jpg", "ABCDEFG6.jpg", "ABCDEFG7.jpg", "ABCDEFG8.jpg", "ABCDEFG9.jpg"},
+       "ABCDEF10"},
+      {"ABCDEFGHIJ", false, {"ABCDEFGHIJ.jpg"}, "ABCDEFGHIJ1"},
+  };
+  const std::string source = run_.dir().write("handoff/p.jpg", "picture bytes");
+  for (const Case& c : cases) {
+    fresh();
+    lxtest::TempDir web;
+    app_->Options().outputFolder = u(web.path() + "/");
+    app_->Options().shortNames = c.shortNames;
+    for (const std::string& name : c.there) web.write(name, "there before");
+    CGeneratePagesDlg dialog(*app_);
+    std::u16string base = u(c.base);
+    ASSERT_TRUE(dialog.CopyItemFile(u(source), app_->Options().outputFolder, &base, u".jpg")) << c.base;
+    EXPECT_EQ(u8(base), c.expected);
+    EXPECT_EQ(lxtest::readFile(web.file(c.expected + ".jpg")), "picture bytes");
+    for (const std::string& name : c.there) EXPECT_EQ(lxtest::readFile(web.file(name)), "there before");
+  }
+}
+
+TEST_F(ItemFiles, TwoPicturesWhoseTitlesAreAlikeBothGetFiles) {
+  app_->Options().linkStyle = kLinkHypertext;
+  addPicture("a.jpg", "Summer (1)");
+  addPicture("b.jpg", "Summer 1");
+  ASSERT_EQ(generate(), ui::kIdOk);
+  EXPECT_EQ(lxtest::readFile(out() + "/Summer1.jpg"), lxtest::readFile(run_.dir().file("handoff/a.jpg")));
+  EXPECT_EQ(lxtest::readFile(out() + "/Summer11.jpg"), lxtest::readFile(run_.dir().file("handoff/b.jpg")));
+  EXPECT_NE(page().find("<a href=\"Summer1.htm\">"), std::string::npos);
+  EXPECT_NE(page().find("<a href=\"Summer11.htm\">"), std::string::npos);
+}
+
+// A document Doc.htm with its rendition folder Doc_Dir beside it.
+struct Rendition {
+  std::string doc;
+  void make(const lxtest::TempDir& dir) {
+    doc = dir.write("handoff/Doc.htm", "<html><body><a href=\"Doc_Dir/index.htm\">Doc</a></body></html>\n");
+    dir.write("handoff/Doc_Dir/index.htm", "<html><BODY><a href=\"Doc001.htm\">1</a><a href=\"../Doc.htm\">all</a></BODY></html>\n");
+    dir.write("handoff/Doc_Dir/Doc001.htm", "<html><body><IMG src=\"Doc001.gif\"></body></html>\n");
+    dir.write("handoff/Doc_Dir/Doc001.gif", "GIF89a");
+  }
+};
+
+TEST_F(ItemFiles, ARenditionWhoseFolderIsThereIsPublishedUnderTheNextNumber) {
+  app_->Options().linkStyle = kLinkHypertext;
+  Rendition r;
+  r.make(run_.dir());
+  run_.dir().write("web/Doc_Dir/index.htm", "an older publication");
+  HandoffItem& item = addPage(r.doc, "Doc");
+  item.folder = u"Doc_Dir";
+  item.ocrApplication = u"Quillmark";
+  ASSERT_EQ(generate(), ui::kIdOk);
+
+  const HandoffItem& done = app_->Run().items[0];
+  EXPECT_EQ(u8(done.publishedFolder), "Doc_01_Dir");
+  EXPECT_EQ(lxtest::readFile(out() + "/Doc_Dir/index.htm"), "an older publication");
+  // Files named after the folder are renamed with it, and the pages say so.
+  EXPECT_EQ(lxtest::readFile(out() + "/Doc_01_Dir/Doc_01001.gif"), "GIF89a");
+  EXPECT_EQ(lxtest::readFile(out() + "/Doc_01_Dir/Doc_01001.htm"),
+            utf16Page("<html><body><IMG src=\"Doc_01001.gif\"></body></html>\r"));
+  EXPECT_NE(lxtest::readFile(out() + "/Doc_01_Dir/index.htm").find(lx::utf16ToLeBytes(u"../Doc_01_Dir.htm")),
+            std::string::npos);
+  for (const char* picture : {"index.gif", "but-next.gif", "but-prev.gif", "but-blank.gif"})
+    EXPECT_TRUE(exists(out() + "/Doc_01_Dir/" + picture)) << picture;
+  EXPECT_NE(page().find("<a href=\"Doc_01_Dir/index.htm\"><b>Doc</b></a>"), std::string::npos) << page();
+  // What was copied left the host's folder.
+  EXPECT_FALSE(exists(run_.dir().file("handoff/Doc_Dir")));
+  EXPECT_EQ(u8(app_->Run().temporaryFolder), out() + "/Doc_01_Dir");
+}
+
+TEST_F(ItemFiles, ARenditionFileThatIsThereIsReplacedOnlyWhenTheUserSaysSo) {
+  struct Case {
+    int32_t answer;
+    int32_t result;
+    std::string indexAfter;
+  };
+  const Case cases[] = {
+      {lx::IDYES, ui::kIdOk, "new"},
+      {lx::IDNO, ui::kIdOk, "old"},
+      {lx::IDCANCEL, ui::kIdCancel, "old"},
+  };
+  for (const Case& c : cases) {
+    fresh();
+    app_->Options().linkStyle = kLinkHypertext;
+    const std::string doc = run_.dir().write("handoff/Doc.htm", "<html><body>Doc</body></html>\n");
+    run_.dir().write("handoff/Pics/index.htm", "new");
+    HandoffItem& item = addPage(doc, "Doc");
+    item.folder = u"Pics";
+    CGeneratePagesDlg dialog(*app_);
+    lxtest::TempDir web;
+    web.write("Pics/index.htm", "old");
+    std::u16string target = u(web.file("Pics/index.htm"));
+    run_.ui.answerBox(c.answer);
+    bool copied = false;
+    const bool ok = dialog.CopyRenditionFile(u(run_.dir().file("handoff/Pics/index.htm")), target, u"Pics", &copied);
+    EXPECT_EQ(ok, c.result == ui::kIdOk) << c.answer;
+    EXPECT_EQ(copied, c.answer == lx::IDYES);
+    EXPECT_EQ(lxtest::readFile(web.file("Pics/index.htm")), c.indexAfter) << c.answer;
+    const size_t boxes = run_.ui.boxes().size();
+    ASSERT_GE(boxes, 1u);
+    std::u16string question = app_->LoadText(kTextRenditionExists);
+    EXPECT_EQ(run_.ui.boxes()[boxes - 1].text, lx::formatText(question, {target}));
+    EXPECT_EQ(run_.ui.boxes()[boxes - 1].style & 0xF, lx::MB_YESNOCANCEL);
+  }
+}
+
+TEST_F(ItemFiles, TheBodyTagSplitAcrossTwoBlocksGetsTheBackground) {
+  app_->Options().backgroundName = u"sky.jpg";
+  std::string html = "<html>" + std::string(20000 - 6 - 3, ' ') + "<bo" + "dy text=red>words</body></html>";
+  ASSERT_EQ(html.substr(19997, 3), "<bo");
+  const std::string source = run_.dir().write("handoff/big.htm", html);
+  CGeneratePagesDlg dialog(*app_);
+  ASSERT_TRUE(dialog.CopyHtmlWithBackground(u(source), u(out() + "/big.htm")));
+  std::string expected = html;
+  expected.insert(20002, " BACKGROUND = \"../sky.jpg\"");
+  EXPECT_EQ(lxtest::readFile(out() + "/big.htm"), expected);
+}
+
+TEST_F(ItemFiles, AnHtmlDocumentInTheThumbnailStyleIsNotCopied) {
+  const std::string doc = run_.dir().write("handoff/Notes.htm", "<html><body>notes</body></html>");
+  addPage(doc, "Notes");
+  CGeneratePagesDlg dialog(*app_);
+  PreparedItem item;
+  ASSERT_TRUE(dialog.PrepareItem(0, &item));
+  EXPECT_EQ(item.kind, ItemKind::Html);
+  EXPECT_EQ(u8(item.fileName), "Notes.htm");
+  EXPECT_FALSE(exists(out() + "/Notes.htm"));
+  EXPECT_EQ(app_->Run().generatedFiles.GetCount(), 1);  // the page alone
+}
+
+TEST_F(ItemFiles, AnHtmlDocumentKeepsItsWordsWhenNothingWasPublishedUnderAnotherName) {
+  app_->Options().linkStyle = kLinkHypertext;
+  const std::string doc = run_.dir().write("handoff/Report.htm", "<html><body>Report of the year</body></html>\n");
+  addPage(doc, "Report");
+  ASSERT_EQ(generate(), ui::kIdOk);
+  EXPECT_EQ(lxtest::readFile(out() + "/Report.htm"), utf16Page("<html><body>Report of the year</body></html>\r"));
+}
+
+TEST_F(ItemFiles, ALinkInTheRenditionIsCopiedAsNothingAndStaysInTheHostsFolder) {
+  app_->Options().linkStyle = kLinkHypertext;
+  Rendition r;
+  r.make(run_.dir());
+  const std::string secret = run_.dir().write("elsewhere/secret.txt", "not for the web");
+  ASSERT_EQ(symlink(secret.c_str(), run_.dir().file("handoff/Doc_Dir/link.txt").c_str()), 0);
+  HandoffItem& item = addPage(r.doc, "Doc");
+  item.folder = u"Doc_Dir";
+  ASSERT_EQ(generate(), ui::kIdOk);
+  EXPECT_FALSE(exists(out() + "/Doc_Dir/link.txt"));
+  EXPECT_TRUE(exists(run_.dir().file("handoff/Doc_Dir/link.txt")));
+  EXPECT_EQ(lxtest::readFile(secret), "not for the web");
+  EXPECT_TRUE(exists(out() + "/Doc_Dir/Doc001.gif"));
 }
 
 }  // namespace

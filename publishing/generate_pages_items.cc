@@ -77,8 +77,10 @@ bool CGeneratePagesDlg::PrepareItem(int32_t index, PreparedItem* item) {
     }
     if (o.linkStyle == kLinkHypertext) {
       std::u16string copied = item->renditionLink.empty() ? item->baseName : published;
+      // Its own name changes only to a name it was published under.
+      const std::u16string from = page.publishedPath.empty() ? std::u16string() : baseOf(page.file);
       const std::u16string to = page.publishedPath.empty() ? std::u16string() : baseOf(page.publishedPath);
-      if (!CopyHtmlPage(page.file, o.outputFolder, &copied, o.htmlExtension, baseOf(page.file), to)) return false;
+      if (!CopyHtmlPage(page.file, o.outputFolder, &copied, o.htmlExtension, from, to)) return false;
       page.publishedPath = o.outputFolder + copied + o.htmlExtension;
       item->baseName = copied;
     }
