@@ -13,6 +13,7 @@
 #include "platform/resource_strings.h"
 #include "platform/text_format.h"
 #include "platform/unicode_text.h"
+#include "publishing/generate_pages_dialog.h"
 #include "publishing/pennon_ids.h"
 #include "publishing/publish_dialogs.h"
 #include "publishing/text_helpers.h"
@@ -199,8 +200,7 @@ bool CSitecasterApp::GeneratePages() {
   AddGeneratedFile(run_.pagePath, u"", PathExists(run_.pagePath) == 0);
   if (!ReadHandoffFile()) return false;
 
-  const std::u16string kind = lx::lowerCaseText(GetExtension(run_.items[0].file));
-  if (kind != u"vex" && kind != u"gif" && kind != u"jpg") {
+  if (KindOfExtension(lx::lowerCaseText(GetExtension(run_.items[0].file))) == ItemKind::Html) {
     if (options_.promptForCaptions) {
       std::unique_ptr<ui::DialogModel> title = MakeTitleDialog(*this);
       if (ui_.runModal(*title) != ui::kIdOk) return false;
