@@ -20,16 +20,10 @@ namespace {
 
 using lxtest::PublisherRun;
 
-std::string programFolder() {
-  std::string library = PENNON_LIBRARY;
-  return library.substr(0, library.rfind('/'));
-}
-std::u16string u(const std::string& s) { return lx::utf8ToUtf16(s); }
-std::string u8(const std::u16string& s) { return lx::utf16ToUtf8(s); }
-bool exists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
-}
+std::string programFolder() { return lxtest::programFolderOf(PENNON_LIBRARY); }
+std::u16string u(const std::string& s) { return lxtest::u16(s); }
+using lxtest::u8;
+bool exists(const std::string& path) { return lxtest::pathExists(path); }
 
 // The program's kit, counting the pictures it saves.
 class CountingKit : public ImagingKit {
@@ -37,7 +31,9 @@ class CountingKit : public ImagingKit {
   bool FileInfo(const std::string& path, PictureInfo* info) override {
     return DefaultImagingKit().FileInfo(path, info);
   }
-  std::unique_ptr<KitPicture> Load(const std::string& path) override { return DefaultImagingKit().Load(path); }
+  std::unique_ptr<KitPicture> Load(const std::string& path, int32_t width, int32_t height) override {
+    return DefaultImagingKit().Load(path, width, height);
+  }
   bool Resize(KitPicture& picture, int32_t width, int32_t height) override {
     return DefaultImagingKit().Resize(picture, width, height);
   }

@@ -49,9 +49,11 @@ class MagickKit : public ImagingKit {
     }
   }
 
-  std::unique_ptr<KitPicture> Load(const std::string& path) override {
+  std::unique_ptr<KitPicture> Load(const std::string& path, int32_t hintWidth, int32_t hintHeight) override {
     try {
       Magick::Image image;
+      if (hintWidth > 0 && hintHeight > 0)
+        image.size(Magick::Geometry(static_cast<unsigned>(hintWidth), static_cast<unsigned>(hintHeight)));
       image.read(path);
       if (image.columns() == 0 || image.rows() == 0) return nullptr;
       return std::make_unique<MagickPicture>(std::move(image));
@@ -65,7 +67,8 @@ class MagickKit : public ImagingKit {
     try {
       Magick::Geometry size(static_cast<unsigned>(width), static_cast<unsigned>(height));
       size.aspect(true);  // exactly this size
-      static_cast<MagickPicture&>(picture).image().zoom(size);
+      // Sampled down first, then filtered: the way to small pictures.
+      static_cast<MagickPicture&>(picture).image().thumbnail(size);
       return true;
     } catch (const std::exception&) {
       return false;

@@ -23,12 +23,9 @@ namespace {
 
 using lxtest::PublisherRun;
 
-std::string programFolder() {
-  std::string library = PENNON_LIBRARY;
-  return library.substr(0, library.rfind('/'));
-}
-std::u16string u(const std::string& s) { return lx::utf8ToUtf16(s); }
-std::string u8(const std::u16string& s) { return lx::utf16ToUtf8(s); }
+std::string programFolder() { return lxtest::programFolderOf(PENNON_LIBRARY); }
+std::u16string u(const std::string& s) { return lxtest::u16(s); }
+using lxtest::u8;
 
 class Sheet : public ::testing::Test {
  protected:

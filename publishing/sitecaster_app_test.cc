@@ -26,17 +26,11 @@ namespace fs = std::filesystem;
 using lxtest::PublisherRun;
 using lxtest::ScopedRegistry;
 
-std::string programFolder() {
-  std::string library = PENNON_LIBRARY;
-  return library.substr(0, library.rfind('/'));
-}
+std::string programFolder() { return lxtest::programFolderOf(PENNON_LIBRARY); }
 
-std::u16string u(const std::string& s) { return lx::utf8ToUtf16(s); }
-std::string u8(const std::u16string& s) { return lx::utf16ToUtf8(s); }
-bool exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
+std::u16string u(const std::string& s) { return lxtest::u16(s); }
+using lxtest::u8;
+bool exists(const std::string& path) { return lxtest::pathExists(path); }
 
 const std::string kKey = "Software\\Halvorn\\Quillmark\\Sitecaster";
 

@@ -58,9 +58,9 @@ std::unique_ptr<KitPicture> MakeStampBitmap(ImagingKit& kit, const std::string& 
                                             int32_t height) {
   PictureInfo info;
   if (!kit.FileInfo(source, &info)) return nullptr;
-  std::unique_ptr<KitPicture> picture = kit.Load(source);
-  if (!picture) return nullptr;
   const StampSize size = BoundStampSize(width, height);
+  std::unique_ptr<KitPicture> picture = kit.Load(source, size.width, size.height);
+  if (!picture) return nullptr;
   if (!kit.Resize(*picture, size.width, size.height)) return nullptr;
   return picture;
 }

@@ -150,7 +150,10 @@ void whenWindowShows(std::function<void(ui::TemplateDialog&)> act) {
 
 class TemplateWindows : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(lx::setResourceLibrary(PENNON_LIBRARY)); }
+  void SetUp() override {
+    backend();  // timers need the application
+    ASSERT_TRUE(lx::setResourceLibrary(PENNON_LIBRARY));
+  }
   void TearDown() override { lx::setResourceLibrary(""); }
 };
 
@@ -179,7 +182,7 @@ TEST_F(TemplateWindows, TypingAndClickingReachTheModelAndTheModelShowsInTheWidge
 }
 
 TEST_F(TemplateWindows, TheSheetShowsItsPagesAsTabsAndAClickOnAMethodChangesTheOptions) {
-  lxtest::PublisherRun run(std::string(PENNON_LIBRARY).substr(0, std::string(PENNON_LIBRARY).rfind('/')));
+  lxtest::PublisherRun run(lxtest::programFolderOf(PENNON_LIBRARY));
   CSitecasterApp& app = run.app(u"-prefs");
   app.Options().method = kMethodLan;
   app.Options().launch = kLaunchBrowser;

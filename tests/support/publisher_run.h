@@ -5,6 +5,8 @@
 // that link sitecaster_core.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 
@@ -19,6 +21,17 @@
 #include "support/temp_dir.h"
 
 namespace lxtest {
+
+// Short forms the publisher's tests use.
+inline std::u16string u16(const std::string& text) { return lx::utf8ToUtf16(text); }
+inline std::string u8(const std::u16string& text) { return lx::utf16ToUtf8(text); }
+// Anything at path, a link included.
+inline bool pathExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+// The program folder: where the resource library built for the tests lies.
+inline std::string programFolderOf(const std::string& library) { return library.substr(0, library.rfind('/')); }
 
 class PublisherRun {
  public:
