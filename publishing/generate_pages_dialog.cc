@@ -8,6 +8,7 @@
 
 #include "path_helpers.h"
 #include "platform/atomic_file.h"
+#include "platform/dialog_window.h"
 #include "platform/message_box.h"
 #include "platform/text_format.h"
 #include "platform/unicode_text.h"
@@ -79,7 +80,7 @@ void CGeneratePagesDlg::OnCancel() {
 void CGeneratePagesDlg::OnMessage(uint32_t message, uint64_t wParam, int64_t) {
   if (message == WM_GENERATE_STATUS) {
     OnGenerateStatus();
-  } else if (message == WM_COMMAND && (wParam == ui::kIdOk || wParam == ui::kIdCancel)) {
+  } else if (message == lx::WM_COMMAND && (wParam == ui::kIdOk || wParam == ui::kIdCancel)) {
     if (backend()) backend()->pumpUntil([this] { return workerDone_.load(); });
     if (worker_.joinable()) worker_.join();
     EndDialog(static_cast<int32_t>(wParam));
@@ -108,7 +109,7 @@ void CGeneratePagesDlg::setStatus(const std::u16string& text) {
   PostMessage(WM_GENERATE_STATUS);
 }
 
-void CGeneratePagesDlg::endFromWorker(int32_t id) { PostMessage(WM_COMMAND, static_cast<uint64_t>(id)); }
+void CGeneratePagesDlg::endFromWorker(int32_t id) { PostMessage(lx::WM_COMMAND, static_cast<uint64_t>(id)); }
 
 int32_t CGeneratePagesDlg::box(const std::u16string& text, uint32_t style, uint32_t captionId) {
   return app_.Ui().messageBox({text, app_.LoadText(captionId), style});

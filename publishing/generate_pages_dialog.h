@@ -19,7 +19,6 @@ struct HandoffItem;
 
 // The worker changed the status text.
 constexpr uint32_t WM_GENERATE_STATUS = ui::kWmUser + 1234;
-constexpr uint32_t WM_COMMAND = 0x0111;
 constexpr int32_t kGenerateStatus = 5718;
 
 enum class ItemKind { HostDocument, Picture, Html };
