@@ -125,6 +125,8 @@ int OsFileCalls::setModifiedTime(int fd, uint64_t modified) {
   return ::futimens(fd, times);
 }
 
+int OsFileCalls::rename(const char* from, const char* to) { return ::rename(from, to); }
+
 void OsFileCalls::sleepMilliseconds(int32_t ms) {
   struct timespec t;
   t.tv_sec = ms / 1000;

@@ -224,6 +224,12 @@ int32_t dllInterface::DoIndexJob(lxhIndexJob& job) {
   int32_t result;
   {
     CIndexJob indexJob(job);
+    int32_t tableBytes = 0;
+    if (userOptions().getUserNameNumber("cibs=", &tableBytes) != nullptr) {
+      indexJob.compressSettings.tableBytes = tableBytes;
+      indexJob.compressSettings.diagnostics = true;
+      indexJob.compressSettings.diagnosticsFile = PrivateDirPath("COMPRESS.TMP").text();
+    }
     result = indexJob.execute();
     job.abortState = indexJob.cancelFlag();  // handed back to the caller
   }

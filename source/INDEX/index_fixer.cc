@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "INDEX/doc_info.h"
+#include "INDEX/index_file_swap.h"
 #include "INDEX/index_job.h"
+#include "INDEX/index_maker.h"
 #include "INDEX/text_db.h"
 #include "IO/file.h"
 #include "IO/index_info.h"
@@ -95,7 +97,10 @@ int IndexFixer::open(const char* indexFolder) {
   damaged_ = 0;
   record_.keep = 1;
   if (record_.read(recordPath_.text()) != 0) return -1;
-  if ((record_.flags & kNotReadable) != 0 || record_.updates < 1) damaged_ = 1;
+  // Files rewritten in place cannot be taken back; those of a swap can, as
+  // the old ones were only set aside.
+  const bool swap = (record_.flags & IndexUpdateRecord::kSwappingFiles) != 0;
+  if (((record_.flags & kNotReadable) != 0 && !swap) || record_.updates < 1) damaged_ = 1;
   IndexInfo header;
   if (header.read(headerPath_.text()) != 0) damaged_ = 1;
   return 0;
@@ -177,9 +182,19 @@ int IndexFixer::fix(const char* indexFolder) {
     debugLog("IndexFixer::fix aborted, read failed");
     return -1;
   }
+  // A compression stopped while swapping its files: the old set goes back
+  // before anything else is repaired.
+  if ((record_.flags & IndexUpdateRecord::kSwappingFiles) != 0 &&
+      IndexFileSwap::restore(IndexFileSwap::componentTargets(folder_.text())) != 0)
+    damaged_ = 1;
   fixRefs();
   fixDocs();
   fixIndexInfo();
+  if ((record_.flags & IndexUpdateRecord::kTempIndex) != 0) {
+    PathName temp(folder_);
+    temp.appendComponent("TMP");
+    if (isDirectory(temp.text())) IndexMaker::deleteIndex(temp.text(), true);
+  }
   if (damaged_) {
     // The record stays: it is the evidence, and writers stay refused.
     debugLog("IndexFixer::fix -- index damaged, update record kept");

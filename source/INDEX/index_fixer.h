@@ -7,7 +7,9 @@
 //   (signed decimal) and the flags (unsigned), then a line feed.
 // Flags: 1 the index files were being rewritten in place and must not be
 // read meanwhile; 2 a temporary index in the folder's "TMP" sub-folder
-// belongs to the update.
+// belongs to the update; 4 a compression was swapping its new component
+// files in (index_file_swap.h): the files it had set aside are put back
+// first.
 //
 // The repair relies on updates appending behind the recorded lengths: it
 // cuts the reference and document files back, restores the header's
@@ -26,6 +28,7 @@ class IndexUpdateRecord {
  public:
   static constexpr uint32_t kNotReadable = 1;
   static constexpr uint32_t kTempIndex = 2;
+  static constexpr uint32_t kSwappingFiles = 4;
 
   IndexUpdateRecord() = default;
   // Records the open index's state and writes the file at once.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "API/job_dumps.h"
+#include "INDEX/compressor.h"
 #include "INDEX/index_library.h"
 #include "INDEX/index_maker.h"
 #include "INDEX/indexer.h"
@@ -389,10 +390,7 @@ int CIndexJob::execute() {
     result = doAdd();
   }
   progress_.info.step = ixStepCompressing;
-  if (result != -1 && cancelFlag() == 0 && job_.compress) {
-    reportError(0, "$E Index compression is not available in this build.");
-    result = -1;
-  }
+  if (result != -1 && cancelFlag() == 0 && job_.compress) result = compressIndex(*this);
   openIndexLog(nullptr);
   // Damage met in the index, or a failed internal check, fails the job.
   if (reportJobFaults(faults, job_.errorHandler, job_.indexPath) != 0) result = -1;

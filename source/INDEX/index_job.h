@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <string>
 
 #include "API/lxh_job_records.h"
 #include "INDEX/abort_checker.h"
@@ -61,6 +62,14 @@ class IndexProgress {
   double indexedAtStore_ = 0;     // indexed total when the last store ended
 };
 
+// What compression takes from the engine's options, handed in when the job
+// starts.
+struct CompressSettings {
+  int32_t tableBytes = 0;       // "cibs=" in the userName option: bytes of the id table; 0 when absent
+  bool diagnostics = false;     // "cibs=" was given: the table is logged, checked and written out
+  std::string diagnosticsFile;  // where: COMPRESS.TMP in the private folder
+};
+
 class CIndexJob {
  public:
   // Copies the record; cancel flag 0; checker polling every 101st call.
@@ -102,6 +111,7 @@ class CIndexJob {
   // document is reported (3010). Lowered only by tests.
   static constexpr uint32_t kMaxWordPosition = INT32_MAX;
   uint32_t wordPositionLimit = kMaxWordPosition;
+  CompressSettings compressSettings;
 
  private:
   static int askAbortCallback(void* job);

@@ -16,6 +16,7 @@
 #include "OBJECTS/path_name.h"
 #include "OBJECTS/task_control.h"
 #include "platform/file_identity.h"
+#include "platform/os_file.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ int moveFile(const char* target, const char* source, bool keepTarget) {
   }
   if (lx::sameFileSystem(to.text(), from.text())) {
     // rename() replaces the target in one step; nothing is lost on failure.
-    if (std::rename(from.text(), to.text()) == 0) return 0;
+    if (lx::osFileCalls().rename(from.text(), to.text()) == 0) return 0;
     if (errno != EXDEV) {
       debugLogStrings("moveFile: rename failed:", from.text(), std::strerror(errno));
       return -1;
@@ -187,7 +188,7 @@ int moveFile(const char* target, const char* source, bool keepTarget) {
   if (keepTarget && targetSize > 0) {
     PathName temp(to);
     if (temp.makeUnique() != 0 || copyFileLogged(temp.text(), from.text()) != 0) return -1;
-    if (std::rename(temp.text(), to.text()) != 0) {
+    if (lx::osFileCalls().rename(temp.text(), to.text()) != 0) {
       removeFile(temp.text());
       return -1;
     }

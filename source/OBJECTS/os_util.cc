@@ -20,6 +20,7 @@
 #include "OBJECTS/system_info.h"
 #include "platform/disk_space.h"
 #include "platform/memory_probe.h"
+#include "platform/os_file.h"
 
 int changeDirectory(const char* path) { return path && chdir(path) == 0 ? 0 : -1; }
 
@@ -36,7 +37,7 @@ int renameFile(const char* oldName, const char* newName) {
     debugLogStrings("renameFile refused, file in use:", oldName, newName);
     return -1;
   }
-  if (std::rename(oldName, newName) == 0) return 0;
+  if (lx::osFileCalls().rename(oldName, newName) == 0) return 0;
   debugLogStrings("renameFile failed:", oldName, std::strerror(errno));
   return -1;
 }

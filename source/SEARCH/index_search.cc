@@ -122,7 +122,7 @@ int32_t IndexSearch::lookupTerm(SearchNode* node, int32_t termNumber, AbortCheck
   const char* text = node->text();
   if (!text || !*text) return 0;
   XString fieldWord(1024);
-  if (std::strchr(text, '\x04')) {
+  if (std::strchr(text, lx::kFieldSeparator)) {
     XString word(1024), fieldName(256);
     splitFieldWord(text, word, fieldName);
     const int32_t id = index_->info().fields.getId(fieldName.text());

@@ -3,6 +3,8 @@
 // load); a NUL character switches its modifier off.
 #pragma once
 
+#include "IO/field_word.h"  // lx::kFieldSeparator
+
 namespace lx {
 
 struct SearchSpecialChars {
@@ -17,7 +19,6 @@ struct SearchSpecialChars {
 
 constexpr char kWildcardOne = '?';
 constexpr char kWildcardAny = '*';
-constexpr char kFieldSeparator = '\x04';  // between a word and its field number in keys
 
 // The current characters; the word characters follow a change of the
 // options without waiting for updateSearchSpecialChars.

@@ -148,22 +148,6 @@ void SearchTerm::format(XString& out) const {
   }
 }
 
-void makeFieldWord(XString& key, const char* word, int32_t fieldNumber) {
-  key.assign(word);
-  key.appendChar(lx::kFieldSeparator);
-  key.appendFormatted("%x", static_cast<unsigned>(fieldNumber));
-}
-
-int splitFieldWord(const char* key, XString& word, XString& fieldPart) {
-  word.assign(key);
-  fieldPart.clear();
-  int at = word.findChar(lx::kFieldSeparator);
-  if (at < 0) return -1;
-  fieldPart.assign(word.text() + at + 1);
-  word.truncate(at);
-  return 0;
-}
-
 void soundexCode(const char* word, XString& out) {
   static const char kDigits[] = "01230120022455012623010202";
   out.clear();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "IO/field_word.h"  // makeFieldWord, splitFieldWord
 #include "OBJECTS/xstring.h"
 
 class SearchTerm {
@@ -43,12 +44,6 @@ class SearchTerm {
 // The fuzzy tables by level.
 int32_t fuzzyExactPrefix(int32_t level);
 int32_t fuzzyErrors(int32_t level);
-
-// word, byte 4 and the field number in lower-case hexadecimal.
-void makeFieldWord(XString& key, const char* word, int32_t fieldNumber);
-// Splits at the first byte 4: word and the text after the byte. -1 (word =
-// the whole key, field part empty) when the key has none.
-int splitFieldWord(const char* key, XString& word, XString& fieldPart);
 
 // Soundex of the word: its first character, then up to three digits.
 void soundexCode(const char* word, XString& out);

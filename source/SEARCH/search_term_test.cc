@@ -94,21 +94,6 @@ TEST(SearchTermTest, FuzzinessLevelMarks) {
   EXPECT_EQ("colour%%", formatted(own));
 }
 
-TEST(SearchTermTest, FieldWords) {
-  XString key;
-  makeFieldWord(key, "smith", 0x1f);
-  EXPECT_EQ(std::string("smith\x04" "1f"), key.text());
-  XString word, part;
-  EXPECT_EQ(0, splitFieldWord(key.text(), word, part));
-  EXPECT_EQ("smith", std::string(word.text()));
-  EXPECT_EQ("1f", std::string(part.text()));
-  EXPECT_EQ(0x1f, lx::splitFieldNumber(key.text(), nullptr));
-  EXPECT_EQ(-1, splitFieldWord("plain", word, part));
-  EXPECT_EQ("plain", std::string(word.text()));
-  EXPECT_TRUE(part.isEmpty());
-  EXPECT_EQ(-1, lx::splitFieldNumber("plain", nullptr));
-}
-
 TEST(SearchTermTest, Soundex) {
   struct Case {
     const char* word;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "IO/field_word.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/message_channel.h"
 
@@ -71,9 +72,7 @@ void WordBuf::encodeFields(const WordBuf& words) {
       continue;
     }
     if (e.fieldId != lastId || suffix.isEmpty()) {
-      suffix.clear();
-      suffix.appendChar(0x04);
-      suffix.appendFormatted("%x", static_cast<uint32_t>(e.fieldId));
+      makeFieldWord(suffix, "", e.fieldId);  // the field part, kept while the field lasts
       lastId = e.fieldId;
     }
     word.clear();

@@ -40,25 +40,6 @@ void lx::incrementLastByte(XString& key) {
   ++*last;
 }
 
-int32_t lx::splitFieldNumber(const char* key, XString* word) {
-  const char* mark = strchr(key, WordMatcher::kFieldMark);
-  if (word != nullptr) {
-    word->clear();
-    word->appendBytes(key, mark ? static_cast<int>(mark - key) : static_cast<int>(strlen(key)));
-  }
-  if (mark == nullptr) return -1;
-  int32_t n = 0;
-  for (const char* p = mark + 1; *p; ++p) {
-    int d;
-    if (*p >= '0' && *p <= '9') d = *p - '0';
-    else if (*p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
-    else if (*p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
-    else break;
-    n = n * 16 + d;
-  }
-  return n;
-}
-
 WordMatcher::WordMatcher() {
   if (LexhoundInstance* engine = LexhoundInstance::current()) {
     engineRules_ = engine->getStemmingRules();

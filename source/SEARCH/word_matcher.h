@@ -15,13 +15,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "IO/field_word.h"  // lx::splitFieldNumber
 #include "OBJECTS/xstring.h"
 
 class StemmingRules;
 
 class WordMatcher {
  public:
-  static constexpr char kFieldMark = 0x04;
+  static constexpr char kFieldMark = lx::kFieldSeparator;
 
   // rules: the stemming rules for stemmed terms, none meaning no stemming;
   // by default those of the engine instance (kept while the matcher lives,
@@ -81,8 +82,5 @@ bool termWildcardMatch(const char* s, const char* p);
 // The last byte raised by one; an empty key becomes 0x01; a last byte 0xFF
 // fills the key with 0xFF to its capacity.
 void incrementLastByte(XString& key);
-// The field number after byte 0x04 (hexadecimal), -1 without one; word gets
-// the part before it.
-int32_t splitFieldNumber(const char* key, XString* word);
 
 }  // namespace lx

@@ -1,11 +1,11 @@
 // Replaces the system calls under File for the life of the object, so that a
-// test can make opens, reads or writes fail with a chosen errno and count
-// reads. Calls that are not
-// told to fail go to the real system.
+// test can make opens, reads, writes or renames fail with a chosen errno and
+// count reads. Calls that are not told to fail go to the real system.
 #pragma once
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 
 #include "platform/os_file.h"
 
@@ -26,6 +26,10 @@ class FailingOsFileCalls : public lx::OsFileCalls {
   int readErrno = EIO;       // with this errno
   int reads = 0;             // pread calls seen
   int opens = 0;             // open calls seen
+  int renames = 0;           // rename calls seen
+  // When set and true for a rename's names, that rename fails with renameErrno.
+  std::function<bool(const char* from, const char* to)> renameFails;
+  int renameErrno = EIO;
   int sleeps = 0;            // pauses asked for
   int32_t sleptMs = 0;       // their total length
 
@@ -56,6 +60,14 @@ class FailingOsFileCalls : public lx::OsFileCalls {
     ssize_t n = lx::OsFileCalls::pwrite(fd, data, count, offset);
     if (n > 0 && writeRoom > 0) writeRoom -= n;
     return n;
+  }
+  int rename(const char* from, const char* to) override {
+    ++renames;
+    if (renameFails && renameFails(from, to)) {
+      errno = renameErrno;
+      return -1;
+    }
+    return lx::OsFileCalls::rename(from, to);
   }
   void sleepMilliseconds(int32_t ms) override {
     ++sleeps;
