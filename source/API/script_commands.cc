@@ -18,6 +18,8 @@
 #include "IMPORT/import_file.h"
 #include "IMPORT/text_format.h"
 #include "INDEX/index_library.h"
+#include "INDEX/index_verify_task.h"
+#include "SEARCH/index_dumper.h"
 #include "INDEX/text_db.h"
 #include "IO/index_info.h"
 #include "IO/lock_file.h"
@@ -340,6 +342,38 @@ int removeDeletedCommand(Script& script) {
   return runIndexJob(script, "removing deleted files");
 }
 
+int compressCommand(Script& script) {
+  prepareIndexJob(script);
+  lxhIndexJob& job = script.indexJob().job;
+  if (isBlank(job.indexPath)) {
+    postIndexError(script.settings());
+    return -1;
+  }
+  script.logf("Compressing index: %s", job.indexName);
+  script.logf("                   %s", job.indexPath);
+  job.compress = 1;
+  return runIndexJob(script, "compressing index");
+}
+
+// Logs the verdict of a check on the statement; 0 when it passed.
+int logVerdict(Script& script, bool passed) {
+  script.logf(passed ? "]]]  Test PASSED: %s" : "]]]  Test >>> FAILED <<<: %s", script.statement().text());
+  return passed ? 0 : -1;
+}
+
+int verifyCommand(Script& script) {
+  prepareIndexJob(script);
+  const lxhIndexJob& job = script.indexJob().job;
+  script.logf("Verifying index:   %s", job.indexName);
+  script.logf("                   %s", job.indexPath);
+  script.logTimed("Begin verifying index");
+  IndexVerifyTask task;
+  const int32_t result = task.verify(isBlank(job.indexName) ? nullptr : job.indexName, job.indexPath);
+  const int verdict = logVerdict(script, result == 0);
+  script.logTimed("Done verifying index");
+  return verdict;
+}
+
 // SEARCH searches the indexes; UNINDEXEDSEARCH (files) the document
 // folders' files themselves, through a folder-list file of its own.
 int searchCommand(Script& script, bool files) {
@@ -495,14 +529,62 @@ int listText(Script& script) {
   return 0;
 }
 
+// LIST INFO, FILES, WORD(S): the index dumper's listing of the current
+// index, written to the redirection file or the log.
+int listIndex(Script& script) {
+  const ScriptStatement& st = script.statement();
+  const ScriptSettings& settings = script.settings();
+  prepareIndexJob(script);
+  const lxhIndexJob& job = script.indexJob().job;
+  if (isBlank(job.indexPath)) {
+    postIndexError(settings);
+    return -1;
+  }
+  ScriptRedirection out;
+  if (!outputTarget(script, out)) return -1;
+  IndexDumper dumper;
+  dumper.flags = 0;
+  if (settings.header) dumper.flags |= IndexDumper::kFieldVariants;
+  if (settings.append) dumper.flags |= IndexDumper::kAppend;
+  if (settings.detail || st.holds(kKwDetail)) dumper.flags |= IndexDumper::kDetail;
+  if (st.holds(kKwCancelled)) dumper.flags |= IndexDumper::kObsolete;
+  if (st.holds(kKwCount)) dumper.flags |= IndexDumper::kCounts;
+  if (st.holds(kKwDate)) dumper.flags |= IndexDumper::kDates;
+  const int32_t match = st.find(kKwMatch);
+  const char* pattern = match >= 0 && match + 1 < st.count() ? st.token(match + 1) : "*";
+  if (dumper.open(job.indexPath) != 0) {
+    lx::userChannel().postNumbered(1, job.indexPath);
+    return -1;
+  }
+  std::ostringstream text;
+  switch (st.id(1)) {
+    case kKwInfo: dumper.showIndexInfo(text); break;
+    case kKwFiles: dumper.listFiles(pattern, text); break;
+    default: dumper.listWords(pattern, text); break;
+  }
+  if (out.toLog) {
+    std::istringstream lines(text.str());
+    std::string line;
+    while (std::getline(lines, line)) script.log(line.c_str());
+    return 0;
+  }
+  std::FILE* file = std::fopen(out.target.text(), out.append ? "ab" : "wb");
+  const std::string bytes = text.str();
+  const bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (file == nullptr || std::fclose(file) != 0 || !written) {
+    lx::userChannel().postNumbered(9, out.target.text());
+    return -1;
+  }
+  return 0;
+}
+
 int listCommand(Script& script) {
   const ScriptStatement& st = script.statement();
   switch (st.id(1)) {
     case kKwInfo:
     case kKwFiles:
     case kKwWord:
-      script.logf("*** LIST %s: the index dumper is not available in this engine build", st.token(1));
-      return -1;
+      return listIndex(script);
     case kKwText:
       return listText(script);
     case kKwMem: {
@@ -554,7 +636,10 @@ int testCommand(Script& script) {
       script.logf("]]]  Test PASSED: %s", st.text());
       return 0;
     }
-    case kKwVerify:
+    case kKwVerify: {
+      IndexVerifyTask task;
+      return logVerdict(script, task.verify(nullptr, st.count() > 2 ? st.token(2) : "") != -1);
+    }
     case kKwReport:
       script.logf("*** TEST %s is not available in this engine build", st.token(1));
       return -1;
@@ -784,8 +869,8 @@ int Script::doCommand() {
       return 0;
     case kKwSystem: return systemCommand(*this);
     case kKwWindow: return windowCommand(*this);
-    case kKwCompress:
-    case kKwVerify:
+    case kKwCompress: return compressCommand(*this);
+    case kKwVerify: return verifyCommand(*this);
     case kKwReport:
     case kKwSelfTest:
       notAvailable(*this, st.token(0));

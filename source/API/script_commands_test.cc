@@ -172,7 +172,7 @@ TEST_F(ScriptCommands, ListChoicesAndUnknownWords) {
   EXPECT_TRUE(logHas(">> LIST XYZ \r\nUnknown LIST command\r\n"));
   EXPECT_TRUE(logHas("Win32 Memory Information"));
   EXPECT_EQ(run("LIST FILES\n"), -1);
-  EXPECT_TRUE(logHas("*** LIST FILES: the index dumper is not available in this engine build"));
+  EXPECT_TRUE(logHas(">> LIST FILES \r\nNo index selected.\r\n")) << log_;
 }
 
 TEST_F(ScriptCommands, ListTextWritesTheDocumentsLinesToTheLogOrAFile) {
@@ -215,7 +215,7 @@ TEST_F(ScriptCommands, ListTextOfADocumentThatCannotBeOpenedFails) {
 }
 
 TEST_F(ScriptCommands, CommandsNotInThisBuildNameThemselves) {
-  for (const char* command : {"COMPRESS", "VERIFY", "REPORT r.srs rep.txt", "SELFTEST"}) {
+  for (const char* command : {"REPORT r.srs rep.txt", "SELFTEST"}) {
     EXPECT_EQ(run(std::string(command) + "\n"), -1) << command;
     const std::string word = std::string(command).substr(0, std::string(command).find(' '));
     EXPECT_TRUE(logHas("*** " + word + " is not available in this engine build\r\n*** Error executing command ***"))
@@ -541,6 +541,52 @@ TEST_F(ScriptJobs, SearchReportsItsHitsAndListsThemWhereTheStatementSays) {
   // Without a redirection the listing goes into the log.
   EXPECT_EQ(runScript("SET INDEXES " + index_ + "\nSET REQUEST apple\nSEARCH\n", "tolog"), 0) << log_;
   EXPECT_NE(log_.find("orchard.txt"), std::string::npos) << log_;
+}
+
+TEST_F(ScriptJobs, CompressVerifyAndListAnIndex) {
+  docs_.write("old.txt", "An old apple note.\n");
+  const std::string create = "SET INDEXNAME Fruit\nSET INDEXPATH " + index_ + "\nSET DOCPATH " + docs_.path() +
+                             "\nSET FILTER *.txt\nCREATE\nADD\n";
+  ASSERT_EQ(runScript(create, "create"), 0) << log_;
+  // old.txt goes: its record stays as an obsolete one until the compression.
+  ASSERT_EQ(unlink(docs_.file("old.txt").c_str()), 0);
+  lxhIndexInfo info;
+  int16_t got = -1;
+  const std::string body = "SET INDEXPATH " + index_ +
+                           "\nREMOVEDELETED\nCOMPRESS\nVERIFY\nTEST VERIFY " + index_ +
+                           "\nLIST INFO > info.txt\nLIST FILES > files.txt\nLIST FILES >> files.txt"
+                           "\nLIST WORDS COUNT MATCH app* > words.txt\nLIST WORDS MATCH river\n";
+  ASSERT_EQ(runScript("SET TIME ON\n" + body, "maintain"), 0) << log_;
+  EXPECT_NE(log_.find("Compressing index: Fruit\r\n                   " + index_), std::string::npos) << log_;
+  EXPECT_NE(log_.find("Done compressing index"), std::string::npos);
+  EXPECT_NE(log_.find("Done verifying index"), std::string::npos);
+  EXPECT_NE(log_.find("Verifying index:   Fruit\r\n                   " + index_), std::string::npos);
+  EXPECT_NE(log_.find("]]]  Test PASSED: VERIFY"), std::string::npos);
+  EXPECT_NE(log_.find("]]]  Test PASSED: TEST VERIFY " + index_), std::string::npos);
+  lxhsGetIndexInfo(index_.c_str(), &info, &got);
+  ASSERT_EQ(got, 0);
+  EXPECT_EQ(info.docCount, 3);
+  EXPECT_EQ(info.obsoleteCount, 0);
+  // The listings, in the private folder.
+  const std::string infoText = lxtest::readFile(work_.file("info.txt"));
+  EXPECT_NE(infoText.find(" Directory:  " + index_), std::string::npos) << infoText;
+  const std::string files = lxtest::readFile(work_.file("files.txt"));
+  for (const char* name : {"apple.txt", "orchard.txt", "river.txt"}) {
+    const size_t first = files.find(docs_.file(name) + "\n");
+    ASSERT_NE(first, std::string::npos) << files;
+    EXPECT_NE(files.find(docs_.file(name) + "\n", first + 1), std::string::npos) << files;  // appended
+  }
+  EXPECT_EQ(files.find("old.txt"), std::string::npos);
+  EXPECT_EQ(lxtest::readFile(work_.file("words.txt")), "apple 2\n");
+  // Without a redirection the words go into the log.
+  EXPECT_NE(log_.find("river\r\n"), std::string::npos) << log_;
+  // A folder that holds no index fails TEST VERIFY and VERIFY.
+  EXPECT_EQ(runScript("SET INDEXPATH " + dir_.file("none") + "\nVERIFY\nTEST VERIFY " + dir_.file("none") + "\n",
+                      "bad"),
+            -1)
+      << log_;
+  EXPECT_NE(log_.find("]]]  Test >>> FAILED <<<: VERIFY"), std::string::npos) << log_;
+  EXPECT_NE(log_.find("]]]  Test >>> FAILED <<<: TEST VERIFY"), std::string::npos) << log_;
 }
 
 TEST_F(ScriptJobs, AJobsErrorsAppearOnceInTheLog) {

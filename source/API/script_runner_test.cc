@@ -201,8 +201,7 @@ TEST_F(ScriptRun, LogHasHeaderStatementsAndEnd) {
 TEST_F(ScriptRun, FailedStatementsAreLoggedAndTheScriptGoesOn) {
   EXPECT_EQ(run("LEXHOUND SCRIPT\nSET BOGUS 1\nCOMPRESS\nSET INDEXNAME after\n"), -1);
   EXPECT_TRUE(logHas(">> SET BOGUS 1 \r\n*** Unrecognized option: \"SET BOGUS 1 \"\r\n"));
-  EXPECT_TRUE(logHas(">> COMPRESS \r\n*** COMPRESS is not available in this engine build\r\n"
-                     "*** Error executing command ***\r\n"));
+  EXPECT_TRUE(logHas(">> COMPRESS \r\nNo index selected.\r\n*** Error executing command ***\r\n")) << log_;
   EXPECT_TRUE(logHas(">> SET INDEXNAME after"));
 }
 
