@@ -22,6 +22,7 @@
 #include "INDEX/index_job.h"
 #include "INDEX/index_library.h"
 #include "INDEX/index_maker.h"
+#include "INDEX/index_merger.h"
 #include "INDEX/text_db.h"
 #include "IO/io_file.h"
 #include "API/api_log.h"
@@ -435,8 +436,6 @@ void lxhsDoIndexJob(lxhIndexJob* job, int16_t* result) {
   logStringReport("lxhsDoIndexJob 6");
 }
 
-// The merge itself is not part of this engine build: the job is checked,
-// logged and answered -1 with the reason in its error handler.
 int32_t lxhsMergeIndexes(MergeJob* job) {
   openRule();
   debugLog("lxhsMergeIndexes...");
@@ -447,7 +446,10 @@ int32_t lxhsMergeIndexes(MergeJob* job) {
     return reportValidationError(lx::kBadStringSet, "MergeJob.indexesToMerge", nullptr);
   if (checkInitialized()) return -1;
   job->result = -1;
-  notBuilt(job->errorHandler, "Index merging");
+  {
+    IndexMerger merger(*job, userOptions().relativePaths);
+    merger.run();
+  }
   debugLog("lxhsMergeIndexes...Done");
   closeRule();
   return job->result;

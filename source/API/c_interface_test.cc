@@ -750,7 +750,7 @@ TEST_F(Engine, EveryExportHasItsPlaceInTheFunctionTable) {
   EXPECT_EQ(reinterpret_cast<void*>(&_lxhsConvertPath), reinterpret_cast<void*>(&lxhsConvertPath));
 }
 
-TEST_F(Engine, MergeChecksItsJobAndSaysMergingIsNotAvailable) {
+TEST_F(Engine, MergeChecksItsJobAndReportsAnIndexItCannotOpen) {
   static const char kIndexes[] = "/ix/target\0/ix/source\0";
   MergeJob job;
   job.indexesToMerge = kIndexes;
@@ -774,9 +774,11 @@ TEST_F(Engine, MergeChecksItsJobAndSaysMergingIsNotAvailable) {
   };
   EXPECT_EQ(_lxhsMergeIndexes(&job), -1);
   EXPECT_EQ(job.result, -1);
-  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(calls, 1);  // the callback's check only: nothing was merged
   ASSERT_EQ(errors.count, 1);
-  EXPECT_NE(std::string(errors.getMessage(0)).find("Index merging is not available"), std::string::npos);
+  EXPECT_NE(std::string(errors.getMessage(0)).find("Unable to access index in directory /ix/target"),
+            std::string::npos)
+      << errors.getMessage(0);
   std::string text = log();
   EXPECT_NE(text.find("lxhsMergeIndexes...Done\n"), std::string::npos);
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -386,27 +387,32 @@ int Indexer::cancelDocs() {
     fclose(cancelOut_);
     cancelOut_ = nullptr;
   }
-  FILE* in = fopen(cancelPath_.text(), "rb");
-  if (in == nullptr) return 0;
   // After an immediate stop only old versions whose new versions were
   // stored go: a file not read again keeps its old version, whose key still
   // names it.
-  const bool onlySuperseded = job_.cancelFlag() == -2;
+  if (job_.cancelFlag() != -2) return cancelListedDocuments(db_, cancelPath_.text(), nullptr);
+  return cancelListedDocuments(db_, cancelPath_.text(),
+                               [this](char* key, int32_t id) { return stillNamedBy(key, id); });
+}
+
+int cancelListedDocuments(TextDB& db, const char* path, const std::function<bool(char*, int32_t)>& keep) {
+  FILE* in = fopen(path, "rb");
+  if (in == nullptr) return 0;
   long id = 0, count = 0;
   char key[1024];
   // Only the ids the index has given are cancelled.
-  const long last = static_cast<long>(db_.info().DocCount);
+  const long last = static_cast<long>(db.info().DocCount);
   while (fscanf(in, "%ld %ld", &id, &count) == 2) {
     if (fgets(key, sizeof key, in) == nullptr) key[0] = 0;
-    if (onlySuperseded && stillNamedBy(key, static_cast<int32_t>(id))) continue;
+    if (keep && keep(key, static_cast<int32_t>(id))) continue;
     for (long d = std::max(id - std::max(count, 0L), 1L); d <= std::min(id, last); ++d) {
       DocInfo doc;
-      if (db_.getDocInfo(static_cast<uint32_t>(d), doc, false) != 0 || doc.CancelVer != 0) continue;
+      if (db.getDocInfo(static_cast<uint32_t>(d), doc, false) != 0 || doc.CancelVer != 0) continue;
       debugLogString("    Cancelling ", doc.FileName.text());
-      doc.CancelVer = db_.info().Updates;
+      doc.CancelVer = db.info().Updates;
       doc.DocId = static_cast<uint32_t>(d);
-      doc.write(db_.docFile());
-      db_.info().ObsoleteCount += 1;  // once per record: a record cancelled twice counts once
+      doc.write(db.docFile());
+      db.info().ObsoleteCount += 1;  // once per record: a record cancelled twice counts once
     }
   }
   fclose(in);

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "INDEX/word_sorter.h"
@@ -58,6 +59,11 @@ struct CancelEntry {
   int32_t subDocCount = 0;
   char key[520] = {};
 };
+
+// Cancels the documents of every CNCL.TMP line of the file at path ("id
+// count key"), except those of the lines keep (when set) answers true for
+// with the line's key text and id. 0 (also when there is no file).
+int cancelListedDocuments(TextDB& db, const char* path, const std::function<bool(char*, int32_t)>& keep);
 
 class Indexer {
  public:
