@@ -22,6 +22,7 @@
 #include "OBJECTS/os_util.h"
 #include "tests/support/engine_index.h"
 #include "tests/support/failing_os_file.h"
+#include "tests/support/forged_chain.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -224,6 +225,34 @@ TEST_F(CompressorTest, AReplaceThatCannotBeUndoneIsRepairedByTheNextWriter) {
   ASSERT_EQ(runJob(engine.folder(), "", false, true, false), 0);
   EXPECT_EQ(readIndex(engine.folder()).header.ObsoleteCount, 2u);
   EXPECT_EQ(answers(engine.folder(), kRequests), answersBefore);
+}
+
+TEST(CompressorDamageTest, ADamagedChainStopsTheJobAndLeavesTheIndex) {
+  struct Case {
+    const char* name;
+    lxtest::Lists older, newer;
+    bool selfLoop;
+  } cases[] = {
+      {"ids that do not descend", {{3, {1}}, {2, {1}}}, {{2, {5}}}, false},
+      {"a list that goes on to itself", {}, {{2, {1}}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lxtest::EngineIndex engine;
+    ASSERT_EQ(engine.start(), 0);
+    ASSERT_EQ(engine.make("Damaged", {{"a.txt", "alpha"}, {"b.txt", "beta"}, {"c.txt", "gamma"}}), 0);
+    lxtest::forgeChain(engine.folder(), c.older, c.newer, c.selfLoop);
+    const IndexState before = readIndex(engine.folder());
+    std::string errors;
+    EXPECT_EQ(runJob(engine.folder(), "", false, false, true, &errors), -1);
+    // The word that could not be copied, or the damage the job met, is reported.
+    EXPECT_TRUE(errors.find("forged") != std::string::npos || errors.find("Index is corrupted.") != std::string::npos)
+        << errors;
+    const IndexState after = readIndex(engine.folder());
+    EXPECT_EQ(after.live, before.live);
+    EXPECT_EQ(after.words, before.words);
+    EXPECT_EQ(answers(engine.folder(), {"beta"}).at("beta"), std::set<std::string>{"b.txt"});
+  }
 }
 
 TEST(CompressorEmptyTest, AnEmptyIndexIsNotCompressed) {

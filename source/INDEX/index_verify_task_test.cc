@@ -15,6 +15,7 @@
 #include "IO/vlr_file.h"
 #include "tests/support/captured_messages.h"
 #include "tests/support/engine_index.h"
+#include "tests/support/forged_chain.h"
 
 namespace {
 
@@ -53,42 +54,6 @@ class ForgedDoc : public DocInfo {
     file.putRecord(n);
   }
 };
-
-using Lists = std::vector<std::pair<int32_t, std::vector<int32_t>>>;
-
-// A word whose chain is made here: lists of (id, positions) written
-// newest first. continuation of the newest list: the older list, or
-// itself when selfLoop.
-void forgeChain(const std::string& folder, const Lists& older,
-                const Lists& newer, bool selfLoop) {
-  TextDB db;
-  ASSERT_EQ(db.openAt(folder.c_str(), TextDB::kRead | TextDB::kWrite, ixfInfo), 0);
-  ASSERT_EQ(db.open(TextDB::kRead | TextDB::kWrite, ixfKeyFile | ixfRefs | ixfDocFile), 0);
-  IOFile& refs = db.refs();
-  auto writeList = [&](const Lists& list, uint32_t next) {
-    refs.seek(refs.getLength());
-    const uint32_t start = static_cast<uint32_t>(refs.position());
-    RefWriter writer;
-    writer.attach(&refs);
-    for (const auto& [id, positions] : list) {
-      writer.putId(id);
-      writer.writeList(positions.data(), static_cast<int32_t>(positions.size()));
-    }
-    writer.endList(next == 1 ? start : next);
-    refs.flush();
-    return start;
-  };
-  uint32_t next = older.empty() ? (selfLoop ? 1 : 0) : writeList(older, 0);
-  const uint32_t head = writeList(newer, next);
-  WordInfo info;
-  info.position = head;
-  info.citeCount = 1;
-  info.docIdCount = 1;
-  uint8_t bytes[12];
-  info.encode(bytes);
-  ASSERT_EQ(db.keyFile().addWithInfo(kkWord, "forged", bytes, nullptr), 0);
-  db.close(ixfAllFiles);
-}
 
 class IndexVerifyTaskTest : public ::testing::Test {
  protected:
@@ -173,7 +138,7 @@ TEST_F(IndexVerifyTaskTest, AStopConfirmedEndsTheCheckWithoutAVerdict) {
 TEST(IndexVerifyTaskChainTest, DamagedChainsAreReported) {
   struct Case {
     const char* name;
-    Lists older, newer;
+    lxtest::Lists older, newer;
     bool selfLoop;
     const char* fault;
   } cases[] = {
@@ -188,7 +153,7 @@ TEST(IndexVerifyTaskChainTest, DamagedChainsAreReported) {
     lxtest::EngineIndex engine;
     ASSERT_EQ(engine.start(), 0);
     ASSERT_EQ(engine.make("Verify", {{"a.txt", "alpha"}, {"b.txt", "beta"}, {"c.txt", "gamma"}}), 0);
-    forgeChain(engine.folder(), c.older, c.newer, c.selfLoop);
+    lxtest::forgeChain(engine.folder(), c.older, c.newer, c.selfLoop);
     std::string messages;
     EXPECT_EQ(verifyIndex(engine.folder(), messages), -1);
     EXPECT_TRUE(has(messages, "Word \"forged\" Ref Pointer: ")) << messages;
