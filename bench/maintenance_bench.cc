@@ -5,6 +5,7 @@
 // index sizes and the step's peak memory, and the ratios to the fresh build.
 // A plain program: each figure is one job, run once.
 //   usage: maintenance_bench CORPUS [WORK_FOLDER]
+//          maintenance_bench --verify INDEX   (times the verification alone)
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -91,6 +92,21 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: maintenance_bench CORPUS [WORK_FOLDER]\n");
     return 2;
+  }
+  if (std::strcmp(argv[1], "--verify") == 0 && argc > 2) {
+    lxhInitInfo init;
+    int16_t r = 0;
+    lxhsDoInit(&init, &r);
+    int32_t verified = -1;
+    const Step verify = timed([&] {
+      IndexVerifyTask task;
+      verified = task.verify(nullptr, argv[2]);
+    });
+    report("verification", verify, argv[2], nullptr);
+    std::printf("verification: %s, %.1f MB of index per second\n", verified == 0 ? "sound" : "FAILED",
+                folderBytes(argv[2]) / 1e6 / verify.seconds);
+    lxhsDoShutDown(&r);
+    return 0;
   }
   const fs::path corpus = argv[1];
   const fs::path work = argc > 2 ? argv[2] : "/tmp/maintenance_bench";

@@ -281,18 +281,8 @@ int32_t IndexMerger::mergeWords() {
       info.position = static_cast<uint32_t>(start);
       info.citeCount = copy.hits;
       info.docIdCount = copy.docs;
-      uint8_t bytes[12], oldBytes[12] = {};
-      info.encode(bytes);
-      if (keys.addWithInfo(kkWord, word.text(), bytes, oldBytes) != 0) return -1;
-      const WordInfo old = WordInfo::decode(oldBytes);
       uint32_t continuation = 0;
-      if (old.position >= 1) {
-        info.citeCount += old.citeCount;
-        info.docIdCount += old.docIdCount;
-        info.encode(bytes);
-        keys.setInfo(bytes);
-        continuation = old.position;
-      }
+      if (keys.addWordList(word.text(), info, &continuation) != 0) return -1;
       writer.endList(continuation);
       writer.flush();
     }

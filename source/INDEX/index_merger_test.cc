@@ -21,6 +21,7 @@
 #include "OBJECTS/os_util.h"
 #include "tests/support/captured_messages.h"
 #include "tests/support/engine_index.h"
+#include "tests/support/forged_chain.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -184,21 +185,9 @@ TEST_F(IndexMergerTest, ANewerSourceCopyReplacesTheTargetsAndAnOlderOneAddsNothi
 }
 
 TEST_F(IndexMergerTest, FieldWordsTakeTheTargetsFieldNumbers) {
-  {
-    // Source: "Subject" is field 3, and "zebra" is in it in a1.txt.
-    TextDB db;
-    ASSERT_EQ(db.openAt(source1().c_str(), TextDB::kRead | TextDB::kWrite, ixfInfo), 0);
-    ASSERT_EQ(db.open(TextDB::kRead | TextDB::kWrite, ixfKeyFile), 0);
-    for (const char* name : {"Author", "Title", "Subject"}) db.info().fields.add(name);
-    KeyFile& keys = db.keyFile();
-    ASSERT_EQ(keys.find(kkWord, "apple"), 0);
-    uint8_t info[12];
-    WordInfo::decode(keys.getInfo()).encode(info);
-    XString key;
-    makeFieldWord(key, "zebra", 3);
-    ASSERT_EQ(keys.addWithInfo(kkWord, key.text(), info, nullptr), 0);
-    db.close(ixfAllFiles);
-  }
+  // Source: "Subject" is field 3, and "zebra" is in it where "apple" is
+  // in the body (a1.txt).
+  lxtest::addFieldWord(source1(), "zebra", 3, "apple", {"Author", "Title", "Subject"});
   {
     // Target: "Subject" is field 10.
     TextDB db;

@@ -1,7 +1,6 @@
 #include "INDEX/index_verify_task.h"
 
 #include <cstring>
-#include <vector>
 
 #include "INDEX/doc_info.h"
 #include "IO/key_file.h"
@@ -173,67 +172,81 @@ int32_t IndexVerifyTask::checkDocuments() {
 
 int32_t IndexVerifyTask::checkWords() {
   KeyFile& keys = index_.keyFile();
-  XString word(520), previous(520), quoted(540);
+  XString word(520), previous(520);
+  reader_.attach(&index_.refs());
   bool first = true;
   for (bool more = keys.findFirst(kkWord) != -1; more; more = keys.findNext(kkWord) == 0) {
     keys.getKeyText(word);
     const WordInfo info = WordInfo::decode(keys.getInfo());
     if (!step(word.text())) break;
-    quoted.assign("\"").appendText(word.text()).appendChar('"');
-    description_.assign("Word: ").appendText(quoted.text()).appendChar('\n');
     // Keys compare as unsigned bytes.
     if (!first && std::strcmp(previous.text(), word.text()) >= 0) {
+      describeWord(word.text());
       description_.appendText(" Word out of order");
       return corrupt(description_);
     }
     first = false;
     previous.assign(word.text());
-    if (info.position != 0 && checkChain(quoted.text(), info.position) != 0) return -1;
+    if (info.position != 0 && checkChain(word.text(), info.position) != 0) return -1;
   }
   return 0;
 }
 
-int32_t IndexVerifyTask::checkChain(const char* quotedWord, uint32_t position) {
+void IndexVerifyTask::describeWord(const char* word) {
+  description_.assign("Word: \"").appendText(word).appendText("\"\n");
+}
+
+int32_t IndexVerifyTask::checkChain(const char* word, uint32_t position) {
   const uint32_t docCount = index_.info().DocCount;
-  description_.appendText("Word ").appendText(quotedWord).appendText(" Ref Pointer: ").appendULong(position);
-  description_.appendChar('\n');
-  RefReader reader;
-  reader.attach(&index_.refs());
-  reader.seek(static_cast<int32_t>(position));
-  std::vector<int32_t> positions;
-  DocInfo doc;
+  // The description is made only for a fault: most chains are sound.
+  auto describe = [&]() -> XString& {
+    describeWord(word);
+    description_.appendText("Word \"").appendText(word).appendText("\" Ref Pointer: ").appendULong(position);
+    return description_.appendChar('\n');
+  };
   auto appendDocument = [&](const char* label, int32_t id) {
-    doc.clear();
+    DocInfo doc;
     index_.getDocInfo(static_cast<uint32_t>(id), doc, false);
     description_.appendText(label).appendText(doc.FileName.text()).appendText(" (id = ").appendLong(id);
     description_.appendText(")\n");
   };
+  reader_.seek(static_cast<int32_t>(position));
   int32_t previousId = 0;
-  for (int32_t id = reader.getId(); id != 0; id = reader.getId()) {
+  RefReader::ListView view;
+  for (int32_t id = reader_.getId(); id != 0;) {
     if (static_cast<uint32_t>(id) > docCount) {
-      description_.appendText(" id > docCount: id = ").appendLong(id).appendText(" docCount = ");
-      description_.appendULong(docCount);
+      describe().appendText(" id > docCount: id = ").appendLong(id).appendText(" docCount = ").appendULong(docCount);
       return corrupt(description_);
     }
     if (previousId != 0 && id >= previousId) {
-      description_.appendText(" Id out of order: ").appendLong(id).appendText(" >= ").appendLong(previousId);
+      describe().appendText(" Id out of order: ").appendLong(id).appendText(" >= ").appendLong(previousId);
       appendDocument(" Prev Document = ", previousId);
       return corrupt(description_);
     }
     previousId = id;
-    positions.clear();
-    reader.readList(positions);
-    // Positions are stored from the last one back.
-    for (size_t i = 1; i < positions.size(); ++i) {
-      if (positions[i] < positions[i - 1]) continue;
-      description_.appendText(" Cite out of order: ").appendLong(positions[i]).appendText(" >= ");
-      description_.appendLong(positions[i - 1]);
+    // Positions are stored from the last one back; they are read where they
+    // lie when the block holds them whole.
+    const bool inPlace = reader_.viewList(view);
+    if (!inPlace) {
+      positions_.clear();
+      reader_.readList(positions_);
+    }
+    const uint32_t count = inPlace ? view.count : static_cast<uint32_t>(positions_.size());
+    int32_t before = count > 0 ? (inPlace ? view.at(0) : positions_[0]) : 0;
+    for (uint32_t i = 1; i < count; ++i) {
+      const int32_t p = inPlace ? view.at(i) : positions_[i];
+      if (p < before) {
+        before = p;
+        continue;
+      }
+      describe().appendText(" Cite out of order: ").appendLong(p).appendText(" >= ").appendLong(before);
       appendDocument(" Document = ", id);
       return corrupt(description_);
     }
+    id = inPlace ? reader_.passList(view) : reader_.getId();
   }
-  if (reader.sawDamage()) {
-    description_.appendText(" the chain goes on to a list that is not before it");
+  if (reader_.sawDamage()) {
+    describe().appendText(" the chain goes on to a list that is not before it");
     return corrupt(description_);
   }
   return 0;

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "INDEX/ix_info.h"
 #include "INDEX/text_db.h"
+#include "IO/reference_list.h"
 #include "OBJECTS/task_control.h"
 #include "OBJECTS/xstring.h"
 
@@ -32,6 +34,8 @@ class IndexVerifyTask : public TaskControl {
   int32_t checkDocuments();
   int32_t checkWords();
   int32_t checkChain(const char* word, uint32_t position);
+  // Starts the description of a fault of the word.
+  void describeWord(const char* word);
   // Counts one item; false when the user stopped the task.
   bool step(const char* item);
   // Logs and posts the fault with the description; -1.
@@ -39,6 +43,8 @@ class IndexVerifyTask : public TaskControl {
   static void dumpRecord(const DocInfo& doc, XString& out);
 
   TextDB index_;
+  RefReader reader_;
+  std::vector<int32_t> positions_;  // of the document being checked
   IxInfo info_;
   XString item_{520};         // the item being checked
   XString description_{4096};  // what is being checked, for a fault

@@ -389,18 +389,8 @@ int Merge::merge() {
     info.position = static_cast<uint32_t>(start);
     info.citeCount = citeTotal;
     info.docIdCount = docTotal;
-    uint8_t bytes[12], oldBytes[12] = {};
-    info.encode(bytes);
-    keyFile_->addWithInfo(kkWord, word, bytes, oldBytes);
-    const WordInfo old = WordInfo::decode(oldBytes);
     uint32_t continuation = 0;
-    if (old.position >= 1) {
-      info.citeCount += old.citeCount;
-      info.docIdCount += old.docIdCount;
-      info.encode(bytes);
-      keyFile_->setInfo(bytes);  // the key just replaced is the current one
-      continuation = old.position;
-    }
+    keyFile_->addWordList(word, info, &continuation);
     refOut_.attach(refFile_);  // at the end of the file, after the copied data
     refOut_.endList(continuation);  // its flush marks the copied data written
     refsUnmarked_ = false;

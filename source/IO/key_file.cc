@@ -118,6 +118,22 @@ int32_t KeyFile::add(int32_t kind, const char* text, uint32_t value, uint32_t* o
   return 0;
 }
 
+int32_t KeyFile::addWordList(const char* word, WordInfo info, uint32_t* continuation) {
+  uint8_t bytes[12], oldBytes[12] = {};
+  info.encode(bytes);
+  *continuation = 0;
+  if (addWithInfo(kkWord, word, bytes, oldBytes) != 0) return -1;
+  const WordInfo old = WordInfo::decode(oldBytes);
+  if (old.position >= 1) {
+    info.citeCount += old.citeCount;
+    info.docIdCount += old.docIdCount;
+    info.encode(bytes);
+    setInfo(bytes);  // the key just replaced is the current one
+    *continuation = old.position;
+  }
+  return 0;
+}
+
 int32_t KeyFile::addWithInfo(int32_t kind, const char* text, const uint8_t* info,
                              uint8_t* oldInfo) {
   if (text == nullptr || *text == 0) {

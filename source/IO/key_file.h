@@ -71,6 +71,10 @@ class KeyFile : public TrieFile {
   // Inserts with a 12-byte info; oldInfo (12 bytes, may be null) gets the
   // old info when the key existed.
   int32_t addWithInfo(int32_t kind, const char* text, const uint8_t* info, uint8_t* oldInfo);
+  // Stores a word's newest list (info: its position and counts). A word
+  // that had a list gets the sums of both counts, and its old position, the
+  // list's continuation, goes to continuation (0 for a new word). 0 or -1.
+  int32_t addWordList(const char* word, WordInfo info, uint32_t* continuation);
 
   const char* fileName() const { return name_.text(); }
 

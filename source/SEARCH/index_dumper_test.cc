@@ -15,6 +15,7 @@
 #include "IO/field_word.h"
 #include "IO/key_file.h"
 #include "support/engine_index.h"
+#include "support/forged_chain.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -85,20 +86,8 @@ TEST_F(IndexDumperTest, AWordPatternWithAnIdShowsOnlyThatDocumentsPositions) {
 }
 
 TEST_F(IndexDumperTest, AWordGatheredFromItsFieldFormsIsListedWithoutDetail) {
-  {
-    // "compare" in a field, sharing the body's list.
-    TextDB db;
-    ASSERT_EQ(db.openAt(engine.folder().c_str(), TextDB::kRead | TextDB::kWrite, ixfInfo), 0);
-    ASSERT_EQ(db.open(TextDB::kRead | TextDB::kWrite, ixfKeyFile), 0);
-    KeyFile& keys = db.keyFile();
-    ASSERT_EQ(keys.find(kkWord, "compare"), 0);
-    uint8_t info[12];
-    WordInfo::decode(keys.getInfo()).encode(info);
-    XString key;
-    makeFieldWord(key, "compare", 3);
-    ASSERT_EQ(keys.addWithInfo(kkWord, key.text(), info, nullptr), 0);
-    db.close(ixfAllFiles);
-  }
+  // "compare" in a field, sharing the body's list.
+  lxtest::addFieldWord(engine.folder(), "compare", 3, "compare");
   IndexDumper dumper;
   ASSERT_EQ(dumper.open(engine.folder().c_str()), 0);
   dumper.flags = (IndexDumper::kDefaultFlags & ~IndexDumper::kFieldVariants) | IndexDumper::kDetail;
