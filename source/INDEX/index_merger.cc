@@ -32,7 +32,8 @@ void logDocument(const char* what, uint32_t id, uint32_t newId, const DocInfo& d
   debugLog(line.text());
 }
 
-bool sameBytesOrder(const XString& a, const XString& b) { return std::strcmp(a.text(), b.text()) < 0; }
+// Key order: strcmp compares the bytes unsigned.
+bool sortsBefore(const XString& a, const XString& b) { return std::strcmp(a.text(), b.text()) < 0; }
 
 }  // namespace
 
@@ -254,7 +255,7 @@ int32_t IndexMerger::mergeWords() {
     for (size_t i = sources_.size(); i-- > 0;) {
       SourceIndex* s = sources_[i].get();
       if (s->exhausted) continue;
-      if (holding.empty() || sameBytesOrder(s->word, holding.front()->word)) {
+      if (holding.empty() || sortsBefore(s->word, holding.front()->word)) {
         holding.assign(1, s);
       } else if (s->word == holding.front()->word) {
         holding.push_back(s);
