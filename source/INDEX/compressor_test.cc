@@ -90,18 +90,6 @@ IndexState readIndex(const std::string& folder) {
 
 std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-// The file names each request finds.
-std::map<std::string, std::set<std::string>> answers(const std::string& folder,
-                                                     const std::vector<std::string>& requests) {
-  std::map<std::string, std::set<std::string>> out;
-  for (const std::string& r : requests) {
-    lxtest::FoundDocuments found = lxtest::searchIndex(folder, r);
-    out[r];  // a request that finds nothing has an empty set
-    for (const RetrievedFile& f : found.documents) out[r].insert(baseName(f.fileName));
-  }
-  return out;
-}
-
 const std::vector<std::string> kRequests = {"apple", "common", "pear or plum", "common and not apple",
                                             "only*",  "grape w/3 common", "absent"};
 
@@ -127,7 +115,7 @@ class CompressorTest : public ::testing::Test {
     const IndexState updated = readIndex(engine.folder());
     ASSERT_EQ(updated.header.ObsoleteCount, 2u);
     ASSERT_EQ(updated.live.size(), 3u);
-    answersBefore = answers(engine.folder(), kRequests);
+    answersBefore = lxtest::foundNames(engine.folder(), kRequests);
   }
   lxtest::EngineIndex engine;
   IndexState before;
@@ -152,7 +140,7 @@ TEST_F(CompressorTest, LiveDocumentsAreNumberedFromOneAndObsoleteWordsGo) {
   for (const auto& [id, name] : expected) EXPECT_EQ(after.nameKeys.at(baseName(name)), id) << name;
   EXPECT_FALSE(after.words.count("onlyobsolete"));
   EXPECT_EQ(after.header.WordCount, static_cast<uint32_t>(after.words.size()));
-  EXPECT_EQ(answers(engine.folder(), kRequests), answersBefore);
+  EXPECT_EQ(lxtest::foundNames(engine.folder(), kRequests), answersBefore);
   // Nothing of the work is left in the index folder.
   EXPECT_FALSE(isDirectory((engine.folder() + "/TMP").c_str()));
 }
@@ -166,7 +154,7 @@ TEST_F(CompressorTest, ASmallTableBudgetConvertsAsTheDirectTable) {
   const IndexState after = readIndex(engine.folder());
   ASSERT_EQ(after.live.size(), 3u);
   EXPECT_EQ(after.live.at(2), before.live.at(3));
-  EXPECT_EQ(answers(engine.folder(), kRequests), answersBefore);
+  EXPECT_EQ(lxtest::foundNames(engine.folder(), kRequests), answersBefore);
   // The diagnostics file shows the stepped table.
   const std::string diagnostics = lxtest::readFile(engine.privateFile("COMPRESS.TMP"));
   EXPECT_NE(diagnostics.find("Cancelled: {2 4}"), std::string::npos) << diagnostics;
@@ -195,7 +183,7 @@ TEST_F(CompressorTest, AFailedReplaceLeavesTheOldIndexSearchable) {
   EXPECT_EQ(after.header.ObsoleteCount, 2u);
   EXPECT_EQ(after.live.size(), 3u);
   EXPECT_EQ(after.live.at(5), before.live.at(5));
-  EXPECT_EQ(answers(engine.folder(), kRequests), answersBefore);
+  EXPECT_EQ(lxtest::foundNames(engine.folder(), kRequests), answersBefore);
   EXPECT_NE(errors.find("could not replace the index"), std::string::npos) << errors;
   EXPECT_NE(errors.find("The index is unchanged."), std::string::npos) << errors;
   // The next compression succeeds.
@@ -224,7 +212,7 @@ TEST_F(CompressorTest, AReplaceThatCannotBeUndoneIsRepairedByTheNextWriter) {
   // An update puts the old files back first.
   ASSERT_EQ(runJob(engine.folder(), "", false, true, false), 0);
   EXPECT_EQ(readIndex(engine.folder()).header.ObsoleteCount, 2u);
-  EXPECT_EQ(answers(engine.folder(), kRequests), answersBefore);
+  EXPECT_EQ(lxtest::foundNames(engine.folder(), kRequests), answersBefore);
 }
 
 TEST(CompressorDamageTest, ADamagedChainStopsTheJobAndLeavesTheIndex) {
@@ -251,7 +239,7 @@ TEST(CompressorDamageTest, ADamagedChainStopsTheJobAndLeavesTheIndex) {
     const IndexState after = readIndex(engine.folder());
     EXPECT_EQ(after.live, before.live);
     EXPECT_EQ(after.words, before.words);
-    EXPECT_EQ(answers(engine.folder(), {"beta"}).at("beta"), std::set<std::string>{"b.txt"});
+    EXPECT_EQ(lxtest::foundNames(engine.folder(), {"beta"}).at("beta"), std::set<std::string>{"b.txt"});
   }
 }
 

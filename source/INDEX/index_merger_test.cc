@@ -98,16 +98,6 @@ std::vector<int32_t> chainIds(const std::string& folder, const char* word) {
 
 std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-std::map<std::string, std::set<std::string>> answers(const std::string& folder,
-                                                     const std::vector<std::string>& requests) {
-  std::map<std::string, std::set<std::string>> out;
-  for (const std::string& r : requests) {
-    out[r];
-    for (const RetrievedFile& f : lxtest::searchIndex(folder, r).documents) out[r].insert(baseName(f.fileName));
-  }
-  return out;
-}
-
 class IndexMergerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -151,7 +141,7 @@ TEST_F(IndexMergerTest, TwoSourcesIntoAnEmptyTarget) {
   ASSERT_EQ(indexFolder(indexes.file("all"), all.path(), true), 0);
   const std::vector<std::string> requests = {"apple", "shared", "one and not only", "apple or elder",
                                              "two w/2 only", "berry and cherry", "s*", "absent"};
-  EXPECT_EQ(answers(target(), requests), answers(indexes.file("all"), requests));
+  EXPECT_EQ(lxtest::foundNames(target(), requests), lxtest::foundNames(indexes.file("all"), requests));
   lxtest::CapturedMessages messages;
   IndexVerifyTask verify;
   EXPECT_EQ(verify.verify(nullptr, target().c_str()), 0);
@@ -181,7 +171,7 @@ TEST_F(IndexMergerTest, ANewerSourceCopyReplacesTheTargetsAndAnOlderOneAddsNothi
   expected[4] = "a2.txt";
   EXPECT_EQ(after, expected);
   EXPECT_NE(a2, 0u);
-  EXPECT_EQ(answers(target(), {"berry"}).at("berry"), std::set<std::string>{"a2.txt"});
+  EXPECT_EQ(lxtest::foundNames(target(), {"berry"}).at("berry"), std::set<std::string>{"a2.txt"});
 }
 
 TEST_F(IndexMergerTest, FieldWordsTakeTheTargetsFieldNumbers) {
@@ -197,7 +187,7 @@ TEST_F(IndexMergerTest, FieldWordsTakeTheTargetsFieldNumbers) {
     db.close(ixfAllFiles);
   }
   ASSERT_EQ(merge({target(), source1()}, 0, false), 0);
-  const auto found = answers(target(), {"Subject contains zebra", "Title contains zebra"});
+  const auto found = lxtest::foundNames(target(), {"Subject contains zebra", "Title contains zebra"});
   EXPECT_EQ(found.at("Subject contains zebra"), std::set<std::string>{"a1.txt"});
   EXPECT_TRUE(found.at("Title contains zebra").empty());
   XString renumbered;
@@ -210,20 +200,20 @@ TEST_F(IndexMergerTest, ClearTargetMakesItAnew) {
   ASSERT_EQ(liveDocuments(target()).size(), 3u);
   ASSERT_EQ(merge({source1(), target()}, 1, true), 0);
   EXPECT_EQ(liveDocuments(target()), liveDocuments(source1()));
-  EXPECT_TRUE(answers(target(), {"elder"}).at("elder").empty());
+  EXPECT_TRUE(lxtest::foundNames(target(), {"elder"}).at("elder").empty());
 }
 
 int32_t cancelAtOnce(void*, ReportMessage* message) { return message->code == 0 ? 1 : 0; }
 
 TEST_F(IndexMergerTest, ACancelKeepsTheRecordAndTheNextLockRepairsTheTarget) {
   ASSERT_EQ(indexFolder(target(), two.path(), false), 0);
-  const auto before = answers(target(), {"apple", "shared", "date"});
+  const auto before = lxtest::foundNames(target(), {"apple", "shared", "date"});
   EXPECT_EQ(merge({target(), source1()}, 0, false, &cancelAtOnce), -1);
   EXPECT_GT(fileSize((target() + "/INDEX_X.IX").c_str()), 0);  // the update record
   // An update takes the lock and repairs the target first.
   ASSERT_EQ(indexFolder(target(), "", false), 0);
   EXPECT_EQ(liveDocuments(target()).size(), 3u);
-  EXPECT_EQ(answers(target(), {"apple", "shared", "date"}), before);
+  EXPECT_EQ(lxtest::foundNames(target(), {"apple", "shared", "date"}), before);
 }
 
 TEST_F(IndexMergerTest, AnIndexThatCannotBeOpenedFailsTheMerge) {

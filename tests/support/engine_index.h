@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,22 @@ inline FoundDocuments searchIndex(const std::string& folder, const std::string& 
   job.action.searchIndexes = 1;
   job.indexesToSearch = indexes.data();
   return runSearch(job, max);
+}
+
+// The file names (without their folders) that each request finds in the
+// index; a request that finds nothing has an empty set. Indexes that answer
+// alike give equal maps.
+inline std::map<std::string, std::set<std::string>> foundNames(const std::string& folder,
+                                                               const std::vector<std::string>& requests) {
+  std::map<std::string, std::set<std::string>> out;
+  for (const std::string& r : requests) {
+    std::set<std::string>& names = out[r];
+    for (const RetrievedFile& f : searchIndex(folder, r).documents) {
+      const std::string path = f.fileName;
+      names.insert(path.substr(path.rfind('/') + 1));
+    }
+  }
+  return out;
 }
 
 }  // namespace lxtest
