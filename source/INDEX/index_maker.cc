@@ -222,6 +222,9 @@ int32_t IndexMaker::make() {
   TextDB::makeFileName(path, ixfAlphabet, alphabetFile);
   alphabet.writeFile(alphabetFile);
   index_->alphabet().assign(alphabet);
+  // Noise words are mapped as the index maps words once it is open, which
+  // the engine's own alphabet (upper-cased for requests) need not do.
+  index_->alphabet().setMapFlags(TextDB::alphabetMapFlags(header));
 
   setupNoiseWords();
 

@@ -236,6 +236,36 @@ TEST_F(IndexMakerTest, AFailedComponentCreateFailsTheCreation) {
   EXPECT_EQ(make(dir, "Broken"), 0);
 }
 
+// The engine's own alphabet is upper-cased for requests once an alphabet
+// file is read; the noise words must still take the form the open index
+// gives the words of its documents.
+TEST_F(IndexMakerTest, NoiseWordsTakeTheFormTheIndexGivesItsWords) {
+  Alphabet& engine = lx::defaultAlphabet();
+  Alphabet saved;
+  saved.assign(engine);
+  engine.setAccentFolding(true);
+  engine.setUpperCase(true);
+  for (const uint8_t caseSensitive : {uint8_t{0}, uint8_t{1}}) {
+    const std::string dir = data.file(caseSensitive ? "exact" : "folded");
+    IndexMaker maker(nullptr);
+    maker.caseSensitive = caseSensitive;
+    ASSERT_EQ(make(dir, caseSensitive ? "Exact" : "Folded", &maker), 0);
+    TextDB index;
+    ASSERT_EQ(index.openAt(dir.c_str(), TextDB::kRead, ixfInfo | ixfNoise), 0);
+    index.openAlphabet();
+    for (const char* word : {"The", "THE", "and", "of"}) {
+      XString mapped(64);
+      index.alphabet().mapWord(mapped, word);
+      EXPECT_TRUE(index.noiseList().isNoise(mapped.text())) << word << " as " << mapped.text();
+    }
+    XString other(64);
+    index.alphabet().mapWord(other, "harbour");
+    EXPECT_FALSE(index.noiseList().isNoise(other.text()));
+    index.close(ixfAllFiles);
+  }
+  engine.assign(saved);
+}
+
 TEST_F(IndexMakerTest, WithoutAMasterNoiseListTheIndexHasNoNoiseWords) {
   std::remove(home.file("LEXHOUND.NOI").c_str());
   const std::string dir = data.file("quiet");

@@ -574,12 +574,16 @@ uint32_t TextDB::close(uint32_t mask) {
   return closing;
 }
 
+uint32_t TextDB::alphabetMapFlags(const IndexInfo& header) {
+  return (header.AccentInsensitive != 0 ? Alphabet::kFoldAccents : 0) |
+         (header.CaseInsensitive != 0 ? Alphabet::kLowerCase : 0);
+}
+
 int TextDB::openAlphabet() {
   debugLogString("Opening alphabet for index ", dir_);
   XString name(520);
   getFileName(ixfAlphabet, name);
-  const uint32_t mapFlags = (header_.AccentInsensitive != 0 ? Alphabet::kFoldAccents : 0) |
-                            (header_.CaseInsensitive != 0 ? Alphabet::kLowerCase : 0);
+  const uint32_t mapFlags = alphabetMapFlags(header_);
   int result;
   struct stat st {};
   if (stat(name.text(), &st) == 0) {

@@ -75,6 +75,8 @@ class TextDB {
   bool isDamaged() const { return damaged_ || keyFile_.isDamaged() || docFile_.isDamaged(); }
   void markDamaged() { damaged_ = true; }
   int openAlphabet();
+  // The map flags an index's alphabet takes from its header's switches.
+  static uint32_t alphabetMapFlags(const IndexInfo& header);
   int openNoiseList(const char* path);  // 0 even when the file is missing
 
   // The header.
