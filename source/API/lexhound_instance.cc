@@ -12,6 +12,7 @@
 #include "IMPORT/builtin_viewers.h"
 #include "IMPORT/import_search_report.h"
 #include "IMPORT/viewer_table.h"
+#include "IMPORT/wp_char_map.h"
 #include "INDEX/index_library.h"
 #include "IO/open_mode.h"
 #include "API/api_log.h"
@@ -79,6 +80,13 @@ void registerBuiltInViewersOnce() {
   });
 }
 
+// "WPCHARS.DAT" from the private folder, then from the home folder.
+void loadCharacterMap() {
+  PrivateDirPath privateMap(kFileCharMap, 0);
+  HomeDirPath homeMap(kFileCharMap);
+  loadWPCharMap(privateMap.text(), homeMap.text());
+}
+
 // A user's file-type entry gives the format of that name its file-name
 // patterns, ranked 50.
 void applyFileTypePatterns(const char* typeName, const StringList& patterns) {
@@ -90,7 +98,9 @@ void applyFileTypePatterns(const char* typeName, const StringList& patterns) {
 SetupHooks& setupHooks() {
   static SetupHooks hooks = [] {
     SetupHooks h;
+    h.loadCharacterMap = &loadCharacterMap;
     h.registerBuiltInViewers = &registerBuiltInViewersOnce;
+    h.releaseSetup = &releaseWPCharMap;
     h.applyFileTypePatterns = &applyFileTypePatterns;
     return h;
   }();

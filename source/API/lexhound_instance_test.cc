@@ -8,6 +8,7 @@
 #include "API/dll_interface.h"
 #include "API/lxh_api.h"
 #include "API/lxh_init_info.h"
+#include "IMPORT/wp_char_map.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -61,6 +62,34 @@ TEST(LexhoundInstanceTest, FileSplittingRulesFromThePrivateFolderElseTheHomeFold
     work.write("fileseg.dat", "Later,l,*.l,8\r\nMore,m,*.m,8\r\nMost,n,*.n,8\r\n");
     EXPECT_EQ(&instance->getFileSplittingRules(), &rules);
     EXPECT_EQ(instance->getFileSplittingRules().count(), c.count);
+  }
+}
+
+// The character map comes from the private folder's "WPCHARS.DAT", else
+// the home folder's, else the built-in table; shut-down goes back to that.
+TEST(LexhoundInstanceTest, CharacterMapFromThePrivateFolderElseTheHomeFolder) {
+  auto mapFile = [](uint8_t fill) {
+    std::string bytes(WPCharMap::kHeader, WPCharMap::kHeaderSize);
+    bytes += std::string(2, '\0');
+    bytes += std::string(WPCharMap::kSets * WPCharMap::kCodes, static_cast<char>(fill));
+    return bytes;
+  };
+  struct Case {
+    int privateFill;  // -1: no file
+    int homeFill;
+    uint8_t expected;  // set 2 code 1, unknown to the built-in table
+  } cases[] = {{'p', 'h', 'p'}, {-1, 'h', 'h'}, {-1, -1, 0}};
+  for (const Case& c : cases) {
+    lxtest::TempDir work, home;
+    if (c.privateFill >= 0) work.write("WPCHARS.DAT", mapFile(static_cast<uint8_t>(c.privateFill)));
+    if (c.homeFill >= 0) home.write("WPCHARS.DAT", mapFile(static_cast<uint8_t>(c.homeFill)));
+    {
+      RunningEngine engine(work.path(), home.path());
+      ASSERT_EQ(engine.result, 0);
+      EXPECT_EQ(wpCharMap().lookup(2, 1), c.expected);
+    }
+    EXPECT_EQ(wpCharMap().lookup(2, 1), 0);
+    EXPECT_EQ(wpCharMap().lookup(1, 23), 0xDF);
   }
 }
 
