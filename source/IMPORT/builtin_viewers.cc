@@ -11,6 +11,7 @@
 #include "IMPORT/html_reader.h"
 #include "IMPORT/ht_parser.h"
 #include "IMPORT/import_cf.h"
+#include "IMPORT/import_word_perfect.h"
 #include "IMPORT/import_rtf.h"
 #include "IMPORT/import_search_report.h"
 #include "IMPORT/plain_text_import.h"
@@ -111,6 +112,21 @@ void registerSearchReport() {
   info.signatureLength = sizeof kReportSignature;
   info.signatureScore = 100;
   info.makeImport = &makeSearchReportImport;
+  lxhRegisterViewer(&info);
+}
+
+const uint8_t kWordPerfectSignature[] = {0xFF, 'W', 'P', 'C'};
+
+// A WordPerfect format: its signature at offset, then its recogniser.
+void registerWordPerfect(const char* name, uint16_t typeId, uint32_t offset, lxhRecognizeFn recognize,
+                         lxhMakeImportFn make) {
+  ViewerInfo info = startRecord(name, typeId, ViewerInfo::kMakesImport);
+  info.signature = kWordPerfectSignature;
+  info.signatureLength = sizeof kWordPerfectSignature;
+  info.signatureOffset = offset;
+  info.signatureScore = 100;
+  info.recognize = recognize;
+  info.makeImport = make;
   lxhRegisterViewer(&info);
 }
 
@@ -219,6 +235,8 @@ void registerBuiltInViewers(const BuiltInViewerSettings& settings) {
   registerAnsi(nullptr, 0);  // reachable by type id only
   registerXml();
   registerPowerPoint();
+  registerWordPerfect(ImportWordPerfect::kTypeName, ImportWordPerfect::kTypeId, 0, &recognizeWordPerfect,
+                      &makeWordPerfectImport);
   registerAscii();
   registerBinary("Binary (Filtered)", 207, &makeBinaryFilteredImport, &recognizeBinaryFiltered);
   registerBinary("Binary (skipped)", 204, &makeBinarySkippedImport, &recognizeBinarySkipped);

@@ -143,6 +143,9 @@ class TextFormat : public TextFormatDef {
   // The main entry: codes below 27 are commands, 27 is dropped, the rest text.
   void putChar(int c);
   void putEscaped(int c);  // code 4, then c as text
+  // Blanks up to column target when the line holds text, else the line's
+  // text starts there; nothing at or before the current column.
+  void moveToColumn(int32_t target);
   // Lays out the leading bytes of text[0..n) that are plain text (28 and
   // above) as putChar would, until the line ends; the count taken.
   int putPlain(const uint8_t* text, int n);
@@ -207,7 +210,6 @@ class TextFormat : public TextFormatDef {
  private:
   void appendCode(int c);
   void appendText(int c);
-  void moveToColumn(int32_t target);
   bool holdsText() const;
   void endWithNote(int c, uint32_t type);
   void wrap();

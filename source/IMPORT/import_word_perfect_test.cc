@@ -1,0 +1,293 @@
+#include "IMPORT/import_word_perfect.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "IMPORT/builtin_viewers.h"
+#include "IMPORT/import_file.h"
+#include "IMPORT/import_file_exception.h"
+#include "IMPORT/input_from_isource.h"
+#include "IMPORT/input_source_ex.h"
+#include "IMPORT/text_link.h"
+#include "IMPORT/wp_char_map.h"
+#include "OBJECTS/xstring.h"
+#include "support/temp_dir.h"
+#include "support/wp_writer.h"
+
+namespace {
+
+using lxtest::Wp5Writer;
+
+// An ImportWordPerfect over bytes held in memory, checked as the registry
+// would.
+class Wp5Document {
+ public:
+  explicit Wp5Document(const std::string& bytes, bool ignoreSummaries = false) {
+    std::memcpy(source_.setMemoryText(static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size());
+    importer_ = std::make_unique<ImportWordPerfect>(new InputFromISource(source_.record()), ignoreSummaries);
+    header_ = importer_->checkHeader();
+  }
+  ImportWordPerfect& importer() { return *importer_; }
+  int header() const { return header_; }
+
+  // The lines' plain text, blank lines left out, trimmed.
+  std::vector<std::string> lines() {
+    std::vector<std::string> out;
+    while (importer_->readNextBlock() != -1) {
+      const std::string s = plain(importer_->format().line());
+      if (!s.empty()) out.push_back(s);
+    }
+    return out;
+  }
+  // The whole text, lines joined by '\n'.
+  std::string text() {
+    std::string out;
+    for (const std::string& l : lines()) out += l + "\n";
+    return out;
+  }
+  static std::string plain(const TextLine& line) {
+    XString t(2048);
+    line.getText(t);
+    std::string s = t.text();
+    const size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+  }
+
+ private:
+  InputSourceEx source_;
+  std::unique_ptr<ImportWordPerfect> importer_;
+  int header_ = -1;
+};
+
+void registerOnce() {
+  static bool registered = false;
+  if (!registered) {
+    registerBuiltInViewers();
+    registered = true;
+  }
+}
+
+TEST(ImportWordPerfectTest, TextAttributesAndExtendedCharacters) {
+  wpCharMap().setDefaults();
+  Wp5Writer w;
+  w.text("Plain ").attribute(12, true).text("bold").attribute(12, false).text(" and ");
+  w.extended(1, 23).text(" ").extended(2, 1).text(" end").newLine().text("Second\x0Bline");
+  Wp5Document doc(w.bytes());
+  ASSERT_EQ(doc.header(), 0);
+  const std::string expected = std::string("Plain bold and ") + static_cast<char>(wpCharMap().lookup(1, 23)) + " ? end";
+  EXPECT_EQ(doc.lines(), (std::vector<std::string>{expected, "Second line"}));
+  // The bold span is marked in the line's codes.
+  doc.importer().rewind();
+  ASSERT_NE(doc.importer().readNextBlock(), -1);
+  const std::string raw(doc.importer().format().line().text, static_cast<size_t>(doc.importer().format().line().length));
+  EXPECT_NE(raw.find("\x07" "bold" "\x0F"), std::string::npos);
+}
+
+TEST(ImportWordPerfectTest, HeaderChecks) {
+  const std::string good = Wp5Writer(0).text("x").bytes();
+  struct Case {
+    const char* what;
+    size_t at;
+    char value;
+  } cases[] = {{"signature", 1, 'w'}, {"product", 8, 2}, {"file type", 9, 11}, {"major version", 10, 2},
+               {"area past the end", 7, 0x40}};
+  for (const Case& c : cases) {
+    std::string bytes = good;
+    bytes[c.at] = c.value;
+    Wp5Document doc(bytes);
+    EXPECT_EQ(doc.header(), -1) << c.what;
+    EXPECT_EQ(recognizeWordPerfect(nullptr), 0);
+  }
+  EXPECT_EQ(Wp5Document(good).header(), 0);
+  EXPECT_EQ(Wp5Document(good.substr(0, 12)).header(), -1);
+}
+
+TEST(ImportWordPerfectTest, Summaries) {
+  const std::vector<std::string> fields = {"Jun 3, 1991", "Harbour report", "Memo", "Tides", "Ada Quill",
+                                           "Bo", "First line of comments", "Acct 7", "tide harbour"};
+  // 5.0 has no summary; 5.1 has one unless it is ignored.
+  EXPECT_EQ(Wp5Document(Wp5Writer(0).summary(fields).text("Body").bytes()).lines(),
+            (std::vector<std::string>{"Body"}));
+  EXPECT_EQ(Wp5Document(Wp5Writer(1).summary(fields).text("Body").bytes(), true).lines(),
+            (std::vector<std::string>{"Body"}));
+  const std::vector<std::string> lines = Wp5Document(Wp5Writer(1).summary(fields).text("Body").bytes()).lines();
+  const std::vector<std::string> expected = {
+      "WordPerfect Document Summary:",
+      "Creation date: " + fields[0],
+      "Description:   " + fields[1],
+      "Type:          " + fields[2],
+      "Subject:       " + fields[3],
+      "Author:        " + fields[4],
+      "Typist:        " + fields[5],
+      "Comments:",
+      fields[6],
+      "Account:       " + fields[7],
+      "Keywords:      " + fields[8],
+      "End Document Summary",
+      "Body"};
+  EXPECT_EQ(lines, expected);
+  // A packet one byte short of the third field's end keeps the first two.
+  const std::vector<std::string> shortLines =
+      Wp5Document(Wp5Writer(1).summary(fields, 26 + 68 + 20).text("Body").bytes()).lines();
+  EXPECT_EQ(shortLines, (std::vector<std::string>{"WordPerfect Document Summary:", "Creation date: " + fields[0],
+                                                  "Description:   " + fields[1], "End Document Summary", "Body"}));
+  // A field that fills its whole size ends at its last byte.
+  std::vector<std::string> full = fields;
+  full[2] = std::string(21, 'T');
+  const std::vector<std::string> fullLines = Wp5Document(Wp5Writer(1).summary(full).text("Body").bytes()).lines();
+  ASSERT_GT(fullLines.size(), 4u);
+  EXPECT_EQ(fullLines[3], "Type:          " + full[2]);
+  EXPECT_EQ(fullLines[4], "Subject:       " + full[3]);
+}
+
+TEST(ImportWordPerfectTest, NotesAndComments) {
+  struct Case {
+    int flags;
+    const char* label;
+  } cases[] = {{0x21, "C"}, {0x22, "CC"}, {0, "3"}};
+  for (const Case& c : cases) {
+    Wp5Writer w;
+    w.text("Before").footnote(3, c.flags, "tide note").text("after");
+    EXPECT_EQ(Wp5Document(w.bytes()).lines(),
+              (std::vector<std::string>{"Before", std::string("[Footnote ") + c.label + ": tide note]", "after"}))
+        << c.flags;
+  }
+  Wp5Writer w;
+  w.text("A").endnote(2, 0, "end text").comment("a remark").text("B");
+  EXPECT_EQ(Wp5Document(w.bytes()).lines(),
+            (std::vector<std::string>{"A", "[Endnote 2: end text]", "[Comment: a remark]", "B"}));
+}
+
+TEST(ImportWordPerfectTest, NoBookmarkInsideANote) {
+  // A long note: it fills several lines, none of which may be a bookmark.
+  std::string note;
+  for (int i = 0; i < 150; ++i) note += "word" + std::to_string(i) + " ";
+  Wp5Writer w;
+  w.text("Start line").newLine().footnote(1, 0, note).text("After the note").newLine().text("Last");
+  Wp5Document doc(w.bytes());
+  int inside = 0;
+  WordMapEntry mark;
+  while (doc.importer().readNextBlock() != -1) {
+    const std::string s = Wp5Document::plain(doc.importer().format().line());
+    // Every line of the note but its last, which ends with the bracket.
+    const bool inNote = s.find("word") != std::string::npos && s.find(']') == std::string::npos;
+    if (inNote) {
+      ++inside;
+      EXPECT_EQ(doc.importer().getBookmark(&mark), -1) << s;
+    }
+    if (s == "Last") {
+      EXPECT_EQ(doc.importer().getBookmark(&mark), 0);
+    }
+  }
+  EXPECT_GT(inside, 1);
+}
+
+TEST(ImportWordPerfectTest, DamageEndsTheDocumentWithAnException) {
+  const std::string prefix = Wp5Writer(0).text("Good text ").bytes();
+  const std::string mismatch = [] {
+    std::string f = Wp5Writer::functionBytes(0xD9, 2, std::string(3, '\0') + "remark");
+    f[f.size() - 2] = 3;  // the trailer's sub-code
+    return f;
+  }();
+  struct Case {
+    const char* what;
+    std::string tail;
+    int code;
+  } cases[] = {
+      {"past the end", std::string("\xD9\x02\xF0\x00", 4) + "short", 638},
+      {"length 0", std::string("\xD9\x02\x00\x00", 4) + "more text", 642},
+      {"length 3", std::string("\xD9\x02\x03\x00", 4) + "more text", 642},
+      {"trailer differs", mismatch + "more text", 662},
+  };
+  for (const Case& c : cases) {
+    Wp5Document doc(prefix + c.tail);
+    ASSERT_EQ(doc.header(), 0) << c.what;
+    std::string message;
+    try {
+      while (doc.importer().readNextBlock() != -1) {
+      }
+    } catch (const ImportFileException& e) {
+      message = e.message();
+    }
+    EXPECT_NE(message.find("Damaged WordPerfect file detected (code = " + std::to_string(c.code) + " file = "),
+              std::string::npos)
+        << c.what << ": " << message;
+    // Every later read ends at once.
+    EXPECT_EQ(doc.importer().readNextBlock(), -1) << c.what;
+  }
+}
+
+TEST(ImportWordPerfectTest, EncryptedFilesAreReportedUnreadable) {
+  lxtest::TempDir dir;
+  registerOnce();
+  const std::string path = dir.write("secret.wp5", Wp5Writer(1).key(0x1234).text("cipher words").bytes());
+  ImportFile f(nullptr);
+  ASSERT_EQ(f.open(path.c_str()), 0) << f.errorText().text();
+  EXPECT_EQ(f.getTypeId(), ImportWordPerfect::kTypeId);
+  TextLine line;
+  try {
+    f.readBlock(&line);
+    ADD_FAILURE() << "read an encrypted file";
+  } catch (const ImportFileException& e) {
+    EXPECT_STREQ(e.message(), "WordPerfect file is encrypted");
+  }
+}
+
+TEST(ImportWordPerfectTest, GraphicsBoxIsALinkToTheObjectsBytes) {
+  const std::string picture = "\xFFWPC-picture-bytes";
+  const std::string other = "second object";
+  struct Case {
+    int content;
+    const char* fileName;
+    const char* type;
+  } cases[] = {{0x80, "HARBOUR.WPG", "WPG-5"}, {0x82, "x", "TIF"}, {0x01, "CHART.LOTUS", "LOT"}, {0x01, "NODOT", ""}};
+  for (const Case& c : cases) {
+    Wp5Writer w(1);
+    w.addObject(other);
+    const int number = w.addObject(picture);
+    w.text("Above").graphicsBox(number, c.content, c.fileName).text("Below");
+    Wp5Document doc(w.bytes());
+    std::vector<std::string> raws;
+    while (doc.importer().readNextBlock() != -1) {
+      const TextLine& line = doc.importer().format().line();
+      raws.emplace_back(line.text, static_cast<size_t>(line.length));
+    }
+    const std::string* found = nullptr;
+    for (const std::string& r : raws)
+      if (r.find("*G") != std::string::npos) found = &r;
+    ASSERT_NE(found, nullptr) << c.fileName;
+    TextLink link;
+    const size_t at = found->find("*G");
+    link.parse(found->substr(at, found->find('\x03', at) - at).c_str());
+    ASSERT_TRUE(link.isComposite());
+    std::string record = link.fileName.text();
+    const std::vector<std::string> parts = [&] {
+      std::vector<std::string> out;
+      size_t from = 0;
+      for (size_t at; (at = record.find('\x1f', from)) != std::string::npos; from = at + 1)
+        out.push_back(record.substr(from, at - from));
+      out.push_back(record.substr(from));
+      return out;
+    }();
+    ASSERT_EQ(parts.size(), 4u) << record;
+    EXPECT_EQ(parts[1], std::to_string(w.objectOffset(number)));
+    EXPECT_EQ(parts[2], std::to_string(picture.size()));
+    EXPECT_EQ(parts[3], c.type);
+    EXPECT_EQ(w.bytes().substr(w.objectOffset(number), picture.size()), picture);
+  }
+  // 5.0 shows no links; an object number out of range neither.
+  for (int minor : {0, 1}) {
+    Wp5Writer w(minor);
+    w.addObject(picture);
+    w.text("Above").graphicsBox(minor == 0 ? 0 : 5, 0x80, "A.WPG").text("Below");
+    Wp5Document doc(w.bytes());
+    EXPECT_EQ(doc.lines(), (std::vector<std::string>{"AboveBelow"})) << minor;
+  }
+}
+
+}  // namespace
