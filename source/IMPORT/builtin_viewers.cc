@@ -12,6 +12,7 @@
 #include "IMPORT/ht_parser.h"
 #include "IMPORT/import_cf.h"
 #include "IMPORT/import_word_perfect.h"
+#include "IMPORT/import_word_perfect6.h"
 #include "IMPORT/import_rtf.h"
 #include "IMPORT/import_search_report.h"
 #include "IMPORT/plain_text_import.h"
@@ -237,6 +238,10 @@ void registerBuiltInViewers(const BuiltInViewerSettings& settings) {
   registerPowerPoint();
   registerWordPerfect(ImportWordPerfect::kTypeName, ImportWordPerfect::kTypeId, 0, &recognizeWordPerfect,
                       &makeWordPerfectImport);
+  registerWordPerfect(ImportWordPerfect6::kTypeName, ImportWordPerfect6::kTypeId, 0, &recognizeWordPerfect6,
+                      &makeWordPerfect6Import);
+  registerWordPerfect(ImportWordPerfect6::kEmbeddedTypeName, ImportWordPerfect6::kEmbeddedTypeId, 4,
+                      &recognizeEmbeddedWordPerfect6, &makeEmbeddedWordPerfect6Import);
   registerAscii();
   registerBinary("Binary (Filtered)", 207, &makeBinaryFilteredImport, &recognizeBinaryFiltered);
   registerBinary("Binary (skipped)", 204, &makeBinarySkippedImport, &recognizeBinarySkipped);

@@ -34,3 +34,16 @@ int InputFromISource::readBlock(int32_t position) {
 }
 
 int InputFromISource::writeBlock(int32_t, int32_t) { return -1; }
+
+InputFromISourceSegment::InputFromISourceSegment(const lxhInputSource* source, int32_t start, int32_t length)
+    : InputFromISource(source), start_(start) {
+  length_ = length;
+  base_ = -1;  // the block read for the whole source is not the range's
+  cursor_ = remaining_ = 0;
+  seek(0);
+}
+
+int InputFromISourceSegment::readBlock(int32_t position) {
+  reader().seek(static_cast<int64_t>(start_) + position);
+  return reader().read(buffer_, bufferSize_);
+}

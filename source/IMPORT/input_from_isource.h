@@ -32,3 +32,16 @@ class InputFromISource : public IOBuffer {
   lxhInputSourceReader reader_;  // over a copy of the caller's record
   DateTime modified_;            // the source's modified date
 };
+
+// InputFromISourceSegment: an InputFromISource over one byte range of a
+// source (an embedded document): position 0 is the range's first byte and
+// the length is the range's.
+class InputFromISourceSegment : public InputFromISource {
+ public:
+  // REQUIRES: start and length lie inside the source.
+  InputFromISourceSegment(const lxhInputSource* source, int32_t start, int32_t length);
+  int readBlock(int32_t position) override;
+
+ private:
+  int32_t start_;
+};

@@ -150,6 +150,18 @@ std::string Wp5Writer::bytes() const {
 
 // ---- WordPerfect 6
 
+std::string Wp6Writer::textBytes(const std::string& ascii) {
+  std::string out = ascii;
+  for (char& c : out)
+    if (c == ' ') c = '\x80';
+  return out;
+}
+
+Wp6Writer& Wp6Writer::text(const std::string& ascii) {
+  body_ += textBytes(ascii);
+  return *this;
+}
+
 Wp6Writer& Wp6Writer::fixed(int code, const std::string& data) {
   body_ += static_cast<char>(code);
   body_ += data;

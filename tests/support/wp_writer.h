@@ -58,7 +58,11 @@ class Wp6Writer {
  public:
   explicit Wp6Writer(int minor = 0) : minor_(minor) {}
 
-  Wp6Writer& text(const std::string& bytes) { body_ += bytes; return *this; }
+  // Text; a blank is written as the blank code 0x80 (0x20 is a character
+  // of the table).
+  Wp6Writer& text(const std::string& ascii);
+  static std::string textBytes(const std::string& ascii);
+  Wp6Writer& raw(const std::string& bytes) { body_ += bytes; return *this; }
   Wp6Writer& newLine() { body_ += '\xCC'; return *this; }  // hard return
   // 0xF0-0xFE with its data (total length fixed per code).
   Wp6Writer& fixed(int code, const std::string& data);
@@ -70,7 +74,7 @@ class Wp6Writer {
   // A packet of the index; its number. Type 8 packets hold text (see
   // subDocument).
   int addPacket(int type, const std::string& data, int flags = 0);
-  // A type 8 packet of text (a sub-document); its number.
+  // A type 8 packet of document-area bytes (a sub-document); its number.
   int subDocument(const std::string& bytes);
   // A function showing a sub-document (0xD41D comment, 0xD600 header A,
   // 0xD700 footnote ...).
