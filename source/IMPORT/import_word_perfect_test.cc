@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "IMPORT/text_link.h"
 #include "IMPORT/wp_char_map.h"
 #include "OBJECTS/xstring.h"
+#include "support/document_text.h"
 #include "support/temp_dir.h"
 #include "support/wp_writer.h"
 
@@ -287,6 +291,52 @@ TEST(ImportWordPerfectTest, GraphicsBoxIsALinkToTheObjectsBytes) {
     w.text("Above").graphicsBox(minor == 0 ? 0 : 5, 0x80, "A.WPG").text("Below");
     Wp5Document doc(w.bytes());
     EXPECT_EQ(doc.lines(), (std::vector<std::string>{"AboveBelow"})) << minor;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The words of a text (runs of letters and digits), sorted.
+std::vector<std::string> sortedWords(const std::string& text) {
+  std::vector<std::string> out;
+  std::string word;
+  for (char c : text + " ") {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      word += c;
+    } else if (!word.empty()) {
+      out.push_back(word);
+      word.clear();
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string erased(std::string text, const std::regex& pattern) { return std::regex_replace(text, pattern, " "); }
+
+// Files the writer made, checked against what another reader gives of them.
+TEST(ImportWordPerfectTest, WriterFilesReadAsAnotherReaderReadsThem) {
+  registerOnce();
+  struct Case {
+    const char* name;
+    std::string written;
+    uint16_t typeId;
+  } cases[] = {{"harbour.wp5", lxtest::sampleWp5(), ImportWordPerfect::kTypeId},
+               {"harbour.wpd", lxtest::sampleWp6(), 220}};
+  for (const Case& c : cases) {
+    const std::string path = lxtest::dataPath(std::string("wordperfect/") + c.name);
+    EXPECT_EQ(lxtest::readFile(path), c.written) << c.name << ": the writer has drifted from the committed file";
+    ImportFile f(nullptr);
+    ASSERT_EQ(f.open(path.c_str()), 0) << c.name;
+    EXPECT_EQ(f.getTypeId(), c.typeId);
+    const std::string ours = lxtest::documentText(f);
+    const std::string theirs = lxtest::readFile(path + ".txt");
+    ASSERT_FALSE(theirs.empty()) << c.name;
+    EXPECT_EQ(sortedWords(erased(ours, std::regex(R"(\[(Footnote \d+|Header A):)"))),
+              sortedWords(erased(theirs, std::regex(R"(\[\d+\])"))))
+        << c.name << "\n" << ours;
   }
 }
 

@@ -290,4 +290,22 @@ std::string Wp6Writer::bytes() const {
   return prefix(area, 2, minor_, key_, 16) + index + data + body_;
 }
 
+std::string sampleWp5() {
+  Wp5Writer w(1);
+  w.text("Harbour tides rise twice a day.").newLine();
+  w.text("The pilot boat ").footnote(1, 0, "Pilots board at the outer buoy.").text(" waits at the quay.").newLine();
+  w.text("Cargo ").attribute(12, true).text("manifest").attribute(12, false).text(" checked.").newLine();
+  return w.bytes();
+}
+
+std::string sampleWp6() {
+  Wp6Writer w;
+  const int header = w.subDocument(Wp6Writer::textBytes("Port ledger of the harbour."));
+  w.function(0xD6, 0, std::string(4, '\0'), {header});
+  w.text("Harbour tides rise twice a day.").newLine();
+  w.text("The pilot boat waits at the quay.").newLine();
+  w.text("Cargo ").fixed(0xF2, "\x0C\xF2").text("manifest").fixed(0xF3, "\x0C\xF3").text(" checked.").newLine();
+  return w.bytes();
+}
+
 }  // namespace lxtest

@@ -24,7 +24,10 @@ class Wp5Writer {
   // code (0xC0-0xCF) and its data.
   Wp5Writer& fixed(int code, const std::string& data);
   Wp5Writer& extended(int set, int character);
-  Wp5Writer& attribute(int attribute, bool on) { return fixed(on ? 0xC3 : 0xC4, {char(attribute), char(attribute)}); }
+  Wp5Writer& attribute(int attribute, bool on) {
+    const char code = static_cast<char>(on ? 0xC3 : 0xC4);
+    return fixed(code, {static_cast<char>(attribute), code});
+  }
   // code (0xD0-0xFF), sub-code, the data and the trailer; L is
   // data + 4 unless given.
   Wp5Writer& function(int code, int sub, const std::string& data);
@@ -102,5 +105,10 @@ class Wp6Writer {
   std::vector<Packet> packets_;
   std::string summary_;
 };
+
+// The documents committed under tests/data/wordperfect (see NOTES.md there):
+// a 5.1 document with a footnote and bold text, a 6.x one with a header.
+std::string sampleWp5();
+std::string sampleWp6();
 
 }  // namespace lxtest
