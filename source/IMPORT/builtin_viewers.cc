@@ -13,6 +13,7 @@
 #include "IMPORT/import_cf.h"
 #include "IMPORT/import_word_perfect.h"
 #include "IMPORT/import_word_perfect6.h"
+#include "IMPORT/import_wp42.h"
 #include "IMPORT/import_rtf.h"
 #include "IMPORT/import_search_report.h"
 #include "IMPORT/plain_text_import.h"
@@ -131,6 +132,12 @@ void registerWordPerfect(const char* name, uint16_t typeId, uint32_t offset, lxh
   lxhRegisterViewer(&info);
 }
 
+void registerWP42() {
+  ViewerInfo info = startRecord(ImportWP42::kTypeName, ImportWP42::kTypeId, ViewerInfo::kMakesImport);
+  info.makeImport = &makeWP42Import;
+  lxhRegisterViewer(&info);
+}
+
 void registerAnsi(const char* patterns, uint16_t patternScore) {
   ViewerInfo info = startRecord("Ansi", 202, ViewerInfo::kCharMode0);
   GenericViewer::fillViewerInfo(&info);
@@ -242,6 +249,7 @@ void registerBuiltInViewers(const BuiltInViewerSettings& settings) {
                       &makeWordPerfect6Import);
   registerWordPerfect(ImportWordPerfect6::kEmbeddedTypeName, ImportWordPerfect6::kEmbeddedTypeId, 4,
                       &recognizeEmbeddedWordPerfect6, &makeEmbeddedWordPerfect6Import);
+  registerWP42();  // never chosen by content
   registerAscii();
   registerBinary("Binary (Filtered)", 207, &makeBinaryFilteredImport, &recognizeBinaryFiltered);
   registerBinary("Binary (skipped)", 204, &makeBinarySkippedImport, &recognizeBinarySkipped);
