@@ -2,10 +2,13 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "API/lexhound_instance.h"
 #include "IMPORT/container.h"
 #include "IMPORT/data_source_list.h"
+#include "IMPORT/input_from_isource.h"
 #include "IMPORT/input_source_ex.h"
 #include "IMPORT/text_link.h"
 #include "IMPORT/text_format.h"
@@ -129,9 +132,81 @@ int ImportFile::openLink(TextLink* link) {
   RetrDocInfo& found = link->document();
   if (found.hits.getCount() > 0) setHits(&found.hits);
   if (!found.FromIndexPath.isBlank()) setAlphabet(found.FromIndexPath.text());
+  if (link->isComposite()) return openRecord(link->fileName.text());
   // A target taken from a document's text names a file: such text never
   // reaches a data-source provider.
   return openName(link->fileName.isEmpty() ? link->secondName.text() : link->fileName.text(), !link->isFromText());
+}
+
+namespace {
+
+// A record target: "name", 31, offset, 31, length, 31, type. false when it
+// is not of that form or a number is not a plain decimal.
+bool parseRecord(const char* text, std::string& name, int64_t& offset, int64_t& length) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char* p = text; *p; ++p) {
+    if (*p == 31) {
+      parts.push_back(part);
+      part.clear();
+    } else {
+      part += *p;
+    }
+  }
+  parts.push_back(part);
+  if (parts.size() != 4 || parts[0].empty()) return false;
+  int64_t* numbers[2] = {&offset, &length};
+  for (int i = 0; i < 2; ++i) {
+    const std::string& digits = parts[static_cast<size_t>(i) + 1];
+    if (digits.empty() || digits.size() > 10) return false;
+    *numbers[i] = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+      *numbers[i] = *numbers[i] * 10 + (c - '0');
+    }
+  }
+  name = parts[0];
+  return length > 0;
+}
+
+}  // namespace
+
+int ImportFile::openRecord(const char* record) {
+  close();
+  error_.clear();
+  std::string name;
+  int64_t offset = 0, length = 0;
+  if (!parseRecord(record ? record : "", name, offset, length)) {
+    error_ = "Damaged link";
+    return -1;
+  }
+  if (!fileInput_) fileInput_ = std::make_unique<InputSourceEx>();
+  InputSourceEx* file = fileInput_.get();
+  if (file->open(name.c_str()) != 0) {
+    error_ = file->errorText();
+    file->close();
+    return -1;
+  }
+  if (offset + length > file->size() || offset + length > INT32_MAX) {
+    file->close();
+    error_ = "Link outside its file";
+    return -1;
+  }
+  // The object's bytes become a document of their own, named after the file.
+  auto object = std::make_unique<InputSourceEx>();
+  char* bytes = object->setMemoryText(static_cast<uint32_t>(length));
+  InputFromISourceSegment range(file->record(), static_cast<int32_t>(offset), static_cast<int32_t>(length));
+  const bool read = bytes && range.read(bytes, static_cast<int32_t>(length)) == length;
+  file->close();
+  if (!read) {
+    error_ = "Unable to read the linked object";
+    return -1;
+  }
+  object->setName(name.c_str());
+  input_ = object.release();
+  name_ = name.c_str();
+  reader_.setSource(*input_->record());
+  return open2(0);
 }
 
 int ImportFile::openInputSource(lxhInputSource* source) {

@@ -83,6 +83,9 @@ class ImportFile {
   // open; a name with "://" goes to a data-source provider only when
   // dataSources is set.
   int openName(const char* name, bool dataSources);
+  // A composite link's target: the byte range of a file, opened as a
+  // document of its own.
+  int openRecord(const char* record);
 
   Alphabet alphabet_;                 // this document's alphabet
   ImportBase* importer_ = nullptr;    // owned

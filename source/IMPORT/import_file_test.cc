@@ -672,7 +672,14 @@ TEST_F(ImportFileTest, DamagedLinksFailCleanly) {
       {"", ""},
       {"*F" + a + ">5|gone.txt ", "Unable to extract file"},
       {"*F" + a + ">0|one.txt>0|deeper.txt ", "Unable to extract file"},
-      {"*G" + good + "\x1f" "10\x1f" "5\x1f" "TIF ", ""},  // an embedded object is no file
+      {"*G" + good + "\x1f" "10\x1f" "5\x1f" "TIF ", "Link outside its file"},
+      {"*G" + good + "\x1f" "2\x1f" "9\x1f" "TIF ", "Link outside its file"},
+      {"*G" + good + "\x1f" "0\x1f" "4 ", "Damaged link"},  // no type field
+      {"*G" + good + "\x1f" "-1\x1f" "4\x1f" "TIF ", "Damaged link"},
+      {"*G" + good + "\x1f" "0\x1f" "0\x1f" "TIF ", "Damaged link"},
+      {"*G" + good + "\x1f" "0x\x1f" "4\x1f" "TIF ", "Damaged link"},
+      {"*G\x1f" "0\x1f" "4\x1f" "TIF ", "Damaged link"},
+      {"*G" + dir_.file("gone.bin") + "\x1f" "0\x1f" "4\x1f" "TIF ", ""},
   };
   for (const Case& c : cases) {
     ImportFile f(nullptr);
@@ -692,6 +699,26 @@ TEST_F(ImportFileTest, DamagedLinksFailCleanly) {
   EXPECT_EQ(f.openLink(nullptr), -1);
   EXPECT_FALSE(f.isOpen());
   EXPECT_EQ(filesIn(xtmp_).size(), 0u);
+}
+
+// A composite link inside its file opens that byte range as a document.
+TEST_F(ImportFileTest, CompositeLinkOpensTheRecordsBytes) {
+  const std::string before = "outer bytes ", inner = "inner object words\n";
+  const std::string path = dir_.write("outer.txt", before + inner + "after");
+  LinkRecord record;
+  record.name = path.c_str();
+  record.offset = static_cast<int32_t>(before.size());
+  record.length = static_cast<int32_t>(inner.size());
+  record.typeName = "TXT";
+  TextLink made;
+  made.setRecordTarget(record);
+  XString text(2048);
+  made.encode(text);
+  TextLink link;
+  link.parse(text.text());
+  ImportFile f(nullptr);
+  ASSERT_EQ(f.openLink(&link), 0) << f.errorText().text();
+  EXPECT_EQ(lxtest::documentText(f), "inner object words\n");
 }
 
 namespace {

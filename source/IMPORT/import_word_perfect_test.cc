@@ -341,3 +341,35 @@ TEST(ImportWordPerfectTest, WriterFilesReadAsAnotherReaderReadsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A graphics box whose object is itself a document: its link opens it.
+TEST(ImportWordPerfectTest, GraphicsBoxLinkOpensTheObject) {
+  registerOnce();
+  lxtest::TempDir dir;
+  Wp5Writer w(1);
+  const int number = w.addObject(Wp5Writer(0).text("inner harbour chart").bytes());
+  w.text("Above").graphicsBox(number, 0x01, "CHART.WP").text("Below");
+  const std::string path = dir.write("outer.wp5", w.bytes());
+  ImportFile outer(nullptr);
+  ASSERT_EQ(outer.open(path.c_str()), 0);
+  std::string hidden;
+  TextLine line;
+  while (outer.readBlock(&line) != -1) {
+    const std::string raw(line.text, static_cast<size_t>(line.length));
+    const size_t at = raw.find("*G");
+    if (at != std::string::npos) hidden = raw.substr(at, raw.find('\x03', at) - at);
+  }
+  ASSERT_FALSE(hidden.empty());
+  TextLink link;
+  link.parse(hidden.c_str());
+  ImportFile object(nullptr);
+  ASSERT_EQ(object.openLink(&link), 0) << object.errorText().text();
+  EXPECT_EQ(object.getTypeId(), ImportWordPerfect::kTypeId);
+  std::string text;
+  while (object.readBlock(&line) != -1) text += Wp5Document::plain(line);
+  EXPECT_EQ(text, "inner harbour chart");
+}
+
+}  // namespace
