@@ -1,5 +1,7 @@
 #include "support/wp_writer.h"
 
+#include <stdexcept>
+
 namespace lxtest {
 
 void putShort(std::string& out, int value) {
@@ -43,6 +45,7 @@ Wp5Writer& Wp5Writer::extended(int set, int character) {
 
 std::string Wp5Writer::functionBytes(int code, int sub, const std::string& data) {
   const int length = static_cast<int>(data.size()) + 4;
+  if (length > 0xFFFF) throw std::length_error("a function holds at most 65531 bytes");
   std::string out;
   out += static_cast<char>(code);
   out += static_cast<char>(sub);
@@ -186,6 +189,7 @@ std::string Wp6Writer::functionBytes(int code, int sub, const std::string& data,
   }
   rest += data;
   const int length = 4 + static_cast<int>(rest.size()) + 3;
+  if (length > 0xFFFF) throw std::length_error("a function holds at most 65528 bytes");
   putShort(head, length);
   std::string out = head + rest;
   putShort(out, length);

@@ -1,0 +1,184 @@
+// Text extraction of large WordPerfect 5.1 and 6.x documents as the engine
+// does it for indexing and viewing: the engine set up, each file opened with
+// its own format recognition (ImportFile::open) and read line by line
+// (readBlock), set against `wpd2text` on the same file in the same run (a
+// whole process each, its output thrown away). The documents are made by
+// the test writer from corpus text: paragraphs, now and then bold words and
+// a footnote. Prints the median seconds of each, the characters and words
+// the engine gave, and the ratio.
+//   usage: wp_text_bench CORPUS_FOLDER [MB] [RUNS]
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "API/lxh_api.h"
+#include "API/lxh_init_info.h"
+#include "IMPORT/import_file.h"
+#include "IMPORT/text_format.h"
+#include "support/wp_writer.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Paragraphs of printable ASCII from the corpus files in name order, about
+// bytes long in all.
+std::vector<std::string> corpusParagraphs(const std::string& folder, size_t bytes) {
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> out;
+  size_t total = 0;
+  for (const std::string& f : files) {
+    std::ifstream in(f, std::ios::binary);
+    std::string line, paragraph;
+    while (std::getline(in, line) && total < bytes) {
+      std::string clean;
+      for (char c : line) clean += (c >= 0x20 && c <= 0x7E) ? c : ' ';
+      if (clean.find_first_not_of(' ') == std::string::npos) {
+        if (!paragraph.empty()) out.push_back(paragraph), total += paragraph.size(), paragraph.clear();
+      } else {
+        paragraph += (paragraph.empty() ? "" : " ") + clean;
+      }
+    }
+    if (!paragraph.empty()) out.push_back(paragraph), total += paragraph.size();
+    if (total >= bytes) break;
+  }
+  return out;
+}
+
+std::string makeWp5(const std::vector<std::string>& paragraphs) {
+  lxtest::Wp5Writer w(1);
+  for (size_t i = 0; i < paragraphs.size(); ++i) {
+    const std::string& p = paragraphs[i];
+    if (i % 20 == 7) {
+      const size_t cut = p.find(' ');
+      w.attribute(12, true).text(p.substr(0, cut)).attribute(12, false).text(cut == std::string::npos ? "" : p.substr(cut));
+    } else if (i % 20 == 13) {
+      w.text("See the note").footnote(static_cast<int>(i / 20 + 1), 0, p.substr(0, 4000));
+    } else {
+      w.text(p);
+    }
+    w.newLine();
+  }
+  return w.bytes();
+}
+
+std::string makeWp6(const std::vector<std::string>& paragraphs) {
+  lxtest::Wp6Writer w;
+  for (size_t i = 0; i < paragraphs.size(); ++i) {
+    const std::string& p = paragraphs[i];
+    if (i % 20 == 7) {
+      const size_t cut = p.find(' ');
+      w.fixed(0xF2, "\x0C\xF2").text(p.substr(0, cut)).fixed(0xF3, "\x0C\xF3");
+      w.text(cut == std::string::npos ? "" : p.substr(cut));
+    } else {
+      w.text(p);
+    }
+    w.newLine();
+  }
+  return w.bytes();
+}
+
+struct Extracted {
+  long long characters = 0, words = 0;
+};
+
+int extract(const char* path, Extracted& out) {
+  ImportFile file(nullptr);
+  if (file.open(path) != 0) return -1;
+  TextLine line;
+  out = Extracted();
+  while (file.readBlock(&line) != -1) {
+    out.characters += line.length;
+    out.words += line.wordCount;
+  }
+  return file.getTypeId();
+}
+
+double runPeer(const char* path) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  char* argv[] = {const_cast<char*>("wpd2text"), const_cast<char*>(path), nullptr};
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, "wpd2text", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double s = std::chrono::duration<double>(Clock::now() - start).count();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: wp_text_bench CORPUS_FOLDER [MB] [RUNS]\n");
+    return 2;
+  }
+  const size_t mb = argc > 2 ? static_cast<size_t>(std::max(1, std::atoi(argv[2]))) : 4;
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  const std::vector<std::string> paragraphs = corpusParagraphs(argv[1], mb << 20);
+  char folder[] = "/tmp/wpbenchXXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  const std::string wp5 = std::string(folder) + "/corpus.wp5", wp6 = std::string(folder) + "/corpus.wpd";
+  std::ofstream(wp5, std::ios::binary) << makeWp5(paragraphs);
+  std::ofstream(wp6, std::ios::binary) << makeWp6(paragraphs);
+
+  lxhInitInfo init;
+  int16_t r = 0;
+  lxhsDoInit(&init, &r);
+  if (r != 0) {
+    std::fprintf(stderr, "init failed\n");
+    return 1;
+  }
+  int status = 0;
+  for (const std::string& path : {wp5, wp6}) {
+    std::vector<double> engine, peer;
+    Extracted got;
+    int type = 0;
+    for (int i = 0; i < runs; ++i) {
+      const auto start = Clock::now();
+      type = extract(path.c_str(), got);
+      engine.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+      const double s = runPeer(path.c_str());
+      if (type < 0 || s < 0) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        status = 1;
+        break;
+      }
+      peer.push_back(s);
+    }
+    const double a = median(engine), b = median(peer);
+    std::printf("%s: %lld bytes, type %d, %lld characters, %lld words in lines\n", path.c_str(),
+                static_cast<long long>(std::filesystem::file_size(path)), type, got.characters, got.words);
+    std::printf("  engine readBlock median %.3f s, wpd2text median %.3f s (%d runs), ratio engine/wpd2text %.3f\n", a,
+                b, runs, b > 0 ? a / b : 0.0);
+  }
+  lxhsDoShutDown(&r);
+  if (status == 0) std::filesystem::remove_all(folder);
+  return status;
+}
