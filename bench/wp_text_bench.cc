@@ -7,11 +7,6 @@
 // a footnote. Prints the median seconds of each, the characters and words
 // the engine gave, and the ratio.
 //   usage: wp_text_bench CORPUS_FOLDER [MB] [RUNS]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,20 +19,15 @@
 
 #include "API/lxh_api.h"
 #include "API/lxh_init_info.h"
-#include "IMPORT/import_file.h"
-#include "IMPORT/text_format.h"
+#include "bench/text_extraction.h"
 #include "support/wp_writer.h"
-
-extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+using lxbench::Clock;
+using lxbench::Extracted;
+using lxbench::extract;
+using lxbench::median;
 
 // Paragraphs of printable ASCII from the corpus files in name order, about
 // bytes long in all.
@@ -99,39 +89,6 @@ std::string makeWp6(const std::vector<std::string>& paragraphs) {
   return w.bytes();
 }
 
-struct Extracted {
-  long long characters = 0, words = 0;
-};
-
-int extract(const char* path, Extracted& out) {
-  ImportFile file(nullptr);
-  if (file.open(path) != 0) return -1;
-  TextLine line;
-  out = Extracted();
-  while (file.readBlock(&line) != -1) {
-    out.characters += line.length;
-    out.words += line.wordCount;
-  }
-  return file.getTypeId();
-}
-
-double runPeer(const char* path) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  char* argv[] = {const_cast<char*>("wpd2text"), const_cast<char*>(path), nullptr};
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "wpd2text", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const double s = std::chrono::duration<double>(Clock::now() - start).count();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -164,7 +121,8 @@ int main(int argc, char** argv) {
       const auto start = Clock::now();
       type = extract(path.c_str(), got);
       engine.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-      const double s = runPeer(path.c_str());
+      char* peerArgv[] = {const_cast<char*>("wpd2text"), const_cast<char*>(path.c_str()), nullptr};
+      const double s = lxbench::runQuietly(peerArgv);
       if (type < 0 || s < 0) {
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
         status = 1;

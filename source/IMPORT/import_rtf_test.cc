@@ -17,6 +17,7 @@
 #include "IMPORT/word_reader.h"
 #include "OBJECTS/xstring.h"
 #include "support/document_fields.h"
+#include "support/document_text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -45,14 +46,7 @@ class RtfDocument {
     while (importer_->readNextBlock() != -1) out.push_back(plainText(importer_->format().line()));
     return out;
   }
-  static std::string plainText(const TextLine& line) {
-    XString t(2048);
-    line.getText(t);
-    std::string s = t.text();
-    const size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-  }
+  static std::string plainText(const TextLine& line) { return lxtest::trimmedText(line); }
 
  private:
   InputSourceEx source_;

@@ -16,6 +16,7 @@
 #include "IMPORT/wp_char_map.h"
 #include "OBJECTS/country.h"
 #include "OBJECTS/xstring.h"
+#include "support/memory_document.h"
 #include "support/temp_dir.h"
 #include "support/wp_writer.h"
 
@@ -23,44 +24,7 @@ namespace {
 
 using lxtest::Wp6Writer;
 
-class Wp6Document {
- public:
-  explicit Wp6Document(const std::string& bytes) {
-    std::memcpy(source_.setMemoryText(static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size());
-    importer_ = std::make_unique<ImportWordPerfect6>(new InputFromISource(source_.record()));
-    header_ = importer_->checkHeader();
-    if (header_ == 0) importer_->rewind();
-  }
-  ImportWordPerfect6& importer() { return *importer_; }
-  int header() const { return header_; }
-
-  std::vector<std::string> lines() {
-    std::vector<std::string> out;
-    while (importer_->readNextBlock() != -1) {
-      const std::string s = plain(importer_->format().line());
-      if (!s.empty()) out.push_back(s);
-    }
-    return out;
-  }
-  std::string text() {
-    std::string out;
-    for (const std::string& l : lines()) out += l + "\n";
-    return out;
-  }
-  static std::string plain(const TextLine& line) {
-    XString t(2048);
-    line.getText(t);
-    std::string s = t.text();
-    const size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-  }
-
- private:
-  InputSourceEx source_;
-  std::unique_ptr<ImportWordPerfect6> importer_;
-  int header_ = -1;
-};
+using Wp6Document = lxtest::MemoryDocument<ImportWordPerfect6>;
 
 void registerOnce() {
   static bool registered = false;
@@ -155,7 +119,7 @@ TEST(ImportWordPerfect6Test, NoBookmarkInASubDocumentAndProgressFrozenThere) {
   int inside = 0;
   int32_t frozen = -1;
   while (doc.importer().readNextBlock() != -1) {
-    const std::string s = Wp6Document::plain(doc.importer().format().line());
+    const std::string s = lxtest::trimmedText(doc.importer().format().line());
     if (s.find("word") != std::string::npos && s.find(']') == std::string::npos) {
       ++inside;
       EXPECT_EQ(doc.importer().getBookmark(&mark), -1) << s;
@@ -227,7 +191,7 @@ TEST(ImportWordPerfect6Test, TabStopsMarginAndJustification) {
     Wp6Document d(j.bytes());
     for (;;) {
       if (d.importer().readNextBlock() == -1) return -1;
-      if (Wp6Document::plain(d.importer().format().line()) == "short") return static_cast<int>(d.importer().format().line().indent);
+      if (lxtest::trimmedText(d.importer().format().line()) == "short") return static_cast<int>(d.importer().format().line().indent);
     }
   };
   EXPECT_EQ(indentWith(1), indentWith(0));
@@ -264,7 +228,7 @@ TEST(ImportWordPerfect6Test, EmbeddedAndEncryptedFilesThroughTheRegistry) {
     EXPECT_EQ(f.getTypeId(), c.typeId) << c.name;
     std::string text;
     TextLine line;
-    while (f.readBlock(&line) != -1) text += Wp6Document::plain(line);
+    while (f.readBlock(&line) != -1) text += lxtest::trimmedText(line);
     EXPECT_EQ(text, c.text) << c.name;
   }
   // A length past the stream's end is no embedded document.

@@ -19,6 +19,7 @@
 #include "IMPORT/wp_char_map.h"
 #include "OBJECTS/xstring.h"
 #include "support/document_text.h"
+#include "support/memory_document.h"
 #include "support/temp_dir.h"
 #include "support/wp_writer.h"
 
@@ -26,46 +27,9 @@ namespace {
 
 using lxtest::Wp5Writer;
 
-// An ImportWordPerfect over bytes held in memory, checked as the registry
-// would.
-class Wp5Document {
- public:
-  explicit Wp5Document(const std::string& bytes, bool ignoreSummaries = false) {
-    std::memcpy(source_.setMemoryText(static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size());
-    importer_ = std::make_unique<ImportWordPerfect>(new InputFromISource(source_.record()), ignoreSummaries);
-    header_ = importer_->checkHeader();
-  }
-  ImportWordPerfect& importer() { return *importer_; }
-  int header() const { return header_; }
-
-  // The lines' plain text, blank lines left out, trimmed.
-  std::vector<std::string> lines() {
-    std::vector<std::string> out;
-    while (importer_->readNextBlock() != -1) {
-      const std::string s = plain(importer_->format().line());
-      if (!s.empty()) out.push_back(s);
-    }
-    return out;
-  }
-  // The whole text, lines joined by '\n'.
-  std::string text() {
-    std::string out;
-    for (const std::string& l : lines()) out += l + "\n";
-    return out;
-  }
-  static std::string plain(const TextLine& line) {
-    XString t(2048);
-    line.getText(t);
-    std::string s = t.text();
-    const size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-  }
-
- private:
-  InputSourceEx source_;
-  std::unique_ptr<ImportWordPerfect> importer_;
-  int header_ = -1;
+struct Wp5Document : lxtest::MemoryDocument<ImportWordPerfect> {
+  explicit Wp5Document(const std::string& bytes, bool ignoreSummaries = false)
+      : MemoryDocument(bytes, ignoreSummaries) {}
 };
 
 void registerOnce() {
@@ -177,7 +141,7 @@ TEST(ImportWordPerfectTest, NoBookmarkInsideANote) {
   int inside = 0;
   WordMapEntry mark;
   while (doc.importer().readNextBlock() != -1) {
-    const std::string s = Wp5Document::plain(doc.importer().format().line());
+    const std::string s = lxtest::trimmedText(doc.importer().format().line());
     // Every line of the note but its last, which ends with the bracket.
     const bool inNote = s.find("word") != std::string::npos && s.find(']') == std::string::npos;
     if (inNote) {
@@ -368,7 +332,7 @@ TEST(ImportWordPerfectTest, GraphicsBoxLinkOpensTheObject) {
   ASSERT_EQ(object.openLink(&link), 0) << object.errorText().text();
   EXPECT_EQ(object.getTypeId(), ImportWordPerfect::kTypeId);
   std::string text;
-  while (object.readBlock(&line) != -1) text += Wp5Document::plain(line);
+  while (object.readBlock(&line) != -1) text += lxtest::trimmedText(line);
   EXPECT_EQ(text, "inner harbour chart");
 }
 

@@ -12,18 +12,10 @@
 #include "IMPORT/input_source_ex.h"
 #include "IMPORT/viewer_table.h"
 #include "OBJECTS/xstring.h"
+#include "support/document_text.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-std::string plain(const TextLine& line) {
-  XString t(2048);
-  line.getText(t);
-  std::string s = t.text();
-  const size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 // The non-blank lines of a WordPerfect 4.2 file opened as type 218 through
 // its registration.
@@ -44,7 +36,7 @@ std::vector<std::string> linesAsWP42(const std::string& path, uint16_t* typeId) 
   *typeId = importer->importInfo().fileInfo.typeId;
   auto* text = static_cast<ImportText*>(importer.get());
   while (text->readNextBlock() != -1) {
-    const std::string s = plain(text->format().line());
+    const std::string s = lxtest::trimmedText(text->format().line());
     if (!s.empty()) out.push_back(s);
   }
   return out;

@@ -10,6 +10,16 @@
 
 namespace lxtest {
 
+// A line's plain text without the blanks at either end.
+inline std::string trimmedText(const TextLine& line) {
+  XString text(2048);
+  line.getText(text);
+  const std::string s = text.text();
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
 // Every line's text, each followed by a line feed.
 inline std::string documentText(ImportFile& file) {
   std::string out;
