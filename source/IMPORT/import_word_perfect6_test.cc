@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "IMPORT/builtin_viewers.h"
 #include "IMPORT/import_file.h"
 #include "IMPORT/import_file_exception.h"
 #include "IMPORT/input_from_isource.h"
@@ -16,6 +15,7 @@
 #include "IMPORT/wp_char_map.h"
 #include "OBJECTS/country.h"
 #include "OBJECTS/xstring.h"
+#include "support/builtin_viewers_once.h"
 #include "support/memory_document.h"
 #include "support/temp_dir.h"
 #include "support/wp_writer.h"
@@ -25,14 +25,6 @@ namespace {
 using lxtest::Wp6Writer;
 
 using Wp6Document = lxtest::MemoryDocument<ImportWordPerfect6>;
-
-void registerOnce() {
-  static bool registered = false;
-  if (!registered) {
-    registerBuiltInViewers();
-    registered = true;
-  }
-}
 
 std::string sharpS() { return std::string(1, static_cast<char>(wpCharMap().lookup(1, 23))); }
 
@@ -209,7 +201,7 @@ TEST(ImportWordPerfect6Test, CharacterTablePacketChangesCodesUpToThirtyTwo) {
 }
 
 TEST(ImportWordPerfect6Test, EmbeddedAndEncryptedFilesThroughTheRegistry) {
-  registerOnce();
+  lxtest::registerBuiltInViewersOnce();
   lxtest::TempDir dir;
   const std::string plain = Wp6Writer().text("embedded harbour words").bytes();
   std::string embedded;

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "IMPORT/builtin_viewers.h"
 #include "IMPORT/import_file.h"
 #include "IMPORT/import_file_exception.h"
 #include "IMPORT/input_from_isource.h"
@@ -18,6 +17,7 @@
 #include "IMPORT/text_link.h"
 #include "IMPORT/wp_char_map.h"
 #include "OBJECTS/xstring.h"
+#include "support/builtin_viewers_once.h"
 #include "support/document_text.h"
 #include "support/memory_document.h"
 #include "support/temp_dir.h"
@@ -31,14 +31,6 @@ struct Wp5Document : lxtest::MemoryDocument<ImportWordPerfect> {
   explicit Wp5Document(const std::string& bytes, bool ignoreSummaries = false)
       : MemoryDocument(bytes, ignoreSummaries) {}
 };
-
-void registerOnce() {
-  static bool registered = false;
-  if (!registered) {
-    registerBuiltInViewers();
-    registered = true;
-  }
-}
 
 TEST(ImportWordPerfectTest, TextAttributesAndExtendedCharacters) {
   wpCharMap().setDefaults();
@@ -192,7 +184,7 @@ TEST(ImportWordPerfectTest, DamageEndsTheDocumentWithAnException) {
 
 TEST(ImportWordPerfectTest, EncryptedFilesAreReportedUnreadable) {
   lxtest::TempDir dir;
-  registerOnce();
+  lxtest::registerBuiltInViewersOnce();
   const std::string path = dir.write("secret.wp5", Wp5Writer(1).key(0x1234).text("cipher words").bytes());
   ImportFile f(nullptr);
   ASSERT_EQ(f.open(path.c_str()), 0) << f.errorText().text();
@@ -282,7 +274,7 @@ std::string erased(std::string text, const std::regex& pattern) { return std::re
 
 // Files the writer made, checked against what another reader gives of them.
 TEST(ImportWordPerfectTest, WriterFilesReadAsAnotherReaderReadsThem) {
-  registerOnce();
+  lxtest::registerBuiltInViewersOnce();
   struct Case {
     const char* name;
     std::string written;
@@ -310,7 +302,7 @@ namespace {
 
 // A graphics box whose object is itself a document: its link opens it.
 TEST(ImportWordPerfectTest, GraphicsBoxLinkOpensTheObject) {
-  registerOnce();
+  lxtest::registerBuiltInViewersOnce();
   lxtest::TempDir dir;
   Wp5Writer w(1);
   const int number = w.addObject(Wp5Writer(0).text("inner harbour chart").bytes());

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "API/lxh_input_source_reader.h"
-#include "IMPORT/builtin_viewers.h"
 #include "IMPORT/import_file.h"
 #include "IMPORT/input_source_ex.h"
 #include "IMPORT/viewer_table.h"
 #include "OBJECTS/xstring.h"
+#include "support/builtin_viewers_once.h"
 #include "support/document_text.h"
 #include "support/temp_dir.h"
 
@@ -20,11 +20,7 @@ namespace {
 // The non-blank lines of a WordPerfect 4.2 file opened as type 218 through
 // its registration.
 std::vector<std::string> linesAsWP42(const std::string& path, uint16_t* typeId) {
-  static bool registered = false;
-  if (!registered) {
-    registerBuiltInViewers();
-    registered = true;
-  }
+  lxtest::registerBuiltInViewersOnce();
   std::vector<std::string> out;
   const ViewerRecord* record = ViewerTable::instance().findViewer(ImportWP42::kTypeName);
   if (!record) return out;
@@ -62,11 +58,7 @@ TEST(ImportWP42Test, FootnotesCommentsAndFunctions) {
 }
 
 TEST(ImportWP42Test, NeverChosenByContent) {
-  static bool registered = false;
-  if (!registered) {
-    registerBuiltInViewers();
-    registered = true;
-  }
+  lxtest::registerBuiltInViewersOnce();
   lxtest::TempDir dir;
   const std::string path = dir.write("plain.wp", std::string("Words of a letter\x0D", 18));
   ImportFile f(nullptr);
