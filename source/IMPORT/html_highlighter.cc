@@ -252,6 +252,9 @@ void HtmlHighlighter::textStep() {
   const XString& text = tokenizer_->text();
   size_t next = 0;
   for (int32_t i = 0; i < text.length();) {
+    // What gives no text (a byte-order mark) is copied as it stands.
+    for (; next < entities.size() && entities[next].position == i && entities[next].length == 0; ++next)
+      write(entities[next].source);
     const bool atEntity = next < entities.size() && entities[next].position == i;
     const int32_t length = atEntity ? entities[next].length : 1;
     const char c = text.text()[i];
@@ -267,18 +270,20 @@ void HtmlHighlighter::textStep() {
       closeMark();
     }
     if (atEntity) {
-      write(entities[next].source + ";");
+      write(entities[next].character ? entities[next].source : entities[next].source + ";");
       ++next;
     } else {
       write(&c, 1);
     }
     i += length > 0 ? length : 1;
   }
+  for (; next < entities.size(); ++next) write(entities[next].source);
 }
 
 void HtmlHighlighter::copy(bool numbered) {
   if (!tokenizer_) return;
   tokenizer_->rewind();
+  if (tokenizer_->byteOrderMark()) write("\xEF\xBB\xBF");
   for (;;) {
     const int32_t token = tokenizer_->nextToken();
     if (token == 0) {

@@ -1,8 +1,8 @@
 // HtmlHighlighter: an HTML page copied to an output stream as it stands,
 // with the caller's marks around the words that are hits. Words are
 // numbered as the indexer numbers them (the same alphabet, an image's ALT
-// text or "[Image]" counted), entities are copied back as they were
-// written, a link that a mark has to close is opened again after it, and
+// text or "[Image]" counted), entities and the characters of a UTF-8 page
+// are copied back as they were written, a link that a mark has to close is opened again after it, and
 // the markers "%%PrevHit%%", "%%ThisHit%%" and "%%NextHit%%" in the marks
 // become the anchor names of the hits around ("1", "2", ... "_last"), so
 // that marks can link from hit to hit.

@@ -126,6 +126,19 @@ TEST(HtmlHighlighterTest, EntitiesAreCopiedAsWrittenAndCountedAsText) {
   EXPECT_EQ(c.output, "&amp; [[co]] [[&eacute;t&eacute;]] [[x]]&nbsp;y AT&T Inc");
 }
 
+// The page's bytes are copied as they are, its mark included; its words are
+// those of the code page's letters.
+TEST(HtmlHighlighterTest, AUtf8PageKeepsItsBytes) {
+  const std::string page = "\xEF\xBB\xBF<meta charset=utf-8><p title=\"été\">Café crème ω brûlée <img alt=\"Façade\"> quai";
+  const Conversion c = highlight(page, {1, 2, 3, 5});
+  EXPECT_EQ(c.output,
+            "\xEF\xBB\xBF<meta charset=utf-8><p title=\"été\">[[Café]] [[crème]] ω [[brûlée]] <img alt=\"Façade\"> [[quai]]");
+  EXPECT_EQ(c.unplaced, 0);
+  // Bytes that are no UTF-8, in a page that says so, are words of the code page.
+  const std::string bytes = "<meta charset=windows-1252><p>gar\xE7on Über";
+  EXPECT_EQ(highlight(bytes, {1, 2}).output, "<meta charset=windows-1252><p>[[gar\xE7on]] [[Über]]");
+}
+
 TEST(HtmlHighlighterTest, ImageTextsCountAndScriptsAreCopiedWhole) {
   std::string script = "\nvar s = '<b>not text</b>';\n";
   while (script.size() < 2048) script += "// filler line of the script body\n";
@@ -292,6 +305,8 @@ class HighlightNumbersTest : public ::testing::Test {
 };
 
 TEST_F(HighlightNumbersTest, OnThePageLibreOfficeMade) { expectSameNumbers(lxtest::dataPath("html/harbour.html")); }
+
+TEST_F(HighlightNumbersTest, OnTheUtf8PageLibreOfficeMade) { expectSameNumbers(lxtest::dataPath("html/cafe.html")); }
 
 TEST_F(HighlightNumbersTest, OnAPageWithLinksImagesEntitiesAndScripts) {
   expectSameNumbers(dir_.write(

@@ -16,7 +16,9 @@
 #include "IMPORT/text_format.h"
 #include "IMPORT/text_link.h"
 #include "IMPORT/viewer_table.h"
+#include "IMPORT/alphabet.h"
 #include "support/builtin_viewers_once.h"
+#include "support/code_page_text.h"
 #include "support/document_fields.h"
 #include "support/temp_dir.h"
 #include "support/viewer_blocks.h"
@@ -340,6 +342,58 @@ TEST_F(HtmlFileTest, ThePageLibreOfficeMadeGivesTheWordsOfHtml2text) {
   std::vector<std::pair<std::string, std::string>> metas(words.begin() + static_cast<long>(i), words.end());
   EXPECT_NE(std::find(metas.begin(), metas.end(), std::pair<std::string, std::string>{"tides", "keywords"}),
             metas.end());
+}
+
+// The UTF-8 page gives its letters in the code page: the title, headings,
+// text and META keywords, and the words html2text reads in it.
+TEST_F(HtmlFileTest, TheUtf8PageLibreOfficeMadeGivesItsAccentedWords) {
+  ImportFile f(nullptr);
+  const std::string path = lxtest::dataPath("html/cafe.html");
+  ASSERT_EQ(f.open(path.c_str()), 0) << f.errorText().text();
+  using lxtest::expectedEngineText;
+  EXPECT_EQ(std::string(f.info().fileInfo.displayName), expectedEngineText("Café du Port"));
+  const std::vector<std::pair<std::string, std::string>> words = lxtest::fieldWords(f);
+  const std::vector<std::pair<std::string, std::string>> title = {
+      {expectedEngineText("Café"), "HtmlTitle"}, {"du", "HtmlTitle"}, {"Port", "HtmlTitle"}};
+  ASSERT_GE(words.size(), title.size());
+  EXPECT_EQ(std::vector(words.begin(), words.begin() + 3), title);
+  std::vector<std::string> body;
+  size_t i = title.size();
+  for (; i < words.size() && words[i].first != "content"; ++i) body.push_back(words[i].first);
+  // html2text's words in the code page, split at what the alphabet takes for no letter.
+  Alphabet alphabet;
+  std::vector<std::string> expected;
+  std::string word;
+  for (char c : expectedEngineText(lxtest::readFile(lxtest::dataPath("html/cafe.html2text.txt"))) + " ") {
+    if (alphabet.charClass[static_cast<uint8_t>(c)] == lxhAlphabet::kLetter) {
+      word += c;
+    } else if (!word.empty()) {
+      expected.push_back(word);
+      word.clear();
+    }
+  }
+  EXPECT_EQ(body, expected);
+  const auto has = [&](const std::string& w, const std::string& field) {
+    return std::find(words.begin(), words.end(), std::pair{expectedEngineText(w), field}) != words.end();
+  };
+  EXPECT_TRUE(has("été", "HtmlH1"));
+  EXPECT_TRUE(has("crème", "keywords"));
+  EXPECT_TRUE(has("réduite", ""));
+}
+
+// A page declaring windows-1252 keeps its bytes, valid UTF-8 or not.
+TEST_F(HtmlFileTest, APageDeclaringWindows1252KeepsItsBytes) {
+  const std::string page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
+                           "<title>Gar\xE7on</title></head><body>ma\xEEtre Über</body></html>";
+  const std::string path = dir_.write("bytes.htm", page);
+  ImportFile f(nullptr);
+  ASSERT_EQ(f.open(path.c_str()), 0) << f.errorText().text();
+  EXPECT_STREQ(f.info().fileInfo.displayName, "Gar\xE7on");
+  const std::vector<std::pair<std::string, std::string>> words = lxtest::fieldWords(f);
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Gar\xE7on", "HtmlTitle"}, {"ma\xEEtre", ""}, {"Über", ""}};
+  ASSERT_GE(words.size(), expected.size());
+  EXPECT_EQ(std::vector(words.begin(), words.begin() + 3), expected);
 }
 
 // A page whose source answers reads past failAt with an error.

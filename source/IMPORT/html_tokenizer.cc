@@ -1,8 +1,10 @@
 #include "IMPORT/html_tokenizer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 
+#include "API/lxh_input_source_reader.h"
 #include "IMPORT/html_entity_table.h"
 #include "IMPORT/import_file_exception.h"
 #include "OBJECTS/name_value_table.h"
@@ -41,6 +43,63 @@ std::string upper(const std::string& s) {
   return out;
 }
 
+std::string lowerText(const std::string& s) {
+  std::string out(s);
+  for (char& c : out) c = lowerAscii(c);
+  return out;
+}
+
+bool isCharsetChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == ':';
+}
+
+// The value after key (key = value, quoted or not) in head[at, end).
+std::string valueAfter(const std::string& head, size_t at, size_t end) {
+  while (at < end && isWhite(static_cast<unsigned char>(head[at]))) ++at;
+  if (at >= end || head[at] != '=') return "";
+  ++at;
+  while (at < end && (isWhite(static_cast<unsigned char>(head[at])) || head[at] == '"' || head[at] == '\'')) ++at;
+  size_t stop = at;
+  while (stop < end && isCharsetChar(head[stop])) ++stop;
+  return head.substr(at, stop - at);
+}
+
+// The charset a page's head declares, lower case: an XML declaration's
+// encoding, else the first META tag's charset (its own attribute or in a
+// Content-Type); empty when none. xmlDeclared: the head opens with an XML
+// declaration.
+std::string declaredCharset(const std::string& page, bool& xmlDeclared) {
+  const std::string head = lowerText(page);
+  size_t start = 0;
+  while (start < head.size() && isWhite(static_cast<unsigned char>(head[start]))) ++start;
+  xmlDeclared = head.compare(start, 5, "<?xml") == 0;
+  if (xmlDeclared) {
+    const size_t end = std::min(head.find("?>", start), head.size());
+    const size_t key = head.find("encoding", start);
+    if (key < end) return valueAfter(head, key + 8, end);
+  }
+  for (size_t at = 0; (at = head.find("<meta", at)) != std::string::npos; at += 5) {
+    const size_t end = std::min(head.find('>', at), head.size());
+    for (size_t key = head.find("charset", at); key < end; key = head.find("charset", key + 7)) {
+      std::string value = valueAfter(head, key + 7, end);
+      if (!value.empty()) return value;
+    }
+  }
+  return "";
+}
+
+// Up to n bytes of the source from position on.
+std::string readPiece(const lxhInputSource* source, int64_t position, int32_t n) {
+  std::string piece(static_cast<size_t>(n), '\0');
+  int32_t got = 0;
+  if (source) {
+    lxhInputSourceReader reader(*source);
+    if (reader.seek(position) == 0) got = reader.read(piece.data(), n);
+  }
+  piece.resize(static_cast<size_t>(got > 0 ? got : 0));
+  return piece;
+}
+
 }  // namespace
 
 int32_t htmlTagId(const char* name) { return tagTable().lookup(name); }
@@ -52,6 +111,7 @@ void HtmlTag::reset() {
   id = kHtmlNotRead;
   isEnd = false;
   raw.clear();
+  utf8 = false;
   names_.clear();
   values_.clear();
   parsed_ = false;
@@ -100,8 +160,27 @@ void HtmlTag::addAttribute(const std::string& attributeName, const std::string& 
 void HtmlTag::parseAttributes() {
   parsed_ = true;
   if (id == kHtmlComment) return;
-  const char* p = raw.text();
-  const char* end = p + raw.length();
+  const char* bytes = raw.text();
+  parseAttributes(bytes, bytes + raw.length());
+  if (!utf8) return;
+  // Values as engine text, but file names as the bytes they are.
+  const std::vector<std::string> byteNames = std::move(names_), byteValues = std::move(values_);
+  names_.clear();
+  values_.clear();
+  const std::string text = lx::utf8ToEngineText(std::string_view(bytes, static_cast<size_t>(raw.length())));
+  parseAttributes(text.data(), text.data() + text.size());
+  for (const char* fileName : {"HREF", "SRC"}) {
+    size_t from = 0;
+    for (size_t i = 0; i < byteNames.size(); ++i) {
+      if (byteNames[i] != fileName) continue;
+      while (from < names_.size() && names_[from] != fileName) ++from;
+      if (from == names_.size()) break;
+      values_[from++] = byteValues[i];
+    }
+  }
+}
+
+void HtmlTag::parseAttributes(const char* p, const char* end) {
   std::string token, pending;
   bool valueFollows = false;
   char quote = 0;
@@ -172,7 +251,37 @@ void HtmlTag::parseAttributes() {
 
 // ---- HtmlTokenizer
 
-HtmlTokenizer::HtmlTokenizer(const lxhInputSource* source) : input_(source, kInputBuffer) {}
+HtmlTokenizer::HtmlTokenizer(const lxhInputSource* source, bool xml)
+    : source_(source), input_(source, kInputBuffer), xml_(xml) {
+  decideMode();
+  if (byteOrderMark_) input_.seek(3);
+  decoder_ = AnsiTextDecoder(mode_);
+}
+
+void HtmlTokenizer::decideMode() {
+  const std::string head = readPiece(source_, 0, kHeadBytes);
+  byteOrderMark_ = head.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  bool xmlDeclared = false;
+  const std::string charset = byteOrderMark_ ? "" : declaredCharset(head, xmlDeclared);
+  if (byteOrderMark_ || charset == "utf-8" || charset == "utf8")
+    mode_ = AnsiTextDecoder::kUtf8;
+  else if (!charset.empty())
+    mode_ = AnsiTextDecoder::kWindows1252;
+  else if (xml_ || xmlDeclared)
+    mode_ = AnsiTextDecoder::kUtf8;
+  // else judged at the first byte of 128 or above
+}
+
+// As a plain-text document is judged: the piece from that byte on.
+void HtmlTokenizer::judgeMode(int64_t from) {
+  const std::string piece = readPiece(source_, from, kInputBuffer);
+  std::string out(piece.size() + 4, '\0');
+  AnsiTextDecoder probe;
+  probe.decode(reinterpret_cast<const uint8_t*>(piece.data()), static_cast<int32_t>(piece.size()),
+               reinterpret_cast<uint8_t*>(out.data()));
+  mode_ = probe.mode() == AnsiTextDecoder::kUtf8 ? AnsiTextDecoder::kUtf8 : AnsiTextDecoder::kWindows1252;
+  decoder_.setMode(mode_);
+}
 
 int32_t HtmlTokenizer::getByte() {
   if (pushed_ >= 0) {
@@ -181,7 +290,39 @@ int32_t HtmlTokenizer::getByte() {
     return c;
   }
   if (input_.atEnd()) return -1;
-  return input_.getc();
+  const int32_t c = input_.getc();
+  if (c >= 0x80 && mode_ == AnsiTextDecoder::kUndecided) judgeMode(input_.getPosition() - 1);
+  return c;
+}
+
+void HtmlTokenizer::readUtf8(uint8_t b) {
+  uint8_t out[8];
+  const int32_t at = text_.length();
+  const int32_t n = decoder_.decode(&b, 1, out);
+  const bool held = decoder_.heldBytes() > 0;
+  if (n == 0 && held) {
+    characterBytes_ += static_cast<char>(b);
+    return;
+  }
+  std::string source;
+  if (held) {
+    // The sequence before broke off (one word break); b starts another.
+    source.swap(characterBytes_);
+    characterBytes_.assign(1, static_cast<char>(b));
+  } else {
+    source = characterBytes_ + static_cast<char>(b);
+    characterBytes_.clear();
+  }
+  for (int32_t k = 0; k < n; ++k) text_.appendChar(static_cast<char>(out[k]));
+  if (recordEntities_) entities_.push_back({at, std::move(source), n, true});
+}
+
+// A sequence broken off by an ASCII byte, or by the end: one word break.
+void HtmlTokenizer::endCharacter() {
+  if (recordEntities_) entities_.push_back({text_.length(), characterBytes_, 1, true});
+  text_.appendChar(static_cast<char>(AnsiTextDecoder::kWordBreak));
+  characterBytes_.clear();
+  decoder_.restart(0);
 }
 
 void HtmlTokenizer::putBack(int32_t c) {
@@ -205,7 +346,9 @@ int32_t HtmlTokenizer::getProgress() {
 
 void HtmlTokenizer::rewind() {
   failed_ = readFailed();
-  input_.seek(0);
+  input_.seek(byteOrderMark_ ? 3 : 0);
+  decoder_ = AnsiTextDecoder(mode_);
+  characterBytes_.clear();
   pushed_ = -1;
   text_.clear();
   entities_.clear();
@@ -268,7 +411,9 @@ int32_t HtmlTokenizer::readTag() {
     }
     // "<br/>" is BR.
     while (n > 1 && p[n - 1] == '/') --n;
-    for (int32_t i = 0; i < n && i < HtmlTag::kMaxName; ++i) tag_.name.appendChar(upperAscii(p[i]));
+    std::string name(p, static_cast<size_t>(n));
+    if (mode_ == AnsiTextDecoder::kUtf8) name = lx::utf8ToEngineText(name);
+    for (size_t i = 0; i < name.size() && i < HtmlTag::kMaxName; ++i) tag_.name.appendChar(upperAscii(name[i]));
     tag_.id = htmlTagId(tag_.name.text());
   };
   for (int32_t c; (c = getByte()) >= 0;) {
@@ -288,6 +433,7 @@ int32_t HtmlTokenizer::readTag() {
     skipPast("-->", tag_.raw);
     if (tag_.raw.length() > 0 && tag_.raw.text()[tag_.raw.length() - 1] == '>') tag_.raw.setLength(tag_.raw.length() - 1);
   }
+  tag_.utf8 = mode_ == AnsiTextDecoder::kUtf8;
   if (tag_.id == kHtmlPre) preformatted_ = !tag_.isEnd;
   const bool selfClosed = tag_.raw.length() > 0 && tag_.raw.text()[tag_.raw.length() - 1] == '/';
   if (!tag_.isEnd && !selfClosed) {
@@ -335,9 +481,10 @@ int32_t HtmlTokenizer::nextToken() {
   entities_.clear();
   while (text_.roomLeft() >= kTextReserve) {
     const int32_t c = readChar();
+    if (c < 0x80 && !characterBytes_.empty()) endCharacter();
     if (c < 0) break;
     if (c == '<') {
-      if (!text_.isEmpty()) {
+      if (!text_.isEmpty() || !entities_.empty()) {
         putBack(c);
         return 0;
       }
@@ -347,11 +494,13 @@ int32_t HtmlTokenizer::nextToken() {
       readEntity();
     } else if (c == 0) {
       return 0;
+    } else if (c >= 0x80 && mode_ == AnsiTextDecoder::kUtf8) {
+      readUtf8(static_cast<uint8_t>(c));
     } else {
       text_.appendChar(static_cast<char>(c));
     }
   }
-  if (!text_.isEmpty() || !atEnd()) return 0;
+  if (!text_.isEmpty() || !entities_.empty() || !atEnd()) return 0;
   return kHtmlEndOfDocument;
 }
 

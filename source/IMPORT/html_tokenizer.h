@@ -8,6 +8,14 @@
 // SCRIPT and STYLE elements and of comments are never text: a comment is
 // one tag token holding its whole body, a SCRIPT or STYLE start tag is
 // followed by its skipped body (see skippedBody).
+//
+// A page is read as UTF-8 when it starts with the byte-order mark, when its
+// head declares UTF-8 (a META charset or Content-Type, an XML declaration's
+// encoding), when it is XML declaring no encoding, or, declaring none, when
+// the first piece holding a byte of 128 or above is judged UTF-8 as plain
+// text is; a page declaring another charset is read byte for byte. Text,
+// tag names and attribute values (except HREF and SRC, which are file
+// names) then come out as engine text; tag bodies stay as written.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +24,7 @@
 #include <vector>
 
 #include "IMPORT/buffered_isource.h"
+#include "OBJECTS/ansi_text_decoder.h"
 #include "OBJECTS/dstring.h"
 #include "OBJECTS/xstring.h"
 
@@ -60,9 +69,11 @@ class HtmlTag {
   int32_t id = kHtmlNotRead;
   bool isEnd = false;          // the name began with '/'
   DString raw{32000};          // between '<' and '>', both excluded
+  bool utf8 = false;           // raw is UTF-8
 
  private:
   void parseAttributes();
+  void parseAttributes(const char* p, const char* end);
   void addAttribute(const std::string& name, const std::string& value);
 
   std::vector<std::string> names_;   // upper case
@@ -78,14 +89,18 @@ class HtmlTokenizer {
   static constexpr int32_t kMaxEntity = 40;    // characters of an entity looked at
   static constexpr int kDumpTokens = 250;
 
-  // An entity decoded into the current text token.
+  static constexpr int32_t kHeadBytes = 4096;  // of the page searched for its charset
+
+  // An entity, or a UTF-8 character, decoded into the current text token.
   struct EntityRecord {
     int32_t position;    // in the text token
-    std::string source;  // as written, from '&', without a ';'
+    std::string source;  // as written: an entity from '&', without a ';'; a character's bytes
     int32_t length;      // of the decoded text
+    bool character = false;
   };
 
-  explicit HtmlTokenizer(const lxhInputSource* source);
+  // xml: a page declaring no encoding is UTF-8.
+  explicit HtmlTokenizer(const lxhInputSource* source, bool xml = false);
   HtmlTokenizer(const HtmlTokenizer&) = delete;
   HtmlTokenizer& operator=(const HtmlTokenizer&) = delete;
 
@@ -110,6 +125,11 @@ class HtmlTokenizer {
   bool atEnd();
   // Back to the start of the input, outside PRE, nothing pending.
   void rewind();
+  // The page is read as UTF-8 (so far: undecided pages are judged at their
+  // first byte of 128 or above).
+  bool utf8() const { return mode_ == AnsiTextDecoder::kUtf8; }
+  // The page starts with the UTF-8 byte-order mark, which is no text.
+  bool byteOrderMark() const { return byteOrderMark_; }
   // Per mille of the input read.
   int32_t getProgress();
   // Bytes of the input read so far.
@@ -134,8 +154,18 @@ class HtmlTokenizer {
   // Reads up to and including text (compared without case) into collect;
   // false when the input ends first.
   bool skipPast(const char* text, DString& collect);
+  void decideMode();
+  void judgeMode(int64_t from);
+  void readUtf8(uint8_t b);
+  void endCharacter();
 
+  const lxhInputSource* source_;
   BufferedISource input_;
+  bool xml_;
+  bool byteOrderMark_ = false;
+  AnsiTextDecoder::Mode mode_ = AnsiTextDecoder::kUndecided;
+  AnsiTextDecoder decoder_;     // the text of a UTF-8 page
+  std::string characterBytes_;  // of a character not yet complete
   int32_t pushed_ = -1;  // a byte to read again, -1 none
   bool failed_ = false;  // a read failed before the last rewind
   XString text_{kTextSize};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -10,16 +11,19 @@
 #include "IMPORT/html_entity_table.h"
 #include "IMPORT/input_source_ex.h"
 #include "platform/char_maps.h"
+#include "support/code_page_text.h"
 
 namespace {
+
+std::string textOr(const char* text) { return text ? text : "(none)"; }
 
 // A page held in memory.
 class Page {
  public:
-  explicit Page(const std::string& text) {
+  explicit Page(const std::string& text, bool xml = false) {
     std::memcpy(source_.setMemoryText(static_cast<uint32_t>(text.size())), text.data(), text.size());
     source_.record()->name = const_cast<char*>("/pages/page.htm");
-    tokenizer_ = std::make_unique<HtmlTokenizer>(source_.record());
+    tokenizer_ = std::make_unique<HtmlTokenizer>(source_.record(), xml);
   }
   HtmlTokenizer& tokenizer() { return *tokenizer_; }
   lxhInputSource* source() { return source_.record(); }
@@ -257,6 +261,132 @@ TEST(HtmlTokenizerTest, DumpsTagsWithTheirAttributesAndTexts) {
   std::ostringstream out;
   page.tokenizer().dumpTokens(out);
   EXPECT_EQ(out.str(), "<P(30) ALIGN = \"center\">\nHi & bye</P(30)>\n<IMG(24) SRC = \"a.gif\" ALT>\n");
+}
+
+// Which pages are read as UTF-8: the same words, written in UTF-8, come out
+// as their Windows-1252 letters; a page whose charset says otherwise keeps
+// its bytes.
+TEST(HtmlTokenizerTest, APageIsReadAsTheCharsetItDeclaresElseAsItIsJudged) {
+  const std::string u = "Café crème Über “smart” €";
+  const std::string engine = lxtest::expectedEngineText(u);
+  ASSERT_EQ(std::count(engine.begin(), engine.end(), ' '), 4);  // every character is in the code page
+  const std::string bom = "\xEF\xBB\xBF";
+  // Windows-1252 bytes read as UTF-8: here each is a sequence broken off, a word break.
+  std::string broken = engine;
+  for (char& c : broken)
+    if (static_cast<uint8_t>(c) >= 0x80) c = ' ';
+  struct Case {
+    const char* what;
+    std::string page;
+    bool xml;
+    std::string text;
+    bool utf8;
+  } cases[] = {
+      {"byte-order mark", bom + "<p>" + u, false, engine, true},
+      {"byte-order mark over a declaration", bom + "<meta charset=windows-1252><p>" + u, false, engine, true},
+      {"meta charset", "<meta charset=\"UTF-8\"><p>" + u, false, engine, true},
+      {"content type", "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\"/><p>" + u, false,
+       engine, true},
+      {"xml encoding", "<?xml version=\"1.0\" encoding='utf-8'?><a>" + u + "</a>", false, engine, true},
+      {"xml declaration without encoding", "<?xml version=\"1.0\"?><a>" + u + "</a>", false, engine, true},
+      {"xml without a declaration", "<a>" + u + "</a>", true, engine, true},
+      {"undeclared, judged", "<p>" + u, false, engine, true},
+      // UTF-8 bytes are valid Windows-1252 too: a declared charset keeps them.
+      {"declared windows-1252", "<meta charset=windows-1252><p>" + u, false, u, false},
+      {"declared iso-8859-1", "<meta http-equiv=content-type content=\"text/html;charset=ISO-8859-1\"><p>" + u,
+       false, u, false},
+      {"xml declaring windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>" + u + "</a>", true, u,
+       false},
+      {"undeclared, not UTF-8", "<p>" + engine, false, engine, false},
+      {"undeclared xml, not UTF-8 either", "<a>" + engine + "</a>", true, broken, true},
+  };
+  for (const Case& c : cases) {
+    Page page(c.page, c.xml);
+    const std::string text = page.text();
+    EXPECT_EQ(text, c.text) << c.what;
+    EXPECT_EQ(page.tokenizer().utf8(), c.utf8) << c.what;
+    // The same after a rewind.
+    page.tokenizer().rewind();
+    EXPECT_EQ(page.text(), text) << c.what;
+  }
+}
+
+TEST(HtmlTokenizerTest, AUtf8PageGivesBreaksForWhatTheCodePageLacks) {
+  const std::string e = lxtest::expectedEngineText("é");
+  struct Case {
+    const char* what;
+    std::string page;
+    std::string text;
+  } cases[] = {
+      {"not in the code page", "<meta charset=utf-8>aω😀b", "a  b"},
+      {"cut by a tag", "<meta charset=utf-8>a\xC3<b>b", "a b"},
+      {"cut by the end", "<meta charset=utf-8>a\xE2\x82", "a "},
+      {"cut by another lead byte", "<meta charset=utf-8>a\xC3\xC3\xA9", "a " + e},
+      {"a stray continuation byte", "<meta charset=utf-8>a\x80" "b", "a b"},
+      {"an overlong form", "<meta charset=utf-8>a\xC0\xAF" "b", "a  b"},
+      {"entities stay Windows-1252", "<meta charset=utf-8>&eacute;&#233;&#x20AC;é", lxtest::expectedEngineText("éé€é")},
+      {"a byte-order mark inside", "<meta charset=utf-8>a\xEF\xBB\xBF" "b", "ab"},
+  };
+  for (const Case& c : cases) {
+    Page page(c.page);
+    EXPECT_EQ(page.text(), c.text) << c.what;
+  }
+  // Long text is cut after whole characters.
+  Page cut("<meta charset=utf-8><p>" + std::string(446, 'a') + "éé");
+  EXPECT_EQ(cut.tokens(), (std::vector<std::string>{"<27>", "<30>", "T:" + std::string(446, 'a') + e, "T:" + e}));
+}
+
+TEST(HtmlTokenizerTest, AUtf8PagesNamesAndValuesAreEngineTextButFileNamesStayBytes) {
+  Page p("<meta charset=utf-8><fête lieu=\"Café\"><a href=\"café.htm\" title=résumé>"
+         "<img src='été.png' alt=\"été\">");
+  ASSERT_EQ(p.tokenizer().nextToken(), kHtmlMeta);
+  EXPECT_EQ(p.tokenizer().nextToken(), kHtmlUnknownTag);
+  HtmlTag& element = p.tokenizer().tag();
+  EXPECT_EQ(std::string(element.name.text()), "F" + lxtest::expectedEngineText("ê") + "TE");
+  EXPECT_EQ(textOr(element.findAttribute("LIEU")), lxtest::expectedEngineText("Café"));
+  ASSERT_EQ(p.tokenizer().nextToken(), kHtmlA);
+  EXPECT_EQ(textOr(p.tokenizer().tag().findAttribute("HREF")), "café.htm");
+  EXPECT_EQ(textOr(p.tokenizer().tag().findAttribute("TITLE")), lxtest::expectedEngineText("résumé"));
+  ASSERT_EQ(p.tokenizer().nextToken(), kHtmlImg);
+  EXPECT_EQ(textOr(p.tokenizer().tag().findAttribute("SRC")), "été.png");
+  EXPECT_EQ(textOr(p.tokenizer().tag().findAttribute("ALT")), lxtest::expectedEngineText("été"));
+  // The tag as written.
+  DString written;
+  p.tokenizer().tag().writeTag(written);
+  EXPECT_EQ(std::string(written.text()), "<img src='été.png' alt=\"été\">");
+  // A page declaring windows-1252 keeps its bytes in values too.
+  Page bytes("<meta charset=windows-1252><img alt=\"é\">");
+  bytes.tokenizer().nextToken();
+  ASSERT_EQ(bytes.tokenizer().nextToken(), kHtmlImg);
+  EXPECT_EQ(textOr(bytes.tokenizer().tag().findAttribute("ALT")), "é");
+}
+
+TEST(HtmlTokenizerTest, RecordsTheBytesOfEachUtf8Character) {
+  const std::string mark = "\xEF\xBB\xBF";
+  Page page(mark + "<p>café ω&amp;" + mark + "x\xC3");
+  page.tokenizer().setRecordEntities(true);
+  EXPECT_TRUE(page.tokenizer().byteOrderMark());
+  ASSERT_EQ(page.tokenizer().nextToken(), kHtmlP);
+  ASSERT_EQ(page.tokenizer().nextToken(), 0);
+  const std::string text = page.tokenizer().text().text();
+  EXPECT_EQ(text, lxtest::expectedEngineText("café ω&") + "x ");
+  std::vector<HtmlTokenizer::EntityRecord> records;
+  page.tokenizer().takeEntityRecords(records);
+  const struct {
+    int32_t position;
+    std::string source;
+    int32_t length;
+    bool character;
+  } expected[] = {{3, "é", 1, true}, {5, "ω", 1, true}, {6, "&amp", 1, false}, {7, mark, 0, true}, {8, "\xC3", 1, true}};
+  ASSERT_EQ(records.size(), std::size(expected));
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].position, expected[i].position) << i;
+    EXPECT_EQ(records[i].source, expected[i].source) << i;
+    EXPECT_EQ(records[i].length, expected[i].length) << i;
+    EXPECT_EQ(records[i].character, expected[i].character) << i;
+  }
+  Page plain("<p>caf\xE9");
+  EXPECT_FALSE(plain.tokenizer().byteOrderMark());
 }
 
 }  // namespace

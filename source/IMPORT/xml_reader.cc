@@ -7,7 +7,7 @@
 
 // The registration gives the documents their type; the viewer part says the
 // same, so that nothing takes the viewer for another format's.
-XmlReader::XmlReader(lxhInputSource* source) : GenericViewer(source, kTypeName, kTypeId), tokenizer_(source) {
+XmlReader::XmlReader(lxhInputSource* source) : GenericViewer(source, kTypeName, kTypeId), tokenizer_(source, true) {
   restart(nullptr);
 }
 

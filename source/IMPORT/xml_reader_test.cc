@@ -10,6 +10,7 @@
 #include "IMPORT/import_file.h"
 #include "IMPORT/input_source_ex.h"
 #include "support/builtin_viewers_once.h"
+#include "support/code_page_text.h"
 #include "support/document_fields.h"
 #include "support/temp_dir.h"
 #include "support/viewer_blocks.h"
@@ -122,6 +123,30 @@ TEST(XmlReaderTest, AFileIsType234WithFieldsOfNestedElements) {
       {"NAME", ""}, {"Albatross", "NAME"}, {"built", ""},     {"YARD", ""},
       {"Tyne", "YARD"}, {"CITY", ""},      {"Newcastle", "CITY"}, {"docks", ""}};
   EXPECT_EQ(got, expected);
+}
+
+// XML is UTF-8 unless it declares otherwise: element names and texts come
+// in the code page.
+TEST(XmlReaderTest, AUtf8FileGivesItsLettersInTheCodePage) {
+  lxtest::registerBuiltInViewersOnce();
+  lxtest::TempDir dir;
+  using lxtest::expectedEngineText;
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><fiche><plat>Crêpe brûlée</plat><lieu>Café</lieu></fiche>"},
+      {"undeclared", "<fiche><plat>Crêpe brûlée</plat><lieu>Café</lieu></fiche>"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.write("fiche.xml", c.text);
+    ImportFile f(nullptr);
+    ASSERT_EQ(f.open(path.c_str()), 0) << f.errorText().text();
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"PLAT", ""}, {expectedEngineText("Crêpe"), "PLAT"}, {expectedEngineText("brûlée"), "PLAT"},
+        {"LIEU", ""}, {expectedEngineText("Café"), "LIEU"}};
+    EXPECT_EQ(lxtest::fieldWords(f), expected) << c.what;
+  }
 }
 
 }  // namespace

@@ -223,12 +223,18 @@ bool ansiLineToEngineText(std::string_view line, std::string& out) {
     out.assign(line);
     return false;
   }
-  out.resize(line.size());
-  AnsiTextDecoder decoder(AnsiTextDecoder::kUtf8);
-  const int32_t n = decoder.decode(reinterpret_cast<const uint8_t*>(line.data()), static_cast<int32_t>(line.size()),
-                                   reinterpret_cast<uint8_t*>(out.data()));
-  out.resize(static_cast<size_t>(n));
+  out = utf8ToEngineText(line);
   return true;
+}
+
+std::string utf8ToEngineText(std::string_view text) {
+  std::string out(text.size() + 1, '\0');
+  AnsiTextDecoder decoder(AnsiTextDecoder::kUtf8);
+  int32_t n = decoder.decode(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()),
+                             reinterpret_cast<uint8_t*>(out.data()));
+  if (decoder.heldBytes() > 0) out[static_cast<size_t>(n++)] = static_cast<char>(AnsiTextDecoder::kWordBreak);
+  out.resize(static_cast<size_t>(n));
+  return out;
 }
 
 std::string engineTextToUtf8(std::string_view text) {

@@ -75,6 +75,10 @@ bool isValidUtf8(const char* text, size_t n);
 // UTF-8, else taken as Windows-1252 as it stands. Returns true for UTF-8.
 bool ansiLineToEngineText(std::string_view line, std::string& out);
 
+// UTF-8 text as engine text, read as a UTF-8 document is (a character cut
+// at the end is a word break).
+std::string utf8ToEngineText(std::string_view text);
+
 // Engine text (Windows-1252) as UTF-8, for logs, listings and the console.
 std::string engineTextToUtf8(std::string_view text);
 

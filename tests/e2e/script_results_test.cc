@@ -328,6 +328,44 @@ TEST_F(ScriptResults, UnindexedSearchFindsWhatTheIndexedSearchFinds) {
     EXPECT_NE(entry.path().extension(), ".TMP") << entry.path();
 }
 
+// UTF-8 pages, as LibreOffice and most programs here write them, are found
+// by their accented words in a UTF-8 script; a page declaring windows-1252
+// is read byte for byte.
+TEST_F(ScriptResults, Utf8PagesAreFoundByTheirAccentedWords) {
+  const std::string index = dir_.file("index");
+  const std::string page = dir_.write("docs/cafe.html", lxtest::readFile(lxtest::dataPath("html/cafe.html")));
+  const std::string xml = dir_.write(
+      "docs/fiche.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><fiche><plat>Crêpe brûlée</plat></fiche>");
+  const std::string judged = dir_.write("docs/zoe.htm", "<p>Zoë reads the menu");
+  const std::string bytes = dir_.write(
+      "docs/old.htm", "<meta charset=windows-1252><title>Gar\xE7on</title><p>ma\xEEtre \xC3\x9C" "ber");
+  struct Case {
+    const char* request;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"café", {page}},
+      {"façade and naïve", {page}},
+      {"smörgåsbord", {page}},
+      {"réduite", {page}},  // link text
+      {"htmltitle contains café", {page}},
+      {"htmlh1 contains été", {page}},
+      {"keywords contains crème", {page}},
+      {"plat contains crêpe", {xml}},
+      {"zoë", {judged}},
+      {"garçon and maître", {bytes}},
+      {"Ãœber", {bytes}},
+      {"über", {}},
+  };
+  std::string statements = "SET INDEXNAME Pages\nSET INDEXPATH " + index + "\nSET DOCPATH " + dir_.file("docs") +
+                           "\nCREATE\nADD\nSET INDEXES " + index + "\n";
+  for (const Case& c : cases) statements += std::string("SET REQUEST ") + c.request + "\nSEARCH\n";
+  const lxtest::ProgramRun result = run("accents", statements);
+  const std::vector<SearchOutput> searches = searchesIn(result.out);
+  ASSERT_EQ(searches.size(), std::size(cases)) << result.out;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(searches[i].files(), cases[i].files) << cases[i].request << "\n" << result.out;
+}
+
 }  // namespace
 
 namespace {
