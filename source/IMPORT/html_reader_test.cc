@@ -360,11 +360,14 @@ TEST_F(HtmlFileTest, TheUtf8PageLibreOfficeMadeGivesItsAccentedWords) {
   std::vector<std::string> body;
   size_t i = title.size();
   for (; i < words.size() && words[i].first != "content"; ++i) body.push_back(words[i].first);
-  // html2text's words in the code page, split at what the alphabet takes for no letter.
+  // html2text's words in the code page, split at what the alphabet takes for
+  // no letter; html2text joins a link's words with '_'.
+  std::string seen = expectedEngineText(lxtest::readFile(lxtest::dataPath("html/cafe.html2text.txt")));
+  std::replace(seen.begin(), seen.end(), '_', ' ');
   Alphabet alphabet;
   std::vector<std::string> expected;
   std::string word;
-  for (char c : expectedEngineText(lxtest::readFile(lxtest::dataPath("html/cafe.html2text.txt"))) + " ") {
+  for (char c : seen + " ") {
     if (alphabet.charClass[static_cast<uint8_t>(c)] == lxhAlphabet::kLetter) {
       word += c;
     } else if (!word.empty()) {
