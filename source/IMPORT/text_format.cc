@@ -1,5 +1,6 @@
 #include "IMPORT/text_format.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstddef>
@@ -309,6 +310,8 @@ void TextFormat::selectTable() {
   if (which == selected_) return;
   metrics_.selectTable();
   selected_ = which;
+  const uint32_t* widths = metrics_.current;
+  unitWidths_ = std::all_of(widths, widths + 256, [](uint32_t w) { return w == 1; });
 }
 
 void TextFormat::setTextMetrics(const TextMetrics* m) {
@@ -440,10 +443,10 @@ void TextFormat::putChar(int c) {
 int TextFormat::putPlain(const uint8_t* text, int n) {
   if (escapePending_) return 0;
   int i = 0;
-  if (!wordWrap_ && !preformatted_ && !(flags & kHidden)) {
-    // Each character is one column and one unit of width: the ones that
-    // neither fill the line nor reach its width go in at once; the one
-    // that may wrap goes through appendText.
+  if (!preformatted_ && !(flags & kHidden)) {
+    // Each character is one column; its width is one unit, or its table's
+    // width with word wrap. The ones that neither fill the line nor reach
+    // its width go in at once; the one that may wrap goes through appendText.
     int run = 0;
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // Eight bytes at a time: the lowest byte below 28 is flagged exactly.
@@ -461,9 +464,23 @@ int TextFormat::putPlain(const uint8_t* text, int n) {
 #endif
     while (run < n && text[run] >= 28) ++run;
     while (i < run && !lineEnded_) {
-      int room = metrics_.lineWidth - metrics_.widthUsed - 1;
-      if (room > kMaxText - line_.length) room = kMaxText - line_.length;
+      int room = kMaxText - line_.length;
       if (room > run - i) room = run - i;
+      int32_t used = metrics_.widthUsed;
+      if (wordWrap_ && !(unitWidths_ && selected_ >= 0)) {
+        const uint32_t* widths = metrics_.current;
+        int fits = 0;
+        for (; fits < room; ++fits) {
+          const int32_t next = used + static_cast<int32_t>(widths[text[i + fits]]);
+          if (next >= metrics_.lineWidth) break;
+          used = next;
+        }
+        room = fits;
+      } else {
+        // One unit each: without word wrap, or with a table of ones.
+        if (room > metrics_.lineWidth - used - 1) room = metrics_.lineWidth - used - 1;
+        used += room;
+      }
       if (room <= 0) {
         appendText(text[i++]);
         continue;
@@ -471,7 +488,7 @@ int TextFormat::putPlain(const uint8_t* text, int n) {
       std::memcpy(line_.text + line_.length, text + i, static_cast<size_t>(room));
       line_.length = static_cast<int16_t>(line_.length + room);
       line_.text[line_.length] = 0;
-      metrics_.widthUsed += room;
+      metrics_.widthUsed = used;
       metrics_.columns += room;
       textChars_ += room;
       i += room;

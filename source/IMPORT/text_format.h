@@ -248,5 +248,6 @@ class TextFormat : public TextFormatDef {
   uint8_t inWord_[256];
   uint8_t scanClass_[256];  // for recordWords: 1 word start, 2 escape, 3 hidden span, 4 NUL, 0 other
   int8_t selected_ = -1;  // bold x 2 + italic of the table now current; -1 unknown
+  bool unitWidths_ = false;  // every width of the current table is 1, while selected_ >= 0
   uint8_t white_[256];
 };

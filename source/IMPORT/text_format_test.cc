@@ -84,19 +84,30 @@ TEST(TextFormatTest, PlainRunsLayOutAsCharacterByCharacter) {
   input += "\x04\x05escaped \x03hidden\x03 " + std::string(300, 'x') + "\r\nlast line";
   input += " caf\xE9 \xFF\x80\x9B\x1B\x1C\x1D" "abcdefgh\x11" "bytes above 127 and around 28";
   input += std::string(1500, 'y') + " end";  // longer than a line holds
+  for (int i = 0; i < 30; ++i)
+    input += (i % 4 == 1 ? "\x07" "bold " : i % 4 == 2 ? "\x0F" : "") + std::string("Wide mmm iii ");
   input += '\0';
   // With and without word wrap (without, every character is one unit wide),
-  // narrow, usual and wider than the line's text.
+  // narrow, usual and wider than the line's text; with word wrap also with
+  // widths of their own per character (some none), bold ones wider.
   const struct {
     bool wrap;
     int32_t width;
-  } cases[] = {{true, 250}, {false, 250}, {false, 129}, {false, 5000}};
+    bool ownWidths;
+  } cases[] = {{true, 250, false}, {false, 250, false}, {false, 129, false}, {false, 5000, false},
+               {true, 250, true},  {true, 129, true},   {true, 5000, true},  {true, 3000, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "wrap " << c.wrap << " width " << c.width);
+    SCOPED_TRACE(testing::Message() << "wrap " << c.wrap << " width " << c.width << " own widths " << c.ownWidths);
     TextFormat a, b;
     a.setWordWrap(c.wrap);
     b.setWordWrap(c.wrap);
     a.metrics().lineWidth = b.metrics().lineWidth = c.width;
+    if (c.ownWidths)
+      for (int ch = 0; ch < 256; ++ch) {
+        const uint32_t w = ch == 'i' ? 0 : static_cast<uint32_t>(1 + ch % 5);
+        a.metrics().plainTable[ch] = b.metrics().plainTable[ch] = w;
+        a.metrics().boldTable[ch] = b.metrics().boldTable[ch] = w + 2;
+      }
     const std::vector<TextLine> byChars = layout(a, input);
     const std::vector<TextLine> byRuns = layoutByRuns(b, input);
     ASSERT_GE(byChars.size(), 3u);
