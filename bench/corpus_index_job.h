@@ -11,9 +11,9 @@
 namespace lxbench {
 
 // A search job's report callback: data is int32_t[2], documents and hits,
-// added to for each found document (message 2004).
+// added to for each found document (lxhReportFound).
 inline int32_t countFound(void* data, ReportMessage* m) {
-  if (m->code == 2004) {
+  if (m->code == lxhReportFound) {
     auto* out = static_cast<int32_t*>(data);
     out[0] += 1;
     out[1] += static_cast<int32_t>(m->word1);

@@ -36,7 +36,7 @@ int64_t folderBytes(const std::string& dir, int64_t* files) {
 
 int32_t lastDocs = 0;
 int32_t onMessage(void*, ReportMessage* m) {
-  if (m->code != 1001 && m->word4 != 0)
+  if (m->code != lxhReportAbortQuery && m->word4 != 0)
     lastDocs = reinterpret_cast<IndexProgressInfo*>(m->word4)->docsIndexed;
   return 0;
 }

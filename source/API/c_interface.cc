@@ -252,7 +252,7 @@ int32_t dllInterface::GetIndexInfo(const char* indexPath, lxhIndexInfo& info) {
   if (db.openAt(indexPath, TextDB::kRead, ixfInfo) != 0)
     return reportValidationError("GetIndexInfo", indexPath, db.lockHolderText());
   db.fillIndexInfo(info);
-  db.close(47344);
+  db.close(ixfAllFiles);
   return 0;
 }
 

@@ -128,7 +128,7 @@ TEST_F(Engine, IndexJobCreatesAnIndexAndHandsBackItsCancelFlag) {
   job.create = 1;
   job.addToLibrary = 0;
   job.removeDeleted = 1;
-  job.pReportCallBack = [](void*, ReportMessage* m) -> int32_t { return m->code == 1001 ? -1 : 0; };
+  job.pReportCallBack = [](void*, ReportMessage* m) -> int32_t { return m->code == lxhReportAbortQuery ? -1 : 0; };
   int16_t r = 5;
   lxhsDoIndexJob(&job, &r);
   EXPECT_EQ(r, 0);
@@ -521,7 +521,7 @@ TEST(AskCallbackAbort, PollsWithCode1001AndKeepsTheAnswer) {
   job.pReportCallBack = answerStop;
   job.pReportData = &code;
   EXPECT_EQ(lx::askCallbackAbort(job), -2);
-  EXPECT_EQ(code, 1001);
+  EXPECT_EQ(code, lxhReportAbortQuery);
   EXPECT_EQ(job.abortState, -2);
   job.pReportCallBack = nullptr;
   EXPECT_EQ(lx::askCallbackAbort(job), -2);  // the stored answer

@@ -17,6 +17,7 @@
 #include "API/engine_services.h"
 #include "API/lxh_init_info.h"
 #include "API/lxh_job_records.h"
+#include "API/lxh_report_codes.h"
 #include "API/settings_file.h"
 #include "IMPORT/alphabet.h"
 #include "IMPORT/data_source_list.h"
@@ -63,7 +64,7 @@ class OnceOnly {
 // stored answer is returned.
 inline int32_t askCallbackAbort(lxhReportCallback callback, void* data, int32_t& answer) {
   if (!callback) return answer;
-  ReportMessage message(1001);
+  ReportMessage message(lxhReportAbortQuery);
   answer = callback(data, &message);
   return answer;
 }

@@ -25,6 +25,7 @@
 #include "file_date.h"
 #include "lxh_error_handler.h"
 #include "lxh_file_spec.h"
+#include "lxh_report_codes.h"
 #include "lxh_search_notification_item.h"
 
 #ifdef __cplusplus

@@ -12,6 +12,7 @@
 
 #include "API/engine_dirs.h"
 #include "API/lxh_api.h"
+#include "API/lxh_report_codes.h"
 #include "API/script_runner.h"
 #include "API/user_options.h"
 #include "IMPORT/alphabet.h"
@@ -184,7 +185,7 @@ void prepareIndexJob(Script& script) {
 // The index job's messages: a file that could not be read or was refused
 // (3010) is logged with its name, as INDEXLOG.DAT has it.
 int32_t onIndexMessage(void* data, ReportMessage* message) {
-  if (message->code != 3010 || message->word4 == 0) return kAbortGoOn;
+  if (message->code != lxhReportFileFailed || message->word4 == 0) return kAbortGoOn;
   const auto* info = reinterpret_cast<const IndexProgressInfo*>(message->word4);
   Script& script = *static_cast<Script*>(data);
   const char* name = info->fileName;

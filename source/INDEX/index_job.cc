@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "API/job_dumps.h"
+#include "API/lxh_report_codes.h"
 #include "INDEX/compressor.h"
 #include "INDEX/index_library.h"
 #include "INDEX/index_maker.h"
@@ -140,7 +141,7 @@ CIndexJob::CIndexJob(const lxhIndexJob& job)
 }
 
 CIndexJob::~CIndexJob() {
-  reportProgress(1003);
+  reportProgress(lxhReportJobEnd);
   openIndexLog(nullptr);
 }
 
@@ -148,12 +149,12 @@ int CIndexJob::askAbortCallback(void* job) { return static_cast<CIndexJob*>(job)
 
 int32_t CIndexJob::askAbort() {
   int32_t& flag = cancelFlag();
-  if (flag == -2 || job_.pReportCallBack == nullptr) return flag;
-  ReportMessage m(1001);
+  if (flag == kAbortNow || job_.pReportCallBack == nullptr) return flag;
+  ReportMessage m(lxhReportAbortQuery);
   flag = job_.pReportCallBack(job_.pReportData, &m);
-  if (flag == -2) {
+  if (flag == kAbortNow) {
     debugLog("Indexing aborted (immediate)");
-  } else if (flag == -1) {
+  } else if (flag == kAbortKeep) {
     debugLog("Indexing aborted");
   } else if (flag != 0) {
     debugLogNumber("Indexing aborted.  CancelFlag = ", flag);
@@ -169,14 +170,14 @@ void CIndexJob::reportProgress(int32_t code) {
     return;
   }
   IndexProgressInfo& info = progress_.info;
-  if (code == 3001) progress_.startClock();
+  if (code == lxhReportIndexBegin) progress_.startClock();
   else info.elapsedSeconds = static_cast<int32_t>(nowSeconds() - progress_.startTime);
   info.code = code;
   ReportMessage m(code);
   m.word4 = reinterpret_cast<intptr_t>(&info);
   job_.pReportCallBack(job_.pReportData, &m);
   if (debugLogIsActive()) describeMessage(code);
-  if (code != 1003) {
+  if (code != lxhReportJobEnd) {
     checker_.callCount = checker_.pollInterval;
     checker_.checkAbort();
   }
@@ -184,31 +185,31 @@ void CIndexJob::reportProgress(int32_t code) {
 }
 
 void CIndexJob::logProblemOf(int32_t code) {
-  if (code == 3010) logFileProblem(lx::engineMessageText(299));
-  else if (code == 3011) logFileProblem(lx::engineMessageText(297));
-  else if (code == 3014) logFileProblem(lx::engineMessageText(298));
+  if (code == lxhReportFileFailed) logFileProblem(lx::engineMessageText(299));
+  else if (code == lxhReportFileBinary) logFileProblem(lx::engineMessageText(297));
+  else if (code == lxhReportFileEncrypted) logFileProblem(lx::engineMessageText(298));
 }
 
 void CIndexJob::describeMessage(int32_t code) {
   const IndexProgressInfo& info = progress_.info;
   XString s(1024);
   switch (code) {
-    case 3007:
+    case lxhReportFileBegin:
       debugLogString("Indexing File: ", info.fileName);
       debugLogString("Location: ", info.fileLocation);
       debugLogString("Type:     ", info.fileType);
       debugLogNumber("Size:     ", info.fileSize);
       return;
-    case 3008:
+    case lxhReportFileProgress:
       s.appendLong(info.fileBytesDone).appendText(" bytes ");
       s.appendLong(info.fileWordCount).appendText(" words ");
       debugLog(s.text());
       return;
-    case 3009:
+    case lxhReportFileDone:
       debugLogStrings("File ", info.fileName, " done");
       return;
-    case 3010: debugLog("File open failed"); return;
-    case 3011: debugLog("File is binary"); return;
+    case lxhReportFileFailed: debugLog("File open failed"); return;
+    case lxhReportFileBinary: debugLog("File is binary"); return;
     default: break;
   }
   switch (info.step) {
@@ -247,7 +248,7 @@ int CIndexJob::isDiskFull() {
   progress_.refreshDiskSpace();
   const int32_t avail = progress_.info.diskAvailBytes;
   if (avail >= 0 && avail < kLowDiskBytes) {
-    cancelFlag() = -2;
+    cancelFlag() = kAbortNow;
     overfull = 1;
     reportError(159, lx::engineMessageText(159), progress_.info.indexRoot);
     return 1;
@@ -325,7 +326,7 @@ int isIndexFull(CIndexJob& job, TextDB& db) {
   line.appendLong(job.cancelFlag()).appendChar(' ').appendLong(job.indexFull);
   debugLog(line.text());
   if (job.cancelFlag() == 0 && job.indexFull == 0) job.reportError(11, lx::engineMessageText(11));
-  job.cancelFlag() = db.isOverfull() ? -2 : -1;
+  job.cancelFlag() = db.isOverfull() ? kAbortNow : kAbortKeep;
   if (db.isOverfull()) job.overfull = 1;
   job.checker().answer = 1;
   job.indexFull = 1;
@@ -360,7 +361,7 @@ int CIndexJob::execute() {
 
   progress_.setIndex(job_.indexName, job_.indexPath);
   progress_.info.step = ixStepBegin;
-  reportProgress(3001);
+  reportProgress(lxhReportIndexBegin);
   openIndexLog(job_.indexPath);
 
   int result = 0;
@@ -376,7 +377,7 @@ int CIndexJob::execute() {
     maker.relativePaths = job_.relativePaths ? 1 : 0;
     maker.addToLibrary = job_.addToLibrary ? 1 : 0;
     result = maker.make() == 0 ? 0 : -1;
-    if (result == 0) reportProgress(3003);
+    if (result == 0) reportProgress(lxhReportIndexCreated);
     // The folder of a new index exists only now: start its problem log.
     if (result == 0 && !indexLog_.is_open()) openIndexLog(job_.indexPath);
     debugLogString(result == 0 ? "Index successfully created in " : "Index NOT created in ", job_.indexPath);
@@ -396,8 +397,8 @@ int CIndexJob::execute() {
   if (reportJobFaults(faults, job_.errorHandler, job_.indexPath) != 0) result = -1;
 
   std::string summary;
-  if (cancelFlag() == -2) summary = "Index job aborted (immediate)";
-  else if (cancelFlag() == -1) summary = "Index job aborted (save)";
+  if (cancelFlag() == kAbortNow) summary = "Index job aborted (immediate)";
+  else if (cancelFlag() == kAbortKeep) summary = "Index job aborted (save)";
   else summary = "Indexing completed. ";
   summary += "\n";
   auto line = [&summary](const char* label, int32_t n, bool show) {
@@ -412,6 +413,6 @@ int CIndexJob::execute() {
   appendHistory(summary.c_str(), job_.indexPath);
 
   progress_.info.step = ixStepDone;
-  if (result != -1 && (job_.add || job_.compress)) reportProgress(3002);
+  if (result != -1 && (job_.add || job_.compress)) reportProgress(lxhReportIndexEnd);
   return result;
 }

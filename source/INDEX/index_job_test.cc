@@ -25,7 +25,7 @@ struct Recorder {
   static int32_t callback(void* data, ReportMessage* m) {
     auto* r = static_cast<Recorder*>(data);
     r->codes.push_back(m->code);
-    if (m->code != 1001) {
+    if (m->code != lxhReportAbortQuery) {
       EXPECT_NE(m->word4, 0);
       EXPECT_EQ(reinterpret_cast<IndexProgressInfo*>(m->word4)->code, m->code);
       return 0;
@@ -42,12 +42,14 @@ TEST(IndexJobTest, EveryMessageButTheLastIsFollowedByAnAbortPoll) {
   record.pReportData = &r;
   {
     CIndexJob job(record);
-    job.reportProgress(3001);
-    job.reportProgress(3004);
-    job.reportProgress(3002);
+    job.reportProgress(lxhReportIndexBegin);
+    job.reportProgress(lxhReportFilesListed);
+    job.reportProgress(lxhReportIndexEnd);
     EXPECT_EQ(job.cancelFlag(), 0);
   }
-  const std::vector<int32_t> expected = {3001, 1001, 3004, 1001, 3002, 1001, 1003};
+  const std::vector<int32_t> expected = {lxhReportIndexBegin, lxhReportAbortQuery, lxhReportFilesListed,
+                                         lxhReportAbortQuery, lxhReportIndexEnd,   lxhReportAbortQuery,
+                                         lxhReportJobEnd};
   EXPECT_EQ(r.codes, expected);
 }
 
@@ -66,13 +68,13 @@ TEST(IndexJobTest, AbortAnswers) {
     EXPECT_EQ(job.cancelFlag(), c.flag);
     EXPECT_EQ(job.askAbort(), c.answer == -2 ? -2 : 0);
     size_t polls = 0;
-    for (int32_t code : r.codes) polls += code == 1001;
+    for (int32_t code : r.codes) polls += code == lxhReportAbortQuery;
     EXPECT_EQ(polls, c.pollsAfter) << c.answer;
   }
   lxhIndexJob silent;  // no callback: nothing asked, nothing changes
   CIndexJob job(silent);
   EXPECT_EQ(job.askAbort(), 0);
-  job.reportProgress(3001);
+  job.reportProgress(lxhReportIndexBegin);
   EXPECT_EQ(job.checker().checkAbort(), 0);
 }
 
@@ -142,7 +144,7 @@ TEST(IndexJobTest, UnknownIndexNameFailsBeforeAnyMessageButTheLast) {
     CIndexJob job(record);
     EXPECT_EQ(job.execute(), -1);
   }
-  EXPECT_EQ(r.codes, std::vector<int32_t>{1003});
+  EXPECT_EQ(r.codes, std::vector<int32_t>{lxhReportJobEnd});
 }
 
 TEST(IndexJobTest, CreateAndUpdateWithHistory) {
@@ -172,15 +174,15 @@ TEST(IndexJobTest, CreateAndUpdateWithHistory) {
     }
     EXPECT_EQ(result, 0) << c.answer;
     ASSERT_GE(r.codes.size(), 5u);
-    EXPECT_EQ(r.codes[0], 3001);
-    EXPECT_EQ(r.codes[1], 1001);
-    EXPECT_EQ(r.codes[2], 3003);
-    EXPECT_EQ(r.codes.back(), 1003);
-    const bool sawCheck = std::find(r.codes.begin(), r.codes.end(), 3004) != r.codes.end();
+    EXPECT_EQ(r.codes[0], lxhReportIndexBegin);
+    EXPECT_EQ(r.codes[1], lxhReportAbortQuery);
+    EXPECT_EQ(r.codes[2], lxhReportIndexCreated);
+    EXPECT_EQ(r.codes.back(), lxhReportJobEnd);
+    const bool sawCheck = std::find(r.codes.begin(), r.codes.end(), lxhReportFilesListed) != r.codes.end();
     EXPECT_EQ(sawCheck, c.updated) << c.answer;
     for (size_t i = 0; i + 1 < r.codes.size(); ++i) {
-      if (r.codes[i] != 1001 && c.answer == 0) {
-        EXPECT_EQ(r.codes[i + 1], 1001) << i;
+      if (r.codes[i] != lxhReportAbortQuery && c.answer == 0) {
+        EXPECT_EQ(r.codes[i + 1], lxhReportAbortQuery) << i;
       }
     }
     const std::string history = readFile(path + "/History.ix");
@@ -198,7 +200,9 @@ TEST(IndexJobTest, ASilentJobStillLogsItsProblemFiles) {
     job.openIndexLog(dir.path().c_str());
     job.progress().setFileName("a.doc");
     job.progress().setFileLocation("/data");
-    for (int32_t code : {3010, 3011, 3014, 3009}) job.reportProgress(code);  // 3009 logs nothing
+    // lxhReportFileDone logs nothing.
+    for (int32_t code : {lxhReportFileFailed, lxhReportFileBinary, lxhReportFileEncrypted, lxhReportFileDone})
+      job.reportProgress(code);
   }
   const std::vector<std::string> lines = lxtest::splitLines(readFile(dir.file("INDEXLOG.DAT")));
   ASSERT_EQ(lines.size(), 4u);  // the date, then one line per problem

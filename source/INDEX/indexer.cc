@@ -13,6 +13,7 @@
 #include "OBJECTS/file_spec.h"
 #include "OBJECTS/text_utils.h"
 
+#include "API/lxh_report_codes.h"
 #include "API/viewer_records.h"
 #include "IMPORT/container_path.h"
 #include "IMPORT/word_reader.h"
@@ -127,7 +128,7 @@ void Indexer::listingProgress(void* self, int32_t* count) {
   auto* indexer = static_cast<Indexer*>(self);
   if (count == nullptr || *count % 100 != 0) return;
   indexer->job_.progress().info.filesFound = *count;
-  indexer->job_.reportProgress(3004);
+  indexer->job_.reportProgress(lxhReportFilesListed);
 }
 
 void Indexer::refusedName(void* self, const char* name, RefusedFile why) {
@@ -158,7 +159,7 @@ void Indexer::refusedName(void* self, const char* name, RefusedFile why) {
       break;
   }
   progress.info.inaccessibleFiles += 1;
-  indexer->job_.reportProgress(3010);
+  indexer->job_.reportProgress(lxhReportFileFailed);
 }
 
 int Indexer::checkSpace() {
@@ -181,7 +182,7 @@ int Indexer::checkSpace() {
 
 int32_t Indexer::listFilesSelected() {
   job_.progress().info.step = ixStepCheckingFiles;
-  job_.reportProgress(3004);
+  job_.reportProgress(lxhReportFilesListed);
   std::ofstream out(fileListPath_.text(), std::ios::out | std::ios::trunc | std::ios::binary);
   if (!out) {
     log("listFilesSelected -- unable to open temp file");
@@ -310,11 +311,11 @@ int32_t Indexer::checkFilesSelected() {
         ++toIndex;
       }
     }
-    if (info.filesChecked % 100 == 0) job_.reportProgress(3004);
+    if (info.filesChecked % 100 == 0) job_.reportProgress(lxhReportFilesListed);
   }
   fclose(in);
   fclose(out);
-  job_.reportProgress(3004);
+  job_.reportProgress(lxhReportFilesListed);
   debugLogNumber("Files to be indexed: ", info.filesToIndex);
   return toIndex;
 }
@@ -326,7 +327,7 @@ int Indexer::removeDeletedFiles() {
   const int32_t count = static_cast<int32_t>(db_.info().DocCount);
   info.filesFound = count;
   info.filesChecked = 0;
-  job_.reportProgress(3004);
+  job_.reportProgress(lxhReportFilesListed);
   for (int32_t id = 1; id <= count && job_.cancelFlag() == 0; ++id) {
     DocInfo doc;
     if (db_.getDocInfo(static_cast<uint32_t>(id), doc, true) != 0) continue;
@@ -340,9 +341,9 @@ int Indexer::removeDeletedFiles() {
       ++info.docsRemoved;
       debugLogStrings("RemoveDeleted: removing ", name.text(), "");
     }
-    if (info.filesChecked % 10 == 0) job_.reportProgress(3004);
+    if (info.filesChecked % 10 == 0) job_.reportProgress(lxhReportFilesListed);
   }
-  job_.reportProgress(3004);
+  job_.reportProgress(lxhReportFilesListed);
   return 0;
 }
 
@@ -375,7 +376,7 @@ int Indexer::RemoveListedFiles() {
     } else {
       debugLogString("Not indexed: ", name.text());
     }
-    job_.reportProgress(3004);
+    job_.reportProgress(lxhReportFilesListed);
   }
   fclose(in);
   return 0;
@@ -390,7 +391,7 @@ int Indexer::cancelDocs() {
   // After an immediate stop only old versions whose new versions were
   // stored go: a file not read again keeps its old version, whose key still
   // names it.
-  if (job_.cancelFlag() != -2) return cancelListedDocuments(db_, cancelPath_.text(), nullptr);
+  if (job_.cancelFlag() != kAbortNow) return cancelListedDocuments(db_, cancelPath_.text(), nullptr);
   return cancelListedDocuments(db_, cancelPath_.text(),
                                [this](char* key, int32_t id) { return stillNamedBy(key, id); });
 }
@@ -459,7 +460,7 @@ int Indexer::addDocs() {
     // Set up for adding: the files to index, the disk, the sorter.
     IndexProgressInfo& info = job_.progress().info;
     info.step = ixStepCheckingFiles;
-    job_.reportProgress(3004);
+    job_.reportProgress(lxhReportFilesListed);
     const int32_t selected = listFilesSelected();
     if (selected < 0) {
       closeIndex();
@@ -499,20 +500,20 @@ int Indexer::addDocs() {
     if (!canMerge || sorter_->flush() != 0) {
       cancelNewDocs(firstNewId_);
       mergeFailed = true;
-      if (job_.cancelFlag() == 0) job_.cancelFlag() = -2;
+      if (job_.cancelFlag() == 0) job_.cancelFlag() = kAbortNow;
     }
     sorter_.reset();
   }
   // Old versions go once their new versions are in (not when the new ones
   // had to be cancelled).
   const bool damaged = metDamage();
-  if (!mergeFailed && !damaged && (job_.cancelFlag() != -2 || j.add)) cancelDocs();
+  if (!mergeFailed && !damaged && (job_.cancelFlag() != kAbortNow || j.add)) cancelDocs();
   db_.info().Modified = static_cast<uint32_t>(time(nullptr));
   db_.close(ixfAllFiles);
   if (damaged) {
     // The update record stays: the next writer takes the update back.
     log("addDocs stopped: the index is damaged");
-  } else if (job_.cancelFlag() == -2) {
+  } else if (job_.cancelFlag() == kAbortNow) {
     // The record is released only when the header can be written again.
     XString header(520);
     db_.getFileName(ixfInfo, header);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "API/lexhound_instance.h"
+#include "API/lxh_report_codes.h"
 #include "API/user_options.h"
 #include "IMPORT/container.h"
 #include "IMPORT/container_path.h"
@@ -67,8 +68,8 @@ void Indexer::addWord(const char* text, int32_t position, int32_t length) {
 }
 
 void Indexer::flushWhenFull() {
-  if (sorter_->flushNeeded() && sorter_->flush() != 0) job_.cancelFlag() = -2;
-  if (!sorter_->isGood()) job_.cancelFlag() = -2;
+  if (sorter_->flushNeeded() && sorter_->flush() != 0) job_.cancelFlag() = kAbortNow;
+  if (!sorter_->isGood()) job_.cancelFlag() = kAbortNow;
 }
 
 void Indexer::addOtherWord(const char* text, int32_t position, int32_t length) {
@@ -122,13 +123,13 @@ int Indexer::indexDoc(DocInfo& doc, ImportFile& file, bool readAhead) {
   progress.setAdditionalInfo("");
   info.wordsInIndex = db_.keyFile().getKeyCount(kkWord);
   info.docsInIndex = static_cast<int32_t>(db_.info().DocCount - db_.info().ObsoleteCount);
-  job_.reportProgress(3007);
+  job_.reportProgress(lxhReportFileBegin);
   if (file.isBinaryType() && userOptions().binaryFiles == 3) {
     info.docsIndexed += 1;
     info.binaryFiles += 1;
-    job_.reportProgress(3011);
+    job_.reportProgress(lxhReportFileBinary);
     debugLogString("Skipping binary file ", doc.FileName.text());
-    return 3011;
+    return lxhReportFileBinary;
   }
 
   // What cannot be read is reported, the rest indexed.
@@ -138,7 +139,7 @@ int Indexer::indexDoc(DocInfo& doc, ImportFile& file, bool readAhead) {
     why.appendFormatted("Only the first %lld of its %lld bytes can be read; the rest is not indexed.",
                         static_cast<long long>(reach), static_cast<long long>(whole));
     progress.setAdditionalInfo(why.text());
-    job_.reportProgress(3010);
+    job_.reportProgress(lxhReportFileFailed);
     progress.setAdditionalInfo("");
   }
 
@@ -183,14 +184,14 @@ int Indexer::indexDoc(DocInfo& doc, ImportFile& file, bool readAhead) {
       info.fileBytesDone = static_cast<int32_t>(static_cast<int64_t>(doc.FileSize) * done / 1000);
       info.filePercentDone = static_cast<uint16_t>(done / 10);
       info.fileWordCount = static_cast<int32_t>(totalWords);
-      job_.reportProgress(3008);
-      if (job_.cancelFlag() == -2) {
+      job_.reportProgress(lxhReportFileProgress);
+      if (job_.cancelFlag() == kAbortNow) {
         debugLog("indexDoc -- lxhAbortImmediate");
         return false;
       }
     }
     addWords();
-    return job_.cancelFlag() != -2;
+    return job_.cancelFlag() != kAbortNow;
   };
   bool pastLimit = false;  // a word lay past the last position an index stores
   if (readAhead && readAhead_ == nullptr) readAhead_ = std::make_unique<WordReadAhead>();
@@ -238,7 +239,7 @@ int Indexer::indexDoc(DocInfo& doc, ImportFile& file, bool readAhead) {
     why.appendFormatted("It has more words than an index holds; the words after the first %lu are not indexed.",
                         static_cast<unsigned long>(wordLimit_));
     progress.setAdditionalInfo(why.text());
-    job_.reportProgress(3010);
+    job_.reportProgress(lxhReportFileFailed);
     progress.setAdditionalInfo("");
   }
   // The word map lets a hit be shown without reading the document from
@@ -313,16 +314,16 @@ void Indexer::abortDoc(DocInfo& doc, const char* text) {
   debugLogNumber(" lastDocWithWordsStored = ", static_cast<int32_t>(lastDocWithWords_));
   info.inaccessibleFiles += 1;
   job_.progress().setAdditionalInfo(text);
-  job_.reportProgress(3010);
+  job_.reportProgress(lxhReportFileFailed);
   storeAbortedDoc(doc);
 }
 
 int Indexer::indexOpenDoc(DocInfo& doc, ImportFile& file, bool readAhead) {
   const int r = indexDoc(doc, file, readAhead);
-  if (r != -1 && r != 3011) {
+  if (r != -1 && r != lxhReportFileBinary) {
     job_.progress().info.docsIndexed += 1;
     finishDoc(doc);
-    job_.reportProgress(3009);
+    job_.reportProgress(lxhReportFileDone);
   } else if (r == -1) {
     // Stopped inside the document: its words so far are kept under an
     // aborted record, so that searches pass over them and the next update
@@ -458,16 +459,16 @@ void Indexer::indexExtractedDoc(ImportFile* file, ContainerItemInfo* item) {
   info.fileSize = static_cast<int32_t>(item->info.size);
   info.fileBytesDone = info.fileWordCount = 0;
   if (file == nullptr) {
-    job_.reportProgress(3007);
+    job_.reportProgress(lxhReportFileBegin);
     info.docsIndexed += 1;
     if ((item->info.itemFlags & FileInfo::kItemEncrypted) != 0) {
       info.encryptedFiles += 1;
       progress.setFileType(lx::engineMessageText(247));
-      job_.reportProgress(3014);
+      job_.reportProgress(lxhReportFileEncrypted);
     } else {
       progress.setFileType(lx::engineMessageText(249));
       info.inaccessibleFiles += 1;
-      job_.reportProgress(3010);
+      job_.reportProgress(lxhReportFileFailed);
     }
     return;
   }

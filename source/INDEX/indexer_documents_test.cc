@@ -195,7 +195,7 @@ struct Messages {
     checkThread();
     auto* self = static_cast<Messages*>(data);
     Seen s{m->code, "", "", ""};
-    if (m->code != 1001 && m->word4 != 0) {
+    if (m->code != lxhReportAbortQuery && m->word4 != 0) {
       const auto* info = reinterpret_cast<const IndexProgressInfo*>(m->word4);
       s.fileName = info->fileName ? info->fileName : "";
       s.fileType = info->fileType ? info->fileType : "";
@@ -212,7 +212,7 @@ struct Messages {
     }
     if (m->code == self->code && (self->about.empty() || s.fileName == self->about) && ++self->count == self->at)
       self->armed = true;
-    if (m->code == 1001 && self->armed && !self->answered) {
+    if (m->code == lxhReportAbortQuery && self->armed && !self->answered) {
       self->answered = true;
       return self->answer;
     }
@@ -520,7 +520,7 @@ TEST_F(DocumentIndexingTest, ContainerItemsAreDocumentsNamedByTheirItemPaths) {
   // The encrypted item: 3007, then 3014 with its type, and a log line.
   bool sawEncrypted = false;
   for (size_t i = 0; i < m.seen.size(); ++i) {
-    if (m.seen[i].code != 3014) continue;
+    if (m.seen[i].code != lxhReportFileEncrypted) continue;
     sawEncrypted = true;
     EXPECT_EQ(m.seen[i].fileName, box + ">1|locked.txt");
     EXPECT_EQ(m.seen[i].fileType, "(Encrypted)");
@@ -560,7 +560,7 @@ TEST_F(DocumentIndexingTest, AContainerThatFailsPartWayIsReadAgainWhole) {
   EXPECT_EQ(indexed, 3);  // the two files and the first item
   bool reported = false;
   for (const Messages::Seen& s : m.seen)
-    if (s.code == 3010 && s.fileName == box) reported = s.info == "Box is damaged";
+    if (s.code == lxhReportFileFailed && s.fileName == box) reported = s.info == "Box is damaged";
   EXPECT_TRUE(reported);
   EXPECT_NE(indexLog().find("File could not be accessed: " + box + " in " + dir.file("docs") +
                             "\n    Additional information: Box is damaged\n"),
@@ -612,8 +612,8 @@ TEST_F(DocumentIndexingTest, ImportFailuresAreProblemFilesAndTheJobGoesOn) {
                      "\n    Additional information: Damage after the first block\n"),
             std::string::npos)
       << log;
-  EXPECT_EQ(m.number(3010), 2);
-  EXPECT_EQ(m.number(3009), 2);
+  EXPECT_EQ(m.number(lxhReportFileFailed), 2);
+  EXPECT_EQ(m.number(lxhReportFileDone), 2);
 
   // The file refused at once takes no id; the one that failed while being
   // read keeps its id with an aborted record, so its words lead nowhere.
@@ -707,41 +707,45 @@ TEST_F(DocumentIndexingTest, ProgressMessagesEachFollowedByAPollButTheLast) {
   ASSERT_EQ(create(m), 0);
   const std::vector<int32_t> codes = m.codes();
   ASSERT_GE(codes.size(), 4u);
-  EXPECT_EQ(codes.front(), 3001);
-  EXPECT_EQ(codes.back(), 1003);
-  EXPECT_EQ(m.number(1003), 1);
-  const std::set<int32_t> known = {1001, 1003, 3001, 3002, 3003, 3004, 3007, 3008, 3009,
-                                   3010, 3011, 3012, 3013, 3014, 4003, 4004};
+  EXPECT_EQ(codes.front(), lxhReportIndexBegin);
+  EXPECT_EQ(codes.back(), lxhReportJobEnd);
+  EXPECT_EQ(m.number(lxhReportJobEnd), 1);
+  const std::set<int32_t> known = {lxhReportAbortQuery,    lxhReportJobEnd,           lxhReportIndexBegin,
+                                   lxhReportIndexEnd,      lxhReportIndexCreated,     lxhReportFilesListed,
+                                   lxhReportFileBegin,     lxhReportFileProgress,     lxhReportFileDone,
+                                   lxhReportFileFailed,    lxhReportFileBinary,       lxhReportMergeProgress,
+                                   lxhReportCompressProgress, lxhReportFileEncrypted, lxhReportTrackWriting,
+                                   lxhReportTrackWritten};
   for (size_t i = 0; i < codes.size(); ++i) {
     EXPECT_TRUE(known.count(codes[i])) << codes[i];
-    if (codes[i] != 1001 && codes[i] != 1003) {
+    if (codes[i] != lxhReportAbortQuery && codes[i] != lxhReportJobEnd) {
       ASSERT_LT(i + 1, codes.size());
-      EXPECT_EQ(codes[i + 1], 1001) << "after " << codes[i] << " at " << i;
+      EXPECT_EQ(codes[i + 1], lxhReportAbortQuery) << "after " << codes[i] << " at " << i;
     }
   }
   // The steps in order: created, files checked, each document begun, read
   // and stored, the words stored, then 3002 just before 1003.
   auto first = [&](int32_t c) { return std::find(codes.begin(), codes.end(), c) - codes.begin(); };
   auto lastOf = [&](int32_t c) { return codes.rend() - std::find(codes.rbegin(), codes.rend(), c) - 1; };
-  EXPECT_LT(first(3003), first(3004));
-  EXPECT_LT(lastOf(3004), first(3007));
-  EXPECT_LT(lastOf(3009), first(4003));
-  EXPECT_LT(first(4003), first(4004));
-  EXPECT_EQ(codes[codes.size() - 3], 3002);
-  EXPECT_EQ(m.number(3007), 3);
-  EXPECT_EQ(m.number(3009), 3);
+  EXPECT_LT(first(lxhReportIndexCreated), first(lxhReportFilesListed));
+  EXPECT_LT(lastOf(lxhReportFilesListed), first(lxhReportFileBegin));
+  EXPECT_LT(lastOf(lxhReportFileDone), first(lxhReportTrackWriting));
+  EXPECT_LT(first(lxhReportTrackWriting), first(lxhReportTrackWritten));
+  EXPECT_EQ(codes[codes.size() - 3], lxhReportIndexEnd);
+  EXPECT_EQ(m.number(lxhReportFileBegin), 3);
+  EXPECT_EQ(m.number(lxhReportFileDone), 3);
   // Every stored document was begun (3007), read (3008) and stored (3009)
   // under its own name; the long one was read in several steps.
   std::string current;
   int readSteps = 0;
   for (const Messages::Seen& s : m.seen) {
-    if (s.code == 3007) {
+    if (s.code == lxhReportFileBegin) {
       current = s.fileName;
       readSteps = 0;
-    } else if (s.code == 3008) {
+    } else if (s.code == lxhReportFileProgress) {
       EXPECT_EQ(s.fileName, current);
       ++readSteps;
-    } else if (s.code == 3009) {
+    } else if (s.code == lxhReportFileDone) {
       EXPECT_EQ(s.fileName, current);
       EXPECT_GE(readSteps, current == docs + "/long.txt" ? 2 : 1) << current;
     }
@@ -754,9 +758,9 @@ TEST_F(DocumentIndexingTest, AnswersToTheAbortQuestion) {
     int documents, stored;    // 3007 and 3009 seen
     const char* summary;
   };
-  const Case cases[] = {{0, 3007, 2, 2, "Indexing completed. "},
-                        {-1, 3007, 1, 1, "Index job aborted (save)"},
-                        {-2, 3008, 1, 0, "Index job aborted (immediate)"}};
+  const Case cases[] = {{0, lxhReportFileBegin, 2, 2, "Indexing completed. "},
+                        {-1, lxhReportFileBegin, 1, 1, "Index job aborted (save)"},
+                        {-2, lxhReportFileProgress, 1, 0, "Index job aborted (immediate)"}};
   for (const Case& c : cases) {
     lxtest::TempDir fresh;
     index = fresh.file("ix");
@@ -768,28 +772,28 @@ TEST_F(DocumentIndexingTest, AnswersToTheAbortQuestion) {
     j.messages = &m;
     ASSERT_EQ(run(j), 0) << c.answer;
     EXPECT_EQ(cancelFlag, c.answer);
-    EXPECT_EQ(m.number(3007), c.documents) << c.answer;
-    EXPECT_EQ(m.number(3009), c.stored) << c.answer;
+    EXPECT_EQ(m.number(lxhReportFileBegin), c.documents) << c.answer;
+    EXPECT_EQ(m.number(lxhReportFileDone), c.stored) << c.answer;
     EXPECT_EQ(indexed, c.stored);
-    EXPECT_EQ(m.number(3002), 1);
-    EXPECT_EQ(m.seen.back().code, 1003);
+    EXPECT_EQ(m.number(lxhReportIndexEnd), 1);
+    EXPECT_EQ(m.seen.back().code, lxhReportJobEnd);
     const std::string history = lxtest::readFile(index + "/History.ix");
     EXPECT_EQ(history.find("***** "), 0u);
     EXPECT_LT(history.find(c.summary), history.find("Actions:")) << history;
     std::string begun;
     for (const Messages::Seen& s : m.seen)
-      if (s.code == 3007) begun = s.fileName;
+      if (s.code == lxhReportFileBegin) begun = s.fileName;
     if (c.answer == -2) {
       // Stopped inside the document: nothing is asked any more, its record
       // is flagged aborted, its words lead nowhere, and the next update
       // reads it again.
       size_t answeredAt = 0;
       for (size_t i = 0; i < m.seen.size(); ++i)
-        if (m.seen[i].code == 3008) {
+        if (m.seen[i].code == lxhReportFileProgress) {
           answeredAt = i + 1;
           break;
         }
-      for (size_t i = answeredAt + 1; i < m.seen.size(); ++i) EXPECT_NE(m.seen[i].code, 1001) << i;
+      for (size_t i = answeredAt + 1; i < m.seen.size(); ++i) EXPECT_NE(m.seen[i].code, lxhReportAbortQuery) << i;
       ASSERT_EQ(docCount(), 1u);
       EXPECT_TRUE(record(1).aborted);
       EXPECT_EQ(idOf(begun), 0u);
@@ -882,8 +886,8 @@ TEST_F(DocumentIndexingTest, BinaryFilesAreSkippedWhenAsked) {
       // Counted as indexed and as binary, 3011 and a log line, no record.
       EXPECT_EQ(indexed, 3);
       EXPECT_EQ(binary, 1);
-      EXPECT_EQ(m.number(3011), 1);
-      EXPECT_EQ(m.number(3009), 2);
+      EXPECT_EQ(m.number(lxhReportFileBinary), 1);
+      EXPECT_EQ(m.number(lxhReportFileDone), 2);
       EXPECT_EQ(docCount(), 2u);
       EXPECT_EQ(idOf(bin), 0u);
       EXPECT_EQ(postings("zzbinary"), "");
@@ -891,7 +895,7 @@ TEST_F(DocumentIndexingTest, BinaryFilesAreSkippedWhenAsked) {
           << indexLog();
     } else {
       EXPECT_EQ(binary, 0);
-      EXPECT_EQ(m.number(3011), 0);
+      EXPECT_EQ(m.number(lxhReportFileBinary), 0);
       EXPECT_EQ(docCount(), 3u);
       EXPECT_EQ(postings("zzbinary"), std::to_string(idOf(bin)) + ":1");
     }
@@ -1037,7 +1041,7 @@ TEST_F(DocumentIndexingTest, NamesThatWouldForgeWorkFileLinesAreProblemFiles) {
       << log;
   EXPECT_NE(log.find("File could not be accessed: \"" + docs + "/edge.txt \" in " + docs + "\n"), std::string::npos)
       << log;
-  EXPECT_EQ(m.number(3010), 2);
+  EXPECT_EQ(m.number(lxhReportFileFailed), 2);
   // No work file is left behind, and none ever held the names.
   for (const char* work : {"/CNCL.TMP", "/TOINDEX.TMP", "/FILELIST.TMP"})
     EXPECT_LT(fileSize((index + work).c_str()), 0) << work;
@@ -1131,7 +1135,7 @@ TEST_F(DocumentIndexingTest, AnImmediateStopCancelsOnlyOldVersionsThatWereReplac
   writeFileAt(docs + "/three.txt", "gamma zeta changed\n");
   writeFileAt(docs + "/two.txt", "beta delta changed again\n");
   Messages m;
-  m.code = 3009;
+  m.code = lxhReportFileDone;
   m.answer = -2;
   Job j;
   j.messages = &m;
@@ -1169,7 +1173,7 @@ TEST_F(DocumentIndexingTest, TheEnginesOwnFilesAndSpecialFilesAreNeverIndexed) {
     ASSERT_EQ(run(j), 0);  // a pipe opened would wait here for ever
     EXPECT_EQ(indexed, update == 0 ? 2 : 0) << update;
     EXPECT_EQ(inaccessible, 1) << update;
-    EXPECT_EQ(m.number(3010), 1) << update;
+    EXPECT_EQ(m.number(lxhReportFileFailed), 1) << update;
     EXPECT_NE(indexLog().find("File could not be accessed: " + pipe + " in " + docs +
                               "\n    Additional information: Not a regular file"),
               std::string::npos)
@@ -1190,7 +1194,9 @@ TEST_F(DocumentIndexingTest, TheEnginesOwnFilesAndSpecialFilesAreNeverIndexed) {
   ASSERT_EQ(run(j), 0);
   // No test format reads it: it is a problem file, not passed over.
   EXPECT_TRUE(std::any_of(m.seen.begin(), m.seen.end(),
-                          [&](const Messages::Seen& s) { return s.code == 3010 && s.fileName == users; }));
+                          [&](const Messages::Seen& s) {
+                            return s.code == lxhReportFileFailed && s.fileName == users;
+                          }));
 }
 
 TEST_F(DocumentIndexingTest, PathsTooLongAndFoldersTooDeepAreProblemFiles) {
@@ -1208,7 +1214,7 @@ TEST_F(DocumentIndexingTest, PathsTooLongAndFoldersTooDeepAreProblemFiles) {
   ASSERT_EQ(run(j), 0);
   EXPECT_EQ(indexed, 2);
   EXPECT_EQ(inaccessible, 2);
-  EXPECT_EQ(m.number(3010), 2);
+  EXPECT_EQ(m.number(lxhReportFileFailed), 2);
   const std::string log = indexLog();
   EXPECT_NE(log.find("File could not be accessed: " + tooLong + " in " + folder +
                      "\n    Additional information: The full path is 512 bytes or longer"),
@@ -1223,7 +1229,7 @@ TEST_F(DocumentIndexingTest, StoredRecordsAlwaysHaveTheirWords) {
   // merged, the second is left flagged aborted.
   {
     Messages m;
-    m.code = 3008;
+    m.code = lxhReportFileProgress;
     m.at = 2;
     m.answer = -2;
     Job j;
@@ -1245,7 +1251,7 @@ TEST_F(DocumentIndexingTest, StoredRecordsAlwaysHaveTheirWords) {
   lxtest::TempDir fresh;
   index = fresh.file("ix");
   Messages m;
-  m.diskFullAt = 3009;
+  m.diskFullAt = lxhReportFileDone;
   ASSERT_EQ(create(m), 0);
   EXPECT_EQ(cancelFlag, -2);
   ASSERT_EQ(docCount(), 1u);
@@ -1268,7 +1274,7 @@ TEST_F(DocumentIndexingTest, AnUpdateThatDiesIsRepairedByTheNextOne) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     Messages m;
-    m.dieAt = 3009;  // the first new document stored, its words not yet
+    m.dieAt = lxhReportFileDone;  // the first new document stored, its words not yet
     Job j;
     j.messages = &m;
     j.concurrent = true;  // readers may use the index meanwhile
@@ -1303,7 +1309,7 @@ TEST_F(DocumentIndexingTest, AnUpdateThatDiesWithoutConcurrentAccessLeavesTheInd
   ASSERT_GE(child, 0);
   if (child == 0) {
     Messages m;
-    m.dieAt = 3009;
+    m.dieAt = lxhReportFileDone;
     Job j;
     j.messages = &m;
     run(j);
@@ -1448,7 +1454,7 @@ TEST_F(DocumentIndexingTest, AContainerStoppedPartWayIsReadAgainByTheNextUpdate)
   docs = dir.file("boxes");
   const std::string box = dir.write("boxes/pack.lxb", "LXBOX\na.txt|0|heron\nb.txt|0|egret\nc.txt|0|stork\n");
   Messages m;
-  m.code = 3009;  // stop and keep what is done after the first item
+  m.code = lxhReportFileDone;  // stop and keep what is done after the first item
   m.answer = -1;
   ASSERT_EQ(create(m), 0);
   EXPECT_EQ(cancelFlag, -1);
@@ -1482,8 +1488,8 @@ TEST_F(DocumentIndexingTest, AnUpdateWhoseEveryDocumentFailsStillTellsOfEach) {
   ASSERT_EQ(create(m), 0);
   EXPECT_EQ(indexed, 0);
   EXPECT_EQ(inaccessible, 2);
-  EXPECT_EQ(m.number(3010), 2);
-  EXPECT_EQ(m.number(3002), 1);
+  EXPECT_EQ(m.number(lxhReportFileFailed), 2);
+  EXPECT_EQ(m.number(lxhReportIndexEnd), 1);
   EXPECT_EQ(docCount(), 0u);
   const std::string log = indexLog();
   EXPECT_NE(log.find("File could not be accessed: " + a + " in " + docs), std::string::npos) << log;
@@ -1515,8 +1521,8 @@ TEST_F(DocumentIndexingTest, WhatADataSourceCannotReachIsReported) {
   EXPECT_NE(indexLog().find("File could not be accessed: /mem/huge.log in /mem\n    Additional information: " + why),
             std::string::npos)
       << indexLog();
-  EXPECT_EQ(m.number(3010), 1);
-  EXPECT_EQ(m.number(3009), 1);  // and it is stored
+  EXPECT_EQ(m.number(lxhReportFileFailed), 1);
+  EXPECT_EQ(m.number(lxhReportFileDone), 1);  // and it is stored
   EXPECT_EQ(inaccessible, 0);
 }
 
@@ -1597,8 +1603,8 @@ TEST_F(DocumentIndexingTest, ReadingAheadCallsTheHostOnlyOnTheJobsThread) {
   size_t begun = 0, stored = 0;
   for (size_t i = 0; i < m.seen.size(); ++i) {
     if (m.seen[i].fileName != posting) continue;
-    if (m.seen[i].code == 3007) begun = i;
-    if (m.seen[i].code == 3009) stored = i;
+    if (m.seen[i].code == lxhReportFileBegin) begun = i;
+    if (m.seen[i].code == lxhReportFileDone) stored = i;
   }
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].first, "$I posted while reading block 2000");
@@ -1607,7 +1613,7 @@ TEST_F(DocumentIndexingTest, ReadingAheadCallsTheHostOnlyOnTheJobsThread) {
   EXPECT_LT(posted[0].second, stored);
   int before = 0, after = 0;
   for (size_t i = begun; i < stored; ++i)
-    if (m.seen[i].code == 3008) ++(i < posted[0].second ? before : after);
+    if (m.seen[i].code == lxhReportFileProgress) ++(i < posted[0].second ? before : after);
   EXPECT_GE(before, 2);
   EXPECT_GE(after, 1);
 
@@ -1632,12 +1638,12 @@ TEST_F(DocumentIndexingTest, AFailureWhileReadingAheadIsAProblemFileAndTheJobGoe
   std::string problem;
   for (const Messages::Seen& s : m.seen) {
     if (s.fileName != late) continue;
-    if (s.code == 3008) {
+    if (s.code == lxhReportFileProgress) {
       EXPECT_TRUE(problem.empty());
       ++progress;
     }
-    if (s.code == 3009) ++stored;
-    if (s.code == 3010) problem = s.info;
+    if (s.code == lxhReportFileDone) ++stored;
+    if (s.code == lxhReportFileFailed) problem = s.info;
   }
   EXPECT_GE(progress, 2);
   EXPECT_EQ(stored, 0);
@@ -1666,7 +1672,7 @@ TEST_F(DocumentIndexingTest, AnImmediateStopWhileReadingAheadStopsAtOnce) {
   const std::string path = docs + "/long.txt";
   writeFileAt(path, wordLines("w", 30000, 5));
   Messages m;
-  m.code = 3008;
+  m.code = lxhReportFileProgress;
   m.about = path;
   m.at = 3;
   m.answer = -2;
@@ -1676,11 +1682,12 @@ TEST_F(DocumentIndexingTest, AnImmediateStopWhileReadingAheadStopsAtOnce) {
   size_t answeredAt = 0;
   int steps = 0;
   for (size_t i = 0; i < m.seen.size(); ++i)
-    if (m.seen[i].code == 3008 && m.seen[i].fileName == path && ++steps == 3) answeredAt = i + 1;
+    if (m.seen[i].code == lxhReportFileProgress && m.seen[i].fileName == path && ++steps == 3) answeredAt = i + 1;
   ASSERT_GT(answeredAt, 0u);
   for (size_t i = answeredAt + 1; i < m.seen.size(); ++i) {
-    EXPECT_NE(m.seen[i].code, 1001) << i;
-    EXPECT_FALSE(m.seen[i].code == 3008 || m.seen[i].code == 3009) << i << " " << m.seen[i].code;
+    EXPECT_NE(m.seen[i].code, lxhReportAbortQuery) << i;
+    EXPECT_FALSE(m.seen[i].code == lxhReportFileProgress || m.seen[i].code == lxhReportFileDone)
+        << i << " " << m.seen[i].code;
   }
   EXPECT_EQ(idOf(path), 0u);
   bool aborted = false;
@@ -1751,10 +1758,10 @@ TEST_F(DocumentIndexingTest, AFileReadAheadReportsItsProgressAsOneReadOnTheJobsT
     std::vector<std::vector<int32_t>> out;
     bool in = false;
     for (const Messages::Seen& s : m.seen) {
-      if (s.code == 3007) in = s.fileName == name;
+      if (s.code == lxhReportFileBegin) in = s.fileName == name;
       if (!in) continue;
       out.push_back({s.code, s.wordCount, s.bytesDone, s.percentDone});
-      if (s.code == 3009) break;
+      if (s.code == lxhReportFileDone) break;
     }
     return out;
   };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "API/lxh_report_codes.h"
 #include "INDEX/index_job.h"
 #include "IO/open_mode.h"
 #include "OBJECTS/debug_log.h"
@@ -284,7 +285,7 @@ void Merge::publishProgress(const char* word) {
   info.wordsInIndex = keyFile_->getKeyCount(kkWord);
   info.mergePercentDone = std::min(100, percent(wordsMerged_, wordsToMerge_));
   job_->progress().computePercent();
-  job_->reportProgress(3012);
+  job_->reportProgress(lxhReportMergeProgress);
   job_->isDiskFull();
   if (debugLogIsActive()) {
     XString s(1024);
@@ -332,7 +333,7 @@ int Merge::merge() {
     savedStep = info.step;
     info.step = ixStepMerging;
     job_->progress().computePercent();
-    job_->reportProgress(3012);
+    job_->reportProgress(lxhReportMergeProgress);
   }
 
   heap_.init(heapSlots_, kMaxTracks, &Merge::compareTracks, this);
@@ -412,7 +413,7 @@ int Merge::merge() {
     info.mergePercentDone = 100;
     info.step = savedStep;
     job_->progress().computePercent();
-    job_->reportProgress(3012);
+    job_->reportProgress(lxhReportMergeProgress);
   }
   reset();
   debugLog("Merge... Done");

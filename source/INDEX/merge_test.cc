@@ -310,7 +310,7 @@ TEST_F(MergeTest, IdsOutOfOrderFailTheTrackInsteadOfEndingTheProcess) {
 
 TEST_F(MergeTest, AnImmediateStopDuringTheMergeStillMergesEveryWord) {
   lxhIndexJob record;
-  record.pReportCallBack = [](void*, ReportMessage* m) -> int32_t { return m->code == 1001 ? -2 : 0; };
+  record.pReportCallBack = [](void*, ReportMessage* m) -> int32_t { return m->code == lxhReportAbortQuery ? -2 : 0; };
   CIndexJob job(record);
   Merge stopped(&keys, &refs, &job);
   ASSERT_EQ(stopped.openFileBuffer(dir.file("M2.IX").c_str(), 0), 0);

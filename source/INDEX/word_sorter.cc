@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "API/lxh_report_codes.h"
 #include "INDEX/index_job.h"
 #include "INDEX/merge.h"
 #include "INDEX/text_db.h"
@@ -318,7 +319,7 @@ void XWordSorter::writeTrack() {
   if (job_ != nullptr) {
     savedStep = job_->progress().info.step;
     job_->progress().info.step = ixStepStoringWords;
-    job_->reportProgress(4003);
+    job_->reportProgress(lxhReportTrackWriting);
   }
   sorter_.writeTrack(merge_.get());
   if (merge_->failed()) {
@@ -326,7 +327,7 @@ void XWordSorter::writeTrack() {
     if (job_ != nullptr) job_->reportError(0, "$E Error writing merge track -- indexing stopped.");
   }
   if (job_ != nullptr) {
-    job_->reportProgress(4004);
+    job_->reportProgress(lxhReportTrackWritten);
     job_->progress().info.step = savedStep;
     job_->isDiskFull();
   }

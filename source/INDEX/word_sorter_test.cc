@@ -85,9 +85,9 @@ TEST(XWordSorterTest, ManyTracksMergedIntoTheIndex) {
   // Each track is announced and reported written; the merge reports 3012.
   int starts = 0, ends = 0, merges = 0;
   for (int32_t c : gCodes) {
-    starts += c == 4003;
-    ends += c == 4004;
-    merges += c == 3012;
+    starts += c == lxhReportTrackWriting;
+    ends += c == lxhReportTrackWritten;
+    merges += c == lxhReportMergeProgress;
   }
   EXPECT_EQ(starts, ends);
   EXPECT_GT(starts, 1);

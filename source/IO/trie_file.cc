@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "IO/file.h"
+#include "IO/open_mode.h"
 #include "IO/trie_record.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/error_message.h"
@@ -124,9 +125,9 @@ int32_t TrieFile::create(const char* name, int32_t keyLengthLimit) {
   mode_ = 0;
   if (!cache_.isComplete()) return userChannel().postNumbered(112);
   cache_.reset();
-  if (file_.open(name, 7) < 0) return -1;
+  if (file_.open(name, kOpenRead | kOpenWrite | kOpenCreate) < 0) return -1;
   name_ = name;
-  mode_ = 7;
+  mode_ = kOpenRead | kOpenWrite | kOpenCreate;
   current_ = 0;
   lastInsert_ = 0;
   sweeping_ = false;
@@ -185,7 +186,7 @@ int32_t TrieFile::open(const char* name, uint32_t mode) {
   sweeping_ = false;
   if (file_.open(name, mode) < 0) {
     XString line(1024);
-    line << "   Open " << name << ((mode & 2) ? " rw" : " ro") << " failed, error = ";
+    line << "   Open " << name << ((mode & kOpenWrite) ? " rw" : " ro") << " failed, error = ";
     line.appendLong(file_.lastError());
     line << " GetLastError = ";
     line.appendLong(errno);
@@ -222,7 +223,7 @@ int32_t TrieFile::open(const char* name, uint32_t mode) {
 
 void TrieFile::close() {
   if (mode_ == 0) return;
-  if ((mode_ & (2 | 4)) && !cache_.isDamaged()) {
+  if ((mode_ & (kOpenWrite | kOpenCreate)) && !cache_.isDamaged()) {
     cache_.flushAll();
     writeHeader();
   }
@@ -572,7 +573,7 @@ int32_t TrieFile::moveIntoPrevious(uint32_t leafId, int32_t limit, int32_t minBy
 int32_t TrieFile::insert(const void* key, int32_t length, const uint8_t* info, uint8_t* oldInfo) {
   // A file open for reading only would lose the change at close, and a
   // damaged one is not written at all.
-  if ((mode_ & (2 | 4)) == 0 || cache_.isDamaged()) return -1;
+  if ((mode_ & (kOpenWrite | kOpenCreate)) == 0 || cache_.isDamaged()) return -1;
   if (length < 0 || length > kTrieMaxKey) {
     return internalChannel().post("ERROR Invalid key in TrieLeafNode");
   }

@@ -21,7 +21,6 @@ namespace {
 constexpr const char* kSource = "IO/VLRFILE";
 constexpr uint8_t kDataSignature[10] = {0xFF, 'K', 'W', 'Z', '-', 'V', 'L', 'R', 'D', 0};
 constexpr uint8_t kIndexSignature[10] = {0xFF, 'K', 'W', 'Z', '-', 'V', 'L', 'R', 'I', 0};
-constexpr int32_t kFixedHeader = 54;
 
 // The frame of one object: type and stored size.
 void writeFrame(IOBuffer& f, uint8_t type, uint32_t size) {
@@ -63,7 +62,7 @@ int32_t vlrRecordIndex::open(const char* name, uint32_t mode) {
   std::memset(header_, 0, sizeof header_);
   file_.seek(0);
   file_.read(header_, 256);
-  if (std::memcmp(header_, kIndexSignature, sizeof kIndexSignature) != 0 && (mode & (2 | 4)) == 0) {
+  if (std::memcmp(header_, kIndexSignature, sizeof kIndexSignature) != 0 && (mode & (kOpenWrite | kOpenCreate)) == 0) {
     file_.close();
     return -1;
   }
@@ -73,7 +72,7 @@ int32_t vlrRecordIndex::open(const char* name, uint32_t mode) {
 
 void vlrRecordIndex::close() {
   if (mode_ == 0) return;
-  if (mode_ & 2) {
+  if (mode_ & kOpenWrite) {
     uint8_t head[14] = {};
     std::memcpy(head, kIndexSignature, sizeof kIndexSignature);
     file_.seek(0);
@@ -230,13 +229,13 @@ vlrFile::~vlrFile() { close(); }
 
 void vlrFile::resetHeader() {
   header_ = vlrHeader();
-  firstRecordPos_ = 1078;
+  firstRecordPos_ = vlrHeaderSize(0);
 }
 
 int32_t vlrFile::readHeader() {
-  uint8_t fixed[kFixedHeader] = {};
+  uint8_t fixed[vlrFixedHeaderSize] = {};
   seekTo(0);
-  file_->read(fixed, kFixedHeader);
+  file_->read(fixed, vlrFixedHeaderSize);
   if (std::memcmp(fixed, kDataSignature, sizeof kDataSignature) != 0) return -1;
   int32_t fields = lx::getI16(fixed + 52);
   // A field count the header cannot hold means the file is damaged.
@@ -249,20 +248,20 @@ int32_t vlrFile::readHeader() {
   header_.reserved32 = lx::getU32(fixed + 48);
   header_.fieldCount = static_cast<int16_t>(fields);
   for (int32_t i = 0; i < fields; ++i) {
-    uint8_t d[32];
-    file_->read(d, 32);
+    uint8_t d[vlrFieldDescriptorSize];
+    file_->read(d, vlrFieldDescriptorSize);
     header_.fields[i].type = static_cast<char>(d[0]);
     std::memcpy(header_.fields[i].name, d + 4, 28);
     header_.fields[i].name[27] = 0;
   }
   file_->read(header_.userArea, vlrUserAreaSize);
-  firstRecordPos_ = 1078 + 32 * header_.fieldCount;
+  firstRecordPos_ = vlrHeaderSize(header_.fieldCount);
   return 0;
 }
 
 void vlrFile::writeHeader() {
   if (file_ == nullptr) return;
-  uint8_t fixed[kFixedHeader] = {};
+  uint8_t fixed[vlrFixedHeaderSize] = {};
   std::memcpy(fixed, kDataSignature, sizeof kDataSignature);
   std::memcpy(fixed + 10, header_.title, 32);
   lx::putU16(fixed + 42, header_.reserved16);
@@ -270,13 +269,13 @@ void vlrFile::writeHeader() {
   lx::putU32(fixed + 48, header_.reserved32);
   lx::putI16(fixed + 52, header_.fieldCount);
   seekTo(0);
-  file_->write(fixed, kFixedHeader);
+  file_->write(fixed, vlrFixedHeaderSize);
   for (int32_t i = 0; i < header_.fieldCount; ++i) {
-    uint8_t d[32] = {};
+    uint8_t d[vlrFieldDescriptorSize] = {};
     d[0] = static_cast<uint8_t>(header_.fields[i].type);
     std::memcpy(d + 4, header_.fields[i].name, 28);
     d[31] = 0;
-    file_->write(d, 32);
+    file_->write(d, vlrFieldDescriptorSize);
   }
   file_->write(header_.userArea, vlrUserAreaSize);
 }
@@ -294,7 +293,7 @@ int32_t vlrFile::openFile(const char* name, uint32_t mode, bool withIndex) {
   useIndex_ = withIndex;
   int32_t header = readHeader();
   if (header < 0) {
-    bool fresh = header == -1 && (mode & 2) && (mode & 4) && file_->getLength() == 0;
+    bool fresh = header == -1 && (mode & kOpenWrite) && (mode & kOpenCreate) && file_->getLength() == 0;
     if (!fresh) {
       XString text(1024);
       text << "VlrFile Error -- bad header in " << name;
@@ -308,7 +307,7 @@ int32_t vlrFile::openFile(const char* name, uint32_t mode, bool withIndex) {
     resetHeader();
     writeHeader();
   }
-  firstRecordPos_ = 1078 + 32 * header_.fieldCount;
+  firstRecordPos_ = vlrHeaderSize(header_.fieldCount);
   bool refused = false;
   if (header_.recordCount < 0) refused = damaged("negative record count", 44) < 0;
   if (useIndex_ && !refused) {
@@ -365,7 +364,7 @@ void vlrFile::close() {
     return;
   }
   if (useIndex_) index_.close();
-  if ((mode_ & 2) && !damaged_) writeHeader();
+  if ((mode_ & kOpenWrite) && !damaged_) writeHeader();
   file_->close();
   file_ = nullptr;
   ownsFile_ = false;
@@ -377,7 +376,7 @@ void vlrFile::defineFields(const uint8_t* list) {
   clearRecord();
   resetHeader();
   int32_t i = 0;
-  for (const uint8_t* d = list; d && d[0] != 0; d += 32) {
+  for (const uint8_t* d = list; d && d[0] != 0; d += vlrFieldDescriptorSize) {
     checkAssertion(i < vlrMaxFields, kSource, __LINE__, "i < vlrMaxFields");
     if (i >= vlrMaxFields) break;
     char name[28];
@@ -390,7 +389,7 @@ void vlrFile::defineFields(const uint8_t* list) {
   }
   header_.fieldCount = static_cast<int16_t>(i);
   writeHeader();
-  firstRecordPos_ = 1078 + 32 * header_.fieldCount;
+  firstRecordPos_ = vlrHeaderSize(header_.fieldCount);
 }
 
 int32_t vlrFile::addField(const char* name, char type) {
@@ -400,10 +399,10 @@ int32_t vlrFile::addField(const char* name, char type) {
   d.type = (type >= 'a' && type <= 'z') ? static_cast<char>(type - 'a' + 'A') : type;
   std::strncpy(d.name, name ? name : "", 27);
   ++header_.fieldCount;
-  firstRecordPos_ = 1078 + 32 * header_.fieldCount;
+  firstRecordPos_ = vlrHeaderSize(header_.fieldCount);
   // The header grows: it is written now, so that the first record goes
   // after it rather than under it.
-  if (file_ != nullptr && (mode_ & 2)) writeHeader();
+  if (file_ != nullptr && (mode_ & kOpenWrite)) writeHeader();
   return header_.fieldCount - 1;
 }
 

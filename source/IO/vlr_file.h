@@ -47,6 +47,14 @@ class StringList;
 class XString;
 
 constexpr int32_t vlrUserAreaSize = 1024;
+constexpr int32_t vlrFixedHeaderSize = 54;      // signature to field count
+constexpr int32_t vlrFieldDescriptorSize = 32;  // one field descriptor
+
+// Bytes of a data file's header: where its first object begins.
+constexpr int32_t vlrHeaderSize(int32_t fieldCount) {
+  return vlrFixedHeaderSize + vlrFieldDescriptorSize * fieldCount + vlrUserAreaSize;
+}
+static_assert(vlrHeaderSize(0) == 1078, "1078 + 32 x fields bytes");
 constexpr uint8_t vlrRecordObject = 'R';
 constexpr uint8_t vlrNamedObject = 'O';
 

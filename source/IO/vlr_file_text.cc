@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "IO/io_file.h"
+#include "IO/open_mode.h"
 #include "IO/vlr_file.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/delimited_text.h"
@@ -131,16 +132,16 @@ void vlrFile::exportText(const char* fileName) {
 
 void vlrFile::importText(const char* fileName) {
   IOFile in;
-  if (in.open(fileName, 1) < 0) return;
+  if (in.open(fileName, kOpenRead) < 0) return;
   clear();
   DelimitedText line(kLineCapacity, ',', '"');
   XString value(kLineCapacity);
   if (in.getline(line) < 0) return;
 
-  std::vector<uint8_t> list(32 * (vlrMaxFields + 1), 0);
+  std::vector<uint8_t> list(vlrFieldDescriptorSize * (vlrMaxFields + 1), 0);
   int32_t fields = 0;
   while (fields < vlrMaxFields && line.takeField(value) == 0) {
-    uint8_t* d = list.data() + 32 * fields;
+    uint8_t* d = list.data() + vlrFieldDescriptorSize * fields;
     const char* t = value.text();
     const char* name = t;
     char type = 'T';
@@ -155,7 +156,7 @@ void vlrFile::importText(const char* fileName) {
   }
   defineFields(list.data());
   // Rebuilding: nothing of an older content stays behind the new header.
-  if (file_ != nullptr && (mode_ & 2)) file_->setLength(firstRecordPos_);
+  if (file_ != nullptr && (mode_ & kOpenWrite)) file_->setLength(firstRecordPos_);
 
   while (in.getline(line) >= 0 && line.length() >= 4) {
     clearRecord();

@@ -105,7 +105,7 @@ void DebugLog::writeLine(const char* text) {
     DFile::write(outputLine_.text(), outputLine_.length());
     if (reopenAfterNewline_ && outputLine_.text()[0] == '\n') {
       DFile::close();
-      if (DFile::open(path_.text(), 1030) == 0) seek(length());
+      if (DFile::open(path_.text(), kOpenWrite | kOpenCreate | kOpenShared) == 0) seek(length());
     }
   }
   if (debuggerCopy_) std::fputs(outputLine_.text(), stderr);

@@ -38,10 +38,10 @@ void listDirectory(DString& out, const char* title, const char* directory, const
     if (e.system) line.appendText("(sys)");
     if (probe) {
       DFile f;
-      line.appendText(f.open(it.getName().text(), 1) == 0 ? " read access" : " read denied");
+      line.appendText(f.open(it.getName().text(), kOpenRead) == 0 ? " read access" : " read denied");
       f.close();
       DFile g;
-      line.appendText(g.open(it.getName().text(), 3) == 0 ? " write access" : " write denied");
+      line.appendText(g.open(it.getName().text(), kOpenRead | kOpenWrite) == 0 ? " write access" : " write denied");
       g.close();
     }
     out.appendText(line.text()).appendText("\n");

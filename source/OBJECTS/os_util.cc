@@ -106,7 +106,7 @@ int32_t fileSize(const char* path) {
 
 int touchFile(const char* path) {
   File f;
-  if (f.open(path, 7) != 0) return -1;
+  if (f.open(path, kOpenRead | kOpenWrite | kOpenCreate) != 0) return -1;
   DateTime now;
   now.setNow();
   f.setModifiedTime(now);
@@ -118,7 +118,7 @@ void accessReport(DString& out, const char* path) {
   out.appendText("Checking access rights for file \"").appendText(path ? path : "");
   out.appendText("\"\n");
   File f;
-  if (f.open(path, 1) == 0) {
+  if (f.open(path, kOpenRead) == 0) {
     out.appendText("Access OK");
     f.close();
   } else {

@@ -28,7 +28,6 @@
 
 namespace {
 
-constexpr int32_t kMsgSearching = 2003;
 constexpr int32_t kBinarySkipped = 204;
 constexpr int32_t kBlocksPerPoll = 500;
 
@@ -174,7 +173,7 @@ int FileScanner::run() {
       const std::string path = trimmed(line);
       if (path.empty()) continue;
       ++i;
-      ReportMessage message(kMsgSearching);
+      ReportMessage message(lxhReportSearching);
       message.word1 = i;
       message.word2 = n;
       message.word3 = reinterpret_cast<intptr_t>(path.c_str());

@@ -6,6 +6,7 @@
 
 #include "API/lxh_error_handler.h"
 #include "API/lxh_job_records.h"
+#include "API/lxh_report_codes.h"
 #include "API/user_options.h"
 #include "IMPORT/alphabet.h"
 #include "INDEX/text_db.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr int32_t kMsgSearching = 2003;
 constexpr int32_t kErrNoIndex = 1;
 constexpr int32_t kErrMemory = 112;
 constexpr int32_t kErrMaxWords = 137;
@@ -82,7 +82,7 @@ IndexSearch::~IndexSearch() = default;
 
 int IndexSearch::open() {
   lxhSearchJob* job = searcher_->job();
-  if (index_->openAt(folder_.c_str(), TextDB::kRead, 224) != 0) {
+  if (index_->openAt(folder_.c_str(), TextDB::kRead, ixfRefs | ixfInfo | ixfDocFile) != 0) {
     index_->reportOpenError(job->errorHandler, true);
     return -1;
   }
@@ -94,7 +94,7 @@ int IndexSearch::open() {
   }
   debugLog("IndexSearch::doSearch() 2");
   index_->open(TextDB::kRead, ixfNoise);
-  searcher_->sendStatus(kMsgSearching, 0, 0, reinterpret_cast<intptr_t>(indexName_.c_str()));
+  searcher_->sendStatus(lxhReportSearching, 0, 0, reinterpret_cast<intptr_t>(indexName_.c_str()));
   return 0;
 }
 

@@ -17,7 +17,7 @@ struct Caller {
 
 int32_t reportCallback(void* data, ReportMessage* message) {
   auto* caller = static_cast<Caller*>(data);
-  if (message->code != 1001 || message->word1 || message->word2 || message->word3 ||
+  if (message->code != lxhReportAbortQuery || message->word1 || message->word2 || message->word3 ||
       message->word4) {
     ++caller->otherCodes;
     return 0;
@@ -31,7 +31,7 @@ int32_t reportCallback(void* data, ReportMessage* message) {
 int pollJob(void* job) {
   auto* header = static_cast<lxhSearchJob*>(job);
   if (!header->pReportCallBack) return header->abortState;
-  ReportMessage message(1001);
+  ReportMessage message(lxhReportAbortQuery);
   header->abortState = header->pReportCallBack(header->pReportData, &message);
   return header->abortState;
 }

@@ -43,7 +43,7 @@ struct Seen {
 };
 
 int32_t onMessage(void* data, ReportMessage* m) {
-  if (m->code != 2004) return 0;
+  if (m->code != lxhReportFound) return 0;
   auto* seen = static_cast<Seen*>(data);
   Found f;
   auto* item = reinterpret_cast<lxhSearchNotificationItem*>(m->word2);

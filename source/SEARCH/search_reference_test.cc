@@ -293,7 +293,7 @@ struct Answer {
 constexpr int32_t kNoFilesRetrieved = 122;
 
 int32_t collect(void* data, ReportMessage* m) {
-  if (m->code != 2004) return 0;
+  if (m->code != lxhReportFound) return 0;
   auto* answer = static_cast<Answer*>(data);
   answer->counts.push_back(static_cast<int32_t>(m->word1));
   const auto* item = reinterpret_cast<const lxhSearchNotificationItem*>(m->word2);

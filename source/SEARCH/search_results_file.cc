@@ -8,6 +8,7 @@
 #include <string>
 
 #include "IMPORT/container_path.h"
+#include "IO/open_mode.h"
 #include "IO/vlr_sorter.h"
 #include "OBJECTS/ansi_text_decoder.h"
 #include "OBJECTS/case_tables.h"
@@ -64,7 +65,7 @@ int32_t SearchResultsFile::create(const char* name) {
   header.reset();
   if (!name || !*name) return -1;
   removeFile(name);
-  return open(name, 7);
+  return open(name, kOpenRead | kOpenWrite | kOpenCreate);
 }
 
 int32_t SearchResultsFile::open(const char* name, uint32_t mode) {
@@ -73,7 +74,7 @@ int32_t SearchResultsFile::open(const char* name, uint32_t mode) {
     return -1;
   }
   openMode_ = mode;
-  if (!(mode & 2) || !(mode & 4)) return readHeader();
+  if (!(mode & kOpenWrite) || !(mode & kOpenCreate)) return readHeader();
   item.defineFields(*this);
   setTitle(kTitle);
   header.reset();
@@ -81,13 +82,13 @@ int32_t SearchResultsFile::open(const char* name, uint32_t mode) {
 }
 
 int32_t SearchResultsFile::attach(IOBuffer* buffer) {
-  openMode_ = 1;
+  openMode_ = kOpenRead;
   if (vlrFile::attach(buffer) != 0) return -1;
   return readHeader();
 }
 
 void SearchResultsFile::close() {
-  if (isOpen() && (openMode_ & 6)) writeHeader();
+  if (isOpen() && (openMode_ & (kOpenWrite | kOpenCreate))) writeHeader();
   vlrFile::close();
 }
 
@@ -284,7 +285,7 @@ int32_t SearchResultsFile::sort(int32_t sortKey, int32_t direction) {
   int32_t copied = -1;
   {
     SearchResultsFile check;
-    if (check.open(work.text(), 1) == 0) {
+    if (check.open(work.text(), kOpenRead) == 0) {
       copied = 0;
       for (int32_t r = check.readFirstItem(); r == 0; r = check.readNextItem()) ++copied;
       if (copied != check.getRecordCount()) copied = -1;

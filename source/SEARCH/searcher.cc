@@ -9,6 +9,7 @@
 
 #include "API/lexhound_instance.h"
 #include "API/lxh_error_handler.h"
+#include "API/lxh_report_codes.h"
 #include "API/lxh_search_notification_item.h"
 #include "API/user_options.h"
 #include "IMPORT/alphabet.h"
@@ -42,12 +43,6 @@ lx::LiveSet& liveSearchers() {
   return *live;
 }
 
-constexpr int32_t kMsgAbortPoll = 1001;
-constexpr int32_t kMsgJobEnd = 1003;
-constexpr int32_t kMsgSearchBegin = 2001;
-constexpr int32_t kMsgSearchEnd = 2002;
-constexpr int32_t kMsgSearching = 2003;
-constexpr int32_t kMsgFound = 2004;
 constexpr int32_t kErrNoFilesRetrieved = 122;
 constexpr int32_t kQuestionSearchLimit = 161;
 
@@ -63,17 +58,17 @@ void logReportMessage(const lxhSearchJob& job, const ReportMessage& m) {
   if (!debugLogIsActive()) return;
   std::string line;
   switch (m.code) {
-    case kMsgSearchBegin:
+    case lxhReportSearchBegin:
       line = std::string("Starting search for ") + (job.request2 ? job.request2 : job.request);
       break;
-    case kMsgSearching:
+    case lxhReportSearching:
       line = std::string("Searching in ") + (m.word1 == 0 ? "index " : "file ") +
              (m.word3 ? reinterpret_cast<const char*>(m.word3) : "");
       if (m.word2 != 0)
         line += "       (Files to search: " + std::to_string(m.word2) + "  Files searched: " +
                 std::to_string(m.word1) + ")";
       break;
-    case kMsgFound:
+    case lxhReportFound:
       line = std::string("Found: ") + (m.word3 ? reinterpret_cast<const char*>(m.word3) : "") + " " +
              std::to_string(m.word1) + " hits ";
       break;
@@ -149,7 +144,7 @@ void Searcher::sendMessage(ReportMessage& message) {
   const lxhReportCallback callback = job->pReportCallBack;
   if (!callback) return;
   callback(job->pReportData, &message);
-  if (message.code != kMsgJobEnd && checker_) {
+  if (message.code != lxhReportJobEnd && checker_) {
     // A poll at once.
     checker_->callCount = checker_->pollInterval;
     checkAbortSlow();
@@ -186,7 +181,7 @@ int Searcher::beginSearch() {
   job_->fileCount = 0;
   job_->hitCount = 0;
   if (isBlank(job_->request2) && isBlank(job_->fileConditions)) return -1;
-  ReportMessage begin(kMsgSearchBegin);
+  ReportMessage begin(lxhReportSearchBegin);
   begin.word4 = reinterpret_cast<intptr_t>(job_);
   sendMessage(begin);
   if (parseRequest(lx::defaultAlphabet()) != 0) return -1;
@@ -235,13 +230,13 @@ int16_t Searcher::doSearch(lxhSearchJob& job) {
   checkDiagnosticRequest();
   if (job.action.searchIndexes) searchIndexes(job.indexesToSearch);
   if (job.action.searchFiles && checkAbort() == 0) searchFiles();
-  sendStatus(kMsgSearchEnd, 0, 0, 0);
+  sendStatus(lxhReportSearchEnd, 0, 0, 0);
   if (job.fileCount == 0 && checker_->checkAbort() == 0) {
     ErrorMessage message(kErrNoFilesRetrieved);
     message.report(job.errorHandler, true);
   }
   const int finished = writer_->finish();
-  sendStatus(kMsgJobEnd, 0, 0, 0);
+  sendStatus(lxhReportJobEnd, 0, 0, 0);
   theStateStack().pop();
   // What went wrong outside an index search is reported here.
   if (!faulted_ && reportJobFaults(faults, job.errorHandler, "") != 0) faulted_ = true;
@@ -305,7 +300,7 @@ int32_t Searcher::writeFound(RetrDocInfo& doc) {
   job_->hitCount += static_cast<int32_t>(doc.HitCount);
   job_->fileCount += 1;
   if (job_->searchFlags & lxhSearchJob::lxhSearchDelayDocInfo) {
-    ReportMessage found(kMsgFound);
+    ReportMessage found(lxhReportFound);
     found.word1 = static_cast<intptr_t>(doc.HitCount);
     found.word3 = reinterpret_cast<intptr_t>(doc.FileName.text());
     found.word4 = reinterpret_cast<intptr_t>(doc.DisplayName.length() ? doc.DisplayName.text() : doc.FileName.text());
@@ -332,7 +327,7 @@ int32_t Searcher::sendFound(RetrDocInfo& doc) {
       std::snprintf(address, sizeof address, "%p", static_cast<void*>(&item));
       debugLogString("Search notification item handle:", address);
     }
-    ReportMessage found(kMsgFound);
+    ReportMessage found(lxhReportFound);
     found.word1 = static_cast<intptr_t>(doc.HitCount);
     found.word2 = reinterpret_cast<intptr_t>(&item);
     found.word3 = reinterpret_cast<intptr_t>(doc.FileName.text());
@@ -341,7 +336,7 @@ int32_t Searcher::sendFound(RetrDocInfo& doc) {
   } else {
     // No callback to hand an item to (the search runs into a result set
     // or a file): the message is only logged.
-    ReportMessage found(kMsgFound);
+    ReportMessage found(lxhReportFound);
     found.word1 = static_cast<intptr_t>(doc.HitCount);
     found.word3 = reinterpret_cast<intptr_t>(doc.FileName.text());
     sendMessage(found);

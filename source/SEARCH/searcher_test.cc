@@ -128,11 +128,11 @@ class SearcherTest : public ::testing::Test {
   static int32_t record(void* data, ReportMessage* m) {
     auto* seen = static_cast<Seen*>(data);
     seen->codes.push_back(m->code);
-    if (m->code == 1001) {
+    if (m->code == lxhReportAbortQuery) {
       ++seen->polls;
       return (seen->pollsBeforeStop >= 0 && seen->polls > seen->pollsBeforeStop) ? seen->abortAnswer : 0;
     }
-    if (m->code == 2004) {
+    if (m->code == lxhReportFound) {
       std::string name = reinterpret_cast<const char*>(m->word3);
       seen->found.push_back(name);
       seen->hitCounts.push_back(static_cast<int32_t>(m->word1));
@@ -157,7 +157,7 @@ class SearcherTest : public ::testing::Test {
   static std::vector<int32_t> withoutPolls(const std::vector<int32_t>& codes) {
     std::vector<int32_t> out;
     for (int32_t c : codes)
-      if (c != 1001) out.push_back(c);
+      if (c != lxhReportAbortQuery) out.push_back(c);
     return out;
   }
 
@@ -191,15 +191,15 @@ TEST_F(SearcherTest, AndOrAndTheMessageSequence) {
     EXPECT_EQ(seen.found, c.found) << c.request;
     EXPECT_EQ(r, c.found.empty() ? -1 : 0) << c.request;
     EXPECT_EQ(int32_t{job.fileCount}, static_cast<int32_t>(c.found.size()));
-    std::vector<int32_t> expect = {2001, 2003};
-    for (size_t i = 0; i < c.found.size(); ++i) expect.push_back(2004);
-    expect.push_back(2002);
-    expect.push_back(1003);
+    std::vector<int32_t> expect = {lxhReportSearchBegin, lxhReportSearching};
+    for (size_t i = 0; i < c.found.size(); ++i) expect.push_back(lxhReportFound);
+    expect.push_back(lxhReportSearchEnd);
+    expect.push_back(lxhReportJobEnd);
     EXPECT_EQ(withoutPolls(seen.codes), expect) << c.request;
     // Every message but 1003 is followed by a poll.
     for (size_t i = 0; i + 1 < seen.codes.size(); ++i) {
-      if (seen.codes[i] != 1001 && seen.codes[i] != 1003) {
-        EXPECT_EQ(seen.codes[i + 1], 1001) << i;
+      if (seen.codes[i] != lxhReportAbortQuery && seen.codes[i] != lxhReportJobEnd) {
+        EXPECT_EQ(seen.codes[i + 1], lxhReportAbortQuery) << i;
       }
     }
     if (c.found.empty()) {
@@ -331,7 +331,8 @@ TEST_F(SearcherTest, AStopAtTheFirstPollSearchesNoIndex) {
   lxhSearchJob job;
   prepareJob(job, "alpha", seen);
   EXPECT_EQ(Searcher::doSearchJob(job), -1);
-  EXPECT_EQ(withoutPolls(seen.codes), (std::vector<int32_t>{2001, 2002, 1003}));
+  EXPECT_EQ(withoutPolls(seen.codes),
+            (std::vector<int32_t>{lxhReportSearchBegin, lxhReportSearchEnd, lxhReportJobEnd}));
   EXPECT_EQ(int32_t{job.abortState}, -1);
   EXPECT_EQ(int32_t{errors.count}, 0);  // no "No files retrieved" after a stop
 }
@@ -483,7 +484,7 @@ struct SlowCaller {
 int32_t slowFirstPoll(void* data, ReportMessage* m) {
   auto* c = static_cast<SlowCaller*>(data);
   c->codes.push_back(m->code);
-  if (m->code == 1001 && c->polls++ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  if (m->code == lxhReportAbortQuery && c->polls++ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   return 0;
 }
 
@@ -496,7 +497,8 @@ TEST_F(SearcherLimitsTest, TheTimeLimitStopsTheSearchAndIsRecordedOnce) {
   job.pReportData = &caller;
   job.timeoutSeconds = 1;
   EXPECT_EQ(Searcher::doSearchJob(job), -1);
-  EXPECT_EQ(withoutPolls(caller.codes), (std::vector<int32_t>{2001, 2002, 1003}));
+  EXPECT_EQ(withoutPolls(caller.codes),
+            (std::vector<int32_t>{lxhReportSearchBegin, lxhReportSearchEnd, lxhReportJobEnd}));
   ASSERT_EQ(int32_t{errors.count}, 1);
   EXPECT_EQ(errors.getCode(0), 13);
   EXPECT_STREQ(errors.getMessage(0), "$E 0013 Operation timed out");
@@ -611,11 +613,12 @@ struct Words {
 
 int32_t keepWords(void* data, ReportMessage* m) {
   Words w{m->code, m->word1, m->word2, m->word3, m->word4, "", ""};
-  if (m->code == 2003 || m->code == 2004) {
+  if (m->code == lxhReportSearching || m->code == lxhReportFound) {
     if (m->word3) w.text3 = reinterpret_cast<const char*>(m->word3);
     if (m->word4) w.text4 = reinterpret_cast<const char*>(m->word4);
   }
-  if (m->code == 2004 && m->word2) w.itemHits = reinterpret_cast<const lxhSearchNotificationItem*>(m->word2)->hitCount;
+  if (m->code == lxhReportFound && m->word2)
+    w.itemHits = reinterpret_cast<const lxhSearchNotificationItem*>(m->word2)->hitCount;
   static_cast<std::vector<Words>*>(data)->push_back(w);
   return 0;
 }
@@ -630,17 +633,17 @@ TEST_F(SearcherTest, EachMessageCarriesItsWords) {
   ASSERT_EQ(Searcher::doSearchJob(job), 0);
   std::vector<int32_t> codes;
   for (const Words& w : messages) {
-    if (w.code != 1001) codes.push_back(w.code);
+    if (w.code != lxhReportAbortQuery) codes.push_back(w.code);
     switch (w.code) {
-      case 2001:
+      case lxhReportSearchBegin:
         EXPECT_EQ(w.w4, reinterpret_cast<intptr_t>(&job));
         EXPECT_EQ(w.w1 | w.w2 | w.w3, 0);
         break;
-      case 2003:
+      case lxhReportSearching:
         EXPECT_EQ(w.w1 | w.w2 | w.w4, 0);
         EXPECT_EQ(w.text3, "Docs");  // the index's own name
         break;
-      case 2004: {
+      case lxhReportFound: {
         EXPECT_NE(w.w2, 0);
         EXPECT_EQ(w.w1, w.itemHits);
         EXPECT_EQ(w.text4, w.text3);  // these documents have their file name as display name
@@ -650,11 +653,12 @@ TEST_F(SearcherTest, EachMessageCarriesItsWords) {
         EXPECT_EQ(w.w1 | w.w2 | w.w3 | w.w4, 0) << w.code;
     }
   }
-  EXPECT_EQ(codes, (std::vector<int32_t>{2001, 2003, 2004, 2004, 2004, 2002, 1003}));
+  EXPECT_EQ(codes, (std::vector<int32_t>{lxhReportSearchBegin, lxhReportSearching, lxhReportFound, lxhReportFound,
+                                          lxhReportFound, lxhReportSearchEnd, lxhReportJobEnd}));
   std::vector<std::string> found;
   std::vector<intptr_t> hits;
   for (const Words& w : messages)
-    if (w.code == 2004) {
+    if (w.code == lxhReportFound) {
       found.push_back(w.text3);
       hits.push_back(w.w1);
     }

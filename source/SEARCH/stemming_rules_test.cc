@@ -132,7 +132,7 @@ const char kTwoRules[] = "* plural rules\nies -> y\ns  ->\n";
 
 // The file names (without folders) of the documents found.
 int32_t collectNames(void* data, ReportMessage* m) {
-  if (m->code != 2004 || !m->word3) return 0;
+  if (m->code != lxhReportFound || !m->word3) return 0;
   const std::string path = reinterpret_cast<const char*>(m->word3);
   static_cast<std::set<std::string>*>(data)->insert(path.substr(path.rfind('/') + 1));
   return 0;

@@ -129,18 +129,18 @@ TEST_F(UnindexedSearch, ABinaryFileIsJudgedByItsFileConditionsAlone) {
 
 struct Stopper {
   std::string longDocument;
-  std::string current;          // the file of the last 2003
+  std::string current;          // the file of the last lxhReportSearching
   std::vector<std::string> opened;
   int pollsInLong = 0;
 };
 
 int32_t stopInLongDocument(void* data, ReportMessage* m) {
   auto* s = static_cast<Stopper*>(data);
-  if (m->code == 2003 && m->word3 != 0) {
+  if (m->code == lxhReportSearching && m->word3 != 0) {
     s->current = reinterpret_cast<const char*>(m->word3);
     s->opened.push_back(s->current);
   }
-  if (m->code == 1001 && s->current == s->longDocument) {
+  if (m->code == lxhReportAbortQuery && s->current == s->longDocument) {
     // The first poll follows the message itself; a later one comes from
     // inside the document.
     if (++s->pollsInLong >= 2) return -1;
