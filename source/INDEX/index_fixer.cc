@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "INDEX/cancel_file.h"
 #include "INDEX/doc_info.h"
 #include "INDEX/index_file_swap.h"
 #include "INDEX/index_job.h"
@@ -137,13 +138,13 @@ void IndexFixer::fixDocs() {
   // entry stands for the ids from id - count to id.
   PathName cancel;
   componentPath(folder_.text(), ixfCancel, cancel);
-  if (FILE* in = fopen(cancel.text(), "rb")) {
-    long id = 0, count = 0;
-    char key[1024];
-    while (fscanf(in, "%ld %ld", &id, &count) == 2) {
-      if (fgets(key, sizeof key, in) == nullptr) key[0] = 0;
+  CancelFileReader in;
+  if (in.open(cancel.text()) == 0) {
+    CancelEntry entry;
+    while (in.next(entry)) {
+      const int64_t id = entry.id;
       if (id < 1) continue;
-      for (long d = id - (count > 0 ? count : 0); d <= id; ++d) {
+      for (int64_t d = id - (entry.subDocCount > 0 ? entry.subDocCount : 0); d <= id; ++d) {
         if (d < 1 || d > record_.docCount) continue;
         DocInfo doc;
         if (doc.read(file, static_cast<int32_t>(d)) != 0) continue;
@@ -154,7 +155,6 @@ void IndexFixer::fixDocs() {
         doc.write(file);
       }
     }
-    fclose(in);
   }
   file.close();
 }

@@ -17,6 +17,7 @@
 #include "API/viewer_records.h"
 #include "IMPORT/container_path.h"
 #include "IMPORT/word_reader.h"
+#include "INDEX/cancel_file.h"
 #include "INDEX/doc_info.h"
 #include "INDEX/index_fixer.h"
 #include "INDEX/index_job.h"
@@ -104,11 +105,7 @@ int Indexer::setup() {
 }
 
 void Indexer::writeCancelEntry(int32_t id, int32_t subDocCount, const char* key) {
-  if (cancelOut_ == nullptr) return;
-  XString k(key ? key : "");
-  for (int i = 0; i < k.length(); ++i)
-    if (*k.at(i) == '\n' || *k.at(i) == '\r') *k.at(i) = '?';
-  fprintf(cancelOut_, "%d %d %s\n", static_cast<int>(id), static_cast<int>(subDocCount), k.text());
+  appendCancelEntry(cancelOut_, id, subDocCount, key);
 }
 
 bool Indexer::lookUpDocument(DocInfo& doc, const char* name) {
@@ -393,20 +390,19 @@ int Indexer::cancelDocs() {
   // names it.
   if (job_.cancelFlag() != kAbortNow) return cancelListedDocuments(db_, cancelPath_.text(), nullptr);
   return cancelListedDocuments(db_, cancelPath_.text(),
-                               [this](char* key, int32_t id) { return stillNamedBy(key, id); });
+                               [this](const char* key, int32_t id) { return stillNamedBy(key, id); });
 }
 
-int cancelListedDocuments(TextDB& db, const char* path, const std::function<bool(char*, int32_t)>& keep) {
-  FILE* in = fopen(path, "rb");
-  if (in == nullptr) return 0;
-  long id = 0, count = 0;
-  char key[1024];
+int cancelListedDocuments(TextDB& db, const char* path, const std::function<bool(const char*, int32_t)>& keep) {
+  CancelFileReader in;
+  if (in.open(path) != 0) return 0;
+  CancelEntry entry;
   // Only the ids the index has given are cancelled.
-  const long last = static_cast<long>(db.info().DocCount);
-  while (fscanf(in, "%ld %ld", &id, &count) == 2) {
-    if (fgets(key, sizeof key, in) == nullptr) key[0] = 0;
-    if (keep && keep(key, static_cast<int32_t>(id))) continue;
-    for (long d = std::max(id - std::max(count, 0L), 1L); d <= std::min(id, last); ++d) {
+  const int64_t last = db.info().DocCount;
+  while (in.next(entry)) {
+    if (keep && keep(entry.key, entry.id)) continue;
+    const int64_t id = entry.id;
+    for (int64_t d = std::max<int64_t>(id - std::max(entry.subDocCount, 0), 1); d <= std::min(id, last); ++d) {
       DocInfo doc;
       if (db.getDocInfo(static_cast<uint32_t>(d), doc, false) != 0 || doc.CancelVer != 0) continue;
       debugLogString("    Cancelling ", doc.FileName.text());
@@ -416,14 +412,10 @@ int cancelListedDocuments(TextDB& db, const char* path, const std::function<bool
       db.info().ObsoleteCount += 1;  // once per record: a record cancelled twice counts once
     }
   }
-  fclose(in);
   return 0;
 }
 
-bool Indexer::stillNamedBy(char* entryKey, int32_t id) {
-  // The rest of a CNCL.TMP line: a blank, the key, a line feed.
-  char* key = entryKey[0] == ' ' ? entryKey + 1 : entryKey;
-  key[strcspn(key, "\r\n")] = 0;
+bool Indexer::stillNamedBy(const char* key, int32_t id) {
   KeyFile& keys = db_.keyFile();
   return key[0] != 0 && keys.find(kkDocName, key) == 0 && keys.getValue() == static_cast<uint32_t>(id);
 }

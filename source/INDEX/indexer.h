@@ -53,17 +53,10 @@ void showFileName(const char* name, XString& out);
 
 }  // namespace lx
 
-// One line of CNCL.TMP: the ids from id - subDocCount to id.
-struct CancelEntry {
-  int32_t id = 0;
-  int32_t subDocCount = 0;
-  char key[520] = {};
-};
-
-// Cancels the documents of every CNCL.TMP line of the file at path ("id
-// count key"), except those of the lines keep (when set) answers true for
-// with the line's key text and id. 0 (also when there is no file).
-int cancelListedDocuments(TextDB& db, const char* path, const std::function<bool(char*, int32_t)>& keep);
+// Cancels the documents of every CNCL.TMP entry of the file at path, except
+// those of the entries keep (when set) answers true for with the entry's key
+// and id. 0 (also when there is no file).
+int cancelListedDocuments(TextDB& db, const char* path, const std::function<bool(const char*, int32_t)>& keep);
 
 class Indexer {
  public:
@@ -174,9 +167,8 @@ class Indexer {
   // name key.
   bool nameKeyTaken(DocInfo& doc);
   void closeIndex();
-  // True when the document key of a CNCL.TMP line (its rest after the
-  // numbers, trimmed in place) still names document id.
-  bool stillNamedBy(char* entryKey, int32_t id);
+  // True when the document key of a CNCL.TMP entry still names document id.
+  bool stillNamedBy(const char* key, int32_t id);
 
   CIndexJob& job_;
   const lx::FaultWatch faults_;  // damage reported on this thread since the job began
