@@ -32,6 +32,12 @@ function(lexcore_add_unit_tests name dir lib)
   set(exe unit_${name})
   add_executable(${exe} ${tests})
   target_link_libraries(${exe} PRIVATE ${lib} lxtestsupport GTest::gmock GTest::gtest_main)
+  # Labelled unit (beside the code) or e2e (under tests/), for ctest -L.
+  if(name STREQUAL "e2e")
+    set(label e2e)
+  else()
+    set(label unit)
+  endif()
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "TZ=UTC;LEXCORE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
+    PROPERTIES ENVIRONMENT "TZ=UTC;LEXCORE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data" LABELS ${label})
 endfunction()

@@ -16,7 +16,7 @@ TEST(UserFolders, XdgUserFoldersAnswerTheSpecialFolders) {
              "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
              "XDG_MUSIC_DIR=unquoted\n");
   lxtest::ScopedEnv h("HOME", home.path().c_str());
-  lxtest::ScopedEnv c("XDG_CONFIG_HOME", home.file("config").c_str());
+  lxtest::ScopedEnv config("XDG_CONFIG_HOME", home.file("config").c_str());
   lxtest::ScopedEnv d("XDG_DATA_HOME", nullptr);
   lxtest::ScopedEnv k("XDG_CACHE_HOME", "/cache");
   struct Case {

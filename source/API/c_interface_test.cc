@@ -991,45 +991,45 @@ TEST_F(Engine, SearchJobPointersNextToCheckedPagesAreRefusedAsEver) {
   };
   const Case cases[] = {
       {"handler whose second page is read-only",
-       [](lxhSearchJob& job, char*, char* ro, char*, size_t, lxhErrorHandler&) {
-         job.errorHandler = reinterpret_cast<lxhErrorHandler*>(ro - 8);
+       [](lxhSearchJob& job, char*, char* readOnly, char*, size_t, lxhErrorHandler&) {
+         job.errorHandler = reinterpret_cast<lxhErrorHandler*>(readOnly - 8);
        },
        "Parameter Validation Error: Bad Object Pointer lxhErrorHandler"},
       {"text buffer running into the read-only page",
-       [](lxhSearchJob& job, char* rw, char*, char*, size_t page, lxhErrorHandler& errors) {
-         errors.textBuffer = rw + page - 100;  // 256 bytes
-         job.errorHandler = &errors;
+       [](lxhSearchJob& job, char* writable, char*, char*, size_t pageSize, lxhErrorHandler& handler) {
+         handler.textBuffer = writable + pageSize - 100;  // 256 bytes
+         job.errorHandler = &handler;
        },
        "Parameter Validation Error: Bad Object Pointer lxhErrorHandler buffers corrupt"},
       {"second text of a set crossing into an inaccessible page",
-       [](lxhSearchJob& job, char*, char* ro, char*, size_t page, lxhErrorHandler&) {
-         job.indexesToSearch = ro + page - 8;
+       [](lxhSearchJob& job, char*, char* readOnly, char*, size_t pageSize, lxhErrorHandler&) {
+         job.indexesToSearch = readOnly + pageSize - 8;
        },
        "Parameter Validation Error: Bad String Set lxhSearchJob.indexesToSearch"},
       {"text on the first byte of an inaccessible page",
-       [](lxhSearchJob& job, char*, char* ro, char*, size_t page, lxhErrorHandler&) {
-         job.indexesToSearch = ro + page - 10;  // the empty set, on a page checked before
-         job.request2 = ro + page;
+       [](lxhSearchJob& job, char*, char* readOnly, char*, size_t pageSize, lxhErrorHandler&) {
+         job.indexesToSearch = readOnly + pageSize - 10;  // the empty set, on a page checked before
+         job.request2 = readOnly + pageSize;
        },
        "Parameter Validation Error: Bad Object Pointer lxhSearchJob.request2"},
       {"text ending in the last byte before an inaccessible page",
-       [](lxhSearchJob& job, char*, char* ro, char*, size_t page, lxhErrorHandler&) {
-         job.indexesToSearch = ro + page - 10;
-         job.request2 = ro + page - 10;
+       [](lxhSearchJob& job, char*, char* readOnly, char*, size_t pageSize, lxhErrorHandler&) {
+         job.indexesToSearch = readOnly + pageSize - 10;
+         job.request2 = readOnly + pageSize - 10;
        },
        nullptr},
       {"handle whose bytes run into an inaccessible page",
-       [](lxhSearchJob& job, char*, char*, char* none, size_t, lxhErrorHandler&) {
-         job.searchHandle = none - 30;  // 60 bytes are read
+       [](lxhSearchJob& job, char*, char*, char* unmapped, size_t, lxhErrorHandler&) {
+         job.searchHandle = unmapped - 30;  // 60 bytes are read
        },
        "Parameter Validation Error: Bad Object Pointer lxhSearchJob.searchHandle"},
       {"results table whose sort order lies on the read-only page",
-       [](lxhSearchJob& job, char* rw, char* ro, char*, size_t, lxhErrorHandler&) {
-         auto* table = reinterpret_cast<lxhRetrievedFileTable*>(rw);
+       [](lxhSearchJob& job, char* writable, char* readOnly, char*, size_t, lxhErrorHandler&) {
+         auto* table = reinterpret_cast<lxhRetrievedFileTable*>(writable);
          *table = lxhRetrievedFileTable{};
          table->maxCount = 4;
-         table->sortOrder = reinterpret_cast<int32_t*>(ro - 8);  // 16 bytes
-         table->fileTable = reinterpret_cast<RetrievedFile*>(rw + 512);
+         table->sortOrder = reinterpret_cast<int32_t*>(readOnly - 8);  // 16 bytes
+         table->fileTable = reinterpret_cast<RetrievedFile*>(writable + 512);
          job.output.listingFlags = lxhSearchJob::kResultsInMemory;
          job.resultsBuffer = table;
        },

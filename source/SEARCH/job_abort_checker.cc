@@ -7,9 +7,9 @@ constexpr int32_t kErrorTimeout = 13;
 constexpr int32_t kJobPollInterval = 100;
 }  // namespace
 
-JobAbortChecker::JobAbortChecker(void* job, PollFn poll, lxhErrorHandler* errors,
+JobAbortChecker::JobAbortChecker(void* job, PollFn pollFn, lxhErrorHandler* errors,
                                  int32_t timeLimitSeconds)
-    : AbortChecker(poll, job, kJobPollInterval, timeLimitSeconds),
+    : AbortChecker(pollFn, job, kJobPollInterval, timeLimitSeconds),
       errorList(errors),
       timeoutRecorded(0) {}
 

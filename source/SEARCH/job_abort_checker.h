@@ -20,13 +20,13 @@ class JobAbortChecker final : public AbortChecker {
 
   // Interval 100, counter 0; the limit starts now. errorList and poll may
   // be null.
-  JobAbortChecker(void* job, PollFn poll, lxhErrorHandler* errorList, int32_t timeLimitSeconds);
+  JobAbortChecker(void* job, PollFn pollFn, lxhErrorHandler* errorList, int32_t timeLimitSeconds);
 
   // For any job record with the common header (structSize, callback, data,
   // abortState, errorHandler, timeoutSeconds).
   template <typename Job>
-  static JobAbortChecker forJob(Job& job, PollFn poll) {
-    return JobAbortChecker(&job, poll, job.errorHandler, job.timeoutSeconds);
+  static JobAbortChecker forJob(Job& job, PollFn pollFn) {
+    return JobAbortChecker(&job, pollFn, job.errorHandler, job.timeoutSeconds);
   }
 
   // Limit := seconds from now; clears the timed-out flag only.

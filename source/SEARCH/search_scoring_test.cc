@@ -48,8 +48,8 @@ TEST(SearchScoring, CalcScoreTable) {
   Tree t;
   SearchNode* a = t.word({1, 5, 9}, 2, 7);
   SearchNode* b = t.word({3}, 4, 1);
-  SearchNode* c = t.word({6, 8}, 3, 3);  // under NOT: never counted
-  SearchNode* root = t.op(xnkAND, t.op(xnkOR, a, b), t.op(xnkNOT, c));
+  SearchNode* notC = t.word({6, 8}, 3, 3);  // under NOT: never counted
+  SearchNode* root = t.op(xnkAND, t.op(xnkOR, a, b), t.op(xnkNOT, notC));
   std::vector<int32_t> docHits = {1, 3, 9};
   CiteTable hits;
   fillCiteTableFromArray(docHits.data(), 3, hits);

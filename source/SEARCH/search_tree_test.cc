@@ -356,16 +356,17 @@ TEST_F(SearchTreeTest, ATreeBoundAgainParsesAsANewOne) {
   std::vector<Case> all(std::begin(cases), std::end(cases));
   all.insert(all.end(), std::begin(more), std::end(more));
   lxhSearchJob kept;
-  SearchTree tree(&kept, nullptr, alphabet);
+  SearchTree bound(&kept, nullptr, alphabet);
   for (const Case& c : all) {
     lxhSearchJob fresh;
     std::snprintf(fresh.request, sizeof fresh.request, "%s", c.request);
     std::snprintf(kept.request, sizeof kept.request, "%s", c.request);
-    tree.bind(&kept, nullptr, *c.alphabet);
-    const int result = tree.parse();
+    bound.bind(&kept, nullptr, *c.alphabet);
+    const int parsedAgain = bound.parse();
     XString printed(8192);
-    tree.print(printed);
-    const std::string mine = result == 0 ? std::string(printed.text()) + " / " + std::to_string(tree.termCount()) : "error";
+    bound.print(printed);
+    const std::string mine =
+        parsedAgain == 0 ? std::string(printed.text()) + " / " + std::to_string(bound.termCount()) : "error";
     EXPECT_EQ(treeWith(fresh, *c.alphabet), mine) << c.request;
   }
 }
