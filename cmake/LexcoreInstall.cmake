@@ -10,14 +10,10 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-# The headers a caller includes; none of them includes an engine header.
-set(LEXCORE_PUBLIC_HEADERS
-  engine_services.h file_date.h file_info.h lxh_api.h lxh_error_handler.h lxh_export.h
-  lxh_file_spec.h lxh_index_api.h lxh_index_info.h lxh_init_info.h lxh_input_source.h
-  lxh_job_records.h lxh_options.h lxh_results_api.h lxh_search_notification_item.h
-  lxh_word_list_api.h
-  text_block.h viewer_info.h viewer_records.h)
-list(TRANSFORM LEXCORE_PUBLIC_HEADERS PREPEND ${CMAKE_SOURCE_DIR}/source/API/)
+# The headers a caller includes: the public headers of the layer table
+# (source/layers.txt); none of them includes an engine header.
+file(STRINGS ${CMAKE_SOURCE_DIR}/source/layers.txt LEXCORE_PUBLIC_HEADERS REGEX "^public[ \t]")
+list(TRANSFORM LEXCORE_PUBLIC_HEADERS REPLACE "^public[ \t]+([^ \t#]+).*$" "${CMAKE_SOURCE_DIR}/source/\\1")
 install(FILES ${LEXCORE_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lexcore)
 
 target_include_directories(lexcore INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)

@@ -39,5 +39,5 @@ function(lexcore_add_unit_tests name dir lib)
     set(label unit)
   endif()
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "TZ=UTC;LEXCORE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data" LABELS ${label})
+    PROPERTIES LABELS ${label} ENVIRONMENT "TZ=UTC;LEXCORE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data")
 endfunction()

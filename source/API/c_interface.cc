@@ -9,9 +9,8 @@
 #include <string>
 
 #include "API/dll_interface.h"
-#include "API/engine_dirs.h"
 #include "API/job_copy.h"
-#include "API/job_dumps.h"
+#include "API/job_settings.h"
 #include "API/lxh_api.h"
 #include "API/script_runner.h"
 #include "API/user_options.h"
@@ -23,16 +22,17 @@
 #include "INDEX/index_library.h"
 #include "INDEX/index_maker.h"
 #include "INDEX/index_merger.h"
+#include "INDEX/job_dumps.h"
 #include "INDEX/text_db.h"
 #include "IO/io_file.h"
-#include "API/api_log.h"
 #include "OBJECTS/debug_log.h"
-#include "SEARCH/searcher.h"
+#include "OBJECTS/engine_dirs.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/os_util.h"
 #include "OBJECTS/string_list.h"
 #include "OBJECTS/system_info.h"
 #include "OBJECTS/text_utils.h"
+#include "SEARCH/searcher.h"
 #include "platform/memory_probe.h"
 #include "platform/os_file.h"
 
@@ -224,7 +224,7 @@ int32_t dllInterface::DoIndexJob(lxhIndexJob& job) {
   debugLog("DoIndexJob 1");
   int32_t result;
   {
-    CIndexJob indexJob(job);
+    CIndexJob indexJob(job, lx::indexerSettings());
     int32_t tableBytes = 0;
     if (userOptions().getUserNameNumber("cibs=", &tableBytes) != nullptr) {
       indexJob.compressSettings.tableBytes = tableBytes;
@@ -244,7 +244,7 @@ int32_t dllInterface::DoSearchJob(lxhSearchJob& job) {
     debugLog("Setting lxhSearchUserSynonyms flag since lxhSearchSynonyms is set");
     job.searchFlags = static_cast<int16_t>(job.searchFlags | lxhSearchJob::lxhSearchUserSynonyms);
   }
-  return Searcher::doSearchJob(job);
+  return Searcher::doSearchJob(job, lx::searchSettings());
 }
 
 int32_t dllInterface::GetIndexInfo(const char* indexPath, lxhIndexInfo& info) {
@@ -317,7 +317,7 @@ int32_t dllInterface::GetOptions(lxhOptions& record) {
 int32_t dllInterface::DoGetFileText(const char* documentName, const char* outputName) {
   IOFile out;
   if (out.open(outputName, kOpenRead | kOpenWrite | kOpenCreate | kOpenTruncate) != 0) return -1;
-  ImportFile document(&lx::defaultAlphabet());
+  ImportFile document(&lx::defaultAlphabet(), lx::importSettings());
   if (document.open(documentName) != 0) {
     lx::logJoined("Unable to open file ", documentName, " -- ", document.errorText());
     out.writeString("Unable to open file");
@@ -347,7 +347,7 @@ int32_t dllInterface::RunScript(const char* scriptName) {
   return script->execute();
 }
 
-void* dllInterface::CreateSearcher() { return new (std::nothrow) Searcher; }
+void* dllInterface::CreateSearcher() { return new (std::nothrow) Searcher(lx::searchSettings()); }
 
 // Only a live searcher is deleted; any other handle is ignored.
 void dllInterface::DeleteSearcher(void* handle) { delete Searcher::fromHandle(handle); }

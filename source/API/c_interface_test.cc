@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "API/dll_interface.h"
-#include "API/engine_dirs.h"
 #include "API/job_copy.h"
 #include "API/lexhound_instance.h"
 #include "API/lxh_api.h"
@@ -23,10 +22,11 @@
 #include "IMPORT/plain_text_import.h"
 #include "IMPORT/viewer_table.h"
 #include "INDEX/index_library.h"
-#include "SEARCH/searcher.h"
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/engine_dirs.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/path_name.h"
+#include "SEARCH/searcher.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 

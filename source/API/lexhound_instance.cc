@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "API/engine_dirs.h"
 #include "API/user_options.h"
 #include "IMPORT/builtin_viewers.h"
 #include "IMPORT/import_search_report.h"
@@ -15,9 +14,9 @@
 #include "IMPORT/wp_char_map.h"
 #include "INDEX/index_library.h"
 #include "IO/open_mode.h"
-#include "API/api_log.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/dir_iterator.h"
+#include "OBJECTS/engine_dirs.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/os_util.h"
 #include "OBJECTS/system_info.h"

@@ -15,16 +15,15 @@
 #include <mutex>
 
 #include "API/engine_services.h"
+#include "API/file_type_table.h"
 #include "API/lxh_init_info.h"
 #include "API/lxh_job_records.h"
-#include "API/lxh_report_codes.h"
-#include "API/settings_file.h"
 #include "IMPORT/alphabet.h"
 #include "IMPORT/data_source_list.h"
 #include "IMPORT/file_splitting_rules.h"
+#include "INDEX/text_field_table.h"
 #include "IO/lock_file.h"
 #include "OBJECTS/path_name.h"
-#include "INDEX/text_field_table.h"
 #include "SEARCH/macro_table.h"
 #include "SEARCH/stemming_rules.h"
 #include "SEARCH/user_thesaurus.h"
@@ -58,20 +57,6 @@ class OnceOnly {
   std::once_flag once_;
   std::unique_ptr<T> value_;
 };
-
-// The abort poll of a job with a report callback: message 1001 with every
-// other word 0; the answer is stored and returned. Without a callback the
-// stored answer is returned.
-inline int32_t askCallbackAbort(lxhReportCallback callback, void* data, int32_t& answer) {
-  if (!callback) return answer;
-  ReportMessage message(lxhReportAbortQuery);
-  answer = callback(data, &message);
-  return answer;
-}
-template <typename Job>
-int32_t askCallbackAbort(Job& job) {
-  return askCallbackAbort(job.pReportCallBack, job.pReportData, job.abortState);
-}
 
 // Deletes "~LX*.TMP", "TMP*.TIF" and "RFLT*.DAT" in folder (not the
 // private folder's lock file), leaving sub-folders and links to folders

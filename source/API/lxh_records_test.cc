@@ -7,12 +7,12 @@
 #include "API/file_info.h"
 #include "API/lxh_index_info.h"
 #include "API/lxh_init_info.h"
-#include "API/lxh_input_source_reader.h"
 #include "API/lxh_job_records.h"
 #include "API/lxh_options.h"
 #include "API/lxh_search_notification_item.h"
 #include "API/text_block.h"
 #include "API/viewer_records.h"
+#include "IMPORT/lxh_input_source_reader.h"
 
 namespace {
 

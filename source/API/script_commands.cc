@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "API/engine_dirs.h"
+#include "API/job_settings.h"
 #include "API/lxh_api.h"
 #include "API/lxh_report_codes.h"
 #include "API/script_runner.h"
@@ -27,6 +27,7 @@
 #include "OBJECTS/ansi_text_decoder.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/dir_search.h"
+#include "OBJECTS/engine_dirs.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/message_texts.h"
 #include "OBJECTS/os_util.h"
@@ -462,7 +463,7 @@ int listText(Script& script) {
   const char* documentName = st.token(2);
   ScriptRedirection out;
   if (!outputTarget(script, out)) return -1;
-  ImportFile document(&lx::defaultAlphabet());
+  ImportFile document(&lx::defaultAlphabet(), lx::importSettings());
   if (document.open(documentName) != 0) {
     script.logf("*** LIST TEXT: unable to open document %s -- %s", documentName, document.errorText().text());
     return -1;

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "API/dll_interface.h"
-#include "API/engine_dirs.h"
 #include "API/lexhound_instance.h"
 #include "API/lxh_api.h"
 #include "API/script_runner.h"
@@ -19,6 +18,7 @@
 #include "INDEX/index_library.h"
 #include "INDEX/text_db.h"
 #include "IO/lock_file.h"
+#include "OBJECTS/engine_dirs.h"
 #include "support/captured_messages.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"

@@ -432,11 +432,6 @@ UserOptions& userOptions() {
 
 namespace lx {
 
-OptionGlobals& optionGlobals() {
-  static OptionGlobals g;
-  return g;
-}
-
 void setOptionsAppliedHook(OptionsAppliedHook hook) { gAppliedHook = hook; }
 
 }  // namespace lx

@@ -12,8 +12,10 @@
 #include <memory>
 #include <vector>
 
-#include "API/settings_file.h"
+#include "OBJECTS/option_globals.h"
+#include "OBJECTS/settings_file.h"
 #include "OBJECTS/xstring.h"
+#include "SEARCH/search_filter.h"
 
 class UserOptions;
 struct lxhOptions;
@@ -98,19 +100,6 @@ class XStringOption : public GenericOption {
   void read(const SettingsFile& file) override;
   void write(SettingsFile& file) const override;
   void copyValue(const GenericOption& other) override;
-};
-
-// The file filter of a search: name patterns to take and to skip, size and
-// date limits as the user typed them.
-struct SearchFilter {
-  char nameMatch[512] = {};
-  char nameNotMatch[512] = {};
-  char sizeGreaterThan[32] = {};
-  char sizeLessThan[32] = {};
-  char dateAfter[32] = {};
-  char dateBefore[32] = {};
-  int32_t dateUnits = 0;
-  int32_t dateDelta = 0;
 };
 
 class UserOptions : public GlobalSetupObject {
@@ -287,28 +276,6 @@ class UserOptions : public GlobalSetupObject {
 UserOptions& userOptions();
 
 namespace lx {
-
-// What the options push into the rest of the engine after every load. The
-// readers (text lines, listings, parsers, the request lexer, lock files)
-// take their values from here.
-struct OptionGlobals {
-  int16_t tabSize = 4;
-  int16_t lineWidth = 100;           // text-output line width (defaultRightMargin)
-  bool listShowHits = true, listShowName = true, listShowTitle = true;
-  bool listShowDate = true, listShowTime = false, listShowDir = true;
-  char userName[41] = "Default";     // written into lock files
-  bool relativePaths = true;
-  bool ignoreSummaries = false;
-  char specialChars[16] = {};        // "*?()" and the request characters
-  char macroChar = '@', fuzzyChar = '%', phoneticChar = '#', stemmingChar = '~';
-  char synonymChar = '&', weightChar = ':';
-  int16_t hyphens = 3;
-  char binaryFilterTextChars[256] = "Default";
-  bool htmlUseTitleAsName = true;
-  bool htmlIndexHeadersAsFields = true;
-};
-
-OptionGlobals& optionGlobals();
 
 // Called at the end of every applyLimits; the parser registry, the alphabet
 // and the request lexer install theirs when they load (null: none).

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "API/engine_dirs.h"
 #include "API/lxh_options.h"
 #include "IMPORT/html_reader.h"
+#include "OBJECTS/engine_dirs.h"
 #include "OBJECTS/text_utils.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"

@@ -9,7 +9,6 @@
 #include "API/lxh_job_records.h"
 #include "API/lxh_options.h"
 #include "IO/file.h"
-#include "API/api_log.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/os_util.h"
 #include "OBJECTS/path_name.h"

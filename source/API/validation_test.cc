@@ -12,6 +12,7 @@
 #include "API/lxh_init_info.h"
 #include "API/lxh_job_records.h"
 #include "API/lxh_options.h"
+#include "OBJECTS/os_util.h"
 #include "OBJECTS/path_name.h"
 #include "tests/support/temp_dir.h"
 

@@ -6,8 +6,8 @@
 
 #include "IO/io_file.h"
 #include "OBJECTS/case_tables.h"
+#include "OBJECTS/option_globals.h"
 #include "OBJECTS/text_utils.h"
-#include "SEARCH/search_chars.h"
 #include "platform/char_maps.h"
 
 namespace {
@@ -381,9 +381,10 @@ namespace {
 template <typename Kept, typename Mapped>
 void walkRequest(const char* request, char weightChar, Kept kept, Mapped mapped) {
   // The fixed characters, then the option characters of the moment.
-  const lx::SearchSpecialChars& chars = lx::searchChars();
-  const ByteSet special{'?',         '*',         '(',           ')',            '!',           '\x04',
-                        chars.macro, chars.fuzzy, chars.phonic, chars.synonym, chars.stemming, weightChar};
+  const lx::OptionGlobals& g = lx::optionGlobals();
+  const ByteSet special{'?',           '*',           '(',          ')',           '!',
+                        '\x04',        g.macroChar,   g.fuzzyChar,  g.phoneticChar, g.synonymChar,
+                        g.stemmingChar, weightChar};
   bool quoted = false;
   for (const char* p = request; p && *p; ++p) {
     const char c = *p;

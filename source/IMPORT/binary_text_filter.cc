@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "API/lxh_input_source.h"
-#include "API/user_options.h"
 #include "IMPORT/alphabet.h"
+#include "IMPORT/import_settings.h"
 #include "IO/io_file.h"
 #include "OBJECTS/xstring.h"
 
@@ -60,15 +60,15 @@ int isBinaryDocument(lxhInputSource* source) {
   return controls > n / 32 ? 1 : 0;
 }
 
-uint16_t recognizeBinarySkipped(lxhInputSource* source) {
-  return userOptions().binaryFiles == 3 && isBinaryDocument(source) ? 30 : 0;
+uint16_t recognizeBinarySkipped(lxhInputSource* source, const ImportSettings& settings) {
+  return settings.binaryFiles == 3 && isBinaryDocument(source) ? 30 : 0;
 }
 
-uint16_t recognizeBinaryFiltered(lxhInputSource* source) {
+uint16_t recognizeBinaryFiltered(lxhInputSource* source, const ImportSettings& settings) {
   if (!source) return 0;
   const uint32_t flags = source->flags;
   if ((flags & lxhInputSource::kCompoundStream) && isBinaryDocument(source)) return 30;
-  if (userOptions().binaryFiles == 1 && isBinaryDocument(source)) return 30;
+  if (settings.binaryFiles == 1 && isBinaryDocument(source)) return 30;
   return 0;
 }
 

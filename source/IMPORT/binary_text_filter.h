@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+struct ImportSettings;
 struct lxhInputSource;
 class InputBuffer;
 class XString;
@@ -13,11 +14,11 @@ class XString;
 // 1 when the first kilobyte holds a zero byte, or more than one control
 // byte (other than white space) in 32; else 0.
 int isBinaryDocument(lxhInputSource* source);
-// 30 when the option binaryFiles is 3 and the document is binary, else 0.
-uint16_t recognizeBinarySkipped(lxhInputSource* source);
+// 30 when the job's binaryFiles is 3 and the document is binary, else 0.
+uint16_t recognizeBinarySkipped(lxhInputSource* source, const ImportSettings& settings);
 // 30 when the source asks for the filter (a compound-file stream) or the
-// option binaryFiles is 1, and the document is binary; else 0.
-uint16_t recognizeBinaryFiltered(lxhInputSource* source);
+// job's binaryFiles is 1, and the document is binary; else 0.
+uint16_t recognizeBinaryFiltered(lxhInputSource* source, const ImportSettings& settings);
 
 // The characters the filter takes as text: every code 1..255 not binary.
 void getBinaryFilterTextChars(XString& out);

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "API/lxh_input_source_reader.h"
 #include "IMPORT/input_source_ex.h"
+#include "IMPORT/lxh_input_source_reader.h"
 #include "IO/char_read_buffer.h"
 
 class BufferedISource : public CharReadBuffer {

@@ -154,13 +154,13 @@ void registerAscii() {
   lxhRegisterViewer(&info);
 }
 
+// Their recognisers read the job's option binaryFiles.
 void registerBinary(const char* name, uint16_t typeId, lxhMakeImportFn make,
-                    lxhRecognizeFn recognize) {
+                    ViewerRecord::SettingsRecognizeFn recognize) {
   ViewerInfo info = startRecord(name, typeId, ViewerInfo::kMakesImport | ViewerInfo::kBinary);
   info.namePatterns = "*\0";
   info.makeImport = make;
-  info.recognize = recognize;
-  lxhRegisterViewer(&info);
+  ViewerTable::instance().registerViewer(info, recognize);
 }
 
 void registerCompoundFile() {

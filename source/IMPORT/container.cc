@@ -8,16 +8,16 @@
 #include <cstring>
 #include <memory>
 
-#include "API/engine_dirs.h"
-#include "IMPORT/container_path.h"
 #include "IMPORT/generic_viewer.h"
 #include "IMPORT/text_format.h"
 #include "IMPORT/text_link.h"
 #include "IMPORT/viewer_table.h"
 #include "IO/file.h"
 #include "IO/open_mode.h"
+#include "OBJECTS/container_path.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/engine_dirs.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/os_util.h"
 #include "OBJECTS/text_utils.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "IMPORT/container_path.h"
 #include "IMPORT/input_source_ex.h"
+#include "OBJECTS/container_path.h"
 #include "OBJECTS/path_name.h"
 #include "OBJECTS/text_utils.h"
 
@@ -42,46 +42,4 @@ InputSourceEx* DataSourceList::openDocument(const char* name) {
   source->loadFromSource(&doc);
   if (doc.release) doc.release(doc.data);
   return source;
-}
-
-// Splits a path at its last '/' into folder and file parts, as a PathName
-// holding it would (its first kCapacity - 1 characters): the folder of
-// "/x" is "/", a name without '/' has an empty folder.
-static void splitAtSlash(const char* text, XString& folder, XString& file) {
-  const int n = static_cast<int>(strnlen(text, PathName::kCapacity - 1));
-  int slash = n - 1;
-  while (slash >= 0 && text[slash] != '/') --slash;
-  folder.clear();
-  folder.appendBytes(text, slash < 0 ? 0 : (slash == 0 ? 1 : slash));
-  file.clear();
-  file.appendBytes(text + slash + 1, n - slash - 1);
-}
-
-void splitDocumentName(XString& location, XString& shortName, const char* name,
-                       const char* displayName) {
-  location.clear();
-  shortName.clear();
-  if (!name) name = "";
-  // Called for every found document: a plain name is split without making
-  // a container path.
-  if (isContainerPath(name)) {
-    ContainerPath path(name);
-    path.getContainerFile(location);
-    XString item;
-    path.getItemName(item);
-    if (item.findChar('/') >= 0) {
-      XString folder;
-      splitAtSlash(item.text(), folder, shortName);
-      location << " --> " << folder.text();
-    } else {
-      shortName = item;
-    }
-    return;
-  }
-  splitAtSlash(name, location, shortName);
-  if (!displayName || isBlank(displayName)) return;
-  if (std::strchr(displayName, '/'))
-    splitAtSlash(displayName, location, shortName);
-  else
-    shortName.assign(displayName);
 }

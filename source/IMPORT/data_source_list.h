@@ -9,7 +9,6 @@
 #include "OBJECTS/array_v.h"
 
 class InputSourceEx;
-class XString;
 
 class DataSourceList {
  public:
@@ -32,7 +31,3 @@ class DataSourceList {
   ArrayV<DataSourceProviderInfo> providers_{32, 1};  // in registration order
   int32_t count_ = 0;                                // providers held
 };
-
-// The two texts a document is listed under: its location and short name.
-void splitDocumentName(XString& location, XString& shortName, const char* name,
-                       const char* displayName);

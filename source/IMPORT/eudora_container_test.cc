@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "API/engine_dirs.h"
+#include "OBJECTS/engine_dirs.h"
 #include "IMPORT/builtin_viewers.h"
 #include "IMPORT/container.h"
 #include "IMPORT/import_file.h"

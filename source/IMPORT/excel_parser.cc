@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "API/lxh_input_source_reader.h"
+#include "IMPORT/lxh_input_source_reader.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/le_coding.h"
 #include "OBJECTS/text_utils.h"

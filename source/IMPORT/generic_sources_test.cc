@@ -8,6 +8,7 @@
 
 #include "IMPORT/data_source_list.h"
 #include "IMPORT/input_source_ex.h"
+#include "OBJECTS/container_path.h"
 #include "OBJECTS/xstring.h"
 
 // Packed fields are copied before gtest binds a reference to them.

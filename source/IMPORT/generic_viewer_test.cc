@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "API/user_options.h"
 #include "IMPORT/builtin_viewers.h"
 #include "IMPORT/import_file.h"
 #include "IMPORT/input_from_viewer.h"
@@ -262,10 +261,10 @@ TEST(BuiltInViewersTest, BinaryDocumentsByOption) {
   EXPECT_STREQ(ViewerTable::instance().getTypeName(207), "Binary (Filtered)");
   lxtest::TempDir dir;
   const std::string path = dir.write("data.bin", std::string("\x01\x02\x03\x00 some readable text here\x00", 30));
-  const int16_t saved = userOptions().binaryFiles;
   for (int16_t option : {int16_t{1}, int16_t{3}}) {
-    userOptions().binaryFiles = option;
-    ImportFile f(nullptr);
+    ImportSettings settings;
+    settings.binaryFiles = option;
+    ImportFile f(nullptr, settings);
     ASSERT_EQ(f.open(path.c_str()), 0) << option;
     EXPECT_EQ(f.isBinaryType(), 1);
     EXPECT_EQ(f.getTypeId(), 203);  // the importer's own type
@@ -278,7 +277,6 @@ TEST(BuiltInViewersTest, BinaryDocumentsByOption) {
       EXPECT_NE(t.find("readable text"), -1) << t.text();
     }
   }
-  userOptions().binaryFiles = saved;
 }
 
 TEST(InputFromViewerTest, ReadsTheViewersBlocksAsBytes) {

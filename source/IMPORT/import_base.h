@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "API/file_info.h"
-#include "IMPORT/word_map_entry.h"
+#include "IO/word_map_entry.h"
 
 class Alphabet;
 class CiteTable;
@@ -74,8 +74,11 @@ class ImportBase {
   ImportFileInfo& importInfo() { return info_; }
   // Sets the type name (40 characters) and id of the document.
   void setType(const char* typeName, uint16_t typeId);
+  // The job's title length: the text a title is read from (below 1: 79).
+  void setTitleSize(int32_t n) { titleSize_ = n; }
 
  protected:
   ImportFileInfo info_;               // the document's record
   FieldTracker* fields_ = nullptr;    // in use during getWords
+  int32_t titleSize_ = 0;             // the job's title length
 };

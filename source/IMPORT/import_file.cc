@@ -5,17 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "API/lexhound_instance.h"
 #include "IMPORT/container.h"
 #include "IMPORT/data_source_list.h"
 #include "IMPORT/input_from_isource.h"
 #include "IMPORT/input_source_ex.h"
-#include "IMPORT/text_link.h"
 #include "IMPORT/text_format.h"
+#include "IMPORT/text_link.h"
 #include "IMPORT/viewer_table.h"
-#include "INDEX/abort_checker.h"
 #include "INDEX/doc_info.h"
 #include "INDEX/text_db.h"
+#include "OBJECTS/abort_checker.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/dstring.h"
 #include "OBJECTS/os_util.h"
@@ -52,7 +51,8 @@ bool isPlainFile(const char* name) {
 
 // ---- ImportFile
 
-ImportFile::ImportFile(const Alphabet* alphabet) : name_(1024), error_(512), stateText_(1100) {
+ImportFile::ImportFile(const Alphabet* alphabet, const ImportSettings& settings)
+    : settings_(settings), name_(1024), error_(512), stateText_(1100) {
   alphabet_.assign(alphabet ? *alphabet : fallbackAlphabet());
 }
 
@@ -86,16 +86,16 @@ int ImportFile::openName(const char* name, bool dataSources) {
   if (!name) name = "";
   StateGuard state(stateText_, "ImportFile::open ", name);
   InputSourceEx* input = nullptr;
-  LexhoundInstance* engine = LexhoundInstance::current();
-  if (dataSources && std::strstr(name, "://") && engine && engine->getDataSourceList().findProvider(name) >= 0) {
-    input = engine->getDataSourceList().openDocument(name);
+  DataSourceList* sources = settings_.dataSources;
+  if (dataSources && std::strstr(name, "://") && sources && sources->findProvider(name) >= 0) {
+    input = sources->openDocument(name);
     if (!input) {
       error_ = "Unable to access data source";
       return -1;
     }
   } else if (isContainerPath(name) && !isPlainFile(name)) {
     // A file whose own name holds '>' still opens as a file.
-    ContainerExtractor extractor(&alphabet_);
+    ContainerExtractor extractor(&alphabet_, settings_);
     extractor.setErrorHandler(&errors_);
     input = extractor.extract(name);
     if (!input) {
@@ -232,13 +232,14 @@ int ImportFile::open2(uint8_t mark) {
   StateGuard state(stateText_, "ImportFile::open2 ", name_.text());
   lxhInputSource source;
   source.copy(reader_.getSource());
-  ImportBase* made = ViewerTable::instance().makeImport(&source, &errors_, &alphabet_);
+  ImportBase* made = ViewerTable::instance().makeImport(&source, &errors_, &alphabet_, settings_);
   delete importer_;
   importer_ = made;
   if (!importer_) {
     error_ = "Unable to create viewer";
     return -1;
   }
+  importer_->setTitleSize(settings_.titleSize);
   flags_ |= kOpen;
   flags_ &= ~kAtEnd;
   info_.copy(importer_->importInfo());
@@ -347,8 +348,8 @@ void ImportFile::getTitle(XString* out) {
 
 // ---- ContainerExtractor
 
-ContainerExtractor::ContainerExtractor(const Alphabet* alphabet)
-    : outer_(new InputSourceEx), errorsInUse_(&errors_) {
+ContainerExtractor::ContainerExtractor(const Alphabet* alphabet, const ImportSettings& settings)
+    : outer_(new InputSourceEx), errorsInUse_(&errors_), settings_(settings) {
   alphabet_.assign(alphabet ? *alphabet : fallbackAlphabet());
 }
 
@@ -380,7 +381,7 @@ ExtractedFile* ContainerExtractor::ExtractFromContainer(InputSourceEx* source, c
                                                        int level) {
   debugLogString("ExtractFromContainer... ", path.text());
   delete importer_;
-  importer_ = ViewerTable::instance().makeImport(source->record(), errorsInUse_, &alphabet_);
+  importer_ = ViewerTable::instance().makeImport(source->record(), errorsInUse_, &alphabet_, settings_);
   if (!importer_) {
     debugLog("ExtractFromContainer: could not make ImportFromContainer");
     return nullptr;
@@ -454,7 +455,7 @@ int32_t CI::forEach(Callback callback, void* data, int recurse, AbortChecker* ab
       if (ExtractedFile* extracted = viewer_->extractItem(&item_)) {
         debugLogString("CI::forEach: processing extracted item ", item_.itemName);
         // Deleted also when a reader throws, so its temporary file goes.
-        std::unique_ptr<ImportFile> opened(new ImportFile(&alphabet_));
+        std::unique_ptr<ImportFile> opened(new ImportFile(&alphabet_, file_->settings()));
         if (opened->openSource(extracted) == 0) {
           item_.info.typeId = opened->getTypeId();
           copyString(item_.info.typeName, opened->getTypeName(), sizeof item_.info.typeName);

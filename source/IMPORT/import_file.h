@@ -10,13 +10,14 @@
 #include <memory>
 
 #include "API/lxh_error_handler.h"
-#include "API/lxh_input_source_reader.h"
 #include "API/text_block.h"
 #include "IMPORT/alphabet.h"
-#include "IMPORT/container_path.h"
 #include "IMPORT/import_base.h"
+#include "IMPORT/import_settings.h"
+#include "IMPORT/lxh_input_source_reader.h"
 #include "IO/cite_table.h"
 #include "IO/file.h"
+#include "OBJECTS/container_path.h"
 #include "OBJECTS/xstring.h"
 
 class AbortChecker;
@@ -31,7 +32,8 @@ struct TextMetrics;
 
 class ImportFile {
  public:
-  explicit ImportFile(const Alphabet* alphabet);
+  // settings: the job's, for this document and what is opened from it.
+  explicit ImportFile(const Alphabet* alphabet, const ImportSettings& settings = ImportSettings());
   virtual ~ImportFile();
   ImportFile(const ImportFile&) = delete;
   ImportFile& operator=(const ImportFile&) = delete;
@@ -76,6 +78,7 @@ class ImportFile {
   int64_t reach() const;
   const ImportFileInfo& info() const { return info_; }
   const Alphabet& alphabet() const { return alphabet_; }
+  const ImportSettings& settings() const { return settings_; }
 
  private:
   static constexpr uint32_t kOpen = 1, kAtEnd = 2, kHits = 4;
@@ -88,6 +91,7 @@ class ImportFile {
   int openRecord(const char* record);
 
   Alphabet alphabet_;                 // this document's alphabet
+  ImportSettings settings_;           // the job's
   ImportBase* importer_ = nullptr;    // owned
   InputSourceEx* input_ = nullptr;    // owned, unless it is fileInput_
   std::unique_ptr<InputSourceEx> fileInput_;  // the source of plain files, kept between them
@@ -105,7 +109,7 @@ class ImportFile {
 
 class ContainerExtractor {
  public:
-  explicit ContainerExtractor(const Alphabet* alphabet);
+  explicit ContainerExtractor(const Alphabet* alphabet, const ImportSettings& settings = ImportSettings());
   ~ContainerExtractor();
   ContainerExtractor(const ContainerExtractor&) = delete;
   ContainerExtractor& operator=(const ContainerExtractor&) = delete;
@@ -124,6 +128,7 @@ class ContainerExtractor {
   lxhErrorHandler errors_{20, 4096};
   lxhErrorHandler* errorsInUse_;
   Alphabet alphabet_;
+  ImportSettings settings_;               // the job's
 };
 
 class CI {

@@ -12,10 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "API/engine_dirs.h"
+#include "API/job_settings.h"
 #include "API/lexhound_instance.h"
 #include "API/lxh_api.h"
 #include "API/lxh_init_info.h"
+#include "API/user_options.h"
 #include "API/viewer_records.h"
 #include "IMPORT/container.h"
 #include "IMPORT/generic_sources.h"
@@ -25,13 +26,13 @@
 #include "IMPORT/text_link.h"
 #include "IMPORT/viewer_table.h"
 #include "IMPORT/word_reader.h"
-#include "INDEX/abort_checker.h"
-#include "IO/word_map.h"
 #include "INDEX/doc_info.h"
-#include "OBJECTS/debug_log.h"
 #include "INDEX/field_name_table.h"
 #include "INDEX/text_field_table.h"
-#include "API/user_options.h"
+#include "IO/word_map.h"
+#include "OBJECTS/abort_checker.h"
+#include "OBJECTS/debug_log.h"
+#include "OBJECTS/engine_dirs.h"
 #include "support/document_text.h"
 #include "support/temp_dir.h"
 #include "support/test_container.h"
@@ -411,13 +412,13 @@ TEST_F(ImportFileTest, HyphenVariantsThroughTheWordReader) {
   Alphabet alphabet;
   for (int32_t option = 0; option <= 4 && alphabet.hyphenMode() != 3; ++option) alphabet.setHyphenOption(option);
   ASSERT_EQ(alphabet.hyphenMode(), 3);
-  const int16_t saved = userOptions().hyphens;
-  userOptions().hyphens = 4;
+  ImportSettings settings;
+  settings.hyphens = 4;
   // Within one line, and with the hyphen at the end of a line so that the
   // word goes on in the next block.
   for (const char* text : {"inter-national\n", "inter-\nnational\n"}) {
     const std::string path = dir_.write("hyph.txt", text);
-    ImportFile f(nullptr);
+    ImportFile f(nullptr, settings);
     ASSERT_EQ(f.open(path.c_str()), 0);
     WordReader reader(&f, nullptr, &alphabet);
     std::vector<std::pair<std::string, uint32_t>> got;
@@ -434,7 +435,6 @@ TEST_F(ImportFileTest, HyphenVariantsThroughTheWordReader) {
     EXPECT_EQ(reader.totalWords(), 2u) << text;
     EXPECT_GE(blocks, text[6] == '\n' ? 2 : 1) << text;
   }
-  userOptions().hyphens = saved;
 }
 
 namespace {
@@ -505,13 +505,14 @@ TEST_F(ImportFileTest, TextFieldsEncodeTheirWords) {
                                              std::string("world") + hex, "body", "text"};
   EXPECT_EQ(got, expected);
   // With the fields suppressed the words are indexed plainly.
-  const bool saved = userOptions().suppressFields;
-  userOptions().suppressFields = true;
-  reader.rewind();
+  ImportSettings suppressed;
+  suppressed.suppressFields = true;
+  ImportFile g(nullptr, suppressed);
+  ASSERT_EQ(g.open(path.c_str()), 0);
+  WordReader plain(&g, &tracker, &alphabet);
   got.clear();
-  while (WordBuf* words = reader.readWords())
+  while (WordBuf* words = plain.readWords())
     for (uint32_t i = 0; i < words->count(); ++i) got.emplace_back(words->getEntry(static_cast<int32_t>(i)).text);
-  userOptions().suppressFields = saved;
   EXPECT_EQ(got, (std::vector<std::string>{"title", "hello", "world", "body", "text"}));
 }
 
@@ -802,7 +803,7 @@ TEST_F(DataSourceOpenTest, NamesAProviderClaimsOpenThroughIt) {
   LexhoundInstance::current()->getDataSourceList().addProvider(provider);
 
   for (const auto& doc : shelf.docs) {
-    ImportFile f(nullptr);
+    ImportFile f(nullptr, lx::importSettings());
     const int before = shelf.released;
     ASSERT_EQ(f.open(doc.first.c_str()), 0) << doc.first << " " << f.errorText().text();
     EXPECT_EQ(shelf.asked.back(), doc.first);
@@ -815,7 +816,7 @@ TEST_F(DataSourceOpenTest, NamesAProviderClaimsOpenThroughIt) {
   // The provider claims the name but has no such document.
   const size_t asked = shelf.asked.size();
   const int released = shelf.released;
-  ImportFile missing(nullptr);
+  ImportFile missing(nullptr, lx::importSettings());
   EXPECT_EQ(missing.open("shelf://notes/none.txt"), -1);
   EXPECT_STREQ(missing.errorText().text(), "Unable to access data source");
   EXPECT_FALSE(missing.isOpen());
@@ -824,7 +825,7 @@ TEST_F(DataSourceOpenTest, NamesAProviderClaimsOpenThroughIt) {
 
   // Names no provider claims (the prefix is compared with case) are files.
   for (const char* name : {"SHELF://notes/a.txt", "other://notes/a.txt"}) {
-    ImportFile f(nullptr);
+    ImportFile f(nullptr, lx::importSettings());
     EXPECT_EQ(f.open(name), -1) << name;
     EXPECT_STRNE(f.errorText().text(), "Unable to access data source") << name;
     EXPECT_FALSE(f.errorText().isEmpty()) << name;
@@ -835,7 +836,7 @@ TEST_F(DataSourceOpenTest, NamesAProviderClaimsOpenThroughIt) {
   TextLink link;
   link.setWordTarget(2);
   link.fileName = "shelf://notes/a.txt";
-  ImportFile linked(nullptr);
+  ImportFile linked(nullptr, lx::importSettings());
   ASSERT_EQ(linked.openLink(&link), 0) << linked.errorText().text();
   EXPECT_EQ(documentText(linked), "shelved words here\n");
   EXPECT_EQ(shelf.asked.size(), asked + 2);
@@ -845,16 +846,16 @@ TEST_F(DataSourceOpenTest, NamesAProviderClaimsOpenThroughIt) {
   TextLink fromText;
   fromText.parse("*Fshelf://notes/a.txt *@2 ");
   ASSERT_TRUE(fromText.isFromText());
-  ImportFile refused(nullptr);
+  ImportFile refused(nullptr, lx::importSettings());
   EXPECT_EQ(refused.openLink(&fromText), -1);
   EXPECT_STRNE(refused.errorText().text(), "Unable to access data source");
   EXPECT_EQ(shelf.asked.size(), asked + 2);
 
-  // Without a live engine there are no providers.
+  // A job without a live engine has no providers.
   int16_t r = 0;
   lxhsDoShutDown(&r);
   ASSERT_EQ(LexhoundInstance::current(), nullptr);
-  ImportFile after(nullptr);
+  ImportFile after(nullptr, lx::importSettings());
   EXPECT_EQ(after.open("shelf://notes/a.txt"), -1);
   EXPECT_STRNE(after.errorText().text(), "Unable to access data source");
   EXPECT_EQ(shelf.asked.size(), asked + 2);

@@ -16,7 +16,7 @@
 
 #include "IMPORT/import_text.h"
 #include "IMPORT/rtf_reader.h"
-#include "IMPORT/word_map_entry.h"
+#include "IO/word_map_entry.h"
 
 class InputFromViewer;
 class ViewerRecord;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "API/user_options.h"
 #include "INDEX/text_field_table.h"
 #include "IO/cite_table.h"
 #include "IO/io_file.h"
@@ -117,7 +116,7 @@ void ImportText::offerWordMapEntry() {
 int32_t ImportText::getWords(WordBuf* words, FieldTracker* fields) {
   fields_ = fields;
   if (fields) fields->newBlock(format_.wordCount());
-  const int32_t titleSize = userOptions().titleSize > 0 ? userOptions().titleSize : 79;
+  const int32_t titleSize = titleSize_ > 0 ? titleSize_ : 79;
   for (;;) {
     if (readNextBlock() == -1) return 0;
     if (!titleComplete_) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "API/lxh_input_source_reader.h"
+#include "IMPORT/lxh_input_source_reader.h"
 #include "IO/io_file.h"
 #include "OBJECTS/date_time.h"
 

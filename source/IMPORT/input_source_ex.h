@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "API/lxh_input_source_reader.h"
+#include "IMPORT/lxh_input_source_reader.h"
 #include "IO/file.h"
 #include "OBJECTS/xstring.h"
 

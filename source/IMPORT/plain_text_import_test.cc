@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "API/user_options.h"
+#include "IMPORT/import_settings.h"
 #include "IMPORT/input_from_isource.h"
 #include "IMPORT/input_source_ex.h"
 #include "OBJECTS/xstring.h"
@@ -70,19 +70,18 @@ TEST(BinaryDocumentTest, RecognizersFollowTheOption) {
   std::string bin("\x01\x02\x00\x03 binary", 11);
   MemDoc d(bin);
   MemDoc t("plain text\n");
-  const int16_t saved = userOptions().binaryFiles;
-  userOptions().binaryFiles = 1;
-  EXPECT_EQ(recognizeBinaryFiltered(d.src.record()), 30);
-  EXPECT_EQ(recognizeBinarySkipped(d.src.record()), 0);
-  EXPECT_EQ(recognizeBinaryFiltered(t.src.record()), 0);
-  userOptions().binaryFiles = 3;
-  EXPECT_EQ(recognizeBinaryFiltered(d.src.record()), 0);
-  EXPECT_EQ(recognizeBinarySkipped(d.src.record()), 30);
+  ImportSettings settings;
+  settings.binaryFiles = 1;
+  EXPECT_EQ(recognizeBinaryFiltered(d.src.record(), settings), 30);
+  EXPECT_EQ(recognizeBinarySkipped(d.src.record(), settings), 0);
+  EXPECT_EQ(recognizeBinaryFiltered(t.src.record(), settings), 0);
+  settings.binaryFiles = 3;
+  EXPECT_EQ(recognizeBinaryFiltered(d.src.record(), settings), 0);
+  EXPECT_EQ(recognizeBinarySkipped(d.src.record(), settings), 30);
   d.src.record()->flags = lxhInputSource::kCompoundStream;
   lxhInputSource copy;
   copy.copy(*d.src.record());
-  EXPECT_EQ(recognizeBinaryFiltered(&copy), 30);  // the source asks for the filter
-  userOptions().binaryFiles = saved;
+  EXPECT_EQ(recognizeBinaryFiltered(&copy, settings), 30);  // the source asks for the filter
 }
 
 TEST(BinaryTextFilterTest, KeepsRunsOfText) {

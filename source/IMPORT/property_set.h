@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "API/lxh_input_source_reader.h"
+#include "IMPORT/lxh_input_source_reader.h"
 #include "API/viewer_info.h"
 
 class PropertySet {

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "IMPORT/container_path.h"
 #include "IMPORT/import_base.h"
 #include "IMPORT/text_format.h"
 #include "INDEX/doc_info.h"
+#include "OBJECTS/container_path.h"
 
 namespace {
 

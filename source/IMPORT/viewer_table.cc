@@ -4,16 +4,16 @@
 #include <vector>
 
 #include "API/lxh_export.h"
-#include "API/lxh_input_source_reader.h"
 #include "API/text_block.h"
 #include "API/viewer_records.h"
 #include "IMPORT/alphabet.h"
 #include "IMPORT/container.h"
 #include "IMPORT/import_base.h"
 #include "IMPORT/import_from_viewer.h"
-#include "IMPORT/input_from_viewer.h"
 #include "IMPORT/input_from_isource.h"
+#include "IMPORT/input_from_viewer.h"
 #include "IMPORT/input_source_ex.h"
+#include "IMPORT/lxh_input_source_reader.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/message_texts.h"
@@ -47,7 +47,8 @@ char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 
 }  // namespace
 
-ViewerRecord::ViewerRecord(const ViewerInfo& info) {
+ViewerRecord::ViewerRecord(const ViewerInfo& info, SettingsRecognizeFn recognizeWith)
+    : recognizeWith_(recognizeWith) {
   info_.copy(info);
   if (info_.namePatterns) {
     for (const char* p = info_.namePatterns; *p; p += std::strlen(p) + 1) {
@@ -83,14 +84,16 @@ void ViewerRecord::setNamePatterns(const StringList& patterns, uint16_t score) {
   info_.namePatternScore = score;
 }
 
-int ViewerRecord::recognize(lxhInputSourceReader* reader, InputFromISource* probe) const {
+int ViewerRecord::recognize(lxhInputSourceReader* reader, InputFromISource* probe,
+                            const ImportSettings& settings) const {
   lxhInputSource source;
   source.copy(reader->getSource());
   const int16_t sigLength = info_.signatureLength;
   const bool hasSignature = sigLength > 0;
+  const bool hasRecognizer = info_.recognize || recognizeWith_;
   if (patterns_.count() > 0) {
     if (!filter_.matches(source.name ? source.name : "")) return 0;
-    if (!hasSignature && !info_.recognize) return static_cast<int16_t>(info_.namePatternScore) > 0
+    if (!hasSignature && !hasRecognizer) return static_cast<int16_t>(info_.namePatternScore) > 0
                                                       ? static_cast<int16_t>(info_.namePatternScore)
                                                       : 0;
   }
@@ -114,7 +117,9 @@ int ViewerRecord::recognize(lxhInputSourceReader* reader, InputFromISource* prob
     }
   }
   int16_t score = 0;
-  if (info_.recognize)
+  if (recognizeWith_)
+    score = static_cast<int16_t>(recognizeWith_(&source, settings));
+  else if (info_.recognize)
     score = static_cast<int16_t>(info_.recognize(&source));
   else if (hasSignature)
     score = static_cast<int16_t>(info_.signatureScore);
@@ -229,8 +234,8 @@ ViewerTable& ViewerTable::instance() {
   return table;
 }
 
-void ViewerTable::registerViewer(const ViewerInfo& info) {
-  auto* record = new ViewerRecord(info);
+void ViewerTable::registerViewer(const ViewerInfo& info, ViewerRecord::SettingsRecognizeFn recognizeWith) {
+  auto* record = new ViewerRecord(info, recognizeWith);
   record->table_ = this;
   record->next_ = head_;
   head_ = record;
@@ -266,8 +271,8 @@ void ViewerTable::setEngineServices(EngineServices* services) {
     if (r->info_.setEngineServices) r->info_.setEngineServices(services);
 }
 
-ImportBase* ViewerTable::makeImport(lxhInputSource* source, lxhErrorHandler* errors,
-                                    Alphabet* alphabet) {
+ImportBase* ViewerTable::makeImport(lxhInputSource* source, lxhErrorHandler* errors, Alphabet* alphabet,
+                                    const ImportSettings& settings) {
   if (!source) return nullptr;
   lxhInputSourceReader reader(*source);
   InputFromISource probe(source);
@@ -288,7 +293,7 @@ ImportBase* ViewerTable::makeImport(lxhInputSource* source, lxhErrorHandler* err
   }
   size_t found = 0;
   for (ViewerRecord* r = head_; r; r = r->next_) {
-    const int score = r->recognize(&reader, &probe);
+    const int score = r->recognize(&reader, &probe, settings);
     if (score == 100) {
       if (ImportBase* made = r->makeImporter(&reader, errors, alphabet)) return made;
     }

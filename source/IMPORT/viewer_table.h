@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "API/viewer_info.h"
+#include "IMPORT/import_settings.h"
 #include "OBJECTS/array_v.h"
 #include "OBJECTS/dir_search.h"
 #include "OBJECTS/string_list.h"
@@ -21,12 +22,18 @@ class ViewerTable;
 
 class ViewerRecord {
  public:
-  explicit ViewerRecord(const ViewerInfo& info);  // copies info, parses its patterns, fills defaults
+  // A built-in format's recogniser that reads the job's settings.
+  using SettingsRecognizeFn = uint16_t (*)(lxhInputSource* source, const ImportSettings& settings);
+
+  // Copies info, parses its patterns, fills defaults. recognizeWith, when
+  // given, recognises in place of info's recogniser.
+  explicit ViewerRecord(const ViewerInfo& info, SettingsRecognizeFn recognizeWith = nullptr);
   ViewerRecord(const ViewerRecord&) = delete;
   ViewerRecord& operator=(const ViewerRecord&) = delete;
 
   // The record's score for the document, 1 to 32767, or 0 for no match.
-  int recognize(lxhInputSourceReader* reader, InputFromISource* probe) const;
+  int recognize(lxhInputSourceReader* reader, InputFromISource* probe,
+                const ImportSettings& settings = ImportSettings()) const;
   // The importer built through this record, or null.
   ImportBase* makeImporter(lxhInputSourceReader* reader, lxhErrorHandler* errors,
                            Alphabet* alphabet) const;
@@ -49,6 +56,7 @@ class ViewerRecord {
                               ImportFileInfo& made) const;
 
   ViewerInfo info_;            // the registration, its namePatterns cleared
+  SettingsRecognizeFn recognizeWith_;  // a built-in recogniser, or null
   StringList patterns_{20};    // the file-name patterns
   FilenameFilter filter_;      // the same patterns, for matching names
   ViewerRecord* next_ = nullptr;  // next older registration
@@ -67,7 +75,7 @@ class ViewerTable {
 
   // Keeps a copy of info as the newest record; a nonzero type id also
   // points the id entry at it (replacing an earlier one).
-  void registerViewer(const ViewerInfo& info);
+  void registerViewer(const ViewerInfo& info, ViewerRecord::SettingsRecognizeFn recognizeWith = nullptr);
   // Newest record whose name equals name, case ignored; null when none.
   ViewerRecord* findViewer(const char* name) const;
   // The name registered under id; "Database Record" (232), "Eudora
@@ -77,7 +85,8 @@ class ViewerTable {
   void setEngineServices(EngineServices* services);
   // A new importer for the document, owned by the caller; null when no
   // format accepts it.
-  ImportBase* makeImport(lxhInputSource* source, lxhErrorHandler* errors, Alphabet* alphabet);
+  ImportBase* makeImport(lxhInputSource* source, lxhErrorHandler* errors, Alphabet* alphabet,
+                         const ImportSettings& settings = ImportSettings());
 
   ViewerRecord* first() const { return head_; }
   uint16_t count() const { return count_; }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "API/user_options.h"
 #include "IMPORT/import_file.h"
 
 WordReader::WordReader(ImportFile* file, FieldTracker* fields, const Alphabet* alphabet)
@@ -27,9 +26,11 @@ bool WordReader::nextBlock() {
   return true;
 }
 
-bool WordReader::makesVariants() { return userOptions().hyphens == 4; }
+bool WordReader::makesVariants() const { return file_ && file_->settings().hyphens == 4; }
 
-bool WordReader::encodesFields() const { return raw_.hasFieldWords() && !userOptions().suppressFields; }
+bool WordReader::encodesFields() const {
+  return raw_.hasFieldWords() && !(file_ && file_->settings().suppressFields);
+}
 
 WordBuf* WordReader::finishBlock() {
   raw_.mapInto(mapped_, alphabet_);

@@ -1,6 +1,6 @@
 // WordReader: a document as numbered, alphabet-mapped words, block by
-// block, with hyphenation variants and field-encoded words as the options
-// ask. WordReadAhead: the same words read on a thread of their own, a few
+// block, with hyphenation variants and field-encoded words as the import
+// settings of the document ask. WordReadAhead: the same words read on a thread of their own, a few
 // chunks ahead of the caller.
 #pragma once
 
@@ -46,8 +46,9 @@ class WordReader {
  private:
   bool nextBlock();        // the next block's words into raw_; false at the end
   WordBuf* finishBlock();  // raw_'s words mapped, with variants and field words
-  // What finishBlock adds to raw_'s mapped words for the current block.
-  static bool makesVariants();
+  // What finishBlock adds to raw_'s mapped words for the current block, as
+  // the document's import settings ask.
+  bool makesVariants() const;
   bool encodesFields() const;
 
   FieldTracker* fields_;   // not owned

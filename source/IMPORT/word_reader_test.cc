@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "API/user_options.h"
 #include "API/viewer_records.h"
 #include "IMPORT/import_file.h"
 #include "IMPORT/import_file_exception.h"
@@ -106,8 +105,9 @@ class WordReadAheadTest : public ::testing::Test {
 
   // The batches of readWords on this thread.
   static std::vector<SeenBatch> readHere(const std::string& path, const Alphabet& alphabet = Alphabet(),
-                                         FieldTracker* fields = nullptr) {
-    ImportFile file(nullptr);
+                                         FieldTracker* fields = nullptr,
+                                         const ImportSettings& settings = ImportSettings()) {
+    ImportFile file(nullptr, settings);
     EXPECT_EQ(file.open(path.c_str()), 0);
     WordReader reader(&file, fields, &alphabet);
     std::vector<SeenBatch> out;
@@ -139,8 +139,9 @@ class WordReadAheadTest : public ::testing::Test {
   // The batches of the same document read ahead; slow: the caller pauses
   // now and then, so that the reading fills every chunk and waits.
   static std::vector<SeenBatch> readAhead(WordReadAhead& ahead, const std::string& path, bool slow,
-                                          const Alphabet& alphabet = Alphabet(), FieldTracker* fields = nullptr) {
-    ImportFile file(nullptr);
+                                          const Alphabet& alphabet = Alphabet(), FieldTracker* fields = nullptr,
+                                          const ImportSettings& settings = ImportSettings()) {
+    ImportFile file(nullptr, settings);
     EXPECT_EQ(file.open(path.c_str()), 0);
     WordReader reader(&file, fields, &alphabet);
     std::vector<SeenBatch> out;
@@ -204,10 +205,10 @@ TEST_F(WordReadAheadTest, VariantsAndFieldWordsComeOutAsTheReaderMakesThem) {
   std::string text;
   for (int i = 0; i < 300; ++i) text += "Subject: word" + std::to_string(i) + " inter-\nnational body" + std::to_string(i) + "\n";
   const std::string path = dir_.write("mixed.wra", text);
-  const int16_t saved = userOptions().hyphens;
   WordReadAhead ahead;
   for (int16_t hyphens : {int16_t{3}, int16_t{4}}) {
-    userOptions().hyphens = hyphens;
+    ImportSettings settings;
+    settings.hyphens = hyphens;
     for (bool withFields : {false, true}) {
       TextFieldTable table;
       TextFieldRow row;
@@ -218,7 +219,7 @@ TEST_F(WordReadAheadTest, VariantsAndFieldWordsComeOutAsTheReaderMakesThem) {
       tableHere.copy(table);
       tableAhead.copy(table);
       FieldTracker here(namesHere, tableHere, nullptr), there(namesAhead, tableAhead, nullptr);
-      const std::vector<SeenBatch> expected = readHere(path, hyphenating, &here);
+      const std::vector<SeenBatch> expected = readHere(path, hyphenating, &here, settings);
       ASSERT_GE(expected.size(), 600u);
       bool qualified = false, joined = false;
       for (const SeenBatch& b : expected)
@@ -228,10 +229,10 @@ TEST_F(WordReadAheadTest, VariantsAndFieldWordsComeOutAsTheReaderMakesThem) {
         }
       EXPECT_EQ(qualified, withFields);
       EXPECT_EQ(joined, hyphens == 4);
-      EXPECT_EQ(readAhead(ahead, path, false, hyphenating, &there), expected) << hyphens << " " << withFields;
+      EXPECT_EQ(readAhead(ahead, path, false, hyphenating, &there, settings), expected)
+          << hyphens << " " << withFields;
     }
   }
-  userOptions().hyphens = saved;
 }
 
 // A failure met while reading ahead comes out of next() after every batch

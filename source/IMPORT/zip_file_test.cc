@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "API/engine_dirs.h"
+#include "OBJECTS/engine_dirs.h"
 #include "API/lxh_api.h"
 #include "IMPORT/builtin_viewers.h"
 #include "IMPORT/container.h"

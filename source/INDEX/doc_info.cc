@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "API/file_info.h"
 #include "API/lxh_job_records.h"
-#include "IMPORT/container_path.h"
-#include "IMPORT/data_source_list.h"
-#include "IMPORT/import_base.h"
+#include "API/lxh_search_notification_item.h"
+#include "INDEX/found_item.h"
 #include "IO/vlr_file.h"
-#include "SEARCH/search_results_item.h"
 #include "OBJECTS/case_tables.h"
+#include "OBJECTS/container_path.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/text_utils.h"
 
@@ -101,8 +101,7 @@ void DocInfo::copy(const DocInfo& other) {
   recordNumber_ = other.recordNumber_;
 }
 
-void DocInfo::setFileInfo(const ImportFileInfo& description, ImportBase* importer) {
-  const FileInfo& info = description.fileInfo;
+void DocInfo::setFileInfo(const FileInfo& info, uint16_t typeId) {
   FileName = info.name;
   if (isContainerPath(info.name)) {
     ContainerPath(info.name).getItemName(ShortName);
@@ -120,7 +119,7 @@ void DocInfo::setFileInfo(const ImportFileInfo& description, ImportBase* importe
   modDate.setFromFileDate(info.modified);
   createdDate.setFromFileDate(info.created);
   FileSize = info.size;
-  FileType = importer ? importer->getTypeId() : 0;
+  FileType = typeId;
 }
 
 // ---------------------------------------------------------------------------
@@ -318,12 +317,12 @@ int32_t DocInfo::read(vlrFile& file, int32_t n) {
   return 0;
 }
 
-void DocInfo::make(CSearchResultsItem& item, const char* indexPath) const {
+void DocInfo::make(FoundItem& item, const char* indexPath) const {
   fillItem(item, indexPath);
   item.bindFields();
 }
 
-void DocInfo::fillItem(CSearchResultsItem& item, const char* indexPath) const {
+void DocInfo::fillItem(FoundItem& item, const char* indexPath) const {
   const char* userFields = UserFields.count() > 0 ? UserFields.text() : nullptr;
   // A plain name shown as itself (or with no display name) splits at its
   // last '/' as splitDocumentName splits it: location and short name are
@@ -341,8 +340,8 @@ void DocInfo::fillItem(CSearchResultsItem& item, const char* indexPath) const {
     const char* last = static_cast<const char*>(memrchr(name, '/', static_cast<size_t>(n)));
     const int32_t slash = last ? static_cast<int32_t>(last - name) : -1;
     // A display name that is the name is taken from the name.
-    const CSearchResultsItem::Text display = sameAsName ? CSearchResultsItem::Text{name, FileName.length()}
-                                                        : CSearchResultsItem::Text{DisplayName, DisplayName.length()};
+    const FoundItem::Text display = sameAsName ? FoundItem::Text{name, FileName.length()}
+                                                        : FoundItem::Text{DisplayName, DisplayName.length()};
     item.fillFieldTexts({name, FileName.length()}, {Title, Title.length()}, display, userFields,
                         {name, slash < 0 ? 0 : (slash == 0 ? 1 : slash)}, {name + slash + 1, n - slash - 1},
                         {indexPath, -1});
@@ -440,7 +439,7 @@ int32_t RetrDocInfo::read(vlrFile& file, int32_t n) {
   return 0;
 }
 
-void RetrDocInfo::make(CSearchResultsItem& item, bool withHits) {
+void RetrDocInfo::make(FoundItem& item, bool withHits) {
   debugLogNumber("RetrDocInfo::make CSearchResultsItem, mapct = ", map.count());
   item.clear();
   fillItem(item, FromIndexPath);

@@ -40,9 +40,8 @@
 #include "OBJECTS/string_list.h"
 #include "OBJECTS/xstring.h"
 
-class CSearchResultsItem;
-class ImportBase;
-struct ImportFileInfo;
+class FoundItem;
+struct FileInfo;
 struct RetrievedFile;
 class vlrFile;
 
@@ -101,14 +100,14 @@ class DocInfo {
   void setKeyName(const char* name, bool exactName);
 
   // Names, dates, size and type from the description of the input file and
-  // the importer that read it (null: type 0). A container item path gives
-  // the innermost item's name as short and display name.
-  void setFileInfo(const ImportFileInfo& description, ImportBase* importer);
+  // the type id of the importer that read it (0 without one). A container
+  // item path gives the innermost item's name as short and display name.
+  void setFileInfo(const FileInfo& info, uint16_t typeId);
 
   // The document as a result item: names, title, user fields, location and
   // short name (the display split of the name), indexPath, the numbers and
   // the word-map entries.
-  void make(CSearchResultsItem& item, const char* indexPath) const;
+  void make(FoundItem& item, const char* indexPath) const;
 
   bool isCancelled() const { return isCancelled_; }
   void setCancelled(bool on) { isCancelled_ = on; }
@@ -142,7 +141,7 @@ class DocInfo {
   // The DocInfo part of read (the record already current).
   void loadFields(vlrFile& file);
   // make without binding the item.
-  void fillItem(CSearchResultsItem& item, const char* indexPath) const;
+  void fillItem(FoundItem& item, const char* indexPath) const;
   // Defines rows 0..rows-1 of the table, then "Aborted".
   static void defineRows(vlrFile& file, int32_t rows);
 
@@ -184,7 +183,7 @@ class RetrDocInfo : public DocInfo {
   // The item cleared and filled as DocInfo::make with FromIndexPath, the
   // hit count, score and FoundBy; withHits: the HitCount positions in the
   // hit list's order. Binds the item at the end.
-  void make(CSearchResultsItem& item, bool withHits);
+  void make(FoundItem& item, bool withHits);
   // The caller's retrieved-file item: date, size, counts, score, up to 126
   // hit positions from the list's end (stopping at the first 0), DocId,
   // FoundBy and the file name (255 characters).

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "API/lxh_job_records.h"
-#include "IMPORT/data_source_list.h"
 #include "IMPORT/import_base.h"
 #include "IO/vlr_file.h"
+#include "OBJECTS/container_path.h"
 #include "SEARCH/search_results_item.h"
 #include "support/pinned_zone.h"
 #include "support/temp_dir.h"
@@ -523,7 +523,7 @@ TEST(DocInfoTest, SetFileInfoFromThePlainFileOrTheContainerItem) {
     description.fileInfo.modified.month = 5;
     description.fileInfo.modified.day = 6;
     DocInfo d;
-    d.setFileInfo(description, nullptr);
+    d.setFileInfo(description.fileInfo, 0);
     EXPECT_STREQ(d.FileName, c.name);
     EXPECT_STREQ(d.ShortName, c.shortName) << c.name;
     EXPECT_STREQ(d.DisplayName, c.expectedDisplay) << c.name;

@@ -5,20 +5,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "API/user_options.h"
 #include "IO/io_file.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/text_utils.h"
 
 namespace {
 constexpr int32_t kOptionDefault = 128;  // the option's default
-
-int32_t sizeLimit(int32_t given) {
-  if (given != FieldNameTable::kOptionSize) return given;
-  const int32_t option = userOptions().maxStoredFieldSize;
-  return option > 0 ? option : kOptionDefault;
-}
 }  // namespace
+
+int32_t FieldNameTable::sizeLimit(int32_t given) const {
+  if (given != kOptionSize) return given;
+  return storedFieldSize_ > 0 ? storedFieldSize_ : kOptionDefault;
+}
 
 FieldNameTable::FieldNameTable() = default;
 

@@ -30,7 +30,7 @@ struct FieldNameEntry {
 
 class FieldNameTable {
  public:
-  static constexpr int32_t kOptionSize = -1;  // the option maxStoredFieldSize
+  static constexpr int32_t kOptionSize = -1;  // the table's stored-field size
 
   FieldNameTable();
   ~FieldNameTable();
@@ -52,9 +52,12 @@ class FieldNameTable {
   void setStoredPatterns(const StringList& patterns);
   bool isStoredName(const char* name) const;
   bool isStored(uint32_t id) const;
+  // The size stored texts are cut to by default: the job's option
+  // maxStoredFieldSize (0, as before the options are read: 128).
+  void setStoredFieldSize(int32_t n) { storedFieldSize_ = n; }
   // Adds plain text of a stored field (nothing for an unknown or unstored
   // id) while its text is shorter than maxStoredFieldSize (by default the
-  // engine option of that name).
+  // table's stored-field size).
   void collectText(uint32_t id, const char* text, int32_t length,
                    int32_t maxStoredFieldSize = kOptionSize);
   void clearTexts();  // start of a document
@@ -70,11 +73,13 @@ class FieldNameTable {
 
  private:
   int32_t findKey(const char* key, bool* found) const;  // binary search
+  int32_t sizeLimit(int32_t given) const;  // given, or the stored-field size for kOptionSize
   void rebuildIdIndex();
 
   std::vector<FieldNameEntry> entries_;    // in order of the lower-case name
   std::vector<FieldNameEntry*> byId_;      // entry of id i at i - 1 (null: gap)
   LinkedMemPool pool_{1024};               // name and key texts
+  int32_t storedFieldSize_ = 0;            // the job's maxStoredFieldSize
   XString scratch_;                        // lower-cased name of the last lookup
   StringList storedPatterns_;              // fields to store with documents
 };

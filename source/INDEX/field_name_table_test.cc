@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "API/user_options.h"
 #include "IO/index_info.h"
 #include "IO/io_file.h"
 #include "tests/support/captured_messages.h"
@@ -139,10 +138,9 @@ TEST(FieldNameTableTest, StoredPatternsAndCollectedText) {
 namespace {
 
 TEST(FieldNameTableTest, StoredTextFollowsTheOptionByDefault) {
-  const int32_t saved = userOptions().maxStoredFieldSize;
   const int32_t limit = 40;
-  userOptions().maxStoredFieldSize = limit;
   FieldNameTable t;
+  t.setStoredFieldSize(limit);  // the job's option
   StringList patterns;
   patterns.add("title");
   t.setStoredPatterns(patterns);
@@ -154,11 +152,10 @@ TEST(FieldNameTableTest, StoredTextFollowsTheOptionByDefault) {
   ASSERT_EQ(values.count(), 2);
   EXPECT_EQ(static_cast<int32_t>(strlen(values.at(1))), limit);
   // Options never loaded (0): the option's own default, 128.
-  userOptions().maxStoredFieldSize = 0;
+  t.setStoredFieldSize(0);
   StringList fallback;
   t.getStoredValues(fallback);
   EXPECT_EQ(strlen(fallback.at(1)), 128u);
-  userOptions().maxStoredFieldSize = saved;
 }
 
 }  // namespace

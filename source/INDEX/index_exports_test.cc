@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "API/engine_dirs.h"
 #include "INDEX/doc_info.h"
 #include "INDEX/index_library.h"
 #include "INDEX/index_maker.h"
 #include "INDEX/text_db.h"
 #include "IO/index_info.h"
+#include "OBJECTS/engine_dirs.h"
 #include "support/temp_dir.h"
 
 namespace {

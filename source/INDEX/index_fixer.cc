@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "INDEX/cancel_file.h"
 #include "INDEX/doc_info.h"
@@ -207,3 +208,12 @@ int IndexFixer::fix(const char* indexFolder) {
   debugLog("IndexFixer::fix... Done");
   return 0;
 }
+
+namespace {
+
+std::unique_ptr<IndexRepair> makeFixer() { return std::make_unique<IndexFixer>(); }
+
+// The index store repairs through the indexer's fixer.
+[[maybe_unused]] const bool kRepairInstalled = (setIndexRepairMaker(&makeFixer), true);
+
+}  // namespace

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "INDEX/index_repair.h"
 #include "OBJECTS/path_name.h"
 
 class TextDB;
@@ -54,7 +55,9 @@ class IndexUpdateRecord {
   uint32_t flags = 0;
 };
 
-class IndexFixer {
+// The repair that TextDB::lockIndex asks for (installed when this file is
+// linked in).
+class IndexFixer final : public IndexRepair {
  public:
   static constexpr uint32_t kNotReadable = IndexUpdateRecord::kNotReadable;
 
@@ -64,13 +67,13 @@ class IndexFixer {
 
   // Reads the update record and the header of the index folder: 0 when the
   // record was read, -1 when not.
-  int open(const char* indexFolder);
+  int open(const char* indexFolder) override;
   // True when the interrupted update let readers go on.
-  bool isReadable() const { return (record_.flags & kNotReadable) == 0; }
+  bool isReadable() const override { return (record_.flags & kNotReadable) == 0; }
   // 0 when repaired; -1 when the record cannot be read or the index is
   // damaged beyond repair (the record then stays). REQUIRES: the caller
   // holds the index's write lock.
-  int fix(const char* indexFolder);
+  int fix(const char* indexFolder) override;
 
   int32_t refsLength() const { return record_.refsLength; }
   int32_t updates() const { return record_.updates; }

@@ -5,14 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "API/job_dumps.h"
 #include "API/lxh_report_codes.h"
 #include "INDEX/compressor.h"
 #include "INDEX/index_library.h"
 #include "INDEX/index_maker.h"
 #include "INDEX/indexer.h"
+#include "INDEX/job_dumps.h"
 #include "INDEX/text_db.h"
-#include "OBJECTS/state_stack.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/error_message.h"
@@ -20,6 +19,7 @@
 #include "OBJECTS/message_texts.h"
 #include "OBJECTS/os_util.h"
 #include "OBJECTS/path_name.h"
+#include "OBJECTS/state_stack.h"
 #include "OBJECTS/text_utils.h"
 
 namespace {
@@ -132,8 +132,8 @@ void IndexProgress::endStoring() {
   info.mergePercentDone = 0;
 }
 
-CIndexJob::CIndexJob(const lxhIndexJob& job)
-    : checker_(&CIndexJob::askAbortCallback, this, 100, 0) {
+CIndexJob::CIndexJob(const lxhIndexJob& job, const IndexerSettings& settings)
+    : settings_(settings), checker_(&CIndexJob::askAbortCallback, this, 100, 0) {
   std::memcpy(static_cast<void*>(&job_), &job, sizeof job_);
   job_.abortState = 0;
   checker_.callCount = 0;
@@ -376,6 +376,7 @@ int CIndexJob::execute() {
     maker.accentSensitive = job_.accentSensitive ? 1 : 0;
     maker.relativePaths = job_.relativePaths ? 1 : 0;
     maker.addToLibrary = job_.addToLibrary ? 1 : 0;
+    maker.noiseListName = settings_.noiseListName;
     result = maker.make() == 0 ? 0 : -1;
     if (result == 0) reportProgress(lxhReportIndexCreated);
     // The folder of a new index exists only now: start its problem log.

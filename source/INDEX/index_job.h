@@ -16,7 +16,8 @@
 #include <string>
 
 #include "API/lxh_job_records.h"
-#include "INDEX/abort_checker.h"
+#include "INDEX/indexer_settings.h"
+#include "OBJECTS/abort_checker.h"
 #include "OBJECTS/dstring.h"
 #include "OBJECTS/xstring.h"
 
@@ -72,8 +73,9 @@ struct CompressSettings {
 
 class CIndexJob {
  public:
-  // Copies the record; cancel flag 0; checker polling every 101st call.
-  explicit CIndexJob(const lxhIndexJob& job);
+  // Copies the record and the job's settings; cancel flag 0; checker
+  // polling every 101st call.
+  explicit CIndexJob(const lxhIndexJob& job, const IndexerSettings& settings = IndexerSettings());
   // Sends 1003 and closes INDEXLOG.DAT.
   ~CIndexJob();
   CIndexJob(const CIndexJob&) = delete;
@@ -102,6 +104,7 @@ class CIndexJob {
 
   int32_t& cancelFlag() { return job_.abortState; }
   lxhIndexJob& job() { return job_; }
+  const IndexerSettings& settings() const { return settings_; }
   IndexProgress& progress() { return progress_; }
   AbortChecker& checker() { return checker_; }
   uint16_t overfull = 0;    // index or disk past the hard limit
@@ -120,6 +123,7 @@ class CIndexJob {
   void logProblemOf(int32_t code);
 
   lxhIndexJob job_;           // private copy of the caller's record
+  IndexerSettings settings_;  // the job's
   std::ofstream indexLog_;    // INDEXLOG.DAT, when open
   AbortChecker checker_;
   IndexProgress progress_;

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "API/engine_dirs.h"
 #include "IO/file.h"
 #include "IO/io_file.h"
 #include "IO/open_mode.h"
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/engine_dirs.h"
 #include "OBJECTS/error_message.h"
 #include "OBJECTS/os_util.h"
 #include "OBJECTS/string_tokenizer.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "API/engine_dirs.h"
+#include "OBJECTS/engine_dirs.h"
 #include "support/captured_messages.h"
 #include "support/temp_dir.h"
 

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "API/engine_dirs.h"
-#include "API/user_options.h"
 #include "IMPORT/alphabet.h"
 #include "INDEX/doc_info.h"
 #include "INDEX/index_library.h"
@@ -17,7 +15,9 @@
 #include "IO/vlr_file.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/dir_listing.h"
+#include "OBJECTS/engine_dirs.h"
 #include "OBJECTS/error_message.h"
+#include "OBJECTS/option_globals.h"
 #include "OBJECTS/os_util.h"
 #include "OBJECTS/system_info.h"
 #include "platform/os_file.h"
@@ -241,8 +241,7 @@ int32_t IndexMaker::make() {
 }
 
 void IndexMaker::setupNoiseWords() {
-  const char* option = userOptions().noiseListName.text();
-  const char* noiseFile = option && *option ? option : kDefaultNoiseList;
+  const char* noiseFile = !noiseListName.empty() ? noiseListName.c_str() : kDefaultNoiseList;
   PathName master = PrivateDirPath(noiseFile);
   if (!fileExists(master)) master = HomeDirPath(noiseFile);
   debugLogString("IndexMaker::setupNoiseWords: noiseFile = ", noiseFile);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "API/lxh_file_spec.h"
 #include "OBJECTS/path_name.h"
@@ -54,6 +55,7 @@ class IndexMaker {
   uint8_t quiet = 1;           // no "Index created" message
   uint8_t outsideLibrary = 0;  // set when the name's first character is the byte 1
   uint8_t replace = 0;         // overwrite an index of the same name without asking
+  std::string noiseListName;   // the master noise list (private, else home folder); blank: LEXHOUND.NOI
 
  private:
   int32_t setupPath();

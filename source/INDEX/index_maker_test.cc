@@ -9,13 +9,13 @@
 #include <set>
 #include <string>
 
-#include "API/engine_dirs.h"
 #include "INDEX/doc_info.h"
 #include "INDEX/index_library.h"
 #include "INDEX/text_db.h"
 #include "IO/index_info.h"
 #include "IO/key_file.h"
 #include "IO/vlr_file.h"
+#include "OBJECTS/engine_dirs.h"
 #include "support/captured_messages.h"
 #include "support/temp_dir.h"
 

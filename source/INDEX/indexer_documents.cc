@@ -9,24 +9,22 @@
 #include <cstring>
 #include <memory>
 
-#include "API/lexhound_instance.h"
 #include "API/lxh_report_codes.h"
-#include "API/user_options.h"
 #include "IMPORT/container.h"
-#include "IMPORT/container_path.h"
 #include "IMPORT/import_file_exception.h"
 #include "IMPORT/viewer_table.h"
 #include "IMPORT/word_reader.h"
+#include "INDEX/attribute_words.h"
 #include "INDEX/doc_info.h"
 #include "INDEX/index_job.h"
 #include "INDEX/indexer.h"
 #include "INDEX/merge.h"
 #include "INDEX/text_field_table.h"
 #include "IO/key_file.h"
+#include "OBJECTS/container_path.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/message_texts.h"
 #include "OBJECTS/string_list.h"
-#include "SEARCH/file_constraint.h"
 #include "SEARCH/word_buf.h"
 
 namespace {
@@ -34,12 +32,19 @@ namespace {
 constexpr uint32_t kIndexedBy = 5255;
 constexpr int32_t kReserve = 65500;
 
+// The record's names, dates, size and type from the opened document.
+void takeFileInfo(DocInfo& doc, ImportFile& file) {
+  doc.setFileInfo(file.info().fileInfo, file.importer() ? file.importer()->getTypeId() : 0);
+}
+
 }  // namespace
 
 int Indexer::setupSorter() {
-  maxWordLength_ = userOptions().indexedWordLength();
-  indexNumbers_ = userOptions().indexNumbers;
-  if (!import_) import_ = std::make_unique<ImportFile>(&db_.alphabet());
+  const IndexerSettings& settings = job_.settings();
+  maxWordLength_ = settings.maxWordLength;
+  indexNumbers_ = settings.indexNumbers;
+  db_.info().fields.setStoredFieldSize(settings.maxStoredFieldSize);
+  if (!import_) import_ = std::make_unique<ImportFile>(&db_.alphabet(), settings.import);
   db_.refs().seek(db_.refs().getLength());
   sorter_ = std::make_unique<XWordSorter>(db_, &job_, kReserve);
   if (!sorter_->isGood()) {
@@ -89,13 +94,13 @@ void Indexer::addOtherWord(const char* text, int32_t position, int32_t length) {
   // would be taken for a small one.
   errno = 0;
   const unsigned long long full = number ? strtoull(word, nullptr, 10) : 0;
-  if (number && errno != ERANGE && full <= NumericConstraint::kLargest) {
+  if (number && errno != ERANGE && full <= lx::kLargestWordNumber) {
     const int32_t value = static_cast<int32_t>(static_cast<uint32_t>(full));
     const int32_t id = static_cast<int32_t>(docIdBeingIndexed_);
     if (!(lastNumber_[0] == value && lastNumber_[1] == id && lastNumber_[2] == position)) {
       // The number's word, and the field part of the word when it has one.
-      char numeric[IntegerConstraint::kWordLength + sizeof copy];
-      int32_t n = IntegerConstraint::wordOf(value, numeric);
+      char numeric[lx::kIntegerWordLength + sizeof copy];
+      int32_t n = lx::writeIntegerWord(value, numeric);
       const char* field = strchr(word, 0x04);
       if (field != nullptr) {
         const size_t rest = strlen(field);
@@ -124,7 +129,7 @@ int Indexer::indexDoc(DocInfo& doc, ImportFile& file, bool readAhead) {
   info.wordsInIndex = db_.keyFile().getKeyCount(kkWord);
   info.docsInIndex = static_cast<int32_t>(db_.info().DocCount - db_.info().ObsoleteCount);
   job_.reportProgress(lxhReportFileBegin);
-  if (file.isBinaryType() && userOptions().binaryFiles == 3) {
+  if (file.isBinaryType() && job_.settings().import.binaryFiles == 3) {
     info.docsIndexed += 1;
     info.binaryFiles += 1;
     job_.reportProgress(lxhReportFileBinary);
@@ -149,8 +154,7 @@ int Indexer::indexDoc(DocInfo& doc, ImportFile& file, bool readAhead) {
   addWord("xfirstword", 1, 10);
   lastDocWithWords_ = docIdBeingIndexed_;
 
-  LexhoundInstance* engine = LexhoundInstance::current();
-  const TextFieldTable* table = engine ? engine->getTextFieldTable() : nullptr;
+  const TextFieldTable* table = job_.settings().textFields;
   // The reader, its field tracker and the document's own rows of the text
   // field table (the tracker drops rows as blocks pass) on cache lines of
   // their own, as a thread reading ahead writes them while this one goes on.
@@ -254,7 +258,7 @@ int Indexer::indexDoc(DocInfo& doc, ImportFile& file, bool readAhead) {
   info.filePercentDone = 100;
   XString title;
   file.getTitle(&title);
-  const int32_t titleSize = userOptions().titleSize;
+  const int32_t titleSize = job_.settings().titleSize;
   if (titleSize > 0 && title.length() > titleSize) title.truncate(titleSize);
   doc.Title.assign(title.text());
   debugLogNumber("Done, id = ", static_cast<int32_t>(docIdBeingIndexed_));
@@ -377,7 +381,7 @@ void Indexer::indexFile(DocInfo& doc) {
       indexContainer(doc);
     } else {
       const uint32_t folderId = doc.PathId;
-      doc.setFileInfo(import_->info(), import_->importer());
+      takeFileInfo(doc, *import_);
       doc.PathId = folderId;
       doc.FileSize = size;
       doc.modDate = date;
@@ -406,7 +410,7 @@ void Indexer::indexContainer(DocInfo& doc) {
   const uint32_t pathId = doc.PathId;
   const uint32_t size = doc.FileSize;
   const DateTime date = doc.modDate;
-  doc.setFileInfo(import_->info(), import_->importer());
+  takeFileInfo(doc, *import_);
   doc.FileName.assign(import_->info().fileInfo.name[0] ? import_->info().fileInfo.name : doc.FileName.text());
   doc.PathId = pathId;
   doc.FileSize = size;
@@ -474,7 +478,7 @@ void Indexer::indexExtractedDoc(ImportFile* file, ContainerItemInfo* item) {
   }
   DocInfo doc;
   try {
-    doc.setFileInfo(file->info(), file->importer());
+    takeFileInfo(doc, *file);
     doc.FileName.assign(item->info.name);
     doc.PathId = containerPathId_;
     doc.FileSize = item->info.size;
@@ -547,7 +551,7 @@ void Indexer::indexDataSourceItem(lxhInputSource& source, DocInfo& doc) {
     debugLogString("     --> Error accessing input source ", name);
     throw ImportFileException(name, import_->errorText().text());
   }
-  doc.setFileInfo(import_->info(), import_->importer());
+  takeFileInfo(doc, *import_);
   if (doc.FileName.isBlank()) doc.FileName.assign(name);
   if (doc.PathId == 0) doc.PathId = static_cast<uint32_t>(db_.getPathId(doc.FileName.text()));
   indexOpenDoc(doc, *import_);

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "API/engine_dirs.h"
+#include "API/job_settings.h"
 #include "API/lexhound_instance.h"
 #include "API/lxh_api.h"
 #include "API/lxh_init_info.h"
@@ -28,18 +28,20 @@
 #include "IMPORT/import_file_exception.h"
 #include "IMPORT/input_from_isource.h"
 #include "IMPORT/plain_text_import.h"
-#include "IMPORT/word_reader.h"
 #include "IMPORT/viewer_table.h"
+#include "IMPORT/word_reader.h"
 #include "INDEX/doc_info.h"
 #include "INDEX/index_job.h"
 #include "INDEX/ix_info.h"
 #include "IO/cite_table.h"
 #include "IO/key_search.h"
 #include "IO/reference_list.h"
+#include "OBJECTS/engine_dirs.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/os_util.h"
 #include "SEARCH/file_constraint.h"
 #include "SEARCH/search_term.h"
+#include "SEARCH/word_matcher.h"
 #include "tests/support/engine_index.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_container.h"
@@ -340,7 +342,7 @@ class DocumentIndexingTest : public ::testing::Test {
     }
     int r;
     {
-      CIndexJob job(record);
+      CIndexJob job(record, lx::indexerSettings());
       if (j.messages) j.messages->job = &job;
       if (j.wordLimit) job.wordPositionLimit = j.wordLimit;
       r = job.execute();
@@ -379,7 +381,8 @@ class DocumentIndexingTest : public ::testing::Test {
   }
   // The same from an index that is open.
   static std::string postings(TextDB& db, const char* word) {
-    KeySearch search(&db.keyFile(), nullptr, kkWord);
+    WordMatcher searchMatcher(nullptr, lx::searchSettings().indexedWordLength);  // as a search would
+    KeySearch search(&db.keyFile(), nullptr, kkWord, searchMatcher);
     if (search.findFirst(word) == -1 || search.keyText().compare(word) != 0) return "";
     IOFile in(4096);
     in.attach(db.refs().file());
@@ -1872,7 +1875,8 @@ TEST_F(DocumentIndexingTest, EveryWordComesBackWithItsDocumentsAndPositions) {
                              << wrong.front();
 
   // Apart from the index's own words, nothing else was stored.
-  KeySearch search(&db.keyFile(), nullptr, kkWord);
+  WordMatcher searchMatcher(nullptr, lx::searchSettings().indexedWordLength);  // as a search would
+  KeySearch search(&db.keyFile(), nullptr, kkWord, searchMatcher);
   std::vector<std::string> unknown;
   size_t stored = 0;
   for (int32_t v = search.findFirst("*"); v != -1; v = search.findNext()) {

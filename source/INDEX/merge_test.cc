@@ -12,9 +12,10 @@
 
 #include "INDEX/index_job.h"
 #include "INDEX/word_sorter.h"
-#include "IO/open_mode.h"
 #include "IO/key_search.h"
+#include "IO/open_mode.h"
 #include "OBJECTS/huge_buf.h"
+#include "SEARCH/word_matcher.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -212,7 +213,8 @@ class MergeTest : public ::testing::Test {
   }
 
   WordInfo infoOf(const char* word) {
-    KeySearch search(&keys, nullptr, kkWord);
+    WordMatcher searchMatcher;
+    KeySearch search(&keys, nullptr, kkWord, searchMatcher);
     if (search.findFirst(word) == -1 || search.keyText().compare(word) != 0) return WordInfo();
     return search.wordInfo();
   }

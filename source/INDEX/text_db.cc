@@ -14,10 +14,9 @@
 
 #include "API/lxh_error_handler.h"
 #include "API/lxh_index_info.h"
-#include "API/user_options.h"
 #include "INDEX/doc_info.h"
-#include "INDEX/index_fixer.h"
 #include "INDEX/index_library.h"
+#include "INDEX/index_repair.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/dir_iterator.h"
@@ -27,6 +26,7 @@
 #include "OBJECTS/live_set.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/message_texts.h"
+#include "OBJECTS/option_globals.h"
 #include "OBJECTS/os_util.h"
 #include "OBJECTS/system_info.h"
 #include "OBJECTS/text_utils.h"
@@ -72,6 +72,11 @@ bool canOpenExclusively(const char* path) {
 }
 
 const char* lockUserName() { return lx::optionGlobals().userName; }
+
+IndexRepairMaker& repairMaker() {
+  static IndexRepairMaker maker = nullptr;
+  return maker;
+}
 
 int32_t sizeOrZero(const char* path) {
   const int32_t n = ::fileSize(path);
@@ -489,9 +494,11 @@ int TextDB::lockIndex2(uint32_t access) {
     getFileName(ixfUpdateRecord, undo);
     if (sizeOrZero(undo.text()) > 0) {
       debugLogString("     Found undo file ", undo.text());
-      IndexFixer fixer;
-      if (fixer.open(dir_) == 0) {
-        const bool failed = (access & kWrite) ? fixer.fix(dir_) != 0 : !fixer.isReadable();
+      // Without the indexer's repair the index stays refused.
+      const IndexRepairMaker make = indexRepairMaker();
+      std::unique_ptr<IndexRepair> fixer = make ? make() : nullptr;
+      if (!fixer || fixer->open(dir_) == 0) {
+        const bool failed = !fixer || ((access & kWrite) ? fixer->fix(dir_) != 0 : !fixer->isReadable());
         if (failed) {
           setLockHolderMessage(6);
           debugLogString("     TextDB::lockIndex failed (1) -- ", lockHolder_);
@@ -738,3 +745,7 @@ TextDB* TextDB::safeCast(void* handle) {
   debugLog(line.text());
   return nullptr;
 }
+
+void setIndexRepairMaker(IndexRepairMaker maker) { repairMaker() = maker; }
+
+IndexRepairMaker indexRepairMaker() { return repairMaker(); }

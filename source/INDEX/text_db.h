@@ -26,7 +26,7 @@
 #include "IO/vlr_file.h"
 #include "OBJECTS/xstring.h"
 
-class CSearchResultsItem;
+class FoundItem;
 class DocInfo;
 class PathName;
 struct lxhErrorHandler;
@@ -132,7 +132,7 @@ class TextDB {
   int32_t renameFile(const char* oldName, const char* newName);
   void makeRelative(PathName& path) const;
   void makeAbsolute(PathName& path) const;
-  void fillResultsItem(uint32_t id, CSearchResultsItem& item, bool makeAbsolute);
+  void fillResultsItem(uint32_t id, FoundItem& item, bool makeAbsolute);
   // Sum of FileSize over the documents that are not cancelled.
   uint32_t getTotalDocSize();
   // The record the direct exports read into (made on first use).

@@ -8,13 +8,13 @@
 // retired key carries the value 0xFFFFFFFF and is not found.
 #include <cstring>
 
-#include "IMPORT/container_path.h"
 #include "INDEX/doc_info.h"
+#include "INDEX/found_item.h"
 #include "INDEX/text_db.h"
+#include "OBJECTS/container_path.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/path_name.h"
-#include "SEARCH/search_results_item.h"
 
 namespace {
 
@@ -214,7 +214,7 @@ int32_t TextDB::renameFile(const char* oldName, const char* newName) {
   return putDocInfo(doc.DocId, doc, true);
 }
 
-void TextDB::fillResultsItem(uint32_t id, CSearchResultsItem& item, bool makeAbsolute) {
+void TextDB::fillResultsItem(uint32_t id, FoundItem& item, bool makeAbsolute) {
   DocInfo doc;
   getDocInfo(id, doc, makeAbsolute);
   doc.make(item, dir_);

@@ -11,7 +11,6 @@
 #include "OBJECTS/dir_search.h"
 #include "OBJECTS/reg_exp.h"
 #include "OBJECTS/xstring.h"
-#include "SEARCH/word_buf.h"
 
 namespace {
 
@@ -274,22 +273,17 @@ void FieldTracker::endField(int32_t offset) {
   if (current_ >= 0 && current_ < hits_.getCount()) hits_[current_].end = offset;
 }
 
-void FieldTracker::applyToWords(const char* text, int32_t length, const int32_t* wordOffsets, WordBuf& words) {
-  if (!text || length < 0) return;
-  const int32_t n = hits_.getCount();
-  const int32_t wordCount = wordOffsets ? static_cast<int32_t>(words.count()) : 0;
-  int32_t w = 0;
-  for (int32_t i = 0; i < n; ++i) {
+int32_t FieldTracker::hitEnd(int32_t i, int32_t length) const {
+  int32_t end = hits_[i].end;
+  if (end == FieldHit::kOpen) end = i + 1 < hits_.getCount() ? hits_[i + 1].start - 1 : length;
+  return end > length ? length : end;
+}
+
+void FieldTracker::collectStoredTexts(const char* text, int32_t length) {
+  for (int32_t i = 0; i < hits_.getCount(); ++i) {
     const FieldHit& hit = hits_[i];
-    int32_t end = hit.end;
-    if (end == FieldHit::kOpen) end = i + 1 < n ? hits_[i + 1].start - 1 : length;
-    if (end > length) end = length;
+    const int32_t end = hitEnd(i, length);
     if (end > 0 && hit.fieldId > 0 && end > hit.start)
       names_.collectText(static_cast<uint32_t>(hit.fieldId), text + hit.start, end - hit.start);
-    while (w < wordCount && wordOffsets[w] < hit.start) ++w;
-    while (w < wordCount && wordOffsets[w] <= end) {
-      words.setFieldId(w, hit.fieldId);
-      ++w;
-    }
   }
 }

@@ -24,7 +24,6 @@
 #include "OBJECTS/string_list.h"
 
 class FieldNameTable;
-class WordBuf;
 
 struct TextFieldRow;
 // Finds marker in text[0..length) from offset start: its offset, or -1.
@@ -126,11 +125,23 @@ class FieldTracker {
   // The current hit, when there is one, ends at offset.
   void endField(int32_t offset);
 
-  // After the block's words are in words: word i, which starts at
-  // wordOffsets[i] of text[0..length), gets the id of the field whose span
-  // holds it, and stored fields collect their text. An open field ends one
-  // character before the next field's start, or at the block's end.
-  void applyToWords(const char* text, int32_t length, const int32_t* wordOffsets, WordBuf& words);
+  // After the block's words are in words (a WordBuf: count() and
+  // setFieldId(i, id)): word i, which starts at wordOffsets[i] of
+  // text[0..length), gets the id of the field whose span holds it, and
+  // stored fields collect their text. An open field ends one character
+  // before the next field's start, or at the block's end.
+  template <class Words>
+  void applyToWords(const char* text, int32_t length, const int32_t* wordOffsets, Words& words) {
+    if (!text || length < 0) return;
+    collectStoredTexts(text, length);
+    const int32_t wordCount = wordOffsets ? static_cast<int32_t>(words.count()) : 0;
+    int32_t w = 0;
+    for (int32_t i = 0; i < hits_.getCount(); ++i) {
+      const int32_t end = hitEnd(i, length);
+      while (w < wordCount && wordOffsets[w] < hits_[i].start) ++w;
+      for (; w < wordCount && wordOffsets[w] <= end; ++w) words.setFieldId(w, hits_[i].fieldId);
+    }
+  }
 
   int32_t hitCount() const { return hits_.getCount(); }
   const FieldHit& hit(int32_t i) const { return hits_[i]; }
@@ -140,6 +151,10 @@ class FieldTracker {
   // Inserts in order of start offset (appended when it starts after the
   // last); its index.
   int32_t insertHit(const FieldHit& hit);
+  // Where hit i ends in a block of length characters.
+  int32_t hitEnd(int32_t i, int32_t length) const;
+  // The stored fields of the block take their texts from it.
+  void collectStoredTexts(const char* text, int32_t length);
 
   FieldNameTable& names_;       // the index's field names (not owned)
   TextFieldTable& table_;       // the document's table (not owned)

@@ -14,6 +14,7 @@
 #include "IO/vlr_file.h"
 #include "OBJECTS/huge_buf.h"
 #include "OBJECTS/os_util.h"
+#include "SEARCH/word_matcher.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -76,7 +77,8 @@ TEST(XWordSorterTest, ManyTracksMergedIntoTheIndex) {
   EXPECT_LT(fileSize(dir.file("MERGETMP.IX").c_str()), 0);  // deleted with the sorter
   EXPECT_EQ(db.keyFile().getKeyCount(kkWord), 3000);
   EXPECT_EQ(db.info().Fragmentation, fragmentation + 1);
-  KeySearch search(&db.keyFile(), nullptr, kkWord);
+  WordMatcher searchMatcher;
+  KeySearch search(&db.keyFile(), nullptr, kkWord, searchMatcher);
   ASSERT_NE(search.findFirst("w17"), -1);
   ASSERT_STREQ(search.keyText().text(), "w17");
   EXPECT_EQ(search.wordInfo().docIdCount, 40u);

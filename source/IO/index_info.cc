@@ -4,10 +4,10 @@
 #include <cstring>
 #include <thread>
 
-#include "API/settings_file.h"
 #include "IO/io_file.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/le_coding.h"
+#include "OBJECTS/settings_file.h"
 #include "OBJECTS/text_utils.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "INDEX/abort_checker.h"
 #include "IO/key_search.h"
+#include "OBJECTS/abort_checker.h"
 #include "SEARCH/word_matcher.h"
 #include "tests/support/captured_messages.h"
 #include "tests/support/temp_dir.h"
@@ -205,7 +205,8 @@ std::vector<std::string> searchAll(KeySearch& s, const char* pattern,
 TEST_F(KeyFileTest, KeySearchMatchesEachKeyOnce) {
   ASSERT_EQ(keys_.add(kkDocName, "apple.txt", 1), 0);
   addWords({"ape", "app", "apple", "apples", "apply", "apq", "banana", "10", "15", "200", "9"});
-  KeySearch s(&keys_, nullptr, kkWord);
+  WordMatcher sMatcher;
+  KeySearch s(&keys_, nullptr, kkWord, sMatcher);
   struct Case { const char* pattern; std::vector<std::string> keys; };
   const Case cases[] = {
       {"apple", {"apple"}},
@@ -226,7 +227,8 @@ TEST_F(KeyFileTest, KeySearchMatchesEachKeyOnce) {
   ASSERT_EQ(keys_.find(kkWord, "apple"), 0);
   EXPECT_EQ(static_cast<uint32_t>(values[0]), keys_.getValue());
 
-  KeySearch docs(&keys_, nullptr, kkDocName);
+  WordMatcher docsMatcher;
+  KeySearch docs(&keys_, nullptr, kkDocName, docsMatcher);
   EXPECT_EQ(searchAll(docs, "app*"), (std::vector<std::string>{"apple.txt"}));
 }
 
@@ -237,26 +239,31 @@ TEST_F(KeyFileTest, KeySearchStopsAtChangeOfKind) {
   ASSERT_EQ(keys_.add(kkDocName, "a", 1), 0);
   ASSERT_EQ(keys_.add(kkDocName, "b", 2), 0);
   addWords({"a", "b"});
-  KeySearch docs(&keys_, nullptr, kkDocName);
+  WordMatcher docsMatcher;
+  KeySearch docs(&keys_, nullptr, kkDocName, docsMatcher);
   EXPECT_EQ(searchAll(docs, "*"), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(docs.findNext(), -1);
-  KeySearch folders(&keys_, nullptr, kkFolder);
+  WordMatcher foldersMatcher;
+  KeySearch folders(&keys_, nullptr, kkFolder, foldersMatcher);
   EXPECT_EQ(searchAll(folders, "*"), (std::vector<std::string>{"/f"}));
   // No key of the kind at all: the search ends without reading another kind.
   KeyFile other;
   ASSERT_EQ(other.create(dir_.file("K2").c_str(), 512), 0);
   ASSERT_EQ(other.add(kkWord, "word", 5), 0);
-  KeySearch none(&other, nullptr, kkDocName);
+  WordMatcher noneMatcher;
+  KeySearch none(&other, nullptr, kkDocName, noneMatcher);
   EXPECT_EQ(none.findFirst("*"), -1);
   EXPECT_EQ(none.findNext(), -1);
-  KeySearch noFile(nullptr, nullptr, kkWord);
+  WordMatcher noFileMatcher;
+  KeySearch noFile(nullptr, nullptr, kkWord, noFileMatcher);
   EXPECT_EQ(noFile.findFirst("a"), -1);
 }
 
 TEST_F(KeyFileTest, KeySearchSkipsRetiredKeys) {
   addWords({"cab", "cat", "cow"});
   ASSERT_EQ(keys_.add(kkWord, "cab", KeyFile::kRetired), 0);
-  KeySearch s(&keys_, nullptr, kkWord);
+  WordMatcher sMatcher;
+  KeySearch s(&keys_, nullptr, kkWord, sMatcher);
   EXPECT_EQ(searchAll(s, "c*"), (std::vector<std::string>{"cat", "cow"}));
   EXPECT_EQ(searchAll(s, "cab"), (std::vector<std::string>{}));
 }
@@ -282,7 +289,8 @@ TEST_F(KeyFileTest, KeySearchFindsWhatTheMatcherAccepts) {
     std::vector<std::string> want;
     for (const std::string& w : walk(kkWord))
       if (matcher.matches(w.c_str())) want.push_back(w);
-    KeySearch s(&keys_, nullptr, kkWord);
+    WordMatcher sMatcher;
+    KeySearch s(&keys_, nullptr, kkWord, sMatcher);
     EXPECT_EQ(searchAll(s, pattern), want);
   }
 }
@@ -292,12 +300,14 @@ int stopAlways(void*) { return 1; }
 TEST_F(KeyFileTest, KeySearchAbortEndsAtOnce) {
   addWords({"cab", "cat", "cow"});
   AbortChecker stop(&stopAlways, nullptr, 0);
-  KeySearch s(&keys_, &stop, kkWord);
+  WordMatcher sMatcher;
+  KeySearch s(&keys_, &stop, kkWord, sMatcher);
   // The key read just before the abort matched: its value, then no more.
   EXPECT_EQ(s.findFirst("c*"), 100);
   EXPECT_EQ(s.findNext(), -1);
   AbortChecker stop2(&stopAlways, nullptr, 0);
-  KeySearch t(&keys_, &stop2, kkWord);
+  WordMatcher tMatcher;
+  KeySearch t(&keys_, &stop2, kkWord, tMatcher);
   // The search starts on "cat", which does not match; the abort comes
   // before "cow" is read, so nothing is found and nothing follows.
   EXPECT_EQ(t.findFirst("co*"), -1);

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "INDEX/abort_checker.h"
+#include "OBJECTS/abort_checker.h"
 #include "OBJECTS/text_utils.h"
 
-KeySearch::KeySearch(KeyFile* keyFile, AbortChecker* abortChecker, int32_t kind)
-    : abortChecker_(abortChecker), keyFile_(keyFile), kind_(kind) {}
+KeySearch::KeySearch(KeyFile* keyFile, AbortChecker* abortChecker, int32_t kind, KeyMatcher& matcher)
+    : abortChecker_(abortChecker), keyFile_(keyFile), kind_(kind), matcher_(matcher) {}
 
 int32_t KeySearch::findFirst(const char* pattern) {
   if (keyFile_ == nullptr || !keyFile_->isOpen()) return -1;
@@ -23,7 +23,7 @@ int32_t KeySearch::findFirst(const char* pattern) {
 
 void KeySearch::takePrefix(const char* first) {
   prefix_.clear();
-  if (matcher_.isPhonic() || matcher_.isStemmed() || matcher_.errors() != 0 || matcher_.fieldNumber() != -1) return;
+  if (!matcher_.matchesByText()) return;
   const std::string text = first;
   // Nothing in the text that the matcher reads otherwise: no wildcard, no
   // field mark, not all blank; the range ends where the text's last byte

@@ -10,14 +10,15 @@
 #include <string>
 
 #include "IO/key_file.h"
+#include "IO/key_matcher.h"
 #include "OBJECTS/xstring.h"
-#include "SEARCH/word_matcher.h"
 
 class AbortChecker;
 
 class KeySearch {
  public:
-  KeySearch(KeyFile* keyFile, AbortChecker* abortChecker, int32_t kind);
+  // matcher is not owned and must outlive the search.
+  KeySearch(KeyFile* keyFile, AbortChecker* abortChecker, int32_t kind, KeyMatcher& matcher);
   virtual ~KeySearch() = default;
   KeySearch(const KeySearch&) = delete;
   KeySearch& operator=(const KeySearch&) = delete;
@@ -31,7 +32,7 @@ class KeySearch {
   uint32_t value() const { return value_; }
   const uint8_t* info() const { return info_; }
   WordInfo wordInfo() const { return WordInfo::decode(info_); }
-  WordMatcher& matcher() { return matcher_; }
+  KeyMatcher& matcher() { return matcher_; }
 
  private:
   // A term that is its first key (a plain leading text) and one closing
@@ -47,6 +48,6 @@ class KeySearch {
   bool kindKnown_ = false;      // the cursor stands on a key of the kind
   std::string prefix_;          // takePrefix: the leading text, else empty
   XString keyText_{520};        // current key's text
-  WordMatcher matcher_;         // the term
+  KeyMatcher& matcher_;         // the term (not owned)
   uint8_t info_[12] = {};       // current key's info
 };

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "IMPORT/word_map_entry.h"
+#include "IO/word_map_entry.h"
 
 class DateTime;
 class IOBuffer;

@@ -238,3 +238,21 @@ void logStringReport(const char* title) {
   line.appendText(" alloc count: ").appendLong(pool.inUse());
   debugLog(line.text());
 }
+
+namespace lx {
+
+void logJoined(const char* a, const char* b, const char* c, const char* d) {
+  if (!debugLogIsActive()) return;
+  XString line(2048);
+  line.appendText(a).appendText(b).appendText(c).appendText(d);
+  debugLog(line.text());
+}
+
+void logJoinedNumber(const char* label, int32_t n) {
+  if (!debugLogIsActive()) return;
+  XString line(256);
+  line.appendText(label).appendLong(n);
+  debugLog(line.text());
+}
+
+}  // namespace lx

@@ -78,6 +78,15 @@ void debugLogStrings(const char* a, const char* b, const char* c);
 void debugLogNumber(const char* label, int32_t number);
 void debugLogNumbers(const char* label, int32_t first, int32_t second);
 
+namespace lx {
+
+// The lines of the engine's exports, written exactly as given: the parts
+// are joined without separators (the label forms above add a blank).
+void logJoined(const char* a, const char* b = nullptr, const char* c = nullptr, const char* d = nullptr);
+void logJoinedNumber(const char* label, int32_t n);
+
+}  // namespace lx
+
 // The engine's own log, built on first use. It never opens by itself.
 DebugLog& engineDebugLog();
 

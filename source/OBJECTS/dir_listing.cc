@@ -1,10 +1,10 @@
 #include "OBJECTS/dir_listing.h"
 
-#include "API/engine_dirs.h"
 #include "IO/d_file.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/dir_iterator.h"
 #include "OBJECTS/dstring.h"
+#include "OBJECTS/engine_dirs.h"
 #include "OBJECTS/text_utils.h"
 
 void listDirectory(DString& out, const char* title, const char* directory, const char* pattern,

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "INDEX/abort_checker.h"
+#include "OBJECTS/abort_checker.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/text_utils.h"
 

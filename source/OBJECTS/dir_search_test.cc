@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "INDEX/abort_checker.h"
+#include "OBJECTS/abort_checker.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include <sys/stat.h>
 
-#include "INDEX/abort_checker.h"
 #include "IO/file.h"
 #include "IO/open_mode.h"
+#include "OBJECTS/abort_checker.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/os_util.h"

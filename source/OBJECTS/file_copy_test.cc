@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "INDEX/abort_checker.h"
 #include "IO/file.h"
+#include "OBJECTS/abort_checker.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/task_control.h"
 #include "platform/disk_space.h"

@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "INDEX/abort_checker.h"
+#include "OBJECTS/abort_checker.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/text_utils.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "API/lxh_api.h"
-#include "INDEX/abort_checker.h"
+#include "OBJECTS/abort_checker.h"
 #include "OBJECTS/debug_log.h"
 #include "support/temp_dir.h"
 

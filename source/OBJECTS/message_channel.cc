@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "API/default_handlers.h"
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/default_handlers.h"
 #include "OBJECTS/resource_string_table.h"
 
 namespace {

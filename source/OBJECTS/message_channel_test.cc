@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "API/default_handlers.h"
 #include "API/lxh_api.h"
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/default_handlers.h"
 #include "OBJECTS/dstring.h"
 #include "OBJECTS/path_name.h"
 #include "OBJECTS/resource_string_table.h"

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "INDEX/wait_box_size.h"
 #include "OBJECTS/status_line.h"
+#include "OBJECTS/wait_box_size.h"
 
 class StatusHandler;
 

@@ -1,9 +1,9 @@
 #include "SEARCH/best_n_filter.h"
 
-#include "API/engine_dirs.h"
 #include "API/lxh_job_records.h"
 #include "INDEX/doc_info.h"
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/engine_dirs.h"
 #include "OBJECTS/os_util.h"
 #include "SEARCH/search_results.h"
 #include "SEARCH/search_results_file.h"

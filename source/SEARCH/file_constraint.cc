@@ -4,7 +4,6 @@
 #include <cstring>
 #include <strings.h>
 
-#include "IMPORT/container_path.h"
 #include "INDEX/doc_info.h"
 #include "OBJECTS/case_tables.h"
 #include "OBJECTS/country.h"
@@ -18,16 +17,6 @@ constexpr const char* kRangeMark = "~~";
 
 // n as eight lower-case hexadecimal digits.
 void writeHex(char* out, uint32_t n) { writeHexDigits(out, n, 8, false); }
-
-// The two-character prefix and n as eight lower-case hexadecimal digits,
-// and a NUL (a size, date or integer word); its length.
-int32_t writeHexWord(char* out, const char* prefix, uint32_t n) {
-  out[0] = prefix[0];
-  out[1] = prefix[1];
-  writeHex(out + 2, n);
-  out[10] = 0;
-  return 10;
-}
 
 // prefix and n as eight lower-case hexadecimal digits.
 void appendHexWord(XString& out, const char* prefix, uint32_t n) {
@@ -106,28 +95,6 @@ void appendGenericDate(XString& out, uint32_t dos) {
   out.appendFormatted("M%2.2d/D%2.2d/Y%4.4d", d.month, d.day, static_cast<int>(d.year));
 }
 
-const char* baseName(const char* path) {
-  const char* slash = strrchr(path, '/');
-  return slash ? slash + 1 : path;
-}
-
-// The words of the attribute lists, written into a buffer of the default
-// XString capacity the way the constraint classes make them: no heap text
-// for the words every indexed document gets.
-using WordText = char[XString::kDefaultCapacity];
-
-// NameConstraint(value).word(): "!n" and the value, its first character
-// lower-cased, clipped to the capacity.
-void writeNameWord(WordText& out, const char* value) {
-  out[0] = '!';
-  out[1] = 'n';
-  const size_t n = value ? strnlen(value, sizeof out - 3) : 0;
-  std::memcpy(out + 2, value, n);
-  out[2 + n] = 0;
-  if (n > 0) out[2] = lx::toLowerChar(out[2]);
-}
-
-
 }  // namespace
 
 void FileConstraint::setWord(const char* prefix, const char* value) {
@@ -192,10 +159,7 @@ void describeConstraintWord(XString& out, const char* word, char op) {
   }
 }
 
-int32_t IntegerConstraint::wordOf(int32_t n, char* out) {
-  static_assert(kWordLength == 10, "a prefix and eight hexadecimal digits");
-  return writeHexWord(out, "!i", static_cast<uint32_t>(n));
-}
+int32_t IntegerConstraint::wordOf(int32_t n, char* out) { return lx::writeIntegerWord(n, out); }
 
 NumericConstraint::NumericConstraint(const char* prefix, uint32_t n) {
   word_.clear();
@@ -306,55 +270,10 @@ int FileConstraintList::evaluate(const StringList& words) const {
   return result ? 1 : 0;
 }
 
-void lx::makeFileConstraintWords(const DocumentAttributes& doc, StringList& words) {
-  words.clear();
-  WordText word;
-  if (doc.containerFile != nullptr) {
-    writeNameWord(word, doc.containerFile);
-    words.add(word);
-    writeNameWord(word, baseName(doc.containerFile));
-    words.add(word);
-    writeNameWord(word, doc.itemName ? doc.itemName : "");
-    words.add(word);
-  } else {
-    const char* name = doc.fileName ? doc.fileName : "";
-    writeNameWord(word, name);
-    words.add(word);
-    WordText shortWord;
-    writeNameWord(shortWord, baseName(name));
-    if (strcmp(shortWord, word) != 0) words.add(shortWord);
-  }
-  writeHexWord(word, "!s", doc.fileSize);
-  words.add(word);
-  writeHexWord(word, "!d", doc.modified.toDosDateTime());
-  words.add(word);
-  writeHexWord(word, "!c", doc.created.toDosDateTime());
-  words.add(word);
-}
-
 int lx::matchesDocument(const FileConstraintList& list, const DocumentAttributes& doc) {
   StringList words(512);
   makeFileConstraintWords(doc, words);
   return list.evaluate(words);
-}
-
-void makeFileConstraintWords(const DocInfo& doc, StringList& words) {
-  lx::DocumentAttributes a;
-  a.fileName = doc.FileName.text();
-  a.fileSize = doc.FileSize;
-  a.modified = doc.modDate;
-  a.created = doc.createdDate;
-  if (!isContainerPath(a.fileName)) {
-    lx::makeFileConstraintWords(a, words);
-    return;
-  }
-  XString container, item;
-  ContainerPath path(a.fileName);
-  path.getContainerFile(container);
-  path.getItemName(item);
-  a.containerFile = container.text();
-  a.itemName = item.text();
-  lx::makeFileConstraintWords(a, words);
 }
 
 int FileConstraintList::matchesDocument(const DocInfo& doc) const {

@@ -1,13 +1,10 @@
-// File conditions of a request ("xfilter") and the attribute words that
-// answer them. Every condition and every attribute word is one encoded word:
-// "!" and a kind letter, then the value.
+// File conditions of a request ("xfilter"), answered by the attribute words
+// of documents (INDEX/attribute_words.h). Every condition is one encoded
+// word in the attribute words' form, or a pattern or range of them:
 //
 //   !n<name>   a file name or pattern (first character lower-cased)
 //   !p<folder> a folder; looked up as the name words "!n<folder>*"
-//   !s<size>   size in bytes, eight lower-case hexadecimal digits
-//   !i<n>      a 32-bit number, the same form
-//   !d<date>   modification date as a FAT timestamp in hexadecimal
-//   !c<date>   creation date, the same form
+//   !s<size>, !i<n>, !d<date>, !c<date>  as the attribute words
 //   !s00000400~~!s7fffffff  a range: lower word, "~~", upper word
 //
 // The indexer stores a document's attribute words at position 1, so an
@@ -17,6 +14,7 @@
 
 #include <cstdint>
 
+#include "INDEX/attribute_words.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/string_list.h"
 #include "OBJECTS/xstring.h"
@@ -56,7 +54,7 @@ class NumericConstraint : public FileConstraint {
   NumericConstraint(const NumericConstraint& other) = default;
 
   // The largest number a condition word holds (eight hexadecimal digits).
-  static constexpr uint64_t kLargest = 0xffffffffu;
+  static constexpr uint64_t kLargest = lx::kLargestWordNumber;
   // False when a number of such a request text is larger than kLargest.
   static bool fitsWords(const char* requestText);
 };
@@ -75,7 +73,7 @@ class IntegerConstraint : public NumericConstraint {
   IntegerConstraint(const IntegerConstraint& other) = default;
   // The word of IntegerConstraint(n) written into out, which has room for
   // kWordLength characters and a NUL; its length. No heap text.
-  static constexpr int32_t kWordLength = 10;
+  static constexpr int32_t kWordLength = lx::kIntegerWordLength;
   static int32_t wordOf(int32_t n, char* out);
 };
 
@@ -137,11 +135,6 @@ class FileConstraintList : public StringList {
   int matchesDocument(const DocInfo& doc) const;
 };
 
-// Empties words and fills it with the attribute words of a document record:
-// for a container item the container file, its name and the item's name,
-// else the full name and the name without its folder; size; dates.
-void makeFileConstraintWords(const DocInfo& doc, StringList& words);
-
 // Condition text of an encoded word (dispatch on its kind letter).
 void describeConstraintWord(XString& out, const char* word, char op);
 // The key pattern of an encoded condition word.
@@ -149,20 +142,6 @@ void constraintKeyPattern(XString& out, const char* word);
 
 namespace lx {
 
-// The attribute words of one document. A container item's file name is
-// split by the caller: containerFile is the outer file, itemName the item's
-// own name (both null for a plain file).
-struct DocumentAttributes {
-  const char* fileName = "";
-  const char* containerFile = nullptr;
-  const char* itemName = nullptr;
-  uint32_t fileSize = 0;
-  DateTime modified;
-  DateTime created;
-};
-
-// Empties words and fills it with the document's attribute words.
-void makeFileConstraintWords(const DocumentAttributes& doc, StringList& words);
 // makeFileConstraintWords into a fresh list, then evaluate.
 int matchesDocument(const FileConstraintList& list, const DocumentAttributes& doc);
 

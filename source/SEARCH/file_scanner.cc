@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "API/engine_dirs.h"
+#include "OBJECTS/engine_dirs.h"
 #include "API/lxh_error_handler.h"
 #include "API/lxh_job_records.h"
 #include "IMPORT/container.h"
@@ -85,7 +85,7 @@ FileScanner::FileScanner(Searcher* searcher, SearchTree& tree, lxhSearchJob* job
       fieldTable_(settings.fields) {
   const int32_t termCount = termCount_;
   const Alphabet& base = settings.alphabet ? *settings.alphabet : lx::defaultAlphabet();
-  import_ = std::make_unique<ImportFile>(&base);
+  import_ = std::make_unique<ImportFile>(&base, settings.import);
   alphabet_ = base;
   alphabet_.setAccentFolding(!settings.accentSensitive);
   alphabet_.setUpperCase(false);
@@ -97,7 +97,7 @@ FileScanner::FileScanner(Searcher* searcher, SearchTree& tree, lxhSearchJob* job
     const char* text = terms_[i]->text();
     if (text == nullptr) continue;
     skip_[i] = 0;
-    matchers_[i] = std::make_unique<WordMatcher>();
+    matchers_[i] = std::make_unique<WordMatcher>(settings.stemmingRules, settings.indexedWordLength);
     matchers_[i]->setPattern(termPattern(text, alphabet_, fieldNames_).c_str());
     XString first(1024);
     matchers_[i]->getFirstKey(first);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "IMPORT/alphabet.h"
+#include "IMPORT/import_settings.h"
 #include "INDEX/field_name_table.h"
 #include "IO/cite_table.h"
 #include "SEARCH/word_matcher.h"
@@ -20,6 +21,7 @@ class RetrDocInfo;
 class SearchNode;
 class SearchTree;
 class Searcher;
+class StemmingRules;
 class TextFieldTable;
 struct ContainerItemInfo;
 struct lxhSearchJob;
@@ -32,6 +34,9 @@ class FileScanner {
     const TextFieldTable* fields = nullptr;     // the text-field table; may be null
     bool caseSensitive = false;
     bool accentSensitive = false;
+    const StemmingRules* stemmingRules = nullptr;  // for stemmed terms; none: no stemming
+    int32_t indexedWordLength = 32;                // the length the indexer cut words to
+    ImportSettings import;
   };
 
   // The tree is the job's request parsed with the default alphabet.

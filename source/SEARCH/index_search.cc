@@ -7,26 +7,26 @@
 #include "API/lxh_error_handler.h"
 #include "API/lxh_job_records.h"
 #include "API/lxh_report_codes.h"
-#include "API/user_options.h"
 #include "IMPORT/alphabet.h"
 #include "INDEX/text_db.h"
 #include "IO/index_info.h"
+#include "IO/io_file.h"
 #include "IO/key_file.h"
 #include "IO/key_search.h"
+#include "IO/reference_list.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/error_message.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/xstring.h"
+#include "SEARCH/file_constraint.h"
 #include "SEARCH/job_abort_checker.h"
 #include "SEARCH/search_evaluation.h"
+#include "SEARCH/search_lexer.h"
 #include "SEARCH/search_scoring.h"
 #include "SEARCH/search_term.h"
-#include "SEARCH/file_constraint.h"
-#include "IO/reference_list.h"
-#include "IO/io_file.h"
-#include "SEARCH/search_lexer.h"
 #include "SEARCH/search_tree.h"
 #include "SEARCH/searcher.h"
+#include "SEARCH/word_matcher.h"
 #include "SEARCH/word_ref_table.h"
 
 namespace {
@@ -103,7 +103,7 @@ int IndexSearch::prepare() {
   if (searcher_->parseForIndex(index_->alphabet()) != 0) return -1;
   tree_ = searcher_->tree();
   root_ = tree_->root();
-  const int32_t capacity = userOptions().searchOptions.maxWordsToRetrieve;
+  const int32_t capacity = searcher_->settings().maxWordsToRetrieve;
   words_ = std::make_unique<WordRefTable>(searcher_->job(), index_->refs().file(), tree_->terms(),
                                           capacity > 0 ? capacity : WordRefTable::kDefaultCapacity,
                                           indexName_.c_str());
@@ -141,7 +141,9 @@ int32_t IndexSearch::lookupTerm(SearchNode* node, int32_t termNumber, AbortCheck
   if (!p.empty() && p.back() == '"') p.pop_back();
   bool noise = index_->noiseList().isNoise(p.c_str());
   debugLogString("Indexed Search -- looking up word", p.c_str());
-  KeySearch keys(&index_->keyFile(), checker, kkWord);
+  const SearchSettings& settings = searcher_->settings();
+  WordMatcher matcher(settings.stemmingRules.get(), settings.indexedWordLength);
+  KeySearch keys(&index_->keyFile(), checker, kkWord, matcher);
   int32_t found = 0;
   int64_t documents = 0;
   for (int32_t v = keys.findFirst(p.c_str()); v != -1; v = keys.findNext()) {
@@ -179,7 +181,9 @@ int32_t IndexSearch::score(int32_t wordCount) {
 }
 
 void IndexSearch::collectKeyDocuments(const char* pattern, BitSet& set) {
-  KeySearch keys(&index_->keyFile(), searcher_->abortChecker(), kkWord);
+  const SearchSettings& settings = searcher_->settings();
+  WordMatcher matcher(settings.stemmingRules.get(), settings.indexedWordLength);
+  KeySearch keys(&index_->keyFile(), searcher_->abortChecker(), kkWord, matcher);
   IOFile buffer(512);
   if (buffer.attach(index_->refs().file()) != 0) return;
   RefReader reader;

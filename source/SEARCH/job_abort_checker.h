@@ -10,7 +10,8 @@
 
 #include <cstdint>
 
-#include "INDEX/abort_checker.h"
+#include "API/lxh_job_records.h"
+#include "OBJECTS/abort_checker.h"
 
 struct lxhErrorHandler;
 
@@ -47,3 +48,21 @@ class JobAbortChecker final : public AbortChecker {
  private:
   void recordTimeout();
 };
+
+namespace lx {
+
+// The poll function every engine job installs: message 1001 with every
+// other word 0 to the job's report callback; the answer is stored and
+// returned. Without a callback the stored answer is returned.
+inline int32_t askCallbackAbort(lxhReportCallback callback, void* data, int32_t& answer) {
+  if (!callback) return answer;
+  ReportMessage message(lxhReportAbortQuery);
+  answer = callback(data, &message);
+  return answer;
+}
+template <typename Job>
+int32_t askCallbackAbort(Job& job) {
+  return askCallbackAbort(job.pReportCallBack, job.pReportData, job.abortState);
+}
+
+}  // namespace lx

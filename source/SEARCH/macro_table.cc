@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "API/engine_dirs.h"
 #include "IMPORT/alphabet.h"
+#include "OBJECTS/engine_dirs.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/text_utils.h"
 #include "SEARCH/search_chars.h"

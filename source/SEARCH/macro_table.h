@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "API/settings_file.h"
+#include "OBJECTS/settings_file.h"
 #include "OBJECTS/xstring.h"
 
 class MacroTable : public GlobalSetupObject {

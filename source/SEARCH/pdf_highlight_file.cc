@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "API/engine_dirs.h"
+#include "OBJECTS/engine_dirs.h"
 
 PdfHighlightFile::PdfHighlightFile()
     : fileName_(1024), hits_(20, 5), hitCount_(0), pageMap_(40, 10), pageMapCount_(0) {}

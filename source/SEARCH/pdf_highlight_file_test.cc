@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "API/engine_dirs.h"
+#include "OBJECTS/engine_dirs.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -4,30 +4,32 @@
 #include <cstring>
 #include <string>
 
-#include "API/engine_dirs.h"
 #include "API/lxh_job_records.h"
-#include "API/user_options.h"
 #include "INDEX/doc_info.h"
 #include "OBJECTS/ansi_text_decoder.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/engine_dirs.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/text_utils.h"
 #include "SEARCH/best_n_filter.h"
 #include "SEARCH/search_results.h"
 #include "SEARCH/search_results_file.h"
 #include "SEARCH/search_results_item.h"
+#include "SEARCH/search_settings.h"
 
-ResultsWriter::ResultsWriter(lxhSearchJob* job) : job_(job) {
+ResultsWriter::ResultsWriter(lxhSearchJob* job) : ResultsWriter(job, SearchSettings()) {}
+
+ResultsWriter::ResultsWriter(lxhSearchJob* job, const SearchSettings& settings) : job_(job) {
   if (job_->resultsHandle) {
     set_ = CSearchResults::fromHandle(job_->resultsHandle);
     if (set_) active_ = 1;
   }
   if (!(job_->output.listingFlags & lxhSearchJob::kResultsInMemory)) {
     if (isBlank(job_->output.resultsName)) {
-      UserOptions& options = userOptions();
-      NumberedPrivateDirPath path(kFileResults, options.searchOptions.resultsCount,
-                                  options.searchOptions.resultsToKeep);
+      int16_t ownCounter = 0;
+      NumberedPrivateDirPath path(kFileResults, settings.resultsCounter ? *settings.resultsCounter : ownCounter,
+                                  settings.resultsToKeep);
       copyString(job_->output.resultsName, path.text(), sizeof job_->output.resultsName);
     }
     debugLogString("Creating search results output file:", job_->output.resultsName);

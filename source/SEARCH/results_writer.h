@@ -12,13 +12,16 @@ class BestNFilter;
 class CSearchResults;
 class RetrDocInfo;
 class SearchResultsFile;
+struct SearchSettings;
 struct lxhSearchJob;
 
 class ResultsWriter {
  public:
   // REQUIRES: job outlives the writer. May write the results-file name
-  // used back into the job.
+  // used back into the job: a job without one takes the next name of the
+  // settings' rotation of results files.
   explicit ResultsWriter(lxhSearchJob* job);
+  ResultsWriter(lxhSearchJob* job, const SearchSettings& settings);
   ~ResultsWriter();  // closes the results file
   ResultsWriter(const ResultsWriter&) = delete;
   ResultsWriter& operator=(const ResultsWriter&) = delete;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "API/engine_dirs.h"
 #include "API/lxh_job_records.h"
 #include "INDEX/doc_info.h"
+#include "OBJECTS/engine_dirs.h"
 #include "OBJECTS/text_utils.h"
 #include "SEARCH/search_results.h"
 #include "SEARCH/search_results_file.h"

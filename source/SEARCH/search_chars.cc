@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "API/user_options.h"
+#include "OBJECTS/option_globals.h"
 
 namespace lx {
 namespace {

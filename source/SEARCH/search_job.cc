@@ -36,11 +36,11 @@ void SearchJobData::clear() {
   bindFields();
 }
 
-CSearchJob::CSearchJob(int32_t flags) {
+CSearchJob::CSearchJob(int32_t flags, const SearchSettings& settings) : settings_(settings) {
   SearchJobData::clear();
   action.searchFiles = (flags & kSearchFiles) ? 1 : 0;
   action.searchIndexes = (flags & kSearchIndexes) ? 1 : 0;
-  searcher_ = std::make_unique<Searcher>();
+  searcher_ = std::make_unique<Searcher>(settings_);
   searchHandle = searcher_.get();
 }
 
@@ -52,7 +52,7 @@ void CSearchJob::clear() {
 }
 
 int16_t CSearchJob::execute() {
-  if (!searcher_) searcher_ = std::make_unique<Searcher>();
+  if (!searcher_) searcher_ = std::make_unique<Searcher>(settings_);
   searchHandle = searcher_.get();
   bindFields();
   debugLog("CSearchJob::execute");

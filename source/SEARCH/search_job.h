@@ -9,9 +9,10 @@
 #include <memory>
 
 #include "API/lxh_job_records.h"
-#include "API/user_options.h"
 #include "OBJECTS/string_list.h"
 #include "OBJECTS/xstring.h"
+#include "SEARCH/search_filter.h"
+#include "SEARCH/search_settings.h"
 
 class Searcher;
 
@@ -59,8 +60,9 @@ class CSearchJob : public SearchJobData {
   static constexpr int32_t kSearchFiles = 1;
   static constexpr int32_t kSearchIndexes = 2;
 
-  // flags: kSearchFiles and kSearchIndexes set the job's actions.
-  explicit CSearchJob(int32_t flags);
+  // flags: kSearchFiles and kSearchIndexes set the job's actions; the
+  // job's searchers are made with settings.
+  explicit CSearchJob(int32_t flags, const SearchSettings& settings = SearchSettings());
   ~CSearchJob();
 
   // Runs the job through lxhsDoSearchJob on this job's searcher (made when
@@ -74,5 +76,6 @@ class CSearchJob : public SearchJobData {
 
  private:
   SearchFilter filter_;
+  SearchSettings settings_;             // for the searchers it makes
   std::unique_ptr<Searcher> searcher_;  // freed before the storage
 };

@@ -4,9 +4,11 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <string>
 
-#include "API/user_options.h"
 #include "OBJECTS/case_tables.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/text_utils.h"
@@ -24,7 +26,9 @@ struct ConnectorEntry {
 struct ConnectorState {
   ConnectorEntry entries[ConnectorTable::kMaxEntries] = {};
   int32_t count = 0;
-  bool built = false;
+  std::atomic<bool> built{false};
+  std::mutex lock;        // guards building, and userWords
+  std::string userWords;  // the user's connector words the table is built from
 };
 
 ConnectorState& state() {
@@ -53,15 +57,16 @@ int32_t connectorCode(const char* name) {
   return -1;
 }
 
+// Builds the table, once; REQUIRES: s.lock is held.
 void build() {
   ConnectorState& s = state();
+  if (s.built.load(std::memory_order_relaxed)) return;
   s.count = 0;
   addEntry("XFILTER", xnkXFILTER);
   addEntry("NLQ", xnkNLQ);
   addEntry("xnkWORD", xnkWORD);
   addEntry("xnkPHRASE", xnkPHRASE);
-  const XString& option = userOptions().connectors;
-  if (option.isBlank()) {
+  if (isBlank(s.userWords.c_str())) {
     addEntry("CONTAINS", xnkCONTAINS);
     addEntry("AND", xnkAND);
     addEntry("OR", xnkOR);
@@ -72,7 +77,7 @@ void build() {
     addEntry("NOTWITHIN", xnkNOTWITHIN);
   } else {
     const char* separators = "{} =,";
-    const char* p = option.text();
+    const char* p = s.userWords.c_str();
     char user[256];
     char name[256];
     for (;;) {
@@ -84,7 +89,16 @@ void build() {
       if (code >= 0) addEntry(user, code);
     }
   }
-  s.built = true;
+  s.built.store(true, std::memory_order_release);
+}
+
+ConnectorState& builtState() {
+  ConnectorState& s = state();
+  if (!s.built.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> guard(s.lock);
+    build();
+  }
+  return s;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -92,8 +106,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 int32_t ConnectorTable::lookup(const char* text, int32_t* wordLength) {
-  ConnectorState& s = state();
-  if (!s.built) build();
+  const ConnectorState& s = builtState();
   if (text == nullptr) return 0;
   // A word whose first letter differs (folded as strcasecmp folds) is no match.
   const int first = std::tolower(static_cast<unsigned char>(text[0]));
@@ -117,18 +130,26 @@ int32_t ConnectorTable::lookup(const char* text, int32_t* wordLength) {
 }
 
 const char* ConnectorTable::nameOf(int32_t code) {
-  ConnectorState& s = state();
-  if (!s.built) build();
+  const ConnectorState& s = builtState();
   for (int i = 0; i < s.count; ++i) {
     if (s.entries[i].code == code) return s.entries[i].word;
   }
   return "Unknown";
 }
 
-void ConnectorTable::reset() {
+void ConnectorTable::useUserConnectors(const char* text) {
   ConnectorState& s = state();
+  if (s.built.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (!s.built.load(std::memory_order_relaxed)) s.userWords = text ? text : "";
+}
+
+void ConnectorTable::reset(const char* userConnectors) {
+  ConnectorState& s = state();
+  std::lock_guard<std::mutex> guard(s.lock);
   s.count = 0;
-  s.built = false;
+  s.userWords = userConnectors ? userConnectors : "";
+  s.built.store(false, std::memory_order_release);
 }
 
 namespace lx {

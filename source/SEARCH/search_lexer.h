@@ -40,10 +40,14 @@ class ConnectorTable {
   static int32_t lookup(const char* text, int32_t* wordLength = nullptr);
   // The word of the first entry with that code, or "Unknown".
   static const char* nameOf(int32_t code);
-  // Forgets the table; the next lookup builds it again from the option
-  // "connectors" (pairs "{user word = connector name, ...}"; blank gives the
-  // built-in words). For tests: the engine builds it once.
-  static void reset();
+  // The user's connector words (the option "connectors": pairs "{user word
+  // = connector name, ...}"; blank gives the built-in words) for the table.
+  // The table is built once, at its first lookup: words offered after that
+  // change nothing.
+  static void useUserConnectors(const char* text);
+  // Forgets the table; the next lookup builds it again from userConnectors.
+  // For tests: the engine builds it once.
+  static void reset(const char* userConnectors = nullptr);
 };
 
 // One token of a request.

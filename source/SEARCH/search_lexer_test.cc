@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "API/user_options.h"
 
 namespace {
 
@@ -42,7 +41,6 @@ class SearchLexerTest : public ::testing::Test {
  protected:
   void SetUp() override { ConnectorTable::reset(); }
   void TearDown() override {
-    userOptions().connectors.clear();
     ConnectorTable::reset();
   }
 };
@@ -85,8 +83,7 @@ TEST_F(SearchLexerTest, TokenTable) {
 }
 
 TEST_F(SearchLexerTest, UserConnectorsReplaceTheBuiltInWords) {
-  userOptions().connectors.assign("{u=AND, either = or, bad = XOR, nah=Not}");
-  ConnectorTable::reset();
+  ConnectorTable::reset("{u=AND, either = or, bad = XOR, nah=Not}");
   std::vector<Tok> expected = {{"apple", 0, 0, 0, 0}, {"u", 3, 0, 0, 0}, {"pear", 0, 0, 0, 0},
                                {"and", 0, 0, 0, 0},   {"b", 0, 0, 0, 0}, {"either", 7, 0, 0, 0},
                                {"bad", 0, 0, 0, 0},   {"nah", 8, 0, 0, 0}};

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "IMPORT/data_source_list.h"
 #include "INDEX/doc_info.h"
+#include "OBJECTS/container_path.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/debug_log.h"
 

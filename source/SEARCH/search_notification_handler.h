@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "API/lxh_search_notification_item.h"
-#include "IMPORT/word_map_entry.h"
+#include "IO/word_map_entry.h"
 #include "OBJECTS/string_list.h"
 #include "OBJECTS/xstring.h"
 

@@ -15,7 +15,6 @@
 #include "API/lxh_search_notification_item.h"
 #include "IMPORT/viewer_table.h"
 #include "OBJECTS/case_tables.h"
-#include "API/api_log.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/heap.h"
 #include "OBJECTS/os_util.h"

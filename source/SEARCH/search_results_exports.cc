@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "API/api_log.h"
 #include "API/lxh_error_handler.h"
 #include "API/lxh_job_records.h"
+#include "OBJECTS/debug_log.h"
 #include "SEARCH/search_results.h"
 
 namespace {

@@ -7,17 +7,17 @@
 #include <fstream>
 #include <string>
 
-#include "IMPORT/container_path.h"
 #include "IO/open_mode.h"
 #include "IO/vlr_sorter.h"
 #include "OBJECTS/ansi_text_decoder.h"
 #include "OBJECTS/case_tables.h"
-#include "OBJECTS/message_channel.h"
-#include "OBJECTS/path_name.h"
+#include "OBJECTS/container_path.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/le_coding.h"
+#include "OBJECTS/message_channel.h"
 #include "OBJECTS/os_util.h"
+#include "OBJECTS/path_name.h"
 #include "OBJECTS/text_utils.h"
 #include "OBJECTS/xstring.h"
 #include <ctime>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "IMPORT/data_source_list.h"
 #include "OBJECTS/case_tables.h"
+#include "OBJECTS/container_path.h"
 #include "OBJECTS/country.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/xstring.h"

@@ -20,7 +20,8 @@
 #include <span>
 
 #include "API/lxh_search_notification_item.h"
-#include "IMPORT/word_map_entry.h"
+#include "INDEX/found_item.h"
+#include "IO/word_map_entry.h"
 #include "OBJECTS/dstring_list.h"
 
 // Room handed out in blocks and given back all at once, when the store goes.
@@ -68,17 +69,11 @@ class ItemStore {
   int32_t blankUsed_ = 0;        // its bytes
 };
 
-class CSearchResultsItem {
+class CSearchResultsItem final : public FoundItem {
  public:
   static constexpr int32_t kBlockSize = 32;  // first room of hits added one by one
   static constexpr int32_t kNamedValues = 6;
   static constexpr int32_t kNamedFields = 2 * kNamedValues;
-
-  // A text and its length (-1: up to its NUL); a null text is blank.
-  struct Text {
-    const char* text;
-    int32_t length;
-  };
 
   // The field list as name/value strings: count() is 0 before setFields,
   // else 12 and the user strings.
@@ -100,7 +95,7 @@ class CSearchResultsItem {
   CSearchResultsItem& operator=(const CSearchResultsItem&) = delete;
 
   // Every field zero, no texts, score percent -1, no hit details.
-  void clear();
+  void clear() override;
   // Rebuilds the field list from these texts (userFields: a double-NUL list
   // of name/value pairs, or null), binds, and notes that the document's
   // information is there when fileName is not blank.
@@ -111,9 +106,9 @@ class CSearchResultsItem {
   void setFieldTexts(Text fileName, Text title, Text displayName, const char* userFields, Text location,
                      Text shortName, Text indexPath);
   void fillFieldTexts(Text fileName, Text title, Text displayName, const char* userFields, Text location,
-                      Text shortName, Text indexPath);
+                      Text shortName, Text indexPath) override;
   // Points the record's texts, hits and word-map entries at the item's own.
-  void bindFields();
+  void bindFields() override;
 
   // A copy of other: record numbers, hits, word-map entries, fields, hit
   // details; then bound to this item's own texts.
@@ -133,7 +128,7 @@ class CSearchResultsItem {
   void addHit(int32_t wordNumber);
   // Sets the hit array to n entries, new entries 0 unless zeroNew is off
   // (the caller then writes them all); the array, for the caller to fill.
-  int32_t* setHitCount(int32_t n, bool zeroNew = true);
+  int32_t* setHitCount(int32_t n, bool zeroNew = true) override;
   // Writes hit i, the count growing to i + 1 when i is at or past it; i < 0
   // does nothing.
   void setHit(int32_t i, int32_t wordNumber) {
@@ -143,10 +138,10 @@ class CSearchResultsItem {
   }
   void addWordMapEntry(const WordMapEntry& entry);
   // The word-map entries become these n.
-  void setWordMap(const WordMapEntry* entries, int32_t n);
+  void setWordMap(const WordMapEntry* entries, int32_t n) override;
   void addHitDetail(const char* text);
 
-  lxhSearchNotificationItem& record() { return record_; }
+  lxhSearchNotificationItem& record() override { return record_; }
   const lxhSearchNotificationItem& record() const { return record_; }
   std::span<const int32_t> hits() const { return {hits_, static_cast<size_t>(hitCount_)}; }
   std::span<const WordMapEntry> wordMap() const { return {map_, static_cast<size_t>(mapCount_)}; }

@@ -420,7 +420,7 @@ TEST(ResultSetExports, MakeReportIsNotAvailable) {
 #include "INDEX/index_maker.h"
 #include "INDEX/text_db.h"
 #include "IO/index_info.h"
-#include "API/engine_dirs.h"
+#include "OBJECTS/engine_dirs.h"
 
 namespace {
 

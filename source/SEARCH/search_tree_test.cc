@@ -7,7 +7,6 @@
 
 #include "API/lxh_error_handler.h"
 #include "API/lxh_job_records.h"
-#include "API/user_options.h"
 #include "IO/cite_table.h"
 #include "OBJECTS/string_list.h"
 #include "SEARCH/expansion_word_set.h"
@@ -19,7 +18,6 @@ namespace {
 class SearchTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    userOptions().connectors.clear();
     ConnectorTable::reset();
   }
   void TearDown() override {

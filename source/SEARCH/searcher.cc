@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "API/lexhound_instance.h"
 #include "API/lxh_error_handler.h"
 #include "API/lxh_report_codes.h"
 #include "API/lxh_search_notification_item.h"
-#include "API/user_options.h"
 #include "IMPORT/alphabet.h"
 #include "IMPORT/data_source_list.h"
 #include "INDEX/doc_info.h"
@@ -80,8 +78,8 @@ void logReportMessage(const lxhSearchJob& job, const ReportMessage& m) {
 
 }  // namespace
 
-Searcher::Searcher() : index_(std::make_unique<TextDB>()) {
-  searchLimit_ = userOptions().searchOptions.searchLimit;
+Searcher::Searcher(const SearchSettings& settings) : index_(std::make_unique<TextDB>()) {
+  searchLimit_ = settings.searchLimit;
   debugLogNumber("Searcher::Searcher count =", ++gLiveSearchers);
   liveSearchers().add(this);
 }
@@ -115,19 +113,19 @@ RetrDocInfo& Searcher::foundRecord() {
   return *found_;
 }
 
-int16_t Searcher::doSearchJob(lxhSearchJob& job) {
+int16_t Searcher::doSearchJob(lxhSearchJob& job, const SearchSettings& settings) {
   if (!job.searchHandle) {
     debugLog("Searcher::doSearchJob 1");
-    auto searcher = std::make_unique<Searcher>();
+    auto searcher = std::make_unique<Searcher>(settings);
     debugLog("Searcher::doSearchJob 2");
-    int16_t r = searcher->doSearch(job);
+    int16_t r = searcher->doSearch(job, settings);
     debugLog("Searcher::doSearchJob 3");
     return r;
   }
   debugLog("Searcher::doSearchJob -- using supplied searcher");
   Searcher* searcher = fromHandle(job.searchHandle);
   if (!searcher) return -1;
-  return searcher->doSearch(job);
+  return searcher->doSearch(job, settings);
 }
 
 int Searcher::checkAbortSlow() {
@@ -177,7 +175,7 @@ int Searcher::parseForIndex(const Alphabet& alphabet) {
 
 int Searcher::beginSearch() {
   debugLog("Searcher::beginSearch...");
-  writer_ = std::make_unique<ResultsWriter>(job_);
+  writer_ = std::make_unique<ResultsWriter>(job_, settings_);
   job_->fileCount = 0;
   job_->hitCount = 0;
   if (isBlank(job_->request2) && isBlank(job_->fileConditions)) return -1;
@@ -212,8 +210,10 @@ void Searcher::checkDiagnosticRequest() {
   writeFound(doc);
 }
 
-int16_t Searcher::doSearch(lxhSearchJob& job) {
+int16_t Searcher::doSearch(lxhSearchJob& job, const SearchSettings& settings) {
   debugLog("Searcher::doSearch...");
+  settings_ = settings;
+  ConnectorTable::useUserConnectors(settings_.connectors.c_str());
   checker_ = std::make_unique<JobAbortChecker>(&job, pollJob, job.errorHandler, job.timeoutSeconds);
   job_ = &job;
   treeUnused_ = false;
@@ -283,10 +283,12 @@ int Searcher::searchFiles() {
   if (parseForIndex(lx::defaultAlphabet()) != 0 || !tree_) return -1;
   FileScanner::Settings settings;
   settings.alphabet = &lx::defaultAlphabet();
-  const UserOptions& options = userOptions();
-  settings.caseSensitive = options.searchOptions.caseSensitive;
-  settings.accentSensitive = options.searchOptions.accentSensitive;
-  if (LexhoundInstance* engine = LexhoundInstance::current()) settings.fields = engine->getTextFieldTable();
+  settings.fields = settings_.textFields;
+  settings.caseSensitive = settings_.caseSensitive;
+  settings.accentSensitive = settings_.accentSensitive;
+  settings.stemmingRules = settings_.stemmingRules.get();
+  settings.indexedWordLength = settings_.indexedWordLength;
+  settings.import = settings_.import;
   FileScanner scanner(this, *tree_, job_, settings);
   const int result = scanner.ready() ? scanner.run() : -1;
   debugLog("Searcher::searchFiles... Done");

@@ -12,6 +12,7 @@
 
 #include "API/lxh_job_records.h"
 #include "SEARCH/job_abort_checker.h"
+#include "SEARCH/search_settings.h"
 
 class CiteTable;
 class ResultsWriter;
@@ -24,7 +25,8 @@ class Searcher {
  public:
   static constexpr uint32_t kTag = 21;
 
-  Searcher();
+  // The search limit is taken from settings.
+  explicit Searcher(const SearchSettings& settings = SearchSettings());
   ~Searcher();
   Searcher(const Searcher&) = delete;
   Searcher& operator=(const Searcher&) = delete;
@@ -33,10 +35,11 @@ class Searcher {
   static Searcher* fromHandle(void* handle);
   static int32_t liveCount();
 
-  // Runs the job on its searchHandle, or on a temporary searcher. 0 when a
-  // document was found, else -1.
-  static int16_t doSearchJob(lxhSearchJob& job);
-  int16_t doSearch(lxhSearchJob& job);
+  // Runs the job on its searchHandle, or on a temporary searcher made with
+  // settings. 0 when a document was found, else -1.
+  static int16_t doSearchJob(lxhSearchJob& job, const SearchSettings& settings = SearchSettings());
+  // The job with settings (but for the search limit, which is the searcher's).
+  int16_t doSearch(lxhSearchJob& job, const SearchSettings& settings = SearchSettings());
 
   // 1 to stop, else 0.
   int checkAbort() {
@@ -75,6 +78,8 @@ class Searcher {
   int searchFiles();
 
   lxhSearchJob* job() const { return job_; }
+  // The settings of the current search.
+  const SearchSettings& settings() const { return settings_; }
   SearchTree* tree() const { return tree_.get(); }
   TextDB& index() { return *index_; }
   JobAbortChecker* abortChecker() const { return checker_.get(); }
@@ -105,6 +110,7 @@ class Searcher {
   bool treeUnused_ = false;                   // tree_ is as parsed, no index has had it
   bool faulted_ = false;                      // an index was damaged or a check failed: the job fails
   int32_t searchLimit_ = 0;                   // documents before asking; 0 none
+  SearchSettings settings_;                   // of the current search
   int16_t indexNumber_ = 0;                   // position in the job's list; -1 scanning files
   std::unique_ptr<ResultsWriter> writer_;     // of the current search
   std::string label_;                         // state-stack label of the search

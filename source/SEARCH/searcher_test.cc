@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "API/engine_dirs.h"
+#include "API/job_settings.h"
 #include "API/lxh_error_handler.h"
 #include "API/lxh_search_notification_item.h"
 #include "API/user_options.h"
@@ -21,11 +21,12 @@
 #include "IO/index_info.h"
 #include "IO/key_file.h"
 #include "IO/reference_list.h"
+#include "OBJECTS/engine_dirs.h"
+#include "OBJECTS/string_list.h"
 #include "OBJECTS/text_utils.h"
+#include "SEARCH/file_constraint.h"
 #include "SEARCH/search_results_file.h"
 #include "SEARCH/search_term.h"
-#include "SEARCH/file_constraint.h"
-#include "OBJECTS/string_list.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -509,7 +510,7 @@ TEST_F(SearcherLimitsTest, TheSearchLimitStopsAfterItsDocuments) {
   lxhSearchJob job;
   prepareJob(job, "alpha", seen);
   userOptions().searchOptions.searchLimit = 2;
-  Searcher searcher;
+  Searcher searcher(lx::searchSettings());  // the limit when the searcher is made
   userOptions().searchOptions.searchLimit = 0;
   job.searchHandle = &searcher;
   EXPECT_EQ(Searcher::doSearchJob(job), 0);

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "INDEX/abort_checker.h"
+#include "OBJECTS/abort_checker.h"
 #include "SEARCH/expansion_word_set.h"
 #include "SEARCH/search_chars.h"
 #include "SEARCH/thesaurus_interface.h"
 
-WordIterator::WordIterator(KeyFile* keyFile, const char* termText, AbortChecker* checker,
-                           int32_t flags)
-    : KeySearch(keyFile, checker, kkWord), flags_(flags), checker_(checker) {
+WordIterator::WordIterator(KeyFile* keyFile, const char* termText, AbortChecker* checker, int32_t flags,
+                           const StemmingRules* rules)
+    : OwnWordMatcher(rules), KeySearch(keyFile, checker, kkWord, ownMatcher), flags_(flags), checker_(checker) {
   term_.parse(termText);
   term_.format(pattern_);
   if (!term_.synonyms) {

@@ -12,11 +12,22 @@
 #include "OBJECTS/sorted_string_list.h"
 #include "OBJECTS/xstring.h"
 #include "SEARCH/search_term.h"
+#include "SEARCH/word_matcher.h"
 
 class AbortChecker;
 class ExpansionWordSet;
 
-class WordIterator : public KeySearch {
+namespace lx {
+
+// The matcher of a key search that owns it: made before the search.
+struct OwnWordMatcher {
+  explicit OwnWordMatcher(const StemmingRules* rules) : ownMatcher(rules) {}
+  WordMatcher ownMatcher;
+};
+
+}  // namespace lx
+
+class WordIterator : private lx::OwnWordMatcher, public KeySearch {
  public:
   static constexpr int32_t kOnce = 1;            // hand out each key once
   static constexpr int32_t kSkipConditions = 2;  // skip keys that begin with "!"
@@ -25,8 +36,10 @@ class WordIterator : public KeySearch {
   static constexpr int32_t kWordNetSynonyms = 16;
   static constexpr int32_t kWordNetRelated = 32; // implies WordNet
 
-  // REQUIRES: keyFile is open and outlives the iterator. checker may be null.
-  WordIterator(KeyFile* keyFile, const char* termText, AbortChecker* checker, int32_t flags);
+  // REQUIRES: keyFile is open and outlives the iterator. checker and rules
+  // (the stemming rules of stemmed terms) may be null.
+  WordIterator(KeyFile* keyFile, const char* termText, AbortChecker* checker, int32_t flags,
+               const StemmingRules* rules = nullptr);
   ~WordIterator() override;
 
   // The next entry: its key text and word information (merged entries have

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "API/engine_dirs.h"
+#include "OBJECTS/engine_dirs.h"
 #include "API/lxh_word_list_api.h"
 #include "INDEX/index_library.h"
 #include "INDEX/index_maker.h"

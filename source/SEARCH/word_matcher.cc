@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "API/lexhound_instance.h"
-#include "API/user_options.h"
 #include "OBJECTS/text_utils.h"
 #include "SEARCH/search_chars.h"
 #include "SEARCH/search_term.h"
@@ -40,13 +38,6 @@ void lx::incrementLastByte(XString& key) {
   ++*last;
 }
 
-WordMatcher::WordMatcher() {
-  if (LexhoundInstance* engine = LexhoundInstance::current()) {
-    engineRules_ = engine->getStemmingRules();
-    rules_ = engineRules_.get();
-  }
-}
-
 void WordMatcher::setPattern(const char* termText) {
   termText_.assign(termText ? termText : "");
   termText_.trimLeft();
@@ -67,7 +58,7 @@ void WordMatcher::setPattern(const char* termText) {
   const int range = marker[0] != 0 ? word.find(marker) : -1;
   // A word longer than the indexer keeps is looked for under its first
   // characters, as the indexer stored it (file-condition words are whole).
-  const int32_t limit = userOptions().indexedWordLength();
+  const int32_t limit = indexedWordLength_;
   if (word.length() > limit && range < 0 && word.text()[0] != '!') {
     const int wildcard = word.findAnyOf("?*");
     if (wildcard < 0 || wildcard >= limit) word.truncate(limit);

@@ -13,43 +13,43 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "IO/field_word.h"  // lx::splitFieldNumber
+#include "IO/key_matcher.h"
 #include "OBJECTS/xstring.h"
 
 class StemmingRules;
 
-class WordMatcher {
+class WordMatcher final : public KeyMatcher {
  public:
   static constexpr char kFieldMark = lx::kFieldSeparator;
 
-  // rules: the stemming rules for stemmed terms, none meaning no stemming;
-  // by default those of the engine instance (kept while the matcher lives,
-  // also when the engine reads new ones), none without an engine.
-  WordMatcher();
-  explicit WordMatcher(const StemmingRules* rules) : rules_(rules) {}
+  // rules: the stemming rules for stemmed terms (not owned), none meaning
+  // no stemming. indexedWordLength: the length the indexer cut words to.
+  explicit WordMatcher(const StemmingRules* rules = nullptr, int32_t indexedWordLength = 32)
+      : rules_(rules), indexedWordLength_(indexedWordLength) {}
   WordMatcher(const WordMatcher&) = delete;
   WordMatcher& operator=(const WordMatcher&) = delete;
 
-  void setPattern(const char* termText);
+  void setPattern(const char* termText) override;
   // The lowest key to visit (the term's fixed leading text).
-  void getFirstKey(XString& out) const { out.assign(firstKey_); }
+  void getFirstKey(XString& out) const override { out.assign(firstKey_); }
   // 1 when the key matches the term, else 0.
-  int matches(const char* key) const;
+  int matches(const char* key) const override;
   // True when the key is at or beyond the last key of the range.
   bool isPastLastKey(const char* key) const;
   // True when no key from this one on (in key order) can match: past the
   // last key, or, for a plain word, past the word and its field-qualified
   // forms (the word, byte 0x04 and a field number), which follow the word
   // at once. A scan of the keys may stop here.
-  bool isPastLastMatch(const char* key) const;
+  bool isPastLastMatch(const char* key) const override;
   // The fuzzy test alone: the key begins with the first key and lies within
   // the allowed errors of the pattern (or, stemmed, of the written word).
   bool fuzzyMatch(const char* word) const;
 
-  const XString& pattern() const { return pattern_; }
-  const XString& lastKey() const { return lastKey_; }
+  const XString& pattern() const override { return pattern_; }
+  const XString& lastKey() const override { return lastKey_; }
+  bool matchesByText() const override { return !phonic_ && !stemming_ && errors_ == 0 && fieldNumber_ == -1; }
   const XString& writtenWord() const { return writtenWord_; }
   const XString& soundex() const { return soundex_; }
   int32_t fieldNumber() const { return fieldNumber_; }
@@ -71,8 +71,8 @@ class WordMatcher {
   int32_t exactPrefix_ = -1; // leading characters that must match; -1 none
   int32_t phonic_ = 0;
   int32_t stemming_ = 0;
-  std::shared_ptr<const StemmingRules> engineRules_;  // the engine's, when taken from it
-  const StemmingRules* rules_ = nullptr;  // engineRules_ or the caller's; may be null
+  const StemmingRules* rules_;  // may be null
+  int32_t indexedWordLength_;
 };
 
 namespace lx {

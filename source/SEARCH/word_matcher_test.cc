@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "API/user_options.h"
-
 namespace {
 
 TEST(WordMatcherTest, KeyRanges) {
@@ -53,12 +51,9 @@ TEST(WordMatcherTest, MatchesAndPastLast) {
 }
 
 TEST(WordMatcherTest, AWordLongerThanTheIndexKeepsIsLookedForAsTheIndexerCutIt) {
-  UserOptions& options = userOptions();
-  const int16_t saved = options.maxWordLength;
   const std::string word = "abcdefghijklmnopqrstuvwxyzabcdefghijklmn";  // 40 letters
-  for (const int16_t option : {int16_t{0}, int16_t{10}}) {
-    options.maxWordLength = option;
-    const size_t limit = option == 0 ? 32 : 10;  // 0: never read, the default
+  for (const int32_t length : {0, 10}) {
+    const size_t limit = length == 0 ? 32 : 10;  // 0: the matcher's default
     const std::string kept = word.substr(0, limit);
     struct Case { std::string term, key; int match; };
     const Case cases[] = {
@@ -69,12 +64,13 @@ TEST(WordMatcherTest, AWordLongerThanTheIndexKeepsIsLookedForAsTheIndexerCutIt) 
         {"!n/" + word, "!n/" + word, 1},  // file-condition words are whole
     };
     for (const Case& c : cases) {
-      WordMatcher m;
+      WordMatcher byDefault;
+      WordMatcher cut(nullptr, length);
+      WordMatcher& m = length == 0 ? byDefault : cut;
       m.setPattern(c.term.c_str());
-      EXPECT_EQ(m.matches(c.key.c_str()), c.match) << option << " " << c.term;
+      EXPECT_EQ(m.matches(c.key.c_str()), c.match) << length << " " << c.term;
     }
   }
-  options.maxWordLength = saved;
 }
 
 TEST(WordMatcherTest, PastLastMatchEndsAPlainWordAfterItsFieldKeys) {

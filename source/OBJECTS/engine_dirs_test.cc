@@ -1,4 +1,4 @@
-#include "API/engine_dirs.h"
+#include "OBJECTS/engine_dirs.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

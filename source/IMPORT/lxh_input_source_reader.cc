@@ -1,4 +1,4 @@
-#include "API/lxh_input_source_reader.h"
+#include "IMPORT/lxh_input_source_reader.h"
 
 #include "API/file_info.h"
 #include "IMPORT/input_source_ex.h"

@@ -1,4 +1,4 @@
-#include "API/job_dumps.h"
+#include "INDEX/job_dumps.h"
 
 #include <gtest/gtest.h>
 

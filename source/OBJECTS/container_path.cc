@@ -1,7 +1,9 @@
-#include "IMPORT/container_path.h"
+#include "OBJECTS/container_path.h"
 
 #include <cctype>
 #include <cstring>
+
+#include "OBJECTS/text_utils.h"
 
 namespace {
 
@@ -107,4 +109,50 @@ ContainerPath& ContainerPath::replaceContainerFile(const char* file) {
   appendString(rest);
   parse();
   return *this;
+}
+
+namespace {
+
+// Splits a path at its last '/' into folder and file parts, as a PathName
+// holding it would (its first kCapacity - 1 characters): the folder of
+// "/x" is "/", a name without '/' has an empty folder.
+void splitAtSlash(const char* text, XString& folder, XString& file) {
+  const int n = static_cast<int>(strnlen(text, PathName::kCapacity - 1));
+  int slash = n - 1;
+  while (slash >= 0 && text[slash] != '/') --slash;
+  folder.clear();
+  folder.appendBytes(text, slash < 0 ? 0 : (slash == 0 ? 1 : slash));
+  file.clear();
+  file.appendBytes(text + slash + 1, n - slash - 1);
+}
+
+}  // namespace
+
+void splitDocumentName(XString& location, XString& shortName, const char* name,
+                       const char* displayName) {
+  location.clear();
+  shortName.clear();
+  if (!name) name = "";
+  // Called for every found document: a plain name is split without making
+  // a container path.
+  if (isContainerPath(name)) {
+    ContainerPath path(name);
+    path.getContainerFile(location);
+    XString item;
+    path.getItemName(item);
+    if (item.findChar('/') >= 0) {
+      XString folder;
+      splitAtSlash(item.text(), folder, shortName);
+      location << " --> " << folder.text();
+    } else {
+      shortName = item;
+    }
+    return;
+  }
+  splitAtSlash(name, location, shortName);
+  if (!displayName || isBlank(displayName)) return;
+  if (std::strchr(displayName, '/'))
+    splitAtSlash(displayName, location, shortName);
+  else
+    shortName.assign(displayName);
 }

@@ -49,3 +49,7 @@ class ContainerPath : public PathName {
  private:
   std::vector<uint16_t> parts_;  // offset of each part, just behind its '>'
 };
+
+// The two texts a document is listed under: its location and short name.
+void splitDocumentName(XString& location, XString& shortName, const char* name,
+                       const char* displayName);

@@ -14,15 +14,13 @@
 //
 // GlobalSetupObject: an object kept in one such file of the engine (by file
 // type), loaded from the private folder or else the home folder and saved
-// into the private folder. FileTypeTable is the user's table of file-name
-// patterns per document type ("FILETYPE.DAT").
+// into the private folder.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
 
 #include "OBJECTS/dstring.h"
-#include "OBJECTS/string_list.h"
 #include "OBJECTS/xstring.h"
 
 class IOFile;
@@ -107,36 +105,3 @@ class GlobalSetupObject {
  private:
   int32_t fileType_;
 };
-
-class FileTypeTable : public GlobalSetupObject {
- public:
-  static constexpr int kMaxEntries = 10;
-  static constexpr int kPatternLength = 80;
-
-  struct Entry {
-    char typeName[40] = {};
-    StringList patterns{128};
-  };
-
-  FileTypeTable();
-  int writeFile(IOFile& file) override;
-  int readFile(IOFile& file) override;
-
-  // Hands each entry's patterns to the document type of its name; the
-  // receiver is the parser registry's (see setup).
-  using PatternReceiver = void (*)(const char* typeName, const StringList& patterns);
-  void apply(PatternReceiver receiver) const;
-
-  int16_t count() const { return count_; }
-  const Entry& entry(int i) const { return entries_[i]; }
-  // Replaces entry i (0..9); patterns are split at blanks, ';' and ','.
-  void setEntry(int i, const char* typeName, const char* patterns);
-  void clear();
-
- private:
-  int16_t count_ = 0;
-  Entry entries_[kMaxEntries];
-};
-
-// The process-wide user file-type table.
-FileTypeTable& fileTypeTable();

@@ -1,4 +1,4 @@
-#include "INDEX/abort_checker.h"
+#include "OBJECTS/abort_checker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,10 @@
-#include "API/job_dumps.h"
+#include "INDEX/job_dumps.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "API/lxh_file_spec.h"
 #include "API/lxh_job_records.h"
-#include "API/validation.h"
 #include "IO/io_file.h"
 #include "OBJECTS/os_util.h"
 #include "OBJECTS/text_utils.h"

@@ -1,4 +1,4 @@
-#include "IMPORT/container_path.h"
+#include "OBJECTS/container_path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "API/default_handlers.h"
+#include "OBJECTS/default_handlers.h"
 
 #include <gtest/gtest.h>
 
