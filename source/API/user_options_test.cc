@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "API/lxh_options.h"
@@ -15,13 +13,6 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class Options : public ::testing::Test {
  protected:
@@ -137,7 +128,7 @@ TEST_F(Options, OptionFileRoundTrip) {
   o.stemmerName.assign("MY STEMS.DAT");
   copyString(o.printOptions.footer, "a\tb\nc", sizeof o.printOptions.footer);
   o.save();
-  std::string text = slurp(work.file("OPTIONS.DAT"));
+  std::string text = lxtest::readFile(work.file("OPTIONS.DAT"));
   EXPECT_EQ(text.rfind("Lexhound Options\r\nLastSearchType = 0\r\nMacroChar = @\r\n", 0), 0u);
   EXPECT_NE(text.find("\r\nPrintOptions.Footer = a b c\r\n"), std::string::npos);
   EXPECT_NE(text.find("\r\nIndexFlags.Compress = Yes\r\n"), std::string::npos);

@@ -3,23 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
-#include "OBJECTS/engine_dirs.h"
 #include "tests/support/temp_dir.h"
-
-namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-}  // namespace
 
 TEST(SettingsFile, WritesTitleAndLinesInCrLfAndReadsThemBack) {
   lxtest::TempDir dir;
@@ -33,7 +19,7 @@ TEST(SettingsFile, WritesTitleAndLinesInCrLfAndReadsThemBack) {
   out.putChar("NoChar", 0);
   std::string path = dir.file("s.dat");
   ASSERT_EQ(out.writePath(path.c_str()), 0);
-  EXPECT_EQ(slurp(path),
+  EXPECT_EQ(lxtest::readFile(path),
             "Test Title\r\nName = a b c\r\nNumber = -42\r\nSmall = 7\r\nFlag = Yes\r\n"
             "Inverse = No\r\nChar = @\r\n");
 
