@@ -57,9 +57,9 @@ TEST(CancelFile, ReadingEndsAtTheFirstLineThatIsNoEntry) {
       {"", {}},
       {"5 1 a\n\n   \n6 0 b\r\n", {{5, 1, "a"}, {6, 0, "b"}}},  // blank lines pass, CR LF ends a key
       {"5 1 a\nx 0 b\n6 0 c\n", {{5, 1, "a"}}},
-      {"5 1 a\n6\n7 0 c\n", {{5, 1, "a"}}},                      // one number only
-      {"5 1 a\n4294967296 0 b\n", {{5, 1, "a"}}},                // beyond 32 bits
-      {"5 -2 a\n-3 1\n", {{5, -2, "a"}, {-3, 1, ""}}},            // signed, the key may be missing
+      {"5 1 a\n6\n7 0 c\n", {{5, 1, "a"}}},             // one number only
+      {"5 1 a\n4294967296 0 b\n", {{5, 1, "a"}}},       // beyond 32 bits
+      {"5 -2 a\n-3 1\n", {{5, -2, "a"}, {-3, 1, ""}}},  // signed, the key may be missing
       {"8 0 no line end", {{8, 0, "no line end"}}},
   };
   for (const Case& c : cases) {

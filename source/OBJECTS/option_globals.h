@@ -10,13 +10,13 @@ namespace lx {
 
 struct OptionGlobals {
   int16_t tabSize = 4;
-  int16_t lineWidth = 100;           // text-output line width (defaultRightMargin)
+  int16_t lineWidth = 100;  // text-output line width (defaultRightMargin)
   bool listShowHits = true, listShowName = true, listShowTitle = true;
   bool listShowDate = true, listShowTime = false, listShowDir = true;
-  char userName[41] = "Default";     // written into lock files
+  char userName[41] = "Default";  // written into lock files
   bool relativePaths = true;
   bool ignoreSummaries = false;
-  char specialChars[16] = {};        // "*?()" and the request characters
+  char specialChars[16] = {};  // "*?()" and the request characters
   char macroChar = '@', fuzzyChar = '%', phoneticChar = '#', stemmingChar = '~';
   char synonymChar = '&', weightChar = ':';
   int16_t hyphens = 3;

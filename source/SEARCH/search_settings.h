@@ -14,13 +14,13 @@ class TextFieldTable;
 
 struct SearchSettings {
   // The defaults are the options' values before any are read.
-  int32_t searchLimit = 0;          // documents found before the caller is asked on; 0: none
-  int32_t maxWordsToRetrieve = 0;   // index words one request may look up
-  int32_t indexedWordLength = 32;   // the length the indexer cut words to
-  std::string connectors;           // the user's connector words; "": the built-in ones
+  int32_t searchLimit = 0;                             // documents found before the caller is asked on; 0: none
+  int32_t maxWordsToRetrieve = 0;                      // index words one request may look up
+  int32_t indexedWordLength = 32;                      // the length the indexer cut words to
+  std::string connectors;                              // the user's connector words; "": the built-in ones
   std::shared_ptr<const StemmingRules> stemmingRules;  // for stemmed terms; none: no stemming
-  int16_t* resultsCounter = nullptr;  // the rotating number of results files; not owned
-  int16_t resultsToKeep = 0;          // results files kept in that rotation
+  int16_t* resultsCounter = nullptr;                   // the rotating number of results files; not owned
+  int16_t resultsToKeep = 0;                           // results files kept in that rotation
   // For files searched without an index.
   bool caseSensitive = false;
   bool accentSensitive = false;
