@@ -419,7 +419,7 @@ TEST_F(DamagedCopy, AnAssertionInsideAJobFailsTheJob) {
       return 0;
     }
   };
-  Once indexing{3001}, searching{2003};
+  Once indexing{lxhReportIndexBegin}, searching{lxhReportSearching};
   lxhErrorHandler indexErrors(20, 4000), searchErrors(20, 4000);
   EXPECT_EQ(indexJob(index_, docs_->path(), false, 0, 1, {&indexErrors, &Once::call, &indexing}), -1);
   EXPECT_TRUE(indexing.done);
