@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "API/lxh_input_source_reader.h"
+#include "IMPORT/lxh_input_source_reader.h"
 #include "IMPORT/generic_viewer.h"
 #include "IMPORT/html_reader.h"
 
