@@ -204,8 +204,8 @@ void HtmlTag::parseAttributes(const char* p, const char* end) {
       return;
     }
     XString decoded(64);
-    const std::string name(p + 1, q);
-    if (HtmlEntityTable::instance().decodeName(name.c_str(), decoded))
+    const std::string entityName(p + 1, q);
+    if (HtmlEntityTable::instance().decodeName(entityName.c_str(), decoded))
       token.append(decoded.text(), static_cast<size_t>(decoded.length()));
     else
       token.append(p, static_cast<size_t>(q + 1 - p));

@@ -54,14 +54,14 @@ class HtmlTag {
 
   void reset();
   // 0 when the tag has the attribute, -1 when not.
-  int hasAttribute(const char* name) { return findAttribute(name) ? 0 : -1; }
+  int hasAttribute(const char* wanted) { return findAttribute(wanted) ? 0 : -1; }
   // 0 and the value in out, or -1 (out untouched).
-  int getAttribute(const char* name, DString& out);
+  int getAttribute(const char* wanted, DString& out);
   // The value, or null when the tag lacks the attribute.
-  const char* findAttribute(const char* name);
+  const char* findAttribute(const char* wanted);
   int attributeCount();
   // Name and value of attribute i (0 <= i < attributeCount()).
-  void attributeAt(int i, std::string& name, std::string& value);
+  void attributeAt(int i, std::string& outName, std::string& outValue);
   // Appends "<", the raw text and ">".
   void writeTag(DString& out) const;
 
