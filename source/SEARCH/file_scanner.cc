@@ -190,7 +190,7 @@ int32_t FileScanner::itemCallback(void* self, ImportFile* file, ContainerItemInf
   auto* scanner = static_cast<FileScanner*>(self);
   if (file == nullptr || scanner->stopped_) return 0;
   RetrDocInfo record;
-  record.setFileInfo(file->info(), file->importer());
+  record.setFileInfo(file->info().fileInfo, file->importer() ? file->importer()->getTypeId() : 0);
   record.FileName.assign(item->info.name);
   record.FileSize = item->info.size;
   scanner->scanDocument(record, *file);
@@ -206,7 +206,7 @@ void FileScanner::scanFile(const char* path) {
       items.forEach(&FileScanner::itemCallback, this, 1, searcher_->abortChecker());
     } else {
       RetrDocInfo record;
-      record.setFileInfo(import_->info(), import_->importer());
+      record.setFileInfo(import_->info().fileInfo, import_->importer() ? import_->importer()->getTypeId() : 0);
       if (record.FileName.isBlank()) record.FileName.assign(path);
       record.IndexedBy = DocInfo::kIndexedBy;
       scanDocument(record, *import_);

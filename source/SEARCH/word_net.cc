@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "INDEX/abort_checker.h"
+#include "OBJECTS/abort_checker.h"
 #include "OBJECTS/debug_log.h"
 #include "SEARCH/expansion_word_set.h"
 

@@ -7,10 +7,11 @@
 #include <sstream>
 #include <vector>
 
-#include "INDEX/abort_checker.h"
 #include "IO/key_search.h"
 #include "IO/open_mode.h"
+#include "OBJECTS/abort_checker.h"
 #include "OBJECTS/xstring.h"
+#include "SEARCH/word_matcher.h"
 
 namespace {
 
@@ -208,7 +209,8 @@ int wnTrieIndex::lookup(const char* word, ArrayV<WordNetReference>& references,
                         AbortChecker* checker) {
   if (!open_ || word == nullptr || *word == 0) return -1;
   const int32_t before = references.getCount();
-  KeySearch search(&keys_, checker, kkWord);
+  WordMatcher matcher;
+  KeySearch search(&keys_, checker, kkWord, matcher);
   for (int32_t v = search.findFirst(word); v != -1; v = search.findNext()) {
     const uint8_t* info = search.info();
     for (int i = 0; i < 3; ++i) {
