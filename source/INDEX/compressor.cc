@@ -4,6 +4,7 @@
 #include <ctime>
 #include <vector>
 
+#include "API/lxh_report_codes.h"
 #include "INDEX/doc_info.h"
 #include "INDEX/id_conversion_table.h"
 #include "INDEX/index_file_swap.h"
@@ -188,7 +189,7 @@ void Compressor::progress(int32_t phase, int32_t done, int32_t total) {
   IndexProgressInfo& info = job_.progress().info;
   info.step = ixStepCompressing;
   info.compressPercentDone = static_cast<int16_t>(value);
-  job_.reportProgress(3013);
+  job_.reportProgress(lxhReportCompressProgress);
 }
 
 int Compressor::copyDocuments() {

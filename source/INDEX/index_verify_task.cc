@@ -212,7 +212,7 @@ int32_t IndexVerifyTask::checkChain(const char* word, uint32_t position) {
   };
   reader_.seek(static_cast<int32_t>(position));
   int32_t previousId = 0;
-  RefReader::ListView view;
+  RefReader::ListView list;
   for (int32_t id = reader_.getId(); id != 0;) {
     if (static_cast<uint32_t>(id) > docCount) {
       describe().appendText(" id > docCount: id = ").appendLong(id).appendText(" docCount = ").appendULong(docCount);
@@ -226,15 +226,15 @@ int32_t IndexVerifyTask::checkChain(const char* word, uint32_t position) {
     previousId = id;
     // Positions are stored from the last one back; they are read where they
     // lie when the block holds them whole.
-    const bool inPlace = reader_.viewList(view);
+    const bool inPlace = reader_.viewList(list);
     if (!inPlace) {
       positions_.clear();
       reader_.readList(positions_);
     }
-    const uint32_t count = inPlace ? view.count : static_cast<uint32_t>(positions_.size());
-    int32_t before = count > 0 ? (inPlace ? view.at(0) : positions_[0]) : 0;
+    const uint32_t count = inPlace ? list.count : static_cast<uint32_t>(positions_.size());
+    int32_t before = count > 0 ? (inPlace ? list.at(0) : positions_[0]) : 0;
     for (uint32_t i = 1; i < count; ++i) {
-      const int32_t p = inPlace ? view.at(i) : positions_[i];
+      const int32_t p = inPlace ? list.at(i) : positions_[i];
       if (p < before) {
         before = p;
         continue;
@@ -243,7 +243,7 @@ int32_t IndexVerifyTask::checkChain(const char* word, uint32_t position) {
       appendDocument(" Document = ", id);
       return corrupt(description_);
     }
-    id = inPlace ? reader_.passList(view) : reader_.getId();
+    id = inPlace ? reader_.passList(list) : reader_.getId();
   }
   if (reader_.sawDamage()) {
     describe().appendText(" the chain goes on to a list that is not before it");
