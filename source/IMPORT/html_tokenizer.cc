@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "API/lxh_input_source_reader.h"
+#include "IMPORT/lxh_input_source_reader.h"
 #include "IMPORT/html_entity_table.h"
 #include "IMPORT/import_file_exception.h"
 #include "OBJECTS/name_value_table.h"

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "API/user_options.h"
 #include "API/viewer_records.h"
 #include "IMPORT/import_file_exception.h"
 #include "IMPORT/input_from_isource.h"
@@ -12,6 +11,7 @@
 #include "IMPORT/wp_prefix.h"
 #include "IO/io_file.h"
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/option_globals.h"
 #include "OBJECTS/xstring.h"
 
 namespace {
@@ -472,5 +472,5 @@ uint16_t recognizeWordPerfect(lxhInputSource* source) { return recognizeWPPrefix
 
 ImportBase* makeWordPerfectImport(MakeViewerParams* params) {
   if (!params || !params->source) return nullptr;
-  return new ImportWordPerfect(new InputFromISource(params->source), userOptions().ignoreSummaries);
+  return new ImportWordPerfect(new InputFromISource(params->source), lx::optionGlobals().ignoreSummaries);
 }

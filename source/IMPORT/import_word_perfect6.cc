@@ -1,6 +1,6 @@
 #include "IMPORT/import_word_perfect6.h"
 
-#include "API/lxh_input_source_reader.h"
+#include "IMPORT/lxh_input_source_reader.h"
 #include "API/viewer_records.h"
 #include "IMPORT/import_file_exception.h"
 #include "IMPORT/input_from_isource.h"

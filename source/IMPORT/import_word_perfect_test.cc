@@ -229,8 +229,8 @@ TEST(ImportWordPerfectTest, GraphicsBoxIsALinkToTheObjectsBytes) {
     const std::vector<std::string> parts = [&] {
       std::vector<std::string> out;
       size_t from = 0;
-      for (size_t at; (at = record.find('\x1f', from)) != std::string::npos; from = at + 1)
-        out.push_back(record.substr(from, at - from));
+      for (size_t mark; (mark = record.find('\x1f', from)) != std::string::npos; from = mark + 1)
+        out.push_back(record.substr(from, mark - from));
       out.push_back(record.substr(from));
       return out;
     }();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "API/lxh_input_source_reader.h"
+#include "IMPORT/lxh_input_source_reader.h"
 #include "IMPORT/import_file.h"
 #include "IMPORT/input_source_ex.h"
 #include "IMPORT/viewer_table.h"

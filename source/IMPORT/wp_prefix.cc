@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "API/lxh_input_source_reader.h"
+#include "IMPORT/lxh_input_source_reader.h"
 
 WPPrefix::WPPrefix(const uint8_t* b) {
   std::memcpy(signature, b, 4);
