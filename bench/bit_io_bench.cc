@@ -5,10 +5,10 @@
 // blocks the figure is mostly decoding.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "IO/bit_io.h"
 #include "IO/io_file.h"
@@ -24,8 +24,7 @@ constexpr int64_t kValues = int64_t{kLists} * kValuesPerList;
 const std::string& listFile() {
   static const std::string path = [] {
     const char* tmp = std::getenv("TMPDIR");
-    std::string p = std::string(tmp != nullptr ? tmp : "/tmp") + "/bit_io_bench_" +
-                    std::to_string(getpid()) + ".bin";
+    std::string p = std::string(tmp != nullptr ? tmp : "/tmp") + "/bit_io_bench_" + std::to_string(getpid()) + ".bin";
     IOFile file;
     file.open(p.c_str(), 7 | 32);
     BitIO bits(&file);

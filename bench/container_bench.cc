@@ -55,7 +55,7 @@ Timing timeCommand(const std::string& command) {
 }
 
 struct Walk {
-  bool readText = true;   // false: items are opened but not read
+  bool readText = true;  // false: items are opened but not read
   int64_t items = 0;
   int64_t itemBytes = 0;  // the items' own sizes
   int64_t textBytes = 0;  // the text read from them

@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
   }
   const double a = median(plain), b = median(scrambled), c = median(peer);
   std::printf("file %s, type %d, %lld characters, %lld words in lines\n", path, type, got.characters, got.words);
-  std::printf("scrambled copy, type %d, %lld characters, %lld words in lines\n", scrambledType,
-              gotScrambled.characters, gotScrambled.words);
+  std::printf("scrambled copy, type %d, %lld characters, %lld words in lines\n", scrambledType, gotScrambled.characters,
+              gotScrambled.words);
   std::printf("engine readBlock            median %.3f s (%d runs)\n", a, runs);
   std::printf("engine readBlock, scrambled median %.3f s\n", b);
   std::printf("html2text                   median %.3f s\n", c);

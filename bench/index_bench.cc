@@ -44,10 +44,11 @@ int32_t onMessage(void*, ReportMessage* m) {
 void report(const char* way, int result, int64_t files, int64_t bytes, double seconds, long peakKb,
             const std::string& index) {
   const int64_t indexBytes = folderBytes(index, nullptr);
-  std::printf("%s: result %d, files %lld, bytes %lld, seconds %.2f, MB/s %.2f, peak memory %.1f MB, "
-              "index %.1f MB (%.0f%% of the text)\n",
-              way, result, static_cast<long long>(files), static_cast<long long>(bytes), seconds,
-              bytes / 1e6 / seconds, peakKb / 1024.0, indexBytes / 1e6, 100.0 * indexBytes / bytes);
+  std::printf(
+      "%s: result %d, files %lld, bytes %lld, seconds %.2f, MB/s %.2f, peak memory %.1f MB, "
+      "index %.1f MB (%.0f%% of the text)\n",
+      way, result, static_cast<long long>(files), static_cast<long long>(bytes), seconds, bytes / 1e6 / seconds,
+      peakKb / 1024.0, indexBytes / 1e6, 100.0 * indexBytes / bytes);
 }
 
 // lxhscript CREATE + ADD of corpus into index, from its start to its exit;
@@ -57,8 +58,8 @@ int runScript(const std::string& corpus, const std::string& index, double& secon
   std::filesystem::remove_all(work);
   std::filesystem::create_directories(work);
   const std::string script = work + "/index.lxs";
-  std::ofstream(script) << "LEXHOUND SCRIPT\nSET INDEXNAME Bench Index\nSET INDEXPATH " << index
-                        << "\nSET DOCPATH " << corpus << "<+>\nCREATE\nADD\n";
+  std::ofstream(script) << "LEXHOUND SCRIPT\nSET INDEXNAME Bench Index\nSET INDEXPATH " << index << "\nSET DOCPATH "
+                        << corpus << "<+>\nCREATE\nADD\n";
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child < 0) return -1;

@@ -69,8 +69,10 @@ void stage(const std::vector<fs::path>& files, const fs::path& folder) {
 
 int16_t runJob(const std::string& index, const std::string& docs, bool create, bool compress) {
   lxhIndexJob job;
-  if (create) lxbench::prepareCorpusJob(job, docs, index);
-  else std::snprintf(job.indexPath, sizeof job.indexPath, "%s", index.c_str());
+  if (create)
+    lxbench::prepareCorpusJob(job, docs, index);
+  else
+    std::snprintf(job.indexPath, sizeof job.indexPath, "%s", index.c_str());
   std::snprintf(job.toAdd.dir, sizeof job.toAdd.dir, "%s", docs.c_str());
   job.add = docs.empty() ? 0 : 1;
   job.compress = compress ? 1 : 0;

@@ -14,8 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include "plugins/photocodec/if_exports.h"
-#include "plugins/photocodec/photo_test_support.h"
 #include "plugins/photocodec/jxr_glue.h"
+#include "plugins/photocodec/photo_test_support.h"
 
 namespace {
 
@@ -26,8 +26,7 @@ std::string benchDir() {
 
 // A lossy file of a gradient, width x 3/4 width, made once per width.
 std::string pictureFile(int32_t width) {
-  std::string base = benchDir() + "/lx_photocodec_bench." + std::to_string(getpid()) + "." +
-                     std::to_string(width);
+  std::string base = benchDir() + "/lx_photocodec_bench." + std::to_string(getpid()) + "." + std::to_string(width);
   std::string ppm = base + ".ppm", wdp = base + ".wdp";
   lxtest::writePpm(ppm, lxtest::gradientPicture(width, width * 3 / 4));
   bool made = lxtest::encodeWithTool(ppm, wdp, "0.9");

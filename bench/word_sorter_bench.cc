@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
       if (i == start) continue;
       const size_t n = std::min<size_t>(i - start, 64);
       Word w{static_cast<uint32_t>(arena.size()), static_cast<uint16_t>(n), doc, ++position};
-      for (size_t k = 0; k < n; ++k) arena += static_cast<char>(std::tolower(static_cast<unsigned char>(text[start + k])));
+      for (size_t k = 0; k < n; ++k)
+        arena += static_cast<char>(std::tolower(static_cast<unsigned char>(text[start + k])));
       words.push_back(w);
     }
   }

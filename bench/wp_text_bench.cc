@@ -25,8 +25,8 @@
 namespace {
 
 using lxbench::Clock;
-using lxbench::Extracted;
 using lxbench::extract;
+using lxbench::Extracted;
 using lxbench::median;
 
 // Paragraphs of printable ASCII from the corpus files in name order, about
@@ -62,7 +62,10 @@ std::string makeWp5(const std::vector<std::string>& paragraphs) {
     const std::string& p = paragraphs[i];
     if (i % 20 == 7) {
       const size_t cut = p.find(' ');
-      w.attribute(12, true).text(p.substr(0, cut)).attribute(12, false).text(cut == std::string::npos ? "" : p.substr(cut));
+      w.attribute(12, true)
+          .text(p.substr(0, cut))
+          .attribute(12, false)
+          .text(cut == std::string::npos ? "" : p.substr(cut));
     } else if (i % 20 == 13) {
       w.text("See the note").footnote(static_cast<int>(i / 20 + 1), 0, p.substr(0, 4000));
     } else {

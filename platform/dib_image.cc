@@ -99,8 +99,7 @@ bool readDibLayout(const uint8_t* dib, size_t length, bool icon, DibLayout* out)
     return false;
   }
   if (l.compression != 0) return false;
-  if (l.bitCount != 1 && l.bitCount != 4 && l.bitCount != 8 && l.bitCount != 16 &&
-      l.bitCount != 24 && l.bitCount != 32)
+  if (l.bitCount != 1 && l.bitCount != 4 && l.bitCount != 8 && l.bitCount != 16 && l.bitCount != 24 && l.bitCount != 32)
     return false;
   if (icon) {
     if (l.topDown || l.height % 2) return false;
@@ -117,12 +116,8 @@ bool readDibLayout(const uint8_t* dib, size_t length, bool icon, DibLayout* out)
   return true;
 }
 
-bool dibToRgba(const uint8_t* dib, size_t length, RgbaImage* out) {
-  return decode(dib, length, false, out);
-}
+bool dibToRgba(const uint8_t* dib, size_t length, RgbaImage* out) { return decode(dib, length, false, out); }
 
-bool iconDibToRgba(const uint8_t* dib, size_t length, RgbaImage* out) {
-  return decode(dib, length, true, out);
-}
+bool iconDibToRgba(const uint8_t* dib, size_t length, RgbaImage* out) { return decode(dib, length, true, out); }
 
 }  // namespace lx

@@ -29,8 +29,8 @@ constexpr uint32_t kDibInfoHeader = 40;
 struct DibLayout {
   uint32_t headerSize = 0;
   int32_t width = 0;
-  int32_t height = 0;        // of the picture (an icon's without its mask)
-  bool topDown = false;      // rows stored from the top
+  int32_t height = 0;    // of the picture (an icon's without its mask)
+  bool topDown = false;  // rows stored from the top
   uint16_t planes = 0;
   uint16_t bitCount = 0;
   uint32_t compression = 0;

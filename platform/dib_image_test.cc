@@ -6,8 +6,8 @@
 
 namespace {
 
-using lxtest::DibSpec;
 using lxtest::bgr;
+using lxtest::DibSpec;
 using lxtest::makeDib;
 
 uint32_t rgbAt(const lx::RgbaImage& image, int32_t x, int32_t y) {
@@ -38,7 +38,11 @@ TEST(DibImage, ReadsEveryBitCountThatItReads) {
        {std::string("\x02\x00", 2), "\x01\x02"},
        {b, c},
        {c, a}},
-      {"1 bit, 12-byte header", {.width = 2, .height = 1, .bits = 1, .core = true, .colours = {a, b}}, {"\x80"}, {b, a}, {b, a}},
+      {"1 bit, 12-byte header",
+       {.width = 2, .height = 1, .bits = 1, .core = true, .colours = {a, b}},
+       {"\x80"},
+       {b, a},
+       {b, a}},
       {"16 bits", {.width = 1, .height = 1, .bits = 16}, {std::string("\x1F\x7C", 2)}, {0xFF00FF}, {0xFF00FF}},
       {"24 bits", {.width = 2, .height = 2, .bits = 24}, {bgr(a) + bgr(b), bgr(c) + bgr(a)}, {c, a}, {a, b}},
       {"32 bits", {.width = 1, .height = 1, .bits = 32}, {bgr(b) + "\x7F"}, {b}, {b}},

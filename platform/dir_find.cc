@@ -51,8 +51,7 @@ bool findPatternMatches(const char* name, const char* pattern) {
 int statEntry(const std::string& path, const std::string& name, FindData* out) {
   struct statx sx;
   int rc = statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx);
-  if (rc != 0) rc = statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW,
-                          STATX_BASIC_STATS | STATX_BTIME, &sx);
+  if (rc != 0) rc = statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx);
   if (rc != 0) return errno;
   FindData d;
   d.name = name;
@@ -120,8 +119,7 @@ int DirFind::first(const char* pattern) {
     if (statEntry(prefix + n, n, &d) == 0) entries_.push_back(std::move(d));
   }
   closedir(dir);
-  std::sort(entries_.begin(), entries_.end(),
-            [](const FindData& a, const FindData& b) { return a.name < b.name; });
+  std::sort(entries_.begin(), entries_.end(), [](const FindData& a, const FindData& b) { return a.name < b.name; });
   pos_ = 0;
   return entries_.empty() ? -1 : 0;
 }

@@ -12,10 +12,10 @@ namespace lx {
 
 // What the search reports of one entry.
 struct FindData {
-  std::string name;     // the entry's name, no folder
-  uint64_t size = 0;    // bytes; 0 for a folder
-  int64_t modified = 0; // seconds since 1970, UTC
-  int64_t created = 0;  // birth time when the file system keeps one, else modified
+  std::string name;      // the entry's name, no folder
+  uint64_t size = 0;     // bytes; 0 for a folder
+  int64_t modified = 0;  // seconds since 1970, UTC
+  int64_t created = 0;   // birth time when the file system keeps one, else modified
   int64_t accessed = 0;
   bool directory = false;
   bool special = false;   // neither a file nor a folder: a pipe, socket or device

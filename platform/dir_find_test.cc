@@ -24,13 +24,20 @@ TEST(FindPattern, WindowsRulesForDotsAndWildcards) {
     const char* pattern;
     bool match;
   } cases[] = {
-      {"README", "*.*", true},       {"readme.txt", "*.*", true},
-      {"README", "*.", true},        {"readme.txt", "*.", false},
-      {"a.b.c", "*.c", true},        {"a.b.c", "a.*", true},
-      {"readme", "readme.*", true},  {"abc", "a?c", true},
-      {"abbc", "a?c", false},        {"Report.TXT", "*.txt", false},
-      {"x", "*", true},              {"", "*", true},
-      {"ab", "*b*b", false},         {"aXbYb", "*b*b", true},
+      {"README", "*.*", true},
+      {"readme.txt", "*.*", true},
+      {"README", "*.", true},
+      {"readme.txt", "*.", false},
+      {"a.b.c", "*.c", true},
+      {"a.b.c", "a.*", true},
+      {"readme", "readme.*", true},
+      {"abc", "a?c", true},
+      {"abbc", "a?c", false},
+      {"Report.TXT", "*.txt", false},
+      {"x", "*", true},
+      {"", "*", true},
+      {"ab", "*b*b", false},
+      {"aXbYb", "*b*b", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(lx::findPatternMatches(c.name, c.pattern), c.match) << c.name << " ~ " << c.pattern;
@@ -43,8 +50,7 @@ TEST(DirFind, ListsMatchesInNameOrderWithoutDotEntries) {
   t.write(".hidden", "h");
   t.write("c.doc", "c");
   t.write("sub/inner.txt", "i");
-  EXPECT_EQ(names(t.path() + "/*.*"),
-            (std::vector<std::string>{".hidden", "a.txt", "b.txt", "c.doc", "sub"}));
+  EXPECT_EQ(names(t.path() + "/*.*"), (std::vector<std::string>{".hidden", "a.txt", "b.txt", "c.doc", "sub"}));
   EXPECT_EQ(names(t.path() + "/*.txt"), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 

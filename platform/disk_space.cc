@@ -68,8 +68,7 @@ int queryVolume(const char* path, std::string* mountPoint, std::string* fsType) 
   char buf[4096];
   while (getmntent_r(mounts, &entry, buf, sizeof buf)) {
     std::string dir = entry.mnt_dir;
-    bool under = real == dir || dir == "/" ||
-                 (real.compare(0, dir.size(), dir) == 0 && real[dir.size()] == '/');
+    bool under = real == dir || dir == "/" || (real.compare(0, dir.size(), dir) == 0 && real[dir.size()] == '/');
     if (under && dir.size() >= bestDir.size()) {
       bestDir = dir;
       bestType = entry.mnt_type;

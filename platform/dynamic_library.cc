@@ -45,8 +45,7 @@ bool closeLibrary(void* handle) { return handle && dlclose(handle) == 0; }
 bool libraryPath(void* handle, std::string* out) {
   if (!handle) return false;
   struct link_map* map = nullptr;
-  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name || !*map->l_name)
-    return false;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name || !*map->l_name) return false;
   *out = map->l_name;
   return true;
 }

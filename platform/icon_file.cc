@@ -20,8 +20,7 @@ HICON loadIconFile(const std::string& path, int32_t size) {
   if (!in) return nullptr;
   in.seekg(0, std::ios::end);
   std::streamoff length = in.tellg();
-  if (length < static_cast<std::streamoff>(kHeader) || length > static_cast<std::streamoff>(kMaxFile))
-    return nullptr;
+  if (length < static_cast<std::streamoff>(kHeader) || length > static_cast<std::streamoff>(kMaxFile)) return nullptr;
   std::vector<uint8_t> file(static_cast<size_t>(length));
   in.seekg(0);
   if (!in.read(reinterpret_cast<char*>(file.data()), length)) return nullptr;

@@ -22,7 +22,8 @@ int32_t widthLoaded(const std::string& path, int32_t size, uint8_t* red = nullpt
 
 TEST(IconFile, TheEntryThatSuitsTheSizeIsRead) {
   lxtest::TempDir dir;
-  std::string path = dir.write("two.ico", makeIconFile({{16, iconPicture(16, 0x100000)}, {32, iconPicture(32, 0x200000)}}));
+  std::string path =
+      dir.write("two.ico", makeIconFile({{16, iconPicture(16, 0x100000)}, {32, iconPicture(32, 0x200000)}}));
   uint8_t red = 0;
   EXPECT_EQ(widthLoaded(path, 16, &red), 16);
   EXPECT_EQ(red, 0x10);
@@ -35,7 +36,8 @@ TEST(IconFile, TheEntryThatSuitsTheSizeIsRead) {
 TEST(IconFile, DamagedEntriesAreSkippedAndOtherFilesRefused) {
   lxtest::TempDir dir;
   std::string png = "\x89PNG\r\n\x1a\n" + std::string(40, '\0');
-  std::string skipped = dir.write("skipped.ico", makeIconFile({{16, iconPicture(16, 1), 100000}, {48, png}, {32, iconPicture(32, 2)}}));
+  std::string skipped =
+      dir.write("skipped.ico", makeIconFile({{16, iconPicture(16, 1), 100000}, {48, png}, {32, iconPicture(32, 2)}}));
   EXPECT_EQ(widthLoaded(skipped, 16), 32) << "only the readable entry";
   std::string none = dir.write("none.ico", makeIconFile({{16, iconPicture(16, 1).substr(0, 50)}}));
   EXPECT_EQ(widthLoaded(none, 16), 0);

@@ -31,8 +31,7 @@ bool covered(uintptr_t start, uintptr_t end, int perm) {
     if (std::sscanf(line, "%lx-%lx %4s", &lo, &hi, flags) != 3) continue;
     if (hi <= at) continue;
     if (lo > at) break;  // a hole
-    int have = (flags[0] == 'r' ? kRead : 0) | (flags[1] == 'w' ? kWrite : 0) |
-               (flags[2] == 'x' ? kExec : 0);
+    int have = (flags[0] == 'r' ? kRead : 0) | (flags[1] == 'w' ? kWrite : 0) | (flags[2] == 'x' ? kExec : 0);
     if ((have & perm) != perm) break;
     at = hi;
     if (at >= end) {
@@ -72,7 +71,7 @@ int probeRead(uintptr_t at) {
 
 constexpr uintptr_t kProbePage = 4096;
 constexpr uintptr_t kFewPages = 4;  // read by one call a page below this
-constexpr int kProbeBatch = 512;  // pages per system call
+constexpr int kProbeBatch = 512;    // pages per system call
 
 // Tests every page of [start, end): a write test asks the atomic no-op of
 // each page, a read test of a few pages the futex compare of each; a

@@ -11,10 +11,10 @@ namespace {
 
 TEST(MemoryProbe, TellsUsableFromUnusableMemory) {
   long page = 4096;
-  auto* region = static_cast<char*>(
-      mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  auto* region =
+      static_cast<char*>(mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(region, MAP_FAILED);
-  ASSERT_EQ(munmap(region + 2 * page, page), 0);         // a hole after two pages
+  ASSERT_EQ(munmap(region + 2 * page, page), 0);           // a hole after two pages
   ASSERT_EQ(mprotect(region + page, page, PROT_READ), 0);  // second page read-only
 
   EXPECT_TRUE(lx::canReadMemory(region, 2 * page));
@@ -57,8 +57,8 @@ TEST(MemoryProbe, TellsUsableFromUnusableMemory) {
 // the pages are known.
 TEST(MemoryProbe, AMemoAnswersAsTheProbesDo) {
   const long page = 4096;
-  auto* region = static_cast<char*>(
-      mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  auto* region =
+      static_cast<char*>(mmap(nullptr, 4 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(region, MAP_FAILED);
   std::memset(region, 'a', 2 * page);
   region[page + 20] = 0;
@@ -70,24 +70,23 @@ TEST(MemoryProbe, AMemoAnswersAsTheProbesDo) {
   };
   const Case cases[] = {
       {0, page, true, true, false},
-      {page - 4, 4, true, true, false},              // ends on the page boundary
-      {page - 4, 5, true, false, true},              // one byte into the read-only page
+      {page - 4, 4, true, true, false},  // ends on the page boundary
+      {page - 4, 5, true, false, true},  // one byte into the read-only page
       {page, 1, true, false, false},
-      {2 * page - 1, 1, true, false, false},         // last byte before the hole
-      {2 * page - 1, 2, false, false, false},        // across into the hole
+      {2 * page - 1, 1, true, false, false},   // last byte before the hole
+      {2 * page - 1, 2, false, false, false},  // across into the hole
       {2 * page, 1, false, false, false},
       {3 * page, page, true, true, false},
-      {0, 2 * page, true, false, true},              // a record whose second page is read-only
-      {page - 8, 2 * page, false, false, true},      // terminated before the hole
-      {page + 30, page, false, false, false},        // a text running into the hole
-      {0, 4 * page, false, false, true},             // terminated in the second page
+      {0, 2 * page, true, false, true},          // a record whose second page is read-only
+      {page - 8, 2 * page, false, false, true},  // terminated before the hole
+      {page + 30, page, false, false, false},    // a text running into the hole
+      {0, 4 * page, false, false, true},         // terminated in the second page
   };
   auto check = [&](const char* when) {
     for (const Case& c : cases) {
       EXPECT_EQ(lx::canReadMemory(region + c.at, static_cast<size_t>(c.n)), c.read) << when << " " << c.at;
       EXPECT_EQ(lx::canWriteMemory(region + c.at, static_cast<size_t>(c.n)), c.write) << when << " " << c.at;
-      EXPECT_EQ(lx::canReadString(region + c.at, static_cast<size_t>(c.n)), c.text || c.read)
-          << when << " " << c.at;
+      EXPECT_EQ(lx::canReadString(region + c.at, static_cast<size_t>(c.n)), c.text || c.read) << when << " " << c.at;
     }
   };
   check("without a memo");
@@ -116,15 +115,15 @@ TEST(MemoryProbe, AMemoAnswersAsTheProbesDo) {
 TEST(MemoryProbe, LongRangesAndWritesThatLeaveMemoryAsItWas) {
   const long page = 4096;
   const long pages = 1200;  // more pages than one probe call takes
-  auto* region = static_cast<char*>(
-      mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  auto* region =
+      static_cast<char*>(mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(region, MAP_FAILED);
   for (long i = 0; i < pages; ++i) region[i * page] = static_cast<char>(i);
   EXPECT_TRUE(lx::canReadMemory(region, pages * page));
   EXPECT_TRUE(lx::canWriteMemory(region, pages * page));
   bool same = true;
   for (long i = 0; i < pages; ++i) same = same && region[i * page] == static_cast<char>(i);
-  EXPECT_TRUE(same);  // the write test changed nothing
+  EXPECT_TRUE(same);                                              // the write test changed nothing
   ASSERT_EQ(mprotect(region + 1100 * page, page, PROT_NONE), 0);  // in the third batch
   EXPECT_FALSE(lx::canReadMemory(region, pages * page));
   EXPECT_TRUE(lx::canReadMemory(region, 1100 * page));

@@ -29,8 +29,8 @@ MessageBoxSink setMessageBoxSink(MessageBoxSink sink) {
 
 int32_t defaultMessageBoxButton(uint32_t style) {
   static const int32_t kButtons[][3] = {
-      {IDOK, 0, 0},           {IDOK, IDCANCEL, 0},  {IDABORT, IDRETRY, IDIGNORE},
-      {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0},     {IDRETRY, IDCANCEL, 0},
+      {IDOK, 0, 0},     {IDOK, IDCANCEL, 0},    {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
+      {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0},
   };
   uint32_t kind = style & 0xF;
   if (kind >= sizeof kButtons / sizeof kButtons[0]) kind = 0;

@@ -37,8 +37,7 @@ constexpr int32_t IDYES = 6;
 constexpr int32_t IDNO = 7;
 
 // Texts are UTF-8.
-using MessageBoxSink =
-    std::function<int32_t(const std::string& text, const std::string& caption, uint32_t style)>;
+using MessageBoxSink = std::function<int32_t(const std::string& text, const std::string& caption, uint32_t style)>;
 
 // Installs a sink and answers the one it replaces; an empty sink brings back
 // the one that writes to standard error.

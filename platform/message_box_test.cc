@@ -37,7 +37,9 @@ TEST(MessageBox, AnInstalledSinkTakesEveryBoxUntilItIsRemoved) {
   EXPECT_EQ(MessageBoxW(nullptr, u"Gr\u00FC\u00DFe", u"Title", MB_YESNO), IDNO);
   EXPECT_EQ(showMessageBox("plain", "Cap", MB_OK | MB_ICONWARNING), IDNO);
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].text, "Gr\xC3\xBC\xC3\x9F" "e");
+  EXPECT_EQ(seen[0].text,
+            "Gr\xC3\xBC\xC3\x9F"
+            "e");
   EXPECT_EQ(seen[0].caption, "Title");
   EXPECT_EQ(seen[1].style, MB_OK | MB_ICONWARNING);
 

@@ -18,10 +18,8 @@ const std::vector<uint8_t> k16 = picture(16, 16), k32 = picture(32, 32), k48 = p
 const std::vector<uint8_t> k2 = picture(2, 2);
 
 const lx::ResourceString kStrings[] = {{5, u"Five"}, {6, u"A longer text"}};
-const lx::ResourceIcon kIcons[] = {{40, {32, 32, k32.data()}},
-                                   {40, {16, 16, k16.data()}},
-                                   {40, {48, 48, k48.data()}},
-                                   {41, {48, 48, k48.data()}}};
+const lx::ResourceIcon kIcons[] = {
+    {40, {32, 32, k32.data()}}, {40, {16, 16, k16.data()}}, {40, {48, 48, k48.data()}}, {41, {48, 48, k48.data()}}};
 const lx::ResourceBitmap kBitmaps[] = {{50, {2, 2, k2.data()}}};
 const lx::ResourceControl kControls[] = {{1, "defbutton", u"OK"}, {9, "label", u"Name"}};
 const lx::ResourceDialog kDialogs[] = {{60, u"Settings", kControls, 2}};

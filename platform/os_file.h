@@ -76,10 +76,10 @@ OsFileCalls* setOsFileCalls(OsFileCalls* calls);
 
 // How a name is matched when it is opened.
 enum class FileNameRule {
-  kExact,        // a user's document: the name as given, links followed
-  kEngineFile,   // the engine's own file: no links; a missing name falls back
-                 // to a case-insensitive match in its folder
-  kTemporary,    // a new temporary file: created, never an existing name
+  kExact,       // a user's document: the name as given, links followed
+  kEngineFile,  // the engine's own file: no links; a missing name falls back
+                // to a case-insensitive match in its folder
+  kTemporary,   // a new temporary file: created, never an existing name
 };
 
 // The name to open: path itself, or for kEngineFile when path does not exist

@@ -17,9 +17,8 @@ TEST(OsFile, ErrnoValuesBecomeWindowsCodes) {
     int err;
     int32_t code;
   } cases[] = {
-      {0, 0},           {ENOENT, 2},   {ENOTDIR, 3}, {EACCES, 5},  {EPERM, 5},  {EISDIR, 5},
-      {ELOOP, 5},       {EBADF, 6},    {ENOSPC, 112}, {EDQUOT, 112}, {EEXIST, 80}, {EIO, 31},
-      {EMFILE, 4},      {EINVAL, 87},
+      {0, 0},     {ENOENT, 2},   {ENOTDIR, 3},  {EACCES, 5},  {EPERM, 5}, {EISDIR, 5}, {ELOOP, 5},
+      {EBADF, 6}, {ENOSPC, 112}, {EDQUOT, 112}, {EEXIST, 80}, {EIO, 31},  {EMFILE, 4}, {EINVAL, 87},
   };
   for (const Case& c : cases) EXPECT_EQ(lx::win32ErrorFromErrno(c.err), c.code) << c.err;
 }

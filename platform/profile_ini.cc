@@ -173,16 +173,15 @@ std::vector<std::string> IniFile::keys(const std::string& section) const {
   return out;
 }
 
-std::string profileString(const std::string& path, const char* section, const char* key,
-                          const char* fallback) {
+std::string profileString(const std::string& path, const char* section, const char* key, const char* fallback) {
   IniFile ini;
   std::string value;
   if (section && key && ini.load(path) && ini.get(section, key, &value)) return value;
   return fallback ? fallback : "";
 }
 
-int32_t profileStringToBuffer(const std::string& path, const char* section, const char* key,
-                              const char* fallback, char* buffer, uint32_t size) {
+int32_t profileStringToBuffer(const std::string& path, const char* section, const char* key, const char* fallback,
+                              char* buffer, uint32_t size) {
   if (!buffer || size == 0) return 0;
   std::string value = profileString(path, section, key, fallback);
   size_t n = value.size() < size - 1 ? value.size() : size - 1;
@@ -204,8 +203,7 @@ int profileInt(const std::string& path, const char* section, const char* key, in
   return ini.getInt(section, key, fallback);
 }
 
-bool writeProfileString(const std::string& path, const char* section, const char* key,
-                        const char* value) {
+bool writeProfileString(const std::string& path, const char* section, const char* key, const char* value) {
   if (!section) return false;
   IniFile ini;
   if (!ini.load(path)) return false;

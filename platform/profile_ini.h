@@ -74,20 +74,18 @@ class IniFile {
 };
 
 // GetProfileString-style helpers on one file (each call reads the file).
-std::string profileString(const std::string& path, const char* section, const char* key,
-                          const char* fallback);
+std::string profileString(const std::string& path, const char* section, const char* key, const char* fallback);
 // The same into a buffer of size bytes: the text is cut to size - 1 bytes
 // and ended with a null byte; answers the bytes written before the null (0
 // for no buffer or size 0).
-int32_t profileStringToBuffer(const std::string& path, const char* section, const char* key,
-                              const char* fallback, char* buffer, uint32_t size);
+int32_t profileStringToBuffer(const std::string& path, const char* section, const char* key, const char* fallback,
+                              char* buffer, uint32_t size);
 // The integer that the value's leading digits spell (after an optional
 // sign; 0 when there are none); fallback only when the key is missing.
 int profileInt(const std::string& path, const char* section, const char* key, int fallback);
 
 // Writes one key (value null removes the key; key null removes the section).
 // False on failure.
-bool writeProfileString(const std::string& path, const char* section, const char* key,
-                        const char* value);
+bool writeProfileString(const std::string& path, const char* section, const char* key, const char* value);
 
 }  // namespace lx

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -93,8 +93,7 @@ TEST(ProfileIni, WriteCreatesTheFolderAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(lx::writeProfileString(path, "Intl", "sTime", ","));
   EXPECT_EQ(lx::profileString(path, "Intl", "sTime", ":"), ",");
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder))
-    names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"WIN.INI"});
 }
 
@@ -157,8 +156,7 @@ TEST(ProfileIni, BufferReadsAreCutToTheBufferAndAnswerTheCount) {
     int32_t count;
     const char* text;
   };
-  for (const Case& c : {Case{16, 6, "abcdef"}, Case{7, 6, "abcdef"}, Case{6, 5, "abcde"},
-                        Case{1, 0, ""}}) {
+  for (const Case& c : {Case{16, 6, "abcdef"}, Case{7, 6, "abcdef"}, Case{6, 5, "abcde"}, Case{1, 0, ""}}) {
     char buffer[32];
     std::memset(buffer, 'x', sizeof buffer);
     EXPECT_EQ(lx::profileStringToBuffer(path, "S", "k", "", buffer, c.size), c.count) << c.size;

@@ -7,11 +7,9 @@
 namespace lx {
 namespace {
 
-const char* const kMonthNames[12] = {"January", "February", "March",     "April",
-                                     "May",     "June",     "July",      "August",
-                                     "September", "October", "November", "December"};
-const char* const kDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                  "Thursday", "Friday", "Saturday"};
+const char* const kMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                     "July",    "August",   "September", "October", "November", "December"};
+const char* const kDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
 // Length of the run of the character at i.
 size_t runLength(const std::string& p, size_t i) {
@@ -110,8 +108,8 @@ std::string formatDatePicture(const std::string& p, int year, int month, int day
   });
 }
 
-std::string formatTimePicture(const std::string& p, int hour, int minute, int second,
-                              const std::string& am, const std::string& pm) {
+std::string formatTimePicture(const std::string& p, int hour, int minute, int second, const std::string& am,
+                              const std::string& pm) {
   const std::string& mark = hour < 12 ? am : pm;
   int h12 = hour % 12 == 0 ? 12 : hour % 12;
   return formatPicture(p, [&](char c, size_t n, std::string* out) {

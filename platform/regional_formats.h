@@ -25,12 +25,11 @@ RegionalFormats loadRegionalFormats();
 // MMM, MMMM (month name), y (year mod 100, no leading zero), yy, yyyy; text in
 // single quotes is copied ('' is a quote); everything else is copied.
 // weekday 0 is Sunday.
-std::string formatDatePicture(const std::string& picture, int year, int month, int day,
-                              int weekday);
+std::string formatDatePicture(const std::string& picture, int year, int month, int day, int weekday);
 
 // A time by a picture: h, hh (12-hour), H, HH (24-hour), m, mm, s, ss, t (first
 // character of the designator), tt (the designator); quotes as above.
-std::string formatTimePicture(const std::string& picture, int hour, int minute, int second,
-                              const std::string& am, const std::string& pm);
+std::string formatTimePicture(const std::string& picture, int hour, int minute, int second, const std::string& am,
+                              const std::string& pm);
 
 }  // namespace lx

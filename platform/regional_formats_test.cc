@@ -15,12 +15,14 @@ TEST(RegionalFormats, DatePictures) {
     const char* picture;
     const char* expected;
   } cases[] = {
-      {"M/d/yyyy", "1/2/2003"},        {"MM/dd/yy", "01/02/03"},
-      {"dd.MM.yyyy", "02.01.2003"},    {"d-MMM-y", "2-Jan-3"},
-      {"dddd, MMMM d", "Thursday, January 2"}, {"ddd 'd' ''yy", "Thu d '03"},
+      {"M/d/yyyy", "1/2/2003"},
+      {"MM/dd/yy", "01/02/03"},
+      {"dd.MM.yyyy", "02.01.2003"},
+      {"d-MMM-y", "2-Jan-3"},
+      {"dddd, MMMM d", "Thursday, January 2"},
+      {"ddd 'd' ''yy", "Thu d '03"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(lx::formatDatePicture(c.picture, 2003, 1, 2, 4), c.expected) << c.picture;
+  for (const Case& c : cases) EXPECT_EQ(lx::formatDatePicture(c.picture, 2003, 1, 2, 4), c.expected) << c.picture;
 }
 
 TEST(RegionalFormats, TimePictures) {
@@ -29,13 +31,11 @@ TEST(RegionalFormats, TimePictures) {
     int hour;
     const char* expected;
   } cases[] = {
-      {"h:mm:ss tt", 9, "9:20:05 AM"},  {"h:mm:ss tt", 0, "12:20:05 AM"},
-      {"h:mm:ss tt", 12, "12:20:05 PM"}, {"hh:mm t", 21, "09:20 P"},
-      {"HH:mm:ss", 7, "07:20:05"},       {"H.m.s", 7, "7.20.5"},
+      {"h:mm:ss tt", 9, "9:20:05 AM"}, {"h:mm:ss tt", 0, "12:20:05 AM"}, {"h:mm:ss tt", 12, "12:20:05 PM"},
+      {"hh:mm t", 21, "09:20 P"},      {"HH:mm:ss", 7, "07:20:05"},      {"H.m.s", 7, "7.20.5"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(lx::formatTimePicture(c.picture, c.hour, 20, 5, "AM", "PM"), c.expected)
-        << c.picture << " " << c.hour;
+    EXPECT_EQ(lx::formatTimePicture(c.picture, c.hour, 20, 5, "AM", "PM"), c.expected) << c.picture << " " << c.hour;
 }
 
 TEST(RegionalFormats, DefaultsAreUsEnglishAndWinIniOverrides) {

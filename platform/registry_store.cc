@@ -152,8 +152,7 @@ bool parse(std::string_view data, RegistryKey* root) {
     }
     if (!current || line.empty() || line.front() != '"') return false;
     size_t close = line.find('"', 1);
-    if (close == std::string_view::npos || close + 1 >= line.size() || line[close + 1] != '=')
-      return false;
+    if (close == std::string_view::npos || close + 1 >= line.size() || line[close + 1] != '=') return false;
     if (!unescape(line.substr(1, close - 1), &name)) return false;
     size_t colon = line.find(':', close + 2);
     if (colon == std::string_view::npos || colon == close + 2) return false;
@@ -244,9 +243,7 @@ const char* registryRootName(RegistryRoot root) {
   return "";
 }
 
-std::string registryRootFile(RegistryRoot root) {
-  return registryFolder() + "/" + registryRootName(root);
-}
+std::string registryRootFile(RegistryRoot root) { return registryFolder() + "/" + registryRootName(root); }
 
 RegistryKey* RegistryKey::subkey(std::string_view name) {
   size_t at = lowerBound(subkeys_, name);
@@ -267,9 +264,7 @@ RegistryKey* RegistryKey::find(std::string_view path) {
   return key;
 }
 
-const RegistryKey* RegistryKey::find(std::string_view path) const {
-  return const_cast<RegistryKey*>(this)->find(path);
-}
+const RegistryKey* RegistryKey::find(std::string_view path) const { return const_cast<RegistryKey*>(this)->find(path); }
 
 RegistryKey& RegistryKey::addSubkey(std::string_view name) {
   size_t at = lowerBound(subkeys_, name);
@@ -332,8 +327,7 @@ int32_t RegistryStore::read(RegistryRoot root, const std::function<int32_t(const
   return r != kRegOk ? r : fn(tree);
 }
 
-int32_t RegistryStore::update(RegistryRoot root,
-                              const std::function<int32_t(RegistryKey&, bool* changed)>& fn) {
+int32_t RegistryStore::update(RegistryRoot root, const std::function<int32_t(RegistryKey&, bool* changed)>& fn) {
   if (root == RegistryRoot::LocalMachine && !registryMachineWritable()) return kRegAccessDenied;
   std::lock_guard<std::mutex> guard(updateMutex());
   RootLock lock(root);
@@ -348,9 +342,7 @@ int32_t RegistryStore::update(RegistryRoot root,
   return kRegOk;
 }
 
-void setRegistryElevation(RegistryElevation elevation) {
-  gElevation.store(static_cast<int>(elevation));
-}
+void setRegistryElevation(RegistryElevation elevation) { gElevation.store(static_cast<int>(elevation)); }
 
 bool registryMachineWritable() {
   switch (static_cast<RegistryElevation>(gElevation.load())) {
@@ -367,8 +359,8 @@ std::string registryStringData(std::string_view utf8) {
   return utf16ToLeBytes(units);
 }
 
-int32_t registrySetValue(RegistryRoot root, std::string_view keyPath, std::string_view name,
-                         uint32_t type, std::string data) {
+int32_t registrySetValue(RegistryRoot root, std::string_view keyPath, std::string_view name, uint32_t type,
+                         std::string data) {
   return RegistryStore::update(root, [&](RegistryKey& tree, bool* changed) {
     RegistryKey* key = &tree;
     for (std::string_view part : splitRegistryPath(keyPath)) key = &key->addSubkey(part);
@@ -378,8 +370,7 @@ int32_t registrySetValue(RegistryRoot root, std::string_view keyPath, std::strin
   });
 }
 
-int32_t registryGetValue(RegistryRoot root, std::string_view keyPath, std::string_view name,
-                         RegistryValue* out) {
+int32_t registryGetValue(RegistryRoot root, std::string_view keyPath, std::string_view name, RegistryValue* out) {
   return RegistryStore::read(root, [&](const RegistryKey& tree) {
     const RegistryKey* key = tree.find(keyPath);
     const RegistryValue* v = key ? key->value(name) : nullptr;
@@ -390,9 +381,8 @@ int32_t registryGetValue(RegistryRoot root, std::string_view keyPath, std::strin
 }
 
 bool registryKeyExists(RegistryRoot root, std::string_view keyPath) {
-  return RegistryStore::read(root, [&](const RegistryKey& tree) {
-           return tree.find(keyPath) ? kRegOk : kRegFileNotFound;
-         }) == kRegOk;
+  return RegistryStore::read(
+             root, [&](const RegistryKey& tree) { return tree.find(keyPath) ? kRegOk : kRegFileNotFound; }) == kRegOk;
 }
 
 int32_t registryDeleteTree(RegistryRoot root, std::string_view keyPath) {

@@ -87,9 +87,9 @@ class RegistryKey {
   bool removeValue(std::string_view name);
 
  private:
-  std::string name_;                                  // as first spelt
+  std::string name_;                                   // as first spelt
   std::vector<std::unique_ptr<RegistryKey>> subkeys_;  // sorted without regard to case
-  std::vector<RegistryValue> values_;                 // in the order first set
+  std::vector<RegistryValue> values_;                  // in the order first set
 };
 
 // The names of a path joined by '\', empty parts left out.
@@ -105,8 +105,7 @@ class RegistryStore {
   // sets *changed, the tree is written back. Answers fn's code or the code of
   // a failed read or write; a damaged file is never written over.
   // HKEY_LOCAL_MACHINE is changed only when registryMachineWritable().
-  static int32_t update(RegistryRoot root,
-                        const std::function<int32_t(RegistryKey&, bool* changed)>& fn);
+  static int32_t update(RegistryRoot root, const std::function<int32_t(RegistryKey&, bool* changed)>& fn);
 };
 
 // The machine root is writable for a process running as root, or when a test
@@ -120,11 +119,10 @@ bool registryMachineWritable();
 std::string registryStringData(std::string_view utf8);
 
 // Path-level calls for code of our own and for tests. Keys on the way are made.
-int32_t registrySetValue(RegistryRoot root, std::string_view keyPath, std::string_view name,
-                         uint32_t type, std::string data);
+int32_t registrySetValue(RegistryRoot root, std::string_view keyPath, std::string_view name, uint32_t type,
+                         std::string data);
 // 0 and *out filled, or kRegFileNotFound when the key or the value is missing.
-int32_t registryGetValue(RegistryRoot root, std::string_view keyPath, std::string_view name,
-                         RegistryValue* out);
+int32_t registryGetValue(RegistryRoot root, std::string_view keyPath, std::string_view name, RegistryValue* out);
 bool registryKeyExists(RegistryRoot root, std::string_view keyPath);
 // Removes the key with everything below it; kRegFileNotFound when missing.
 int32_t registryDeleteTree(RegistryRoot root, std::string_view keyPath);

@@ -37,8 +37,7 @@ TEST(RegistryStore, KeysSortWithoutRegardToCaseAndValuesKeepTheirOrder) {
   for (const char* name : {"beta", "Alpha", "_under", "Zulu", "ÉCOLE", "delta"}) root.addSubkey(name);
   // The same name in other letters is the same key, spelt as first made.
   root.addSubkey("ALPHA").setValue("x", lx::kRegSz, "");
-  EXPECT_EQ(subkeyNames(root),
-            (std::vector<std::string>{"Alpha", "beta", "delta", "Zulu", "_under", "ÉCOLE"}));
+  EXPECT_EQ(subkeyNames(root), (std::vector<std::string>{"Alpha", "beta", "delta", "Zulu", "_under", "ÉCOLE"}));
   ASSERT_NE(root.find("alpha"), nullptr);
   EXPECT_NE(root.find("alpha")->value("X"), nullptr);
   EXPECT_NE(root.find("école"), nullptr);
@@ -57,8 +56,7 @@ TEST(RegistryStore, KeysSortWithoutRegardToCaseAndValuesKeepTheirOrder) {
 }
 
 TEST(RegistryStore, PathsSplitAtBackslashesPassingOverEmptyParts) {
-  EXPECT_EQ(lx::splitRegistryPath("\\Software\\\\Halvorn\\"),
-            (std::vector<std::string_view>{"Software", "Halvorn"}));
+  EXPECT_EQ(lx::splitRegistryPath("\\Software\\\\Halvorn\\"), (std::vector<std::string_view>{"Software", "Halvorn"}));
   EXPECT_TRUE(lx::splitRegistryPath("").empty());
   RegistryKey root;
   root.addSubkey("a").addSubkey("B");
@@ -111,8 +109,7 @@ TEST(RegistryStore, WhatIsWrittenReadsBackTheSameAfterAReload) {
   EXPECT_EQ(r, 0);
   // Only the root's file and its lock file are left in the folder.
   std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(reg.folder()))
-    names.insert(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(reg.folder())) names.insert(e.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"HKEY_CURRENT_USER", "HKEY_CURRENT_USER.lock"}));
 }
 
@@ -166,8 +163,7 @@ TEST(RegistryStore, DamagedFilesAreRefusedAndNeverWrittenOver) {
     }
     lx::RegistryValue v;
     EXPECT_EQ(lx::registryGetValue(RegistryRoot::CurrentUser, "a", "v", &v), lx::kRegCorrupt);
-    EXPECT_EQ(lx::registrySetValue(RegistryRoot::CurrentUser, "a", "w", lx::kRegSz, ""),
-              lx::kRegCorrupt);
+    EXPECT_EQ(lx::registrySetValue(RegistryRoot::CurrentUser, "a", "w", lx::kRegSz, ""), lx::kRegCorrupt);
     EXPECT_EQ(lxtest::readFile(path), c.bytes);
   }
 }
@@ -175,8 +171,7 @@ TEST(RegistryStore, DamagedFilesAreRefusedAndNeverWrittenOver) {
 TEST(RegistryStore, TheMachineRootIsWritableOnlyWhenElevated) {
   lxtest::ScopedRegistry reg(lx::RegistryElevation::NotElevated);
   EXPECT_FALSE(lx::registryMachineWritable());
-  EXPECT_EQ(lx::registrySetValue(RegistryRoot::LocalMachine, "Software", "v", lx::kRegSz, ""),
-            lx::kRegAccessDenied);
+  EXPECT_EQ(lx::registrySetValue(RegistryRoot::LocalMachine, "Software", "v", lx::kRegSz, ""), lx::kRegAccessDenied);
   EXPECT_EQ(lx::registrySetValue(RegistryRoot::ClassesRoot, "CLSID", "v", lx::kRegSz, ""), 0);
   EXPECT_EQ(lx::registrySetValue(RegistryRoot::CurrentUser, "Software", "v", lx::kRegSz, ""), 0);
 
@@ -216,8 +211,7 @@ TEST(RegistryStore, ProcessesWritingAtOnceLoseNothing) {
         failures += lx::registrySetValue(RegistryRoot::CurrentUser, key, "n", lx::kRegDword,
                                          std::string(4, static_cast<char>(i))) != 0;
         failures += lx::registrySetValue(RegistryRoot::CurrentUser, "Software\\shared",
-                                         "w" + std::to_string(w) + "_" + std::to_string(i),
-                                         lx::kRegSz, "x") != 0;
+                                         "w" + std::to_string(w) + "_" + std::to_string(i), lx::kRegSz, "x") != 0;
       }
       _exit(failures == 0 ? 0 : 1);
     }
@@ -236,8 +230,7 @@ TEST(RegistryStore, ProcessesWritingAtOnceLoseNothing) {
     for (int w = 0; w < kWriters; ++w) {
       for (int i = 0; i < kKeys; ++i) {
         const RegistryKey* k = root.find("Software\\w" + std::to_string(w) + "\\k" + std::to_string(i));
-        EXPECT_TRUE(k && k->value("n") && k->value("n")->data == std::string(4, static_cast<char>(i)))
-            << w << " " << i;
+        EXPECT_TRUE(k && k->value("n") && k->value("n")->data == std::string(4, static_cast<char>(i))) << w << " " << i;
       }
     }
     return 0;

@@ -38,8 +38,7 @@ Current& current() {
 }  // namespace
 
 std::string libraryFileName(std::string_view name) {
-  if (name.size() > 4 && equalNoCase(name.substr(name.size() - 4), ".dll"))
-    name.remove_suffix(4);
+  if (name.size() > 4 && equalNoCase(name.substr(name.size() - 4), ".dll")) name.remove_suffix(4);
   return "lib" + std::string(name) + ".so";
 }
 

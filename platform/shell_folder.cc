@@ -86,8 +86,7 @@ std::string ShellFolder::childPath(const std::string& name) const {
   return path_ == "/" ? "/" + name : path_ + "/" + name;
 }
 
-HRESULT ShellFolder::parseDisplayName(const std::u16string& path, uint8_t** list,
-                                      ShellAllocator* allocator) {
+HRESULT ShellFolder::parseDisplayName(const std::u16string& path, uint8_t** list, ShellAllocator* allocator) {
   if (!list) return E_INVALIDARG;
   *list = nullptr;
   std::string text = utf16ToUtf8(path);
@@ -163,8 +162,7 @@ HRESULT ShellFolder::getAttributesOf(const uint8_t* item, uint32_t* attributes) 
   return S_OK;
 }
 
-HRESULT ShellFolder::enumObjects(uint32_t flags, std::vector<uint8_t*>* items,
-                                 ShellAllocator* allocator) {
+HRESULT ShellFolder::enumObjects(uint32_t flags, std::vector<uint8_t*>* items, ShellAllocator* allocator) {
   if (!items) return E_INVALIDARG;
   items->clear();
   DIR* dir = opendir(path_.c_str());
@@ -173,8 +171,7 @@ HRESULT ShellFolder::enumObjects(uint32_t flags, std::vector<uint8_t*>* items,
   while (dirent* e = readdir(dir)) {
     if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
     bool folder = isFolder(childPath(e->d_name));
-    if (folder ? (flags & SHCONTF_FOLDERS) : (flags & SHCONTF_NONFOLDERS))
-      found.emplace_back(e->d_name, folder);
+    if (folder ? (flags & SHCONTF_FOLDERS) : (flags & SHCONTF_NONFOLDERS)) found.emplace_back(e->d_name, folder);
   }
   closedir(dir);
   std::sort(found.begin(), found.end());

@@ -104,8 +104,7 @@ class ShellFolder {
   // A path into the list of its components below this folder; an absolute
   // path only on the desktop. Every component must exist
   // (hresultFromWin32(2) otherwise). *list is null on failure.
-  virtual HRESULT parseDisplayName(const std::u16string& path, uint8_t** list,
-                           ShellAllocator* allocator = nullptr);
+  virtual HRESULT parseDisplayName(const std::u16string& path, uint8_t** list, ShellAllocator* allocator = nullptr);
 
   // The folder that a list below this one names; E_INVALIDARG when that is
   // not a folder.
@@ -121,8 +120,7 @@ class ShellFolder {
 
   // One-item lists of the folder's entries (folders, non-folders or both, by
   // the SHCONTF flags) in name order, made with the allocator.
-  virtual HRESULT enumObjects(uint32_t flags, std::vector<uint8_t*>* items,
-                      ShellAllocator* allocator = nullptr);
+  virtual HRESULT enumObjects(uint32_t flags, std::vector<uint8_t*>* items, ShellAllocator* allocator = nullptr);
 
   virtual HRESULT getContextMenu(const uint8_t* item, std::unique_ptr<ShellContextMenu>* out);
 

@@ -17,8 +17,7 @@ using namespace lx;
 
 std::vector<std::string> namesOf(const uint8_t* list) {
   std::vector<std::string> names;
-  for (const uint8_t* item = list; itemIdSize(item); item += itemIdSize(item))
-    names.push_back(itemIdName(item));
+  for (const uint8_t* item = list; itemIdSize(item); item += itemIdSize(item)) names.push_back(itemIdName(item));
   return names;
 }
 
@@ -57,8 +56,7 @@ TEST(ShellFolder, PathsParseIntoOneItemPerComponent) {
   EXPECT_EQ(itemIdListSize(list), total);
   shellAllocator()->free(list);
 
-  EXPECT_EQ(desktop->parseDisplayName(utf8ToUtf16(dir.path() + "/missing"), &list),
-            hresultFromWin32(2));
+  EXPECT_EQ(desktop->parseDisplayName(utf8ToUtf16(dir.path() + "/missing"), &list), hresultFromWin32(2));
   EXPECT_EQ(list, nullptr);
   // Below another folder, names are relative to it.
   ShellFolder a(dir.path() + "/a");

@@ -51,8 +51,7 @@ MemoryFigures memoryFigures() {
   m.totalPhysical = si.totalram * unit;
   m.availablePhysical = procKilobytes("/proc/meminfo", "MemAvailable");
   if (!m.availablePhysical) m.availablePhysical = (si.freeram + si.bufferram) * unit;
-  if (m.totalPhysical)
-    m.load = static_cast<uint32_t>(100 - m.availablePhysical * 100 / m.totalPhysical);
+  if (m.totalPhysical) m.load = static_cast<uint32_t>(100 - m.availablePhysical * 100 / m.totalPhysical);
   m.totalPageFile = m.totalPhysical + si.totalswap * unit;
   m.availablePageFile = m.availablePhysical + si.freeswap * unit;
   m.totalVirtual = uint64_t{1} << 47;  // x86-64 user address space

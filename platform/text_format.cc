@@ -6,8 +6,8 @@ namespace lx {
 namespace {
 
 struct Spec {
-  bool left = false;   // '-'
-  bool zero = false;   // '0'
+  bool left = false;  // '-'
+  bool zero = false;  // '0'
   int width = 0;
   int precision = -1;  // -1: none
   char conversion = 0;
@@ -21,15 +21,13 @@ bool readSpec(std::u16string_view p, size_t* pos, Spec* spec) {
   for (; i < p.size() && p[i] >= u'0' && p[i] <= u'9'; ++i) spec->width = spec->width * 10 + (p[i] - u'0');
   if (i < p.size() && p[i] == u'.') {
     spec->precision = 0;
-    for (++i; i < p.size() && p[i] >= u'0' && p[i] <= u'9'; ++i)
-      spec->precision = spec->precision * 10 + (p[i] - u'0');
+    for (++i; i < p.size() && p[i] >= u'0' && p[i] <= u'9'; ++i) spec->precision = spec->precision * 10 + (p[i] - u'0');
   }
   if (p.substr(i, 3) == u"I64") i += 3;
   while (i < p.size() && (p[i] == u'l' || p[i] == u'h')) ++i;
   if (i >= p.size()) return false;
   char16_t c = p[i];
-  if (c != u'd' && c != u'i' && c != u'u' && c != u'x' && c != u'X' && c != u'c' && c != u's' &&
-      c != u'S')
+  if (c != u'd' && c != u'i' && c != u'u' && c != u'x' && c != u'X' && c != u'c' && c != u's' && c != u'S')
     return false;
   spec->conversion = static_cast<char>(c);
   *pos = i + 1;
@@ -89,8 +87,7 @@ void appendArg(std::u16string* out, const TextArg& arg, const Spec& spec) {
   if (c == 'd' || c == 'i')
     std::snprintf(buf, sizeof buf, format, static_cast<long long>(arg.number));
   else  // u, x and X show the number's 32 bits
-    std::snprintf(buf, sizeof buf, format,
-                  static_cast<unsigned long long>(static_cast<uint32_t>(arg.number)));
+    std::snprintf(buf, sizeof buf, format, static_cast<unsigned long long>(static_cast<uint32_t>(arg.number)));
   appendPadded(out, widen(buf), spec, true);
 }
 
@@ -117,8 +114,7 @@ std::u16string formatText(std::u16string_view pattern, const std::vector<TextArg
     if (c >= u'1' && c <= u'9' && !readSpec(pattern, &after, &probe)) {
       size_t j = i + 1;
       size_t n = 0;
-      for (int digits = 0; j < pattern.size() && digits < 2 && pattern[j] >= u'0' && pattern[j] <= u'9';
-           ++j, ++digits)
+      for (int digits = 0; j < pattern.size() && digits < 2 && pattern[j] >= u'0' && pattern[j] <= u'9'; ++j, ++digits)
         n = n * 10 + (pattern[j] - u'0');
       Spec spec;
       spec.conversion = 's';
@@ -126,8 +122,7 @@ std::u16string formatText(std::u16string_view pattern, const std::vector<TextArg
         size_t close = pattern.find(u'!', j + 1);
         size_t at = j + 1;
         Spec inner;
-        if (close != std::u16string_view::npos && readSpec(pattern.substr(0, close), &at, &inner) &&
-            at == close) {
+        if (close != std::u16string_view::npos && readSpec(pattern.substr(0, close), &at, &inner) && at == close) {
           spec = inner;
           j = close + 1;
         }

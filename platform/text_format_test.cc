@@ -22,7 +22,7 @@ TEST(TextFormat, PrintfConversionsTakeTheArgumentsInOrder) {
       {u"%ls and %S", {u"a", u"b"}, u"a and b"},
       {u"%.3s|%5s", {u"abcdef", u"ab"}, u"abc|   ab"},
       {u"100%% %c", {int32_t{u'x'}}, u"100% x"},
-      {u"%d %d", {1}, u"1 "},       // no argument: nothing
+      {u"%d %d", {1}, u"1 "},          // no argument: nothing
       {u"%q stays", {}, u"%q stays"},  // not a conversion
       {u"ends in %", {}, u"ends in %"},
       {u"%s", {42}, u"42"},  // a number where a text is asked for
@@ -36,8 +36,7 @@ TEST(TextFormat, PositionalInsertsTakeTheArgumentOfTheirNumber) {
   EXPECT_EQ(formatText(u"%1!d! bytes of %2!s!", {12, u"f"}), u"12 bytes of f");
   EXPECT_EQ(formatText(u"%1!04d!", {7}), u"0007");
   EXPECT_EQ(formatText(u"[%3]", {u"a"}), u"[]");
-  EXPECT_EQ(formatText(u"%12", {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"10", u"11",
-                                u"twelve"}),
+  EXPECT_EQ(formatText(u"%12", {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"10", u"11", u"twelve"}),
             u"twelve");
 }
 

@@ -178,9 +178,7 @@ std::u16string lowerCaseText(std::u16string_view text) {
 
 int compareNoCase(std::string_view a, std::string_view b) { return compareFolded(a, b, nextUtf8); }
 
-int compareNoCase(std::u16string_view a, std::u16string_view b) {
-  return compareFolded(a, b, nextUtf16);
-}
+int compareNoCase(std::u16string_view a, std::u16string_view b) { return compareFolded(a, b, nextUtf16); }
 
 bool startsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
   return text.size() >= prefix.size() && equalNoCase(text.substr(0, prefix.size()), prefix);

@@ -38,9 +38,7 @@ int compareNoCase(std::string_view a, std::string_view b);
 int compareNoCase(std::u16string_view a, std::u16string_view b);
 
 inline bool equalNoCase(std::string_view a, std::string_view b) { return compareNoCase(a, b) == 0; }
-inline bool equalNoCase(std::u16string_view a, std::u16string_view b) {
-  return compareNoCase(a, b) == 0;
-}
+inline bool equalNoCase(std::u16string_view a, std::u16string_view b) { return compareNoCase(a, b) == 0; }
 
 // True when text begins with prefix, compared without regard to case over the
 // prefix's length.

@@ -12,7 +12,10 @@ TEST(UnicodeText, Utf8AndUtf16ConvertBothWays) {
   const Case cases[] = {
       {"", u""},
       {"plain", u"plain"},
-      {"Gr\xC3\xBC\xC3\x9F" "e", u"Gr\u00FC\u00DF" "e"},
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e",
+       u"Gr\u00FC\u00DF"
+       "e"},
       {"\xE2\x82\xAC", u"\u20AC"},
       {"\xF0\x9F\x98\x80", u"\U0001F600"},  // a surrogate pair
       {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
@@ -36,7 +39,11 @@ TEST(UnicodeText, BrokenSequencesBecomeReplacementCharacters) {
     std::u16string utf16;
   };
   const Case cases[] = {
-      {"lone continuation", "a\x80" "b", u"a\uFFFD" "b"},
+      {"lone continuation",
+       "a\x80"
+       "b",
+       u"a\uFFFD"
+       "b"},
       {"cut short", "a\xE2\x82", u"a\uFFFD\uFFFD"},
       {"overlong", "\xC0\xAF", u"\uFFFD\uFFFD"},
       {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
@@ -55,12 +62,24 @@ TEST(UnicodeText, NamesCompareWithoutRegardToCase) {
     int sign;
   };
   const Case cases[] = {
-      {"Quillmark", "QUILLMARK", 0}, {"\xC3\xA9" "cole", "\xC3\x89" "COLE", 0},  // e acute
-      {"\xC5\x82" "\xC3\xB3" "d\xC5\xBA", "\xC5\x81\xC3\x93" "D\xC5\xB9", 0},       // Polish letters
-      {"\xCE\xB1\xCE\xB2", "\xCE\x91\xCE\x92", 0},                                 // Greek
-      {"\xD0\xB6", "\xD0\x96", 0},                                                 // Cyrillic
-      {"Z", "_", -1},  // upper-cased, '_' sorts after the letters
-      {"abc", "abd", -1}, {"ab", "abc", -1}, {"b", "A", 1},
+      {"Quillmark", "QUILLMARK", 0},
+      {"\xC3\xA9"
+       "cole",
+       "\xC3\x89"
+       "COLE",
+       0},  // e acute
+      {"\xC5\x82"
+       "\xC3\xB3"
+       "d\xC5\xBA",
+       "\xC5\x81\xC3\x93"
+       "D\xC5\xB9",
+       0},                                          // Polish letters
+      {"\xCE\xB1\xCE\xB2", "\xCE\x91\xCE\x92", 0},  // Greek
+      {"\xD0\xB6", "\xD0\x96", 0},                  // Cyrillic
+      {"Z", "_", -1},                               // upper-cased, '_' sorts after the letters
+      {"abc", "abd", -1},
+      {"ab", "abc", -1},
+      {"b", "A", 1},
   };
   for (const Case& c : cases) {
     int r = lx::compareNoCase(c.a, c.b);
@@ -72,7 +91,9 @@ TEST(UnicodeText, NamesCompareWithoutRegardToCase) {
   EXPECT_FALSE(lx::startsWithNoCase(u"MyQuillmark", u"Quillmark"));
   EXPECT_FALSE(lx::startsWithNoCase(u"Quill", u"Quillmark"));
   EXPECT_EQ(lx::lowerCaseText(u".TIFF \u00C9\u0141"), u".tiff \u00E9\u0142");
-  EXPECT_EQ(lx::upperCaseText(u"stra\u00DFe"), u"STRA\u00DF" "E");  // sharp s has no single upper form
+  EXPECT_EQ(lx::upperCaseText(u"stra\u00DFe"),
+            u"STRA\u00DF"
+            "E");  // sharp s has no single upper form
 }
 
 }  // namespace

@@ -16,8 +16,7 @@ std::string envOr(const char* name, const std::string& fallback) {
 // The folder user-dirs.dirs gives for key ("XDG_DESKTOP_DIR"), or empty.
 std::string userDir(const std::string& home, std::string_view key) {
   std::string data;
-  if (!readWholeFile(envOr("XDG_CONFIG_HOME", home + "/.config") + "/user-dirs.dirs", &data))
-    return std::string();
+  if (!readWholeFile(envOr("XDG_CONFIG_HOME", home + "/.config") + "/user-dirs.dirs", &data)) return std::string();
   size_t pos = 0;
   while (pos < data.size()) {
     size_t end = data.find('\n', pos);

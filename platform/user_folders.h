@@ -21,7 +21,7 @@ constexpr int32_t kFolderAppData = 0x001A;        // $XDG_CONFIG_HOME
 constexpr int32_t kFolderLocalAppData = 0x001C;   // $XDG_DATA_HOME
 constexpr int32_t kFolderInternetCache = 0x0020;  // $XDG_CACHE_HOME
 constexpr int32_t kFolderPictures = 0x0027;
-constexpr int32_t kFolderProfile = 0x0028;  // $HOME
+constexpr int32_t kFolderProfile = 0x0028;     // $HOME
 constexpr int32_t kFolderFlagCreate = 0x8000;  // ignored: folders are not made
 
 // The folder's path without a trailing '/'; false for an id that names no

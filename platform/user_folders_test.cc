@@ -28,8 +28,8 @@ TEST(UserFolders, XdgUserFoldersAnswerTheSpecialFolders) {
       {lx::kFolderDesktopDirectory | lx::kFolderFlagCreate, home.path() + "/Schreibtisch"},
       {lx::kFolderDocuments, "/srv/docs"},
       {lx::kFolderPictures, home.path() + "/Bilder"},
-      {lx::kFolderMusic, home.path()},    // not named in a usable form
-      {lx::kFolderVideos, home.path()},   // not named at all
+      {lx::kFolderMusic, home.path()},   // not named in a usable form
+      {lx::kFolderVideos, home.path()},  // not named at all
       {lx::kFolderAppData, home.file("config")},
       {lx::kFolderLocalAppData, home.path() + "/.local/share"},
       {lx::kFolderInternetCache, "/cache"},

@@ -41,9 +41,7 @@ Handles& handles() {
   return h;
 }
 
-bool isPredefined(HKEY key) {
-  return key == &gPredefined[0] || key == &gPredefined[1] || key == &gPredefined[2];
-}
+bool isPredefined(HKEY key) { return key == &gPredefined[0] || key == &gPredefined[1] || key == &gPredefined[2]; }
 
 // A copy of what a handle says, taken under the lock.
 bool resolve(HKEY key, RegKeyObject* out) {
@@ -86,9 +84,7 @@ HKEY newHandle(RegistryRoot root, std::string path, REGSAM access) {
   return reinterpret_cast<HKEY>(id);
 }
 
-bool isStringType(uint32_t type) {
-  return type == kRegSz || type == kRegExpandSz || type == kRegMultiSz;
-}
+bool isStringType(uint32_t type) { return type == kRegSz || type == kRegExpandSz || type == kRegMultiSz; }
 
 // The data as the caller sees it: stored bytes, or for the A calls string
 // data in UTF-8.
@@ -163,8 +159,7 @@ int32_t target(HKEY parent, const std::string& sub, REGSAM access, RegKeyObject*
   if (!resolve(parent, base)) return kRegInvalidHandle;
   *path = joinPath(base->path, sub);
   if (denied(base->root, *path, access)) return kRegAccessDenied;
-  if (base->root == RegistryRoot::LocalMachine && registryAccessWrites(access) &&
-      !registryMachineWritable())
+  if (base->root == RegistryRoot::LocalMachine && registryAccessWrites(access) && !registryMachineWritable())
     return kRegAccessDenied;
   return kRegOk;
 }
@@ -175,16 +170,14 @@ int32_t openKey(HKEY parent, const std::string& sub, REGSAM access, HKEY* result
   RegKeyObject base;
   std::string path;
   if (int32_t r = target(parent, sub, access, &base, &path)) return r;
-  int32_t r = RegistryStore::read(base.root, [&](const RegistryKey& tree) {
-    return tree.find(path) ? kRegOk : kRegFileNotFound;
-  });
+  int32_t r = RegistryStore::read(base.root,
+                                  [&](const RegistryKey& tree) { return tree.find(path) ? kRegOk : kRegFileNotFound; });
   if (r != kRegOk) return r;
   *result = newHandle(base.root, std::move(path), access);
   return kRegOk;
 }
 
-int32_t createKey(HKEY parent, const std::string& sub, REGSAM access, HKEY* result,
-                  uint32_t* disposition) {
+int32_t createKey(HKEY parent, const std::string& sub, REGSAM access, HKEY* result, uint32_t* disposition) {
   if (!result) return kRegInvalidParameter;
   *result = nullptr;
   RegKeyObject base;
@@ -208,8 +201,7 @@ int32_t createKey(HKEY parent, const std::string& sub, REGSAM access, HKEY* resu
   return kRegOk;
 }
 
-int32_t queryValue(HKEY key, const std::string& name, bool ansi, uint32_t* type, uint8_t* data,
-                   uint32_t* size) {
+int32_t queryValue(HKEY key, const std::string& name, bool ansi, uint32_t* type, uint8_t* data, uint32_t* size) {
   return readKey(key, KEY_QUERY_VALUE, [&](const RegistryKey& at) {
     const RegistryValue* v = at.value(name);
     if (!v) return kRegFileNotFound;
@@ -218,8 +210,7 @@ int32_t queryValue(HKEY key, const std::string& name, bool ansi, uint32_t* type,
   });
 }
 
-int32_t setValue(HKEY key, const std::string& name, bool ansi, uint32_t type, const uint8_t* data,
-                 uint32_t size) {
+int32_t setValue(HKEY key, const std::string& name, bool ansi, uint32_t type, const uint8_t* data, uint32_t size) {
   if (!data && size) return kRegInvalidParameter;
   std::string bytes(reinterpret_cast<const char*>(data), data ? size : 0);
   if (ansi && isStringType(type)) bytes = utf16ToLeBytes(utf8ToUtf16(bytes));
@@ -262,8 +253,7 @@ int32_t enumKey(HKEY key, uint32_t index, const std::function<int32_t(const std:
   });
 }
 
-int32_t enumValue(HKEY key, uint32_t index,
-                  const std::function<int32_t(const RegistryValue&)>& give) {
+int32_t enumValue(HKEY key, uint32_t index, const std::function<int32_t(const RegistryValue&)>& give) {
   return readKey(key, KEY_QUERY_VALUE, [&](const RegistryKey& at) {
     return index < at.values().size() ? give(at.values()[index]) : kRegNoMoreItems;
   });
@@ -291,13 +281,13 @@ int32_t RegOpenKeyExA(HKEY key, const char* subKey, uint32_t, REGSAM access, HKE
   return openKey(key, nameOf(subKey), access, result);
 }
 
-int32_t RegCreateKeyExW(HKEY key, const char16_t* subKey, uint32_t, char16_t*, uint32_t,
-                        REGSAM access, void*, HKEY* result, uint32_t* disposition) {
+int32_t RegCreateKeyExW(HKEY key, const char16_t* subKey, uint32_t, char16_t*, uint32_t, REGSAM access, void*,
+                        HKEY* result, uint32_t* disposition) {
   return createKey(key, nameOf(subKey), access, result, disposition);
 }
 
-int32_t RegCreateKeyExA(HKEY key, const char* subKey, uint32_t, char*, uint32_t, REGSAM access,
-                        void*, HKEY* result, uint32_t* disposition) {
+int32_t RegCreateKeyExA(HKEY key, const char* subKey, uint32_t, char*, uint32_t, REGSAM access, void*, HKEY* result,
+                        uint32_t* disposition) {
   return createKey(key, nameOf(subKey), access, result, disposition);
 }
 
@@ -312,23 +302,19 @@ int32_t RegCloseKey(HKEY key) {
   return h.live.erase(reinterpret_cast<uintptr_t>(key)) ? kRegOk : kRegInvalidHandle;
 }
 
-int32_t RegQueryValueExW(HKEY key, const char16_t* name, uint32_t*, uint32_t* type, uint8_t* data,
-                         uint32_t* size) {
+int32_t RegQueryValueExW(HKEY key, const char16_t* name, uint32_t*, uint32_t* type, uint8_t* data, uint32_t* size) {
   return queryValue(key, nameOf(name), false, type, data, size);
 }
 
-int32_t RegQueryValueExA(HKEY key, const char* name, uint32_t*, uint32_t* type, uint8_t* data,
-                         uint32_t* size) {
+int32_t RegQueryValueExA(HKEY key, const char* name, uint32_t*, uint32_t* type, uint8_t* data, uint32_t* size) {
   return queryValue(key, nameOf(name), true, type, data, size);
 }
 
-int32_t RegSetValueExW(HKEY key, const char16_t* name, uint32_t, uint32_t type,
-                       const uint8_t* data, uint32_t size) {
+int32_t RegSetValueExW(HKEY key, const char16_t* name, uint32_t, uint32_t type, const uint8_t* data, uint32_t size) {
   return setValue(key, nameOf(name), false, type, data, size);
 }
 
-int32_t RegSetValueExA(HKEY key, const char* name, uint32_t, uint32_t type, const uint8_t* data,
-                       uint32_t size) {
+int32_t RegSetValueExA(HKEY key, const char* name, uint32_t, uint32_t type, const uint8_t* data, uint32_t size) {
   return setValue(key, nameOf(name), true, type, data, size);
 }
 
@@ -337,8 +323,8 @@ int32_t RegDeleteKeyA(HKEY key, const char* subKey) { return deleteKey(key, name
 int32_t RegDeleteValueW(HKEY key, const char16_t* name) { return deleteValue(key, nameOf(name)); }
 int32_t RegDeleteValueA(HKEY key, const char* name) { return deleteValue(key, nameOf(name)); }
 
-int32_t RegEnumKeyExW(HKEY key, uint32_t index, char16_t* name, uint32_t* nameSize, uint32_t*,
-                      char16_t* keyClass, uint32_t* classSize, void*) {
+int32_t RegEnumKeyExW(HKEY key, uint32_t index, char16_t* name, uint32_t* nameSize, uint32_t*, char16_t* keyClass,
+                      uint32_t* classSize, void*) {
   return enumKey(key, index, [&](const std::string& found) {
     int32_t r = giveName(utf8ToUtf16(found), name, nameSize);
     if (r == kRegOk && keyClass && classSize && *classSize) keyClass[0] = 0;
@@ -347,8 +333,8 @@ int32_t RegEnumKeyExW(HKEY key, uint32_t index, char16_t* name, uint32_t* nameSi
   });
 }
 
-int32_t RegEnumKeyExA(HKEY key, uint32_t index, char* name, uint32_t* nameSize, uint32_t*,
-                      char* keyClass, uint32_t* classSize, void*) {
+int32_t RegEnumKeyExA(HKEY key, uint32_t index, char* name, uint32_t* nameSize, uint32_t*, char* keyClass,
+                      uint32_t* classSize, void*) {
   return enumKey(key, index, [&](const std::string& found) {
     int32_t r = giveName(found, name, nameSize);
     if (r == kRegOk && keyClass && classSize && *classSize) keyClass[0] = 0;
@@ -357,8 +343,8 @@ int32_t RegEnumKeyExA(HKEY key, uint32_t index, char* name, uint32_t* nameSize, 
   });
 }
 
-int32_t RegEnumValueW(HKEY key, uint32_t index, char16_t* name, uint32_t* nameSize, uint32_t*,
-                      uint32_t* type, uint8_t* data, uint32_t* size) {
+int32_t RegEnumValueW(HKEY key, uint32_t index, char16_t* name, uint32_t* nameSize, uint32_t*, uint32_t* type,
+                      uint8_t* data, uint32_t* size) {
   return enumValue(key, index, [&](const RegistryValue& v) {
     int32_t r = giveName(utf8ToUtf16(v.name), name, nameSize);
     if (r != kRegOk) return r;
@@ -367,8 +353,8 @@ int32_t RegEnumValueW(HKEY key, uint32_t index, char16_t* name, uint32_t* nameSi
   });
 }
 
-int32_t RegEnumValueA(HKEY key, uint32_t index, char* name, uint32_t* nameSize, uint32_t*,
-                      uint32_t* type, uint8_t* data, uint32_t* size) {
+int32_t RegEnumValueA(HKEY key, uint32_t index, char* name, uint32_t* nameSize, uint32_t*, uint32_t* type,
+                      uint8_t* data, uint32_t* size) {
   return enumValue(key, index, [&](const RegistryValue& v) {
     int32_t r = giveName(v.name, name, nameSize);
     if (r != kRegOk) return r;

@@ -60,21 +60,17 @@ bool registryAccessWrites(REGSAM access);
 
 // Asked before a key is opened, made or deleted; answering true refuses that
 // with kRegAccessDenied. Tests install one; an empty hook removes it.
-using RegistryAccessHook =
-    std::function<bool(RegistryRoot root, const std::string& keyPath, REGSAM access)>;
+using RegistryAccessHook = std::function<bool(RegistryRoot root, const std::string& keyPath, REGSAM access)>;
 void setRegistryAccessHook(RegistryAccessHook hook);
 
-int32_t RegOpenKeyExW(HKEY key, const char16_t* subKey, uint32_t options, REGSAM access,
-                      HKEY* result);
+int32_t RegOpenKeyExW(HKEY key, const char16_t* subKey, uint32_t options, REGSAM access, HKEY* result);
 int32_t RegOpenKeyExA(HKEY key, const char* subKey, uint32_t options, REGSAM access, HKEY* result);
 
 // Makes every missing key of the path. disposition may be null.
-int32_t RegCreateKeyExW(HKEY key, const char16_t* subKey, uint32_t reserved, char16_t* keyClass,
-                        uint32_t options, REGSAM access, void* security, HKEY* result,
-                        uint32_t* disposition);
-int32_t RegCreateKeyExA(HKEY key, const char* subKey, uint32_t reserved, char* keyClass,
-                        uint32_t options, REGSAM access, void* security, HKEY* result,
-                        uint32_t* disposition);
+int32_t RegCreateKeyExW(HKEY key, const char16_t* subKey, uint32_t reserved, char16_t* keyClass, uint32_t options,
+                        REGSAM access, void* security, HKEY* result, uint32_t* disposition);
+int32_t RegCreateKeyExA(HKEY key, const char* subKey, uint32_t reserved, char* keyClass, uint32_t options,
+                        REGSAM access, void* security, HKEY* result, uint32_t* disposition);
 // RegCreateKeyExA with KEY_ALL_ACCESS.
 int32_t RegCreateKeyA(HKEY key, const char* subKey, HKEY* result);
 
@@ -85,15 +81,14 @@ int32_t RegCloseKey(HKEY key);
 // With data null, *size gets the size the data needs. With a buffer too
 // small, *size gets that size and the answer is kRegMoreData. A null or
 // empty name is the unnamed value.
-int32_t RegQueryValueExW(HKEY key, const char16_t* name, uint32_t* reserved, uint32_t* type,
-                         uint8_t* data, uint32_t* size);
-int32_t RegQueryValueExA(HKEY key, const char* name, uint32_t* reserved, uint32_t* type,
-                         uint8_t* data, uint32_t* size);
+int32_t RegQueryValueExW(HKEY key, const char16_t* name, uint32_t* reserved, uint32_t* type, uint8_t* data,
+                         uint32_t* size);
+int32_t RegQueryValueExA(HKEY key, const char* name, uint32_t* reserved, uint32_t* type, uint8_t* data, uint32_t* size);
 
-int32_t RegSetValueExW(HKEY key, const char16_t* name, uint32_t reserved, uint32_t type,
-                       const uint8_t* data, uint32_t size);
-int32_t RegSetValueExA(HKEY key, const char* name, uint32_t reserved, uint32_t type,
-                       const uint8_t* data, uint32_t size);
+int32_t RegSetValueExW(HKEY key, const char16_t* name, uint32_t reserved, uint32_t type, const uint8_t* data,
+                       uint32_t size);
+int32_t RegSetValueExA(HKEY key, const char* name, uint32_t reserved, uint32_t type, const uint8_t* data,
+                       uint32_t size);
 
 // Deletes a key that has no subkeys (kRegAccessDenied while it has some).
 int32_t RegDeleteKeyW(HKEY key, const char16_t* subKey);
@@ -105,24 +100,22 @@ int32_t RegDeleteValueA(HKEY key, const char* name);
 // entry and the name's length without its null on success; a name that does
 // not fit answers kRegMoreData. Past the last: kRegNoMoreItems. keyClass,
 // classSize and lastWrite may be null (no class is kept).
-int32_t RegEnumKeyExW(HKEY key, uint32_t index, char16_t* name, uint32_t* nameSize,
-                      uint32_t* reserved, char16_t* keyClass, uint32_t* classSize,
-                      void* lastWrite);
-int32_t RegEnumKeyExA(HKEY key, uint32_t index, char* name, uint32_t* nameSize,
-                      uint32_t* reserved, char* keyClass, uint32_t* classSize, void* lastWrite);
+int32_t RegEnumKeyExW(HKEY key, uint32_t index, char16_t* name, uint32_t* nameSize, uint32_t* reserved,
+                      char16_t* keyClass, uint32_t* classSize, void* lastWrite);
+int32_t RegEnumKeyExA(HKEY key, uint32_t index, char* name, uint32_t* nameSize, uint32_t* reserved, char* keyClass,
+                      uint32_t* classSize, void* lastWrite);
 
 // The index-th value: name as in RegEnumKeyExW, then type and data as in
 // RegQueryValueExW (each may be null).
-int32_t RegEnumValueW(HKEY key, uint32_t index, char16_t* name, uint32_t* nameSize,
-                      uint32_t* reserved, uint32_t* type, uint8_t* data, uint32_t* size);
-int32_t RegEnumValueA(HKEY key, uint32_t index, char* name, uint32_t* nameSize,
-                      uint32_t* reserved, uint32_t* type, uint8_t* data, uint32_t* size);
+int32_t RegEnumValueW(HKEY key, uint32_t index, char16_t* name, uint32_t* nameSize, uint32_t* reserved, uint32_t* type,
+                      uint8_t* data, uint32_t* size);
+int32_t RegEnumValueA(HKEY key, uint32_t index, char* name, uint32_t* nameSize, uint32_t* reserved, uint32_t* type,
+                      uint8_t* data, uint32_t* size);
 
 // Counts and longest lengths (names in UTF-16 units without the null, data
 // in bytes); any output may be null.
-int32_t RegQueryInfoKeyW(HKEY key, uint32_t* subKeys, uint32_t* maxSubKeyLength,
-                         uint32_t* values, uint32_t* maxValueNameLength,
-                         uint32_t* maxValueLength);
+int32_t RegQueryInfoKeyW(HKEY key, uint32_t* subKeys, uint32_t* maxSubKeyLength, uint32_t* values,
+                         uint32_t* maxValueNameLength, uint32_t* maxValueLength);
 
 // Every change is on disk when its call returns: only checks the handle.
 int32_t RegFlushKey(HKEY key);

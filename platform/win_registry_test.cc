@@ -37,18 +37,16 @@ TEST(WinRegistry, KeysAreMadeOpenedAndReadWithoutRegardToCase) {
   ScopedRegistry reg;
   Key made;
   uint32_t disposition = 0;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Halvorn\\Quillmark", 0, nullptr,
-                            REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &made.h, &disposition),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Halvorn\\Quillmark", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_ALL_ACCESS, nullptr, &made.h, &disposition),
             0);
   EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
   const char16_t text[] = u"11.1";
-  ASSERT_EQ(RegSetValueExW(made.h, u"Version", 0, REG_SZ, reinterpret_cast<const uint8_t*>(text),
-                           sizeof text),
-            0);
+  ASSERT_EQ(RegSetValueExW(made.h, u"Version", 0, REG_SZ, reinterpret_cast<const uint8_t*>(text), sizeof text), 0);
 
   Key again;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\halvorn\\QUILLMARK", 0, nullptr, 0,
-                            KEY_READ, nullptr, &again.h, &disposition),
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\halvorn\\QUILLMARK", 0, nullptr, 0, KEY_READ, nullptr,
+                            &again.h, &disposition),
             0);
   EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
   char16_t got[16] = {};
@@ -59,8 +57,7 @@ TEST(WinRegistry, KeysAreMadeOpenedAndReadWithoutRegardToCase) {
   EXPECT_EQ(std::u16string(got), u"11.1");
 
   Key missing;
-  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Nobody", 0, KEY_READ, &missing.h),
-            kRegFileNotFound);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Nobody", 0, KEY_READ, &missing.h), kRegFileNotFound);
   EXPECT_EQ(missing.h, nullptr);
   EXPECT_EQ(RegQueryValueExW(again.h, u"Nothing", nullptr, nullptr, nullptr, &size), kRegFileNotFound);
 }
@@ -114,8 +111,7 @@ TEST(WinRegistry, AnsiCallsSpeakUtf8AndStoreUtf16) {
   EXPECT_EQ(size, sizeof utf8);
   char back[32] = {};
   size = 6;
-  EXPECT_EQ(RegQueryValueExA(k.h, "name", nullptr, nullptr, reinterpret_cast<uint8_t*>(back), &size),
-            kRegMoreData);
+  EXPECT_EQ(RegQueryValueExA(k.h, "name", nullptr, nullptr, reinterpret_cast<uint8_t*>(back), &size), kRegMoreData);
   EXPECT_EQ(size, sizeof utf8);
   size = sizeof back;
   ASSERT_EQ(RegQueryValueExA(k.h, "name", nullptr, nullptr, reinterpret_cast<uint8_t*>(back), &size), 0);
@@ -191,8 +187,7 @@ TEST(WinRegistry, CallsNeedTheRightsTheKeyWasOpenedWith) {
   EXPECT_EQ(RegSetValueExA(readOnly.h, "v", 0, REG_BINARY, &byte, 1), kRegAccessDenied);
   EXPECT_EQ(RegDeleteValueA(readOnly.h, "v"), kRegAccessDenied);
   Key child;
-  EXPECT_EQ(RegCreateKeyExA(readOnly.h, "new", 0, nullptr, 0, KEY_READ, nullptr, &child.h, nullptr),
-            kRegAccessDenied);
+  EXPECT_EQ(RegCreateKeyExA(readOnly.h, "new", 0, nullptr, 0, KEY_READ, nullptr, &child.h, nullptr), kRegAccessDenied);
   EXPECT_EQ(RegCreateKeyExA(readOnly.h, "sub", 0, nullptr, 0, KEY_READ, nullptr, &child.h, nullptr),
             0);  // an existing key opens without the right to make one
 
@@ -200,8 +195,7 @@ TEST(WinRegistry, CallsNeedTheRightsTheKeyWasOpenedWith) {
   EXPECT_EQ(RegQueryValueExA(writeOnly.h, "v", nullptr, nullptr, nullptr, &size), kRegAccessDenied);
   char name[8];
   size = sizeof name;
-  EXPECT_EQ(RegEnumKeyExA(writeOnly.h, 0, name, &size, nullptr, nullptr, nullptr, nullptr),
-            kRegAccessDenied);
+  EXPECT_EQ(RegEnumKeyExA(writeOnly.h, 0, name, &size, nullptr, nullptr, nullptr, nullptr), kRegAccessDenied);
   EXPECT_EQ(RegSetValueExA(writeOnly.h, "w", 0, REG_BINARY, &byte, 1), 0);
 }
 

@@ -44,14 +44,12 @@ unsigned daysInMonth(int64_t y, unsigned m) {
 
 bool systemTimeToFileTime(const SystemTime& st, uint64_t* ft) {
   if (st.year < 1601 || st.year > 30827 || st.month < 1 || st.month > 12 || st.day < 1 ||
-      st.day > daysInMonth(st.year, st.month) || st.hour > 23 || st.minute > 59 ||
-      st.second > 59 || st.milliseconds > 999)
+      st.day > daysInMonth(st.year, st.month) || st.hour > 23 || st.minute > 59 || st.second > 59 ||
+      st.milliseconds > 999)
     return false;
-  int64_t secs = (daysFromCivil(st.year, st.month, st.day) * 86400 + st.hour * 3600 +
-                  st.minute * 60 + st.second) +
+  int64_t secs = (daysFromCivil(st.year, st.month, st.day) * 86400 + st.hour * 3600 + st.minute * 60 + st.second) +
                  kFileTimeUnixEpochSeconds;
-  *ft = static_cast<uint64_t>(secs) * kFileTimeTicksPerSecond +
-        static_cast<uint64_t>(st.milliseconds) * 10000;
+  *ft = static_cast<uint64_t>(secs) * kFileTimeTicksPerSecond + static_cast<uint64_t>(st.milliseconds) * 10000;
   return true;
 }
 
@@ -92,8 +90,7 @@ TimeZoneFigures currentTimeZone() {
   if (!localtime_r(&now, &local)) return z;
   // The standard offset: `timezone` after tzset holds seconds west of UTC.
   z.zoneMinutes = static_cast<int32_t>(timezone / 60);
-  if (local.tm_isdst > 0)
-    z.daylightMinutes = static_cast<int32_t>((-local.tm_gmtoff - timezone) / 60);
+  if (local.tm_isdst > 0) z.daylightMinutes = static_cast<int32_t>((-local.tm_gmtoff - timezone) / 60);
   return z;
 }
 
@@ -106,9 +103,7 @@ MonotonicClock setMonotonicClock(MonotonicClock clock) { return gClock.exchange(
 int64_t monotonicMilliseconds() {
   if (MonotonicClock c = gClock.load()) return c();
   static const auto start = std::chrono::steady_clock::now();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                               start)
-      .count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace lx

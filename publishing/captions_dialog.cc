@@ -171,8 +171,7 @@ StampSize CCaptionsDlg::EnlargeThumbnailSize(StampSize size) {
 bool CCaptionsDlg::ShowPage(int32_t index) {
   const PublishOptions& o = app_.Options();
   const HandoffItem& page = app_.Run().items[static_cast<size_t>(index)];
-  const std::u16string thumbnail =
-      o.outputFolder + RemoveExtension(AfterLastSeparator(page.file, u'/')) + u"Thumb.bmp";
+  const std::u16string thumbnail = o.outputFolder + RemoveExtension(AfterLastSeparator(page.file, u'/')) + u"Thumb.bmp";
   app_.Run().pageThumbnails.SetFirst(index, thumbnail);
 
   PictureInfo info;

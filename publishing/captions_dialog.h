@@ -64,8 +64,8 @@ class CCaptionsDlg : public ui::DialogModel {
   CSitecasterApp& app_;
   ImagingKit& kit_;
   std::u16string title_, caption_;  // as read from the edits
-  ui::Rect rect_;                // at opening
-  ui::Rect place_;               // of the picture shown
+  ui::Rect rect_;                   // at opening
+  ui::Rect place_;                  // of the picture shown
   int32_t current_ = -1;            // page shown; -1 on the publication step
   bool publicationStep_ = true;
   std::vector<StampSize> sizes_;  // per hand-off page

@@ -9,8 +9,8 @@
 #include "platform/message_box.h"
 #include "platform/resource_strings.h"
 #include "platform/unicode_text.h"
-#include "publishing/pennon_ids.h"
 #include "publishing/password_dialog.h"
+#include "publishing/pennon_ids.h"
 #include "publishing/sitecaster_app.h"
 #include "publishing/title_dialog.h"
 #include "support/publisher_run.h"
@@ -73,7 +73,10 @@ class Captions : public ::testing::Test {
   std::string thumbnail(const std::string& name) const { return run_.dir().file("web/" + name + "Thumb.bmp"); }
   int32_t run(const std::function<void(CCaptionsDlg&)>& script) {
     CCaptionsDlg dialog(*app_, kit_);
-    run_.ui.expectDialog(kTemplateCaptionsDialog, [&](ui::DialogModel& model) { script(dialog); (void)model; });
+    run_.ui.expectDialog(kTemplateCaptionsDialog, [&](ui::DialogModel& model) {
+      script(dialog);
+      (void)model;
+    });
     return run_.ui.runModal(dialog);
   }
 
@@ -88,8 +91,8 @@ TEST(CaptionsSizes, SmallThumbnailsAreEnlargedForDisplayByAtMostTen) {
   };
   const Case cases[] = {
       {{127, 165}, {127 * 230 / 165, 230}},  // 177 x 230
-      {{10, 20}, {100, 200}},                 // the factor stops at 10
-      {{230, 100}, {230, 100}},               // one side at 230: as it is
+      {{10, 20}, {100, 200}},                // the factor stops at 10
+      {{230, 100}, {230, 100}},              // one side at 230: as it is
       {{100, 255}, {100, 255}},
       {{229, 229}, {230, 230}},
       {{0, 0}, {0, 0}},

@@ -50,24 +50,13 @@ void CFileInfoPage::setPageToModify(const std::u16string& page) {
 void CFileInfoPage::OnCommand(int32_t id) {
   PublishOptions& o = app_.Options();
   switch (id) {
-    case kRadioNewPage:
-      o.modifyExistingPage = false;
-      return;
-    case kRadioModifyPage:
-      o.modifyExistingPage = true;
-      return;
-    case kShortNames:
-      o.shortNames = checked(kShortNames);
-      return;
-    case kFileInfoShowOptions:
-      o.showOptions = checked(kFileInfoShowOptions);
-      return;
-    case kBrowseFolder:
-      return OnBrowseFolder();
-    case kBrowsePageToModify:
-      return OnBrowsePage();
-    default:
-      COptionsPage::OnCommand(id);
+    case kRadioNewPage: o.modifyExistingPage = false; return;
+    case kRadioModifyPage: o.modifyExistingPage = true; return;
+    case kShortNames: o.shortNames = checked(kShortNames); return;
+    case kFileInfoShowOptions: o.showOptions = checked(kFileInfoShowOptions); return;
+    case kBrowseFolder: return OnBrowseFolder();
+    case kBrowsePageToModify: return OnBrowsePage();
+    default: COptionsPage::OnCommand(id);
   }
 }
 

@@ -135,22 +135,13 @@ void CFormatPage::OnLinkEmbed() {
 void CFormatPage::OnCommand(int32_t id) {
   PublishOptions& o = app_.Options();
   switch (id) {
-    case kRadioHypertext:
-      return OnLinkHypertext();
-    case kRadioThumbnail:
-      return OnLinkThumbnail();
-    case kRadioEmbed:
-      return OnLinkEmbed();
-    case kPromptForCaptions:
-      o.promptForCaptions = checked(kPromptForCaptions);
-      return;
-    case kFormatShowOptions:
-      o.showOptions = checked(kFormatShowOptions);
-      return;
-    case kAddBackgrounds:
-      return OnAddBackgrounds();
-    default:
-      COptionsPage::OnCommand(id);
+    case kRadioHypertext: return OnLinkHypertext();
+    case kRadioThumbnail: return OnLinkThumbnail();
+    case kRadioEmbed: return OnLinkEmbed();
+    case kPromptForCaptions: o.promptForCaptions = checked(kPromptForCaptions); return;
+    case kFormatShowOptions: o.showOptions = checked(kFormatShowOptions); return;
+    case kAddBackgrounds: return OnAddBackgrounds();
+    default: COptionsPage::OnCommand(id);
   }
 }
 
@@ -251,9 +242,9 @@ bool CFormatPage::CopyBackgroundFile(const std::u16string& source) {
   const std::u16string name = GetFileNamePart(source);
   const std::u16string target = JoinPath(app_.Options().backgroundsFolder, name);
   if (FileExists(target)) {
-    const int32_t answer = ask(app_.LoadText(kTextBackgroundExists) + u"\n\n" + name + u"\n\n" +
-                                   app_.LoadText(kTextReplaceBackground),
-                               lx::MB_ICONWARNING | lx::MB_YESNOCANCEL, app_.LoadText(kTextBackgroundsCaption));
+    const int32_t answer =
+        ask(app_.LoadText(kTextBackgroundExists) + u"\n\n" + name + u"\n\n" + app_.LoadText(kTextReplaceBackground),
+            lx::MB_ICONWARNING | lx::MB_YESNOCANCEL, app_.LoadText(kTextBackgroundsCaption));
     if (answer == lx::IDCANCEL) return false;
     if (answer == lx::IDNO) return true;
   }

@@ -154,9 +154,8 @@ void CGeneratePagesDlg::GenerateThreadProc() {
         return endFromWorker(ui::kIdCancel);
       if (cancelled()) return;
       // A document that is not a web page is linked as the file itself.
-      std::u16string target = relative + (picture || item.kind == ItemKind::Html
-                                               ? item.baseName + o.htmlExtension
-                                               : item.fileName);
+      std::u16string target =
+          relative + (picture || item.kind == ItemKind::Html ? item.baseName + o.htmlExtension : item.fileName);
       if (o.linkStyle == kLinkHypertext) {
         if (item.kind == ItemKind::Html) {
           if (!item.renditionLink.empty()) target = relative + item.renditionLink;
@@ -196,8 +195,8 @@ bool CGeneratePagesDlg::StartMainPage() {
       const std::u16string target = o.outputFolder + o.backgroundName;
       const bool existed = FileExists(target);
       if (!IsReadOnly(target) && !CopyFileReplacing(o.backgroundPath, target)) {
-        box(app_.LoadText(kTextCopyFailed) + u"\n" + app_.LoadText(kTextBackgroundSource) + o.backgroundPath +
-                u"\n" + app_.LoadText(kTextBackgroundCopyTarget) + target,
+        box(app_.LoadText(kTextCopyFailed) + u"\n" + app_.LoadText(kTextBackgroundSource) + o.backgroundPath + u"\n" +
+                app_.LoadText(kTextBackgroundCopyTarget) + target,
             lx::MB_ICONWARNING, kTextPageBoxCaption);
         return false;
       }
@@ -210,8 +209,8 @@ bool CGeneratePagesDlg::StartMainPage() {
     pageText_ = u"\r<BR><BR><HR><BR>";
   } else {
     pageText_ = u"<HTML>\r" + app_.LoadText(kTextGeneratorLine) + u"\r\r<HEAD><TITLE>" + title + u"</TITLE></HEAD>";
-    pageText_ += o.backgroundName.empty() ? u"<BODY>"
-                                          : u"<BODY BACKGROUND=\"" + PercentEncodePath(o.backgroundName) + u"\">";
+    pageText_ +=
+        o.backgroundName.empty() ? u"<BODY>" : u"<BODY BACKGROUND=\"" + PercentEncodePath(o.backgroundName) + u"\">";
   }
   pageText_ += u"\r<BR><H1>" + title + u"</H1>";
   if (!run.publicationDescription.empty())
@@ -294,13 +293,12 @@ void CGeneratePagesDlg::AppendEmbeddedPicture(const std::u16string& title, const
   }
   pageText_ += u"<B>" + shown + u"</B><P>\r<IMG SRC=\"" + address + u"\">";
   if (app_.Options().promptForCaptions)
-    pageText_ +=
-        u"\r<P>" + NewlinesToBreaks(EscapeHtml(app_.Run().pageCaptions.GetFirst(index))) + u"<BR><BR><BR><BR>";
+    pageText_ += u"\r<P>" + NewlinesToBreaks(EscapeHtml(app_.Run().pageCaptions.GetFirst(index))) + u"<BR><BR><BR><BR>";
 }
 
 bool CGeneratePagesDlg::writeWholePage(const std::u16string& path, const std::u16string& text, bool utf16) {
-  const std::string bytes = utf16 ? std::string("\xFF\xFE") + lx::utf16ToLeBytes(text)
-                                  : EncodeText(text, GetOutputCodePage());
+  const std::string bytes =
+      utf16 ? std::string("\xFF\xFE") + lx::utf16ToLeBytes(text) : EncodeText(text, GetOutputCodePage());
   const bool isNew = !FileExists(path);
   if (!lx::replaceFile(utf8(path), bytes)) return false;
   // A new page is for everyone to read, as the other files published.
@@ -333,8 +331,7 @@ bool CGeneratePagesDlg::InsertIntoExistingPage(HandoffItem& page) {
     std::u16string out = line;
     // Names are changed only to what was published.
     if (!newName.empty()) out = ReplaceAll(out, oldName, newName);
-    if (!page.folder.empty() && !page.publishedFolder.empty())
-      out = ReplaceAll(out, page.folder, page.publishedFolder);
+    if (!page.folder.empty() && !page.publishedFolder.empty()) out = ReplaceAll(out, page.folder, page.publishedFolder);
     text += out + u"\r";
   }
   text += u"</BODY></HTML>\r";

@@ -49,8 +49,8 @@ class CGeneratePagesDlg : public ui::DialogModel {
   void GenerateThreadProc();
 
   bool StartMainPage();
-  bool WriteItemPage(const std::u16string& pictureFile, const std::u16string& title,
-                     const std::u16string& outputFolder, std::u16string* baseName, int32_t index);
+  bool WriteItemPage(const std::u16string& pictureFile, const std::u16string& title, const std::u16string& outputFolder,
+                     std::u16string* baseName, int32_t index);
   void AppendHypertextLink(const std::u16string& target, const std::u16string& title);
   std::u16string MakeStampName(const std::u16string& outputFolder, const std::u16string& baseName,
                                const std::u16string& extension) const;
@@ -103,8 +103,7 @@ class CGeneratePagesDlg : public ui::DialogModel {
   void setStatus(const std::u16string& text);
   void endFromWorker(int32_t id);
   int32_t box(const std::u16string& text, uint32_t style, uint32_t captionId);
-  bool copyFailed(const std::u16string& source, const std::u16string& target, uint32_t sourceId,
-                  uint32_t targetId);
+  bool copyFailed(const std::u16string& source, const std::u16string& target, uint32_t sourceId, uint32_t targetId);
   std::u16string pageTitle(int32_t index) const;
   bool writeWholePage(const std::u16string& path, const std::u16string& text, bool utf16);
 

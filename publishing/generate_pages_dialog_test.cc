@@ -84,8 +84,8 @@ class Generation : public ::testing::Test {
     app_->Run().items.push_back(item);
     return app_->Run().items.back();
   }
-  HandoffItem& addPicture(const std::string& name, const std::string& title, int32_t width = 400,
-                          int32_t height = 300, int32_t dpi = 100) {
+  HandoffItem& addPicture(const std::string& name, const std::string& title, int32_t width = 400, int32_t height = 300,
+                          int32_t dpi = 100) {
     const std::string path = run_.dir().file("handoff/" + name);
     run_.dir().write("handoff/.keep", "");
     EXPECT_TRUE(lxtest::makePicture(path, width, height));
@@ -137,9 +137,9 @@ TEST_F(Generation, ThumbnailsFillRowsAndTheLastRowIsClosed) {
   ASSERT_EQ(generate(), ui::kIdOk);
 
   const std::string expected = head() + "\r<TABLE CELLSPACING=30 WIDTH=100%>" + "\r\r<TR>\r" +
-                               cell("Beach.htm", "BeachTh.jpg", "Beach") + cell("Forest.htm", "ForestTh.jpg", "Forest") +
-                               "</TR>" + "\r\r<TR>\r" + cell("Lake.htm", "LakeTh.jpg", "Lake") + "</TR>" +
-                               "\r</TABLE>" + "\r</BODY>\r</HTML>";
+                               cell("Beach.htm", "BeachTh.jpg", "Beach") +
+                               cell("Forest.htm", "ForestTh.jpg", "Forest") + "</TR>" + "\r\r<TR>\r" +
+                               cell("Lake.htm", "LakeTh.jpg", "Lake") + "</TR>" + "\r</TABLE>" + "\r</BODY>\r</HTML>";
   EXPECT_EQ(page(), expected);
   EXPECT_EQ(page().find('\n'), std::string::npos);
   EXPECT_EQ(lxtest::readFile(out() + "/Forest.htm"),
@@ -179,10 +179,10 @@ TEST_F(Generation, EmbeddedPicturesAreWrittenInUtf16WithCaptions) {
   r.pageCaptions.Add(u"", u"");
   r.publicationDescription = u"Two weeks\naway";
   ASSERT_EQ(generate(), ui::kIdOk);
-  EXPECT_EQ(page(), utf16Page(head() + "\rTwo weeks<BR>away\r<BR><BR><BR>\r" +
-                              "<B>Sand</B><P>\r<IMG SRC=\"Beach.jpg\">\r<P>Warm<BR>day<BR><BR><BR><BR>" +
-                              "\r\r<hr>\r\r" + "<B>Trees</B><P>\r<IMG SRC=\"Forest.jpg\">\r<P><BR><BR><BR><BR>" +
-                              "\r</BODY>\r</HTML>"));
+  EXPECT_EQ(page(),
+            utf16Page(head() + "\rTwo weeks<BR>away\r<BR><BR><BR>\r" +
+                      "<B>Sand</B><P>\r<IMG SRC=\"Beach.jpg\">\r<P>Warm<BR>day<BR><BR><BR><BR>" + "\r\r<hr>\r\r" +
+                      "<B>Trees</B><P>\r<IMG SRC=\"Forest.jpg\">\r<P><BR><BR><BR><BR>" + "\r</BODY>\r</HTML>"));
 }
 
 TEST_F(Generation, KoreanHostsGetPagesInCodePage949) {
@@ -202,8 +202,8 @@ TEST_F(Generation, KoreanHostsGetPagesInCodePage949) {
   EXPECT_EQ(page(), toCodePage(expected, "CP949"));
   EXPECT_NE(page(), expected);
   EXPECT_EQ(lxtest::readFile(out() + "/" + item + ".htm"),
-            toCodePage("<HTML><HEAD>\r<TITLE>" + item + "</TITLE></HEAD>\r<BODY>\r<H1>" + item + "</H1>\r\r<IMG SRC=\"" +
-                           u8(PercentEncodePath(u(item + ".jpg"))) + "\">\r</BODY>\r</HTML>\r",
+            toCodePage("<HTML><HEAD>\r<TITLE>" + item + "</TITLE></HEAD>\r<BODY>\r<H1>" + item +
+                           "</H1>\r\r<IMG SRC=\"" + u8(PercentEncodePath(u(item + ".jpg"))) + "\">\r</BODY>\r</HTML>\r",
                        "CP949"));
 }
 
@@ -243,7 +243,8 @@ TEST_F(Generation, AnExistingPageTakesTheContentAtItsLastClosingBodyTagOrAtItsEn
     addPicture("a.jpg", "Beach");
     ASSERT_EQ(generate(), ui::kIdOk) << c.before;
     // The page lies in another folder than the output folder: the links go there.
-    EXPECT_EQ(page(), c.kept + "\r<BR><BR><HR><BR>\r<BR><H1>Holiday</H1>\r\r<a href=\"../web/Beach.htm\"><b>Beach</b></a>" +
+    EXPECT_EQ(page(), c.kept +
+                          "\r<BR><BR><HR><BR>\r<BR><H1>Holiday</H1>\r\r<a href=\"../web/Beach.htm\"><b>Beach</b></a>" +
                           "\r</BODY>\r</HTML>")
         << c.before;
     ASSERT_EQ(unlink((out() + "/Beach.htm").c_str()), 0);
@@ -259,8 +260,9 @@ TEST_F(Generation, AnExistingPageIsReadInItsOwnEncodingAndWrittenInOne) {
   app_->Run().pagePath = u(existing);
   addPicture("a.jpg", "Beach");
   ASSERT_EQ(generate(), ui::kIdOk);
-  EXPECT_EQ(page(), utf16Page("<body>caf\xC3\xA9\r<BR><BR><HR><BR>\r<BR><H1>Holiday</H1>\r\r<a href=\"../web/Beach.htm\">"
-                              "<b>Beach</b></a>\r</BODY>\r</HTML>"));
+  EXPECT_EQ(page(),
+            utf16Page("<body>caf\xC3\xA9\r<BR><BR><HR><BR>\r<BR><H1>Holiday</H1>\r\r<a href=\"../web/Beach.htm\">"
+                      "<b>Beach</b></a>\r</BODY>\r</HTML>"));
 
   // A page in the code page becomes UTF-16 as a whole for the Embed style.
   app_->Options().linkStyle = kLinkEmbed;
@@ -419,11 +421,10 @@ TEST(GenerationPaths, TheLastClosingBodyTagIsFoundInAnyCase) {
     size_t expected;
   };
   const Case cases[] = {
-      {u"<body>a</body>", 7},     {u"<BODY>a</BODY>b</Body>c", 15}, {u"no tag", 6},
-      {u"", 0},                   {u"</body", 6},                   {u"</bOdY>", 0},
+      {u"<body>a</body>", 7}, {u"<BODY>a</BODY>b</Body>c", 15}, {u"no tag", 6}, {u"", 0}, {u"</body", 6},
+      {u"</bOdY>", 0},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(CGeneratePagesDlg::ClosingBodyTagOffset(c.text), c.expected) << u8(c.text);
+  for (const Case& c : cases) EXPECT_EQ(CGeneratePagesDlg::ClosingBodyTagOffset(c.text), c.expected) << u8(c.text);
 }
 
 TEST(GenerationPaths, TheBodyTagIsFoundAcrossBlocks) {
@@ -456,8 +457,10 @@ TEST_F(ItemFiles, NamesThatClashGetNumbers) {
       {"Summer1", false, {}, "Summer1"},
       {"Summer1", false, {"Summer1.jpg"}, "Summer11"},
       {"ABCDEFGH", true, {"ABCDEFGH.jpg"}, "ABCDEFG1"},
-      {"ABCDEFGH", true, {"ABCDEFGH.jpg", "ABCDEFG1.jpg", "ABCDEFG2.jpg", "ABCDEFG3.jpg", "ABCDEFG4.jpg",
-                          "ABCDEFG5.jpg", "ABCDEFG6.jpg", "ABCDEFG7.jpg", "ABCDEFG8.jpg", "ABCDEFG9.jpg"},
+      {"ABCDEFGH",
+       true,
+       {"ABCDEFGH.jpg", "ABCDEFG1.jpg", "ABCDEFG2.jpg", "ABCDEFG3.jpg", "ABCDEFG4.jpg", "ABCDEFG5.jpg", "ABCDEFG6.jpg",
+        "ABCDEFG7.jpg", "ABCDEFG8.jpg", "ABCDEFG9.jpg"},
        "ABCDEF10"},
       {"ABCDEFGHIJ", false, {"ABCDEFGHIJ.jpg"}, "ABCDEFGHIJ1"},
   };
@@ -493,7 +496,8 @@ struct Rendition {
   std::string doc;
   void make(const lxtest::TempDir& dir) {
     doc = dir.write("handoff/Doc.htm", "<html><body><a href=\"Doc_Dir/index.htm\">Doc</a></body></html>\n");
-    dir.write("handoff/Doc_Dir/index.htm", "<html><BODY><a href=\"Doc001.htm\">1</a><a href=\"../Doc.htm\">all</a></BODY></html>\n");
+    dir.write("handoff/Doc_Dir/index.htm",
+              "<html><BODY><a href=\"Doc001.htm\">1</a><a href=\"../Doc.htm\">all</a></BODY></html>\n");
     dir.write("handoff/Doc_Dir/Doc001.htm", "<html><body><IMG src=\"Doc001.gif\"></body></html>\n");
     dir.write("handoff/Doc_Dir/Doc001.gif", "GIF89a");
   }

@@ -25,8 +25,7 @@ namespace {
 constexpr int32_t kBlockSize = 20000;
 constexpr const char16_t* kDirSuffix = u"_Dir";
 constexpr const char16_t* kRenditionApplication = u"Quillmark";
-constexpr const char16_t* kNavigationPictures[] = {u"index.gif", u"but-next.gif", u"but-prev.gif",
-                                                   u"but-blank.gif"};
+constexpr const char16_t* kNavigationPictures[] = {u"index.gif", u"but-next.gif", u"but-prev.gif", u"but-blank.gif"};
 
 std::string utf8(const std::u16string& text) { return lx::utf16ToUtf8(text); }
 std::u16string decimal(int64_t n) { return lx::utf8ToUtf16(std::to_string(n)); }
@@ -111,8 +110,8 @@ bool CGeneratePagesDlg::CopyItemFile(const std::u16string& source, const std::u1
 }
 
 bool CGeneratePagesDlg::CopyHtmlPage(const std::u16string& source, const std::u16string& outputFolder,
-                                     std::u16string* name, const std::u16string& extension,
-                                     const std::u16string& from, const std::u16string& to) {
+                                     std::u16string* name, const std::u16string& extension, const std::u16string& from,
+                                     const std::u16string& to) {
   std::u16string target = outputFolder + *name + extension;
   for (int64_t n = 1; FileExists(target); ++n) target = outputFolder + *name + decimal(n) + extension;
   *name = baseOf(target);
@@ -219,8 +218,7 @@ bool CGeneratePagesDlg::CopyHtmlWithBackground(const std::u16string& source, con
   int in = open(utf8(source).c_str(), O_RDONLY | O_CLOEXEC);
   int out = in < 0 ? -1 : open(utf8(target).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   bool ok = in >= 0 && out >= 0;
-  const std::u16string attribute =
-      u" BACKGROUND = \"../" + PercentEncodePath(app_.Options().backgroundName) + u"\"";
+  const std::u16string attribute = u" BACKGROUND = \"../" + PercentEncodePath(app_.Options().backgroundName) + u"\"";
   std::vector<char> block(kBlockSize);
   int32_t matched = 0;
   bool found = false;

@@ -94,14 +94,10 @@ class MagickKit : public ImagingKit {
   static int32_t bitsOf(const Magick::Image& image) {
     const unsigned depth = image.depth();
     switch (image.type()) {
-      case Magick::BilevelType:
-        return 1;
-      case Magick::GrayscaleType:
-        return static_cast<int32_t>(depth);
-      case Magick::PaletteType:
-        return 8;
-      default:
-        return static_cast<int32_t>(depth * (image.matte() ? 4 : 3));
+      case Magick::BilevelType: return 1;
+      case Magick::GrayscaleType: return static_cast<int32_t>(depth);
+      case Magick::PaletteType: return 8;
+      default: return static_cast<int32_t>(depth * (image.matte() ? 4 : 3));
     }
   }
 };

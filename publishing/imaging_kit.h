@@ -36,8 +36,7 @@ class ImagingKit {
   virtual bool FileInfo(const std::string& path, PictureInfo* info) = 0;
   // A size hint lets the kit decode a large picture at a reduced scale that
   // is still at least that size (0: the picture's own size).
-  virtual std::unique_ptr<KitPicture> Load(const std::string& path, int32_t hintWidth = 0,
-                                           int32_t hintHeight = 0) = 0;
+  virtual std::unique_ptr<KitPicture> Load(const std::string& path, int32_t hintWidth = 0, int32_t hintHeight = 0) = 0;
   // To exactly width x height; false for a size below 1.
   virtual bool Resize(KitPicture& picture, int32_t width, int32_t height) = 0;
   // 24 bits per pixel.

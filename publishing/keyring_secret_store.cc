@@ -58,8 +58,8 @@ bool KeyringSecretStore::StorePassword(const std::u16string& server, const std::
   WipedText secret(lx::utf16ToUtf8(password));
   std::string label = "Sitecaster FTP password for " + u + " at " + s;
   GError* error = nullptr;
-  gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
-                                           nullptr, &error, "server", s.c_str(), "user", u.c_str(), nullptr);
+  gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(), nullptr,
+                                           &error, "server", s.c_str(), "user", u.c_str(), nullptr);
   return !failed(error) && ok;
 }
 

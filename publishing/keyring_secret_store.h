@@ -7,9 +7,7 @@
 
 class KeyringSecretStore : public ISecretStore {
  public:
-  bool StorePassword(const std::u16string& server, const std::u16string& user,
-                     const std::u16string& password) override;
-  bool LookupPassword(const std::u16string& server, const std::u16string& user,
-                      std::u16string* password) override;
+  bool StorePassword(const std::u16string& server, const std::u16string& user, const std::u16string& password) override;
+  bool LookupPassword(const std::u16string& server, const std::u16string& user, std::u16string* password) override;
   bool ErasePassword(const std::u16string& server, const std::u16string& user) override;
 };

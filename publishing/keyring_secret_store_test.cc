@@ -23,16 +23,17 @@ TEST(KeyringSecretStore, KeepsFindsAndForgetsPasswordsInARealKeyring) {
   // On a private session bus, a keyring daemon whose login keyring is made
   // and unlocked with a password on its standard input; the check runs
   // once the daemon holds the secret service's name (within five seconds).
-  const std::string script = home.write(
-      "session.sh",
-      "printf test | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit " +
-          std::to_string(kNoDaemon) +
-          "\nfor i in $(seq 50); do\n"
-          "  dbus-send --session --print-reply --dest=org.freedesktop.DBus / "
-          "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true &&\n"
-          "    exec '" KEYRING_STORE_CHECK "'\n"
-          "  sleep 0.1\ndone\nexit " +
-          std::to_string(kNoDaemon) + "\n");
+  const std::string script =
+      home.write("session.sh",
+                 "printf test | gnome-keyring-daemon --unlock --components=secrets >/dev/null || exit " +
+                     std::to_string(kNoDaemon) +
+                     "\nfor i in $(seq 50); do\n"
+                     "  dbus-send --session --print-reply --dest=org.freedesktop.DBus / "
+                     "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true &&\n"
+                     "    exec '" KEYRING_STORE_CHECK
+                     "'\n"
+                     "  sleep 0.1\ndone\nexit " +
+                     std::to_string(kNoDaemon) + "\n");
   lxtest::ProgramRun run = lxtest::runCommand(environment + "dbus-run-session -- sh '" + script + "'");
   if (run.exitCode == kNoDaemon) GTEST_SKIP() << "the keyring daemon could not start: " << run.out;
   EXPECT_EQ(run.exitCode, 0) << run.out;
@@ -42,8 +43,8 @@ TEST(KeyringSecretStore, KeepsFindsAndForgetsPasswordsInARealKeyring) {
 TEST(KeyringSecretStore, WithoutASecretServiceNothingIsKeptOrFound) {
   lxtest::TempDir home;
   // A session bus address where no bus listens.
-  const std::string command = "DBUS_SESSION_BUS_ADDRESS='unix:path=" + home.file("no-bus") +
-                              "' DISPLAY= '" KEYRING_STORE_CHECK "'";
+  const std::string command =
+      "DBUS_SESSION_BUS_ADDRESS='unix:path=" + home.file("no-bus") + "' DISPLAY= '" KEYRING_STORE_CHECK "'";
   lxtest::ProgramRun run = lxtest::runCommand(command);
   EXPECT_NE(run.exitCode, 0);
   EXPECT_NE(run.out.find("failed: a password is kept"), std::string::npos) << run.out;

@@ -12,8 +12,7 @@ std::string firstLine(const std::string& text) { return text.substr(0, text.find
 
 bool DesktopLauncher::HasProgramFor(const std::u16string& localPath) {
   std::string type, program;
-  if (lx::runProcessOutput({"xdg-mime", "query", "filetype", lx::utf16ToUtf8(localPath)}, &type) != 0)
-    return false;
+  if (lx::runProcessOutput({"xdg-mime", "query", "filetype", lx::utf16ToUtf8(localPath)}, &type) != 0) return false;
   type = firstLine(type);
   if (type.empty()) return false;
   if (lx::runProcessOutput({"xdg-mime", "query", "default", type}, &program) != 0) return false;

@@ -19,14 +19,14 @@ std::u16string u(const std::string& s) { return lx::utf8ToUtf16(s); }
 // one a line, to a file of its name in the log folder.
 class DesktopTools {
  public:
-  DesktopTools()
-      : path_("PATH", (dir_.file("bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")).c_str()) {
+  DesktopTools() : path_("PATH", (dir_.file("bin") + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")).c_str()) {
     tool("xdg-open", "");
     // The type is known for an existing .htm file; the program for it only
     // when the handler file exists.
     tool("xdg-mime",
          "if [ \"$2\" = filetype ]; then [ -e \"$3\" ] || exit 2; case \"$3\" in *.htm) echo text/html;; esac; "
-         "else [ -e '" + dir_.file("handler") + "' ] && cat '" + dir_.file("handler") + "'; fi; exit 0");
+         "else [ -e '" +
+             dir_.file("handler") + "' ] && cat '" + dir_.file("handler") + "'; fi; exit 0");
     tool("my-editor", "");
   }
 

@@ -74,7 +74,7 @@ TEST(SheetClient, VersionsAbove3_0_0_39AreSupported) {
     bool supported;
   };
   const Case cases[] = {
-      {{3, 0, 0, 39}, false}, {{3, 0, 0, 40}, true}, {{3, 0, 1, 0}, true},  {{3, 1, 0, 0}, true},
+      {{3, 0, 0, 39}, false}, {{3, 0, 0, 40}, true},  {{3, 0, 1, 0}, true},  {{3, 1, 0, 0}, true},
       {{4, 0, 0, 0}, true},   {{2, 9, 9, 99}, false}, {{3, 0, 0, 0}, false},
   };
   for (const Case& c : cases)
@@ -268,8 +268,8 @@ TEST_F(Sheet, ThumbnailsPerRowAreCheckedOnlyForTheThumbnailStyle) {
     bool refused;
   };
   const Case cases[] = {
-      {u"0", kRadioThumbnail, true},     {u"11", kRadioThumbnail, true}, {u"abc", kRadioThumbnail, true},
-      {u"0", kRadioHypertext, false},    {u"abc", kRadioEmbed, false},   {u"10", kRadioThumbnail, false},
+      {u"0", kRadioThumbnail, true},  {u"11", kRadioThumbnail, true}, {u"abc", kRadioThumbnail, true},
+      {u"0", kRadioHypertext, false}, {u"abc", kRadioEmbed, false},   {u"10", kRadioThumbnail, false},
       {u"4", kRadioThumbnail, false},
   };
   for (const Case& c : cases) {
@@ -312,16 +312,16 @@ TEST_F(Sheet, BackgroundsAreListedPreviewedAndAddedWithAQuestionForEachNameThere
   run_.dir().write("backgrounds/d.gif", "old d");
   for (const char* name : {"new/a.gif", "new/c.gif", "new/d.gif"}) run_.dir().write(name, "new");
   app_->Options().backgroundFile = u"wide.jpg";
-  run_.ui.answerFileDialog({true, {u(run_.dir().file("new/a.gif")), u(run_.dir().file("new/c.gif")),
-                                   u(run_.dir().file("new/d.gif"))}});
+  run_.ui.answerFileDialog(
+      {true, {u(run_.dir().file("new/a.gif")), u(run_.dir().file("new/c.gif")), u(run_.dir().file("new/d.gif"))}});
   run_.ui.answerBox(lx::IDYES);     // c.gif: replaced
   run_.ui.answerBox(lx::IDCANCEL);  // d.gif: adding stops
   run([&](COptionsSheet& sheet) {
     sheet.userSelectsTab(2);
     CFormatPage& page = sheet.FormatPage();
     const std::vector<std::u16string> listed = page.control(kBackgroundList).items;
-    EXPECT_EQ(listed, (std::vector<std::u16string>{text(kTextNoBackground), u"b.jpg", u"wide.jpg", u"c.gif",
-                                                   u"d.gif"}));
+    EXPECT_EQ(listed,
+              (std::vector<std::u16string>{text(kTextNoBackground), u"b.jpg", u"wide.jpg", u"c.gif", u"d.gif"}));
     EXPECT_EQ(page.selection(kBackgroundList), 2);
     // Twice as wide as high in a square: full width, half height, centred.
     const ui::Rect area = CFormatPage::kPreviewArea;
@@ -345,8 +345,7 @@ TEST_F(Sheet, BackgroundsAreListedPreviewedAndAddedWithAQuestionForEachNameThere
   EXPECT_EQ(lxtest::readFile(run_.dir().file("backgrounds/c.gif")), "new");
   EXPECT_EQ(lxtest::readFile(run_.dir().file("backgrounds/d.gif")), "old d");
   ASSERT_EQ(run_.ui.boxes().size(), 2u);
-  EXPECT_EQ(run_.ui.boxes()[0].text,
-            text(kTextBackgroundExists) + u"\n\nc.gif\n\n" + text(kTextReplaceBackground));
+  EXPECT_EQ(run_.ui.boxes()[0].text, text(kTextBackgroundExists) + u"\n\nc.gif\n\n" + text(kTextReplaceBackground));
   EXPECT_EQ(run_.ui.boxes()[0].caption, text(kTextBackgroundsCaption));
   ASSERT_EQ(run_.ui.fileDialogs().size(), 1u);
   EXPECT_EQ(run_.ui.fileDialogs()[0].kind, ui::FileDialogRequest::Kind::OpenFiles);
@@ -369,8 +368,8 @@ TEST(SheetPreview, BitCountsAndFitting) {
     uint16_t bits;
     uint32_t palette;
   };
-  for (const Bits& b : {Bits{1, 1, 2}, Bits{2, 2, 4}, Bits{3, 4, 16}, Bits{4, 4, 16}, Bits{5, 8, 256},
-                        Bits{8, 8, 256}, Bits{24, 24, 0}, Bits{32, 32, 0}}) {
+  for (const Bits& b : {Bits{1, 1, 2}, Bits{2, 2, 4}, Bits{3, 4, 16}, Bits{4, 4, 16}, Bits{5, 8, 256}, Bits{8, 8, 256},
+                        Bits{24, 24, 0}, Bits{32, 32, 0}}) {
     uint16_t bits = 0;
     uint32_t palette = 0;
     PreviewBitCount(b.file, &bits, &palette);

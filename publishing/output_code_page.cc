@@ -56,16 +56,11 @@ int32_t GetOutputCodePage() {
   lx::RegCloseKey(key);
   if (status != 0 || type != lx::REG_DWORD) value = 0;
   switch (value) {
-    case 1028:
-      return 950;
-    case 1041:
-      return 932;
-    case 1042:
-      return 949;
-    case 2052:
-      return 936;
-    default:
-      return kCodePageUtf8;
+    case 1028: return 950;
+    case 1041: return 932;
+    case 1042: return 949;
+    case 2052: return 936;
+    default: return kCodePageUtf8;
   }
 }
 

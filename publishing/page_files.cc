@@ -58,8 +58,8 @@ bool CopyFileReplacing(const std::u16string& source, const std::u16string& targe
 bool ReadPageText(const std::u16string& path, int32_t codePage, std::u16string* text, bool* utf16) {
   std::string bytes;
   if (!lx::readWholeFile(utf8(path), &bytes)) return false;
-  *utf16 = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-           static_cast<unsigned char>(bytes[1]) == 0xFE;
+  *utf16 =
+      bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE;
   *text = *utf16 ? lx::utf16FromLeBytes(std::string_view(bytes).substr(2)) : DecodeText(bytes, codePage);
   return true;
 }

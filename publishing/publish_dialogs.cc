@@ -25,21 +25,16 @@ class PendingDialog : public ui::DialogModel {
 
 }  // namespace
 
-std::unique_ptr<ui::DialogModel> MakeOptionsSheet(CSitecasterApp& app) {
-  return std::make_unique<COptionsSheet>(app);
-}
+std::unique_ptr<ui::DialogModel> MakeOptionsSheet(CSitecasterApp& app) { return std::make_unique<COptionsSheet>(app); }
 
 std::unique_ptr<ui::DialogModel> MakeTitleDialog(CSitecasterApp&) { return std::make_unique<CTitleDlg>(); }
 
-std::unique_ptr<ui::DialogModel> MakeCaptionsDialog(CSitecasterApp& app) {
-  return std::make_unique<CCaptionsDlg>(app);
-}
+std::unique_ptr<ui::DialogModel> MakeCaptionsDialog(CSitecasterApp& app) { return std::make_unique<CCaptionsDlg>(app); }
 
 std::unique_ptr<ui::DialogModel> MakeGenerateDialog(CSitecasterApp& app) {
   return std::make_unique<CGeneratePagesDlg>(app);
 }
 
 std::unique_ptr<ui::DialogModel> MakeUploadDialog(CSitecasterApp&, bool ftp) {
-  return std::make_unique<PendingDialog>(kTemplateUploadDialog,
-                                         ftp ? "FTP upload" : "upload to the online service");
+  return std::make_unique<PendingDialog>(kTemplateUploadDialog, ftp ? "FTP upload" : "upload to the online service");
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int32_t kFtpGroup[] = {5725, 5727, 5729, 5731, kAnonymous, kRememberPassword,
+constexpr int32_t kFtpGroup[] = {5725,       5727,     5729,         5731,      kAnonymous, kRememberPassword,
                                  kFtpServer, kFtpUser, kFtpPassword, kFtpFolder};
 constexpr int32_t kOnlineGroup[] = {kScreenName, 5720, 5722};
 constexpr int32_t kMethodRadios[] = {kRadioLan, kRadioFtp, kRadioOnline};
@@ -16,8 +16,7 @@ constexpr const char16_t* kAnonymousUser = u"Anonymous";
 
 }  // namespace
 
-CPublishPage::CPublishPage(COptionsSheet& sheet, CSitecasterApp& app)
-    : COptionsPage(kTemplatePublishPage, sheet, app) {
+CPublishPage::CPublishPage(COptionsSheet& sheet, CSitecasterApp& app) : COptionsPage(kTemplatePublishPage, sheet, app) {
   addRadioGroup({kRadioLan, kRadioFtp, kRadioOnline});
   addRadioGroup({kRadioNoLaunch, kRadioBrowser, kRadioEditor});
 }
@@ -111,33 +110,17 @@ void CPublishPage::OnMethodAol() {
 void CPublishPage::OnCommand(int32_t id) {
   PublishOptions& o = app_.Options();
   switch (id) {
-    case kRadioLan:
-      return OnMethodLan();
-    case kRadioFtp:
-      return OnMethodFtp();
-    case kRadioOnline:
-      return OnMethodAol();
-    case kRadioNoLaunch:
-      o.launch = kLaunchNone;
-      return;
-    case kRadioBrowser:
-      o.launch = kLaunchBrowser;
-      return;
-    case kRadioEditor:
-      o.launch = kLaunchEditor;
-      return;
-    case kBrowseEditor:
-      return OnBrowsePage();
-    case kAnonymous:
-      return OnAnonymousLogin();
-    case kRememberPassword:
-      o.rememberPassword = checked(kRememberPassword);
-      return;
-    case kPublishShowOptions:
-      o.showOptions = checked(kPublishShowOptions);
-      return;
-    default:
-      COptionsPage::OnCommand(id);
+    case kRadioLan: return OnMethodLan();
+    case kRadioFtp: return OnMethodFtp();
+    case kRadioOnline: return OnMethodAol();
+    case kRadioNoLaunch: o.launch = kLaunchNone; return;
+    case kRadioBrowser: o.launch = kLaunchBrowser; return;
+    case kRadioEditor: o.launch = kLaunchEditor; return;
+    case kBrowseEditor: return OnBrowsePage();
+    case kAnonymous: return OnAnonymousLogin();
+    case kRememberPassword: o.rememberPassword = checked(kRememberPassword); return;
+    case kPublishShowOptions: o.showOptions = checked(kPublishShowOptions); return;
+    default: COptionsPage::OnCommand(id);
   }
 }
 
@@ -154,23 +137,14 @@ void CPublishPage::OnKillFocus(int32_t id) {
       o.htmlEditorPath = text(id);
       if (!o.htmlEditorPath.empty() && PathExists(o.htmlEditorPath) == 0) refuse(kTextEditorMissing);
       break;
-    case kFtpServer:
-      o.ftpServer = text(id);
-      break;
+    case kFtpServer: o.ftpServer = text(id); break;
     case kFtpUser:
       if (!o.anonymousLogin) o.userId = text(id);
       break;
-    case kFtpPassword:
-      o.password = text(id);
-      break;
-    case kFtpFolder:
-      o.ftpFolder = text(id);
-      break;
-    case kScreenName:
-      o.screenName = text(id);
-      break;
-    default:
-      break;
+    case kFtpPassword: o.password = text(id); break;
+    case kFtpFolder: o.ftpFolder = text(id); break;
+    case kScreenName: o.screenName = text(id); break;
+    default: break;
   }
 }
 
@@ -212,7 +186,6 @@ bool CPublishPage::ValidatePage() {
     if (o.rememberPassword && o.password.empty()) return refuse(kTextNoPassword);
   }
   if (o.launch == kLaunchEditor && o.htmlEditorPath.empty()) return refuse(kTextNoEditor);
-  if (o.launch != kLaunchEditor && o.method == kMethodOnline && o.screenName.empty())
-    return refuse(kTextNoScreenName);
+  if (o.launch != kLaunchEditor && o.method == kMethodOnline && o.screenName.empty()) return refuse(kTextNoScreenName);
   return true;
 }

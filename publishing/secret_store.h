@@ -13,8 +13,7 @@ class ISecretStore {
                              const std::u16string& password) = 0;
   // The kept password; false when none is kept or the keyring cannot be
   // asked.
-  virtual bool LookupPassword(const std::u16string& server, const std::u16string& user,
-                              std::u16string* password) = 0;
+  virtual bool LookupPassword(const std::u16string& server, const std::u16string& user, std::u16string* password) = 0;
   // Forgets the password; true when none is kept afterwards.
   virtual bool ErasePassword(const std::u16string& server, const std::u16string& user) = 0;
 };

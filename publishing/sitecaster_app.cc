@@ -39,8 +39,7 @@ std::string resolvedFolderOf(const std::string& path) {
 
 }  // namespace
 
-CSitecasterApp::CSitecasterApp(SitecasterSetup setup, ui::UiBackend& ui, Launcher& launcher,
-                               ISecretStore* secrets)
+CSitecasterApp::CSitecasterApp(SitecasterSetup setup, ui::UiBackend& ui, Launcher& launcher, ISecretStore* secrets)
     : setup_(std::move(setup)), ui_(ui), launcher_(launcher), secrets_(secrets) {}
 
 CSitecasterApp::~CSitecasterApp() = default;
@@ -54,11 +53,9 @@ bool CSitecasterApp::InitInstance() {
   ResetUserKeysOnVersionChange();
   SetUpFirstRun(setup_.programFolder, setup_.defaultMemberSite);
 
-  std::string library =
-      utf8(JoinPath(setup_.programFolder, lx::utf8ToUtf16(lx::libraryFileName(kResourceLibrary))));
+  std::string library = utf8(JoinPath(setup_.programFolder, lx::utf8ToUtf16(lx::libraryFileName(kResourceLibrary))));
   resourceLibraryLoaded_ = lx::setResourceLibrary(library);
-  if (!resourceLibraryLoaded_)
-    logNote("the resource library " + library + " cannot be loaded; texts will be missing");
+  if (!resourceLibraryLoaded_) logNote("the resource library " + library + " cannot be loaded; texts will be missing");
 
   ui_.becomeMessageBoxSink();
   frame_ = std::make_unique<CMainFrame>(ui_, [this](uint32_t id) { OnCommand(id); });
@@ -100,9 +97,7 @@ int32_t CSitecasterApp::ShowMessageText(const std::u16string& text, uint32_t sty
   return ui_.messageBox({text, Title(), style});
 }
 
-int32_t CSitecasterApp::ShowMessageId(uint32_t id, uint32_t style) {
-  return ShowMessageText(LoadText(id), style);
-}
+int32_t CSitecasterApp::ShowMessageId(uint32_t id, uint32_t style) { return ShowMessageText(LoadText(id), style); }
 
 void CSitecasterApp::OnStartCommand() {
   run_.scramblerKey = setup_.scramblerKey;
@@ -189,8 +184,7 @@ void CSitecasterApp::MakeRemotePagePath() {
   if (options_.ftpFolder.empty() || options_.ftpFolder.back() != u'/') options_.ftpFolder += u'/';
 }
 
-void CSitecasterApp::AddGeneratedFile(const std::u16string& local, const std::u16string& remote,
-                                      bool madeByRun) {
+void CSitecasterApp::AddGeneratedFile(const std::u16string& local, const std::u16string& remote, bool madeByRun) {
   run_.generatedFiles.Add(local, remote);
   run_.generatedByRun.resize(static_cast<size_t>(run_.generatedFiles.GetCount()), false);
   run_.generatedByRun.back() = madeByRun;

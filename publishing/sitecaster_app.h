@@ -163,8 +163,7 @@ class CSitecasterApp {
   std::u16string HandoffText(const std::u16string& section, const std::u16string& key);
   // Cuts a value of 255 characters or more to 255, showing the box of
   // textId formatted with the section and the key; true when it was cut.
-  bool CutLongValue(std::u16string* value, uint32_t textId, const std::u16string& section,
-                    const std::u16string& key);
+  bool CutLongValue(std::u16string* value, uint32_t textId, const std::u16string& section, const std::u16string& key);
   std::u16string PageKey(const char16_t* what) const;
   int32_t ShowHandoffMessage(const std::u16string& text, uint32_t style);
 

@@ -47,9 +47,7 @@ std::u16string CSitecasterApp::HandoffText(const std::u16string& section, const 
   return lx::utf8ToUtf16(value);
 }
 
-std::u16string CSitecasterApp::PageKey(const char16_t* what) const {
-  return AppendNumber(u"Page", nextPage_) + what;
-}
+std::u16string CSitecasterApp::PageKey(const char16_t* what) const { return AppendNumber(u"Page", nextPage_) + what; }
 
 bool CSitecasterApp::CutLongValue(std::u16string* value, uint32_t textId, const std::u16string& section,
                                   const std::u16string& key) {
@@ -157,8 +155,7 @@ std::u16string CSitecasterApp::ReadPageTitle(const std::u16string& section) {
 }
 
 std::u16string CSitecasterApp::ReadPageFile(const std::u16string& section) {
-  const std::u16string key =
-      itemFiles_ == 1 && itemPages_ > 1 ? std::u16string(u"StackFile") : PageKey(u"File");
+  const std::u16string key = itemFiles_ == 1 && itemPages_ > 1 ? std::u16string(u"StackFile") : PageKey(u"File");
   std::u16string file = HandoffText(section, key);
   CutLongValue(&file, kTextEntryNotUsable, section, key);
   if (file.empty()) {

@@ -48,12 +48,14 @@ class HandoffFile : public ::testing::Test {
 };
 
 TEST_F(HandoffFile, ItemsGiveOneRecordPerFileWithTheirCounts) {
-  ASSERT_TRUE(read(
-      "[Items]\nTotalItems=3\nTotalPages=5\n"
-      "[Item1]\nPages=5\nFiles=1\nStackTitle=Report\nStackFile=/in/report.vex\nPage1Title=Cover\n"
-      "Page1Folder=report_Dir\nPage1OCR=Quillmark\nPage1Type=Document\nPage1Dpi=200\nPage1Width=1700\nPage1Height=2200\n"
-      "[Item2]\nPages=3\nFiles=3\nStackTitle=Trip\nPage1File=/in/a.jpg\nPage2File=/in/b.jpg\nPage2Title=Beach\nPage3File=/in/c.gif\n"
-      "[Item3]\nPages=0\nFiles=0\nPage1File=/in/notes.txt\nPage1Title=Notes\n"));
+  ASSERT_TRUE(
+      read("[Items]\nTotalItems=3\nTotalPages=5\n"
+           "[Item1]\nPages=5\nFiles=1\nStackTitle=Report\nStackFile=/in/report.vex\nPage1Title=Cover\n"
+           "Page1Folder=report_Dir\nPage1OCR=Quillmark\nPage1Type=Document\nPage1Dpi=200\nPage1Width=1700\nPage1Height="
+           "2200\n"
+           "[Item2]\nPages=3\nFiles=3\nStackTitle=Trip\nPage1File=/in/a.jpg\nPage2File=/in/"
+           "b.jpg\nPage2Title=Beach\nPage3File=/in/c.gif\n"
+           "[Item3]\nPages=0\nFiles=0\nPage1File=/in/notes.txt\nPage1Title=Notes\n"));
   ASSERT_EQ(items().size(), 5u);
   const HandoffItem& report = items()[0];
   EXPECT_EQ(report.file, u"/in/report.vex");  // one file, many pages: the stack file
@@ -128,8 +130,9 @@ TEST_F(HandoffFile, AStackTitleIsReadOnceForTheFirstPageOfItsItem) {
 }
 
 TEST_F(HandoffFile, APageWithoutAFileStopsTheReadAndNoEmptyRecordRemains) {
-  EXPECT_FALSE(read("[Items]\nTotalItems=1\nTotalPages=3\n[Item1]\nFiles=3\n"
-                    "Page1File=/in/1.jpg\nPage3File=/in/3.jpg\n"));
+  EXPECT_FALSE(
+      read("[Items]\nTotalItems=1\nTotalPages=3\n[Item1]\nFiles=3\n"
+           "Page1File=/in/1.jpg\nPage3File=/in/3.jpg\n"));
   ASSERT_EQ(boxTexts().size(), 1u);  // 5819, once
   EXPECT_NE(boxTexts()[0].find("Page2File"), std::string::npos);
   EXPECT_EQ(run_.ui.boxes()[0].style & 0xF0, lx::MB_ICONERROR);
@@ -144,16 +147,22 @@ TEST_F(HandoffFile, MissingTotalsAreReportedAndMoreTotalPagesThanPagesGiveNoEmpt
   EXPECT_FALSE(read("no profile at all"));
   EXPECT_EQ(boxTexts(), (std::vector<std::string>{u8(text(5814)), u8(text(5815)), u8(text(5814))}));
 
-  ASSERT_TRUE(read("[Items]\nTotalItems=1\nTotalPages=2000000000\n[Item1]\nFiles=2\n"
-                   "Page1File=/in/1.jpg\nPage2File=/in/2.jpg\n"));
+  ASSERT_TRUE(
+      read("[Items]\nTotalItems=1\nTotalPages=2000000000\n[Item1]\nFiles=2\n"
+           "Page1File=/in/1.jpg\nPage2File=/in/2.jpg\n"));
   EXPECT_EQ(items().size(), 2u);
 }
 
 TEST_F(HandoffFile, ARenditionFolderIsOneNameBesideThePage) {
   const std::pair<std::string, std::string> cases[] = {
-      {"Doc_Dir", "Doc_Dir"}, {"my pages", "my pages"}, {"", ""},
-      {"../../etc", ""},      {"a/b", ""},              {"/abs", ""},
-      {"..", ""},             {".", ""},
+      {"Doc_Dir", "Doc_Dir"},
+      {"my pages", "my pages"},
+      {"", ""},
+      {"../../etc", ""},
+      {"a/b", ""},
+      {"/abs", ""},
+      {"..", ""},
+      {".", ""},
   };
   for (const auto& [folder, read] : cases) {
     SCOPED_TRACE(folder);
@@ -172,8 +181,9 @@ TEST_F(HandoffFile, ARenditionFolderIsOneNameBesideThePage) {
 }
 
 TEST_F(HandoffFile, AUtf16FileIsReadAsText) {
-  std::string ini = "[Items]\r\nTotalItems=1\r\nTotalPages=1\r\n[Item1]\r\nStackTitle=Sj\u00f6fart \u65e5\u672c\r\n"
-                    "Page1File=/in/b\u00e5t.jpg\r\n";
+  std::string ini =
+      "[Items]\r\nTotalItems=1\r\nTotalPages=1\r\n[Item1]\r\nStackTitle=Sj\u00f6fart \u65e5\u672c\r\n"
+      "Page1File=/in/b\u00e5t.jpg\r\n";
   std::u16string units = u(ini);
   std::string bytes = "\xFF\xFE" + lx::utf16ToLeBytes(units);
   path_ = run_.dir().write("list16.ini", bytes);

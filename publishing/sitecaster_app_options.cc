@@ -54,8 +54,8 @@ bool openKey(const char16_t* sub, OpenKey* key) {
 }
 
 bool createKey(const char16_t* sub, OpenKey* key) {
-  return lx::RegCreateKeyExW(lx::HKEY_CURRENT_USER, keyPath(sub).c_str(), 0, nullptr,
-                             lx::REG_OPTION_NON_VOLATILE, lx::KEY_ALL_ACCESS, nullptr, &key->h, nullptr) == 0;
+  return lx::RegCreateKeyExW(lx::HKEY_CURRENT_USER, keyPath(sub).c_str(), 0, nullptr, lx::REG_OPTION_NON_VOLATILE,
+                             lx::KEY_ALL_ACCESS, nullptr, &key->h, nullptr) == 0;
 }
 
 // The value into the option when it is there; true when it was.
@@ -66,9 +66,7 @@ bool read(HKEY key, const char16_t* name, std::u16string* option) {
   return true;
 }
 
-void write(HKEY key, const char16_t* name, const std::u16string& value) {
-  lx::writeRegText(key, name, value);
-}
+void write(HKEY key, const char16_t* name, const std::u16string& value) { lx::writeRegText(key, name, value); }
 
 const char16_t* trueFalse(bool on) { return on ? u"True" : u"False"; }
 const char16_t* oneZero(bool on) { return on ? u"1" : u"0"; }
@@ -322,9 +320,8 @@ void CSitecasterApp::SaveLaunchOptions(HKEY options) {
 }
 
 void CSitecasterApp::SaveLinkOptions(HKEY options) {
-  const int32_t style = options_.linkStyle >= kLinkHypertext && options_.linkStyle <= kLinkEmbed
-                            ? options_.linkStyle
-                            : kLinkThumbnail;
+  const int32_t style =
+      options_.linkStyle >= kLinkHypertext && options_.linkStyle <= kLinkEmbed ? options_.linkStyle : kLinkThumbnail;
   write(options, u"Link", kLinkWords[style]);
   if (style == kLinkThumbnail) write(options, u"Thumbnails", options_.thumbnailsText);
 }
@@ -333,9 +330,7 @@ void CSitecasterApp::SaveCaptionOption(HKEY options) {
   write(options, u"Prompt for Captions", oneZero(options_.promptForCaptions));
 }
 
-void CSitecasterApp::SaveBackgroundOption(HKEY options) {
-  write(options, u"Background File", options_.backgroundName);
-}
+void CSitecasterApp::SaveBackgroundOption(HKEY options) { write(options, u"Background File", options_.backgroundName); }
 
 void CSitecasterApp::SavePageOptions(HKEY options) {
   PublishOptions& o = options_;

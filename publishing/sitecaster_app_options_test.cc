@@ -1,6 +1,6 @@
 #include <functional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -85,14 +85,18 @@ TEST_F(Options, StoredWordsAreReadByTheirOwnRules) {
   };
   const Case cases[] = {
       {"Options", "Launch", "Browser", [](auto& o) { return o.launch == kLaunchBrowser; }, "exact launch word"},
-      {"Options", "Launch", "browser", [](auto& o) { return o.launch == kLaunchNone; }, "launch is case-sensitive: left as it was"},
+      {"Options", "Launch", "browser", [](auto& o) { return o.launch == kLaunchNone; },
+       "launch is case-sensitive: left as it was"},
       {"Options", "Launch", "HTML Editor", [](auto& o) { return o.launch == kLaunchEditor; }, "editor"},
       {"Options", "Link", "Hypertext", [](auto& o) { return o.linkStyle == kLinkHypertext; }, "hypertext"},
       {"Options", "Link", "Embed", [](auto& o) { return o.linkStyle == kLinkEmbed; }, "embed"},
-      {"Options", "Link", "thumbnail", [](auto& o) { return o.linkStyle == kLinkThumbnail; }, "any other link word is Thumbnail"},
-      {"Options", "Link", "hypertext", [](auto& o) { return o.linkStyle == kLinkThumbnail; }, "lower-case hypertext is Thumbnail"},
+      {"Options", "Link", "thumbnail", [](auto& o) { return o.linkStyle == kLinkThumbnail; },
+       "any other link word is Thumbnail"},
+      {"Options", "Link", "hypertext", [](auto& o) { return o.linkStyle == kLinkThumbnail; },
+       "lower-case hypertext is Thumbnail"},
       {"Options", "Publishing Method", "FTP", [](auto& o) { return o.method == kMethodFtp; }, "FTP"},
-      {"Options", "Publishing Method", "FTP ", [](auto& o) { return o.method == kMethodOnline; }, "FTP with a blank is the online service"},
+      {"Options", "Publishing Method", "FTP ", [](auto& o) { return o.method == kMethodOnline; },
+       "FTP with a blank is the online service"},
       {"Options", "Publishing Method", "LAN", [](auto& o) { return o.method == kMethodLan; }, "LAN"},
       {"Options", "Prompt for Captions", "0", [](auto& o) { return !o.promptForCaptions; }, "0 is off"},
       {"Options", "Prompt for Captions", "no", [](auto& o) { return o.promptForCaptions; }, "anything else is on"},
@@ -104,14 +108,17 @@ TEST_F(Options, StoredWordsAreReadByTheirOwnRules) {
       {"Options", "Show Options", "TRUE", [](auto& o) { return !o.showOptions; }, "only True is on"},
       {"Options", "Tab used", "FileInfo", [](auto& o) { return o.tab == kTabFileInfo; }, "tab 1"},
       {"Options", "Tab used", "Elsewhere", [](auto& o) { return o.tab == kTabFormat; }, "other tabs are 2"},
-      {"Options", "Thumbnails", "0", [](auto& o) { return o.thumbnailsPerRow == 3 && o.thumbnailsText == u"0"; }, "0 keeps 3, text kept"},
-      {"Options", "Thumbnails", "", [](auto& o) { return o.thumbnailsPerRow == 3 && o.thumbnailsText.empty(); }, "empty keeps 3"},
+      {"Options", "Thumbnails", "0", [](auto& o) { return o.thumbnailsPerRow == 3 && o.thumbnailsText == u"0"; },
+       "0 keeps 3, text kept"},
+      {"Options", "Thumbnails", "", [](auto& o) { return o.thumbnailsPerRow == 3 && o.thumbnailsText.empty(); },
+       "empty keeps 3"},
       {"Options", "Thumbnails", "5", [](auto& o) { return o.thumbnailsPerRow == 5; }, "a number"},
-      {"Options\\FTP", "Anonymous Login", "True", [](auto& o) { return o.anonymousLogin && o.userId == u"Anonymous"; }, "anonymous user"},
+      {"Options\\FTP", "Anonymous Login", "True", [](auto& o) { return o.anonymousLogin && o.userId == u"Anonymous"; },
+       "anonymous user"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScopedRegistry own;  // a registry of this case's own
+    ScopedRegistry own;                    // a registry of this case's own
     seed("Options", "Link", "Thumbnail");  // the key exists
     seed(c.sub, c.name, c.value);
     EXPECT_TRUE(c.holds(load()));
@@ -161,7 +168,7 @@ TEST_F(Options, RoundTripsFollowTheSavingRules) {
   o.launch = kLaunchBrowser;
   o.htmlEditorPath = u"/usr/bin/editor";  // not the editor launch: saved empty
   o.modifyExistingPage = false;
-  o.lanPage = u"/srv/www/old.htm";        // a new page: saved empty
+  o.lanPage = u"/srv/www/old.htm";  // a new page: saved empty
   o.outputFolder = u"/srv/www";
   o.showOptions = false;
   o.tab = kTabFormat;
@@ -283,7 +290,7 @@ TEST_F(Options, WithoutAKeyringNothingIsRememberedAndTheOldScrambleGoesAnyway) {
   EXPECT_FALSE(next.rememberPassword);
   EXPECT_EQ(next.password, u"");
 
-  run_.noKeyring = true;  // no store at all
+  run_.noKeyring = true;          // no store at all
   PublishOptions carried = next;  // the next app replaces the one next belongs to
   carried.rememberPassword = true;
   carried.password = u"secret";
@@ -326,8 +333,8 @@ TEST(PasswordScrambler, OldValuesReadBackWithTheirKey) {
       {u"45   3    9", u"Lantern basket", u"ab"},  // a group cut short is not read
       {u"", u"Lantern basket", u""},
       // The 15th character takes the key's first again: 'L' ^ 'L' = 0 -> "0".
-      {u"0    0    0    0    0    0    0    0    0    0    0    0    0    0    0    ",
-       u"Lantern basket", u"Lantern basketL"},
+      {u"0    0    0    0    0    0    0    0    0    0    0    0    0    0    0    ", u"Lantern basket",
+       u"Lantern basketL"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CSitecasterApp::UnscramblePassword(c.stored, c.key), c.password) << u8(c.stored);

@@ -51,11 +51,11 @@ class Run : public ::testing::Test {
   }
   // A hand-off file in its own folder, listing one picture per name.
   std::string handoff(const std::vector<std::string>& files, const std::string& extra = "") {
-    std::string ini = "[Items]\nTotalItems=1\nTotalPages=" + std::to_string(files.size()) + "\n[Item1]\nFiles=" +
-                      std::to_string(files.size()) + "\nStackTitle=Summer\n";
+    std::string ini = "[Items]\nTotalItems=1\nTotalPages=" + std::to_string(files.size()) +
+                      "\n[Item1]\nFiles=" + std::to_string(files.size()) + "\nStackTitle=Summer\n";
     for (size_t i = 0; i < files.size(); ++i) {
-      std::string path = files[i].find('/') == std::string::npos ? run_->dir().write("handoff/" + files[i], "picture")
-                                                                  : files[i];
+      std::string path =
+          files[i].find('/') == std::string::npos ? run_->dir().write("handoff/" + files[i], "picture") : files[i];
       ini += "Page" + std::to_string(i + 1) + "File=" + path + "\n";
     }
     return run_->dir().write("handoff/list.ini", ini + extra);
@@ -194,7 +194,8 @@ TEST_F(Run, CancellingTheSheetSavesNothingAndPublishesNothing) {
 }
 
 TEST_F(Run, ASheetThatFailsToOpenLetsTheRunGoOnWithoutSaving) {
-  seed({{"Options", "Show Options", "True"}, {"Options", "Prompt for Captions", "0"},
+  seed({{"Options", "Show Options", "True"},
+        {"Options", "Prompt for Captions", "0"},
         {"Options\\LAN", "Web Server Folder", outputFolder()}});
   std::string list = handoff({"a.jpg"});
   run_->ui.answerDialog(kTemplateOptionsSheet, -1);
@@ -259,7 +260,7 @@ TEST_F(Run, ADocumentAsksForTheTitleAndPublishesLinksInsteadOfThumbnails) {
   EXPECT_EQ(run_->ui.dialogsShown(), (std::vector<int32_t>{kTemplateTitleDialog, kTemplateGenerateDialog}));
   EXPECT_EQ(seenStyle_, kLinkHypertext);
   EXPECT_EQ(seenTitle_, "Travel notes");
-  EXPECT_FALSE(app_->Options().promptForCaptions);  // no captions in this run
+  EXPECT_FALSE(app_->Options().promptForCaptions);    // no captions in this run
   EXPECT_EQ(stored("Options", "Link"), "Thumbnail");  // for this run only
 }
 
@@ -298,8 +299,7 @@ TEST_F(Run, PicturesAskForCaptionsAndAFailedGenerationLaunchesNothing) {
 
 TEST_F(Run, APageToModifyThatIsMissingStopsThePublicationAndTheListIsStillCleanedUp) {
   seedLan();
-  seed({{"Options", "New Web Page", "False"},
-        {"Options\\LAN", "Web Server Page", outputFolder() + "/gone.htm"}});
+  seed({{"Options", "New Web Page", "False"}, {"Options\\LAN", "Web Server Page", outputFolder() + "/gone.htm"}});
   std::string list = handoff({"a.jpg", "b.jpg"});
   start(list);
   ASSERT_EQ(boxIds(), std::vector<uint32_t>{kTextPageToModifyMissing});
@@ -329,9 +329,9 @@ TEST_F(Run, CleanUpDeletesOnlyWhatLiesInTheHandoffFilesOwnFolder) {
   start(list);
   EXPECT_FALSE(exists(list));
   EXPECT_FALSE(exists(local));
-  EXPECT_FALSE(exists(link));            // the link itself goes
+  EXPECT_FALSE(exists(link));                                // the link itself goes
   EXPECT_FALSE(exists(run_->dir().file("handoff/a2.jpg")));  // its folder resolves to the same
-  EXPECT_EQ(lxtest::readFile(target), "mine too");  // never what it points at
+  EXPECT_EQ(lxtest::readFile(target), "mine too");           // never what it points at
   EXPECT_EQ(lxtest::readFile(outside), "mine");
   EXPECT_EQ(lxtest::readFile(inSub), "deeper");
 }
@@ -372,8 +372,10 @@ TEST_F(Run, UploadCleanUpDeletesOnlyWhatTheRunMadeAndSparesThePageToModify) {
 }
 
 TEST_F(Run, AFailedUploadStillDeletesTheFilesItWouldHaveSent) {
-  seed({{"Options", "Show Options", "False"}, {"Options", "Prompt for Captions", "0"},
-        {"Options", "Publishing Method", "FTP"}, {"Options\\FTP", "Image Folder", outputFolder()},
+  seed({{"Options", "Show Options", "False"},
+        {"Options", "Prompt for Captions", "0"},
+        {"Options", "Publishing Method", "FTP"},
+        {"Options\\FTP", "Image Folder", outputFolder()},
         {"Options", "Launch", "Browser"}});
   answerGeneration();
   run_->ui.answerDialog(kTemplateUploadDialog, ui::kIdCancel);
@@ -458,8 +460,8 @@ TEST_F(Run, TheFirstRunCopiesTheShippedBackgroundsOnceAndWritesItsValues) {
   EXPECT_EQ(stored("Options\\AOL", "AOL Site"), "members.test.invalid");
   EXPECT_EQ(stored("Previews", "Path"), programFolder() + "/Sitecaster/Previews");
   EXPECT_EQ(stored("Previews", "Hyperlink"), "hyperlnk.bmp");
-  for (const char* name : {"embed.bmp", "hyperlnk.bmp", "thumb.bmp", "index.gif", "but-next.gif", "but-prev.gif",
-                           "but-blank.gif"})
+  for (const char* name :
+       {"embed.bmp", "hyperlnk.bmp", "thumb.bmp", "index.gif", "but-next.gif", "but-prev.gif", "but-blank.gif"})
     EXPECT_TRUE(exists(programFolder() + "/Sitecaster/Previews/" + name)) << name;
 
   // The next run finds the key and copies nothing again.

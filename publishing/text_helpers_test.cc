@@ -14,9 +14,9 @@ TEST(TextHelpers, PiecesOfPathsAndNames) {
   };
   const Case cases[] = {
       {u"/web/pics/My.Trip.jpg", u"My.Trip.jpg", u"/web/pics/", u"jpg", u"/web/pics/My.Trip"},
-      {u"plain", u"plain", u"", u"", u"plain"},           // no separator, no dot
-      {u"name.", u"name.", u"", u"", u"name"},             // ends in its dot
-      {u".hidden", u".hidden", u"", u"hidden", u""},       // begins with its only dot
+      {u"plain", u"plain", u"", u"", u"plain"},       // no separator, no dot
+      {u"name.", u"name.", u"", u"", u"name"},        // ends in its dot
+      {u".hidden", u".hidden", u"", u"hidden", u""},  // begins with its only dot
       {u"/folder/", u"", u"/folder/", u"", u"/folder/"},
       {u"", u"", u"", u"", u""},
   };
@@ -50,8 +50,8 @@ TEST(TextHelpers, WebSafeNames) {
       {u"(())", true, u"A"},
       {u"", false, u"A"},
       {u"\\/:*?\"<>|#%. ()',!~@$^&(){}[];", false, u"A"},  // every unsafe character
-      {u"a-b_c+d=e", false, u"a-b_c+d=e"},                  // not in the set
-      {u"Stra\u00dfe", true, u"Stra\u00dfe"},               // short already, letters kept
+      {u"a-b_c+d=e", false, u"a-b_c+d=e"},                 // not in the set
+      {u"Stra\u00dfe", true, u"Stra\u00dfe"},              // short already, letters kept
       {u"abcdefgh", true, u"abcdefgh"},
       {u"abcdefghi", true, u"abcdefgh"},
   };
@@ -63,9 +63,15 @@ TEST(TextHelpers, WebSafeNames) {
 
 TEST(TextHelpers, NameSuffixesCountUpInTheirOwnWidth) {
   const std::pair<std::u16string, std::u16string> cases[] = {
-      {u"Doc_01", u"Doc_02"}, {u"Doc_09", u"Doc_10"}, {u"Doc_99", u"Doc_100"},
-      {u"Doc", u"Doc_01"},    {u"007", u"008"},       {u"999", u"1000"},
-      {u"", u"_01"},          {u"a0099", u"a0100"},   {u"x_Dir", u"x_Dir_01"},
+      {u"Doc_01", u"Doc_02"},
+      {u"Doc_09", u"Doc_10"},
+      {u"Doc_99", u"Doc_100"},
+      {u"Doc", u"Doc_01"},
+      {u"007", u"008"},
+      {u"999", u"1000"},
+      {u"", u"_01"},
+      {u"a0099", u"a0100"},
+      {u"x_Dir", u"x_Dir_01"},
       // Longer than any integer: counted digit by digit.
       {u"n99999999999999999999", u"n100000000000000000000"},
   };

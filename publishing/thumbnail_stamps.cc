@@ -14,8 +14,8 @@ int32_t toPixels(double value) {
   return static_cast<int32_t>(value);
 }
 
-void saveStamp(ImagingKit& kit, const std::string& source, const std::string& target, int32_t width,
-               int32_t height, PictureFormat format) {
+void saveStamp(ImagingKit& kit, const std::string& source, const std::string& target, int32_t width, int32_t height,
+               PictureFormat format) {
   std::unique_ptr<KitPicture> stamp = MakeStampBitmap(kit, source, width, height);
   if (stamp && kit.Save(*stamp, target, format)) return;
   unlink(target.c_str());  // nothing half-written stays
@@ -54,8 +54,7 @@ StampSize PageStampSize(int32_t width, int32_t height, int32_t dpi, int32_t pict
           std::max(1, toPixels(std::trunc(h * kStampBound / longer)))};
 }
 
-std::unique_ptr<KitPicture> MakeStampBitmap(ImagingKit& kit, const std::string& source, int32_t width,
-                                            int32_t height) {
+std::unique_ptr<KitPicture> MakeStampBitmap(ImagingKit& kit, const std::string& source, int32_t width, int32_t height) {
   PictureInfo info;
   if (!kit.FileInfo(source, &info)) return nullptr;
   const StampSize size = BoundStampSize(width, height);

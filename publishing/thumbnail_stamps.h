@@ -26,8 +26,7 @@ StampSize BoundStampSize(double width, double height);
 StampSize PageStampSize(int32_t width, int32_t height, int32_t dpi, int32_t pictureWidth, int32_t pictureHeight);
 
 // The source loaded and reduced to the bounded size; null on failure.
-std::unique_ptr<KitPicture> MakeStampBitmap(ImagingKit& kit, const std::string& source, int32_t width,
-                                            int32_t height);
+std::unique_ptr<KitPicture> MakeStampBitmap(ImagingKit& kit, const std::string& source, int32_t width, int32_t height);
 
 void SaveJpegStamp(const std::string& source, const std::string& target, int32_t width, int32_t height,
                    ImagingKit& kit = DefaultImagingKit());

@@ -22,8 +22,8 @@ TEST(ThumbnailStamps, TheLongerSideIsBoundedTo255KeepingTheProportions) {
     int32_t expectWidth, expectHeight;
   };
   const Case cases[] = {
-      {400, 300, 255, 191}, {300, 400, 191, 255}, {255, 255, 255, 255}, {100, 50, 100, 50},
-      {1000, 1000, 255, 255}, {256, 1, 255, 0},   {1e12, 5e11, 255, 127},
+      {400, 300, 255, 191},   {300, 400, 191, 255}, {255, 255, 255, 255},   {100, 50, 100, 50},
+      {1000, 1000, 255, 255}, {256, 1, 255, 0},     {1e12, 5e11, 255, 127},
   };
   for (const Case& c : cases) {
     StampSize s = BoundStampSize(c.width, c.height);
@@ -39,7 +39,7 @@ TEST(ThumbnailStamps, APageTakes15PixelsPerInchAndWithoutADpiItsUpperBound) {
   };
   const Case cases[] = {
       {1700, 2200, 200, 0, 0, 1700 * 15 / 200, 2200 * 15 / 200},  // 127 x 165
-      {400, 300, 0, 0, 0, 255, 191},                               // the page's proportions
+      {400, 300, 0, 0, 0, 255, 191},                              // the page's proportions
       {400, 300, -72, 0, 0, 255, 191},
       {0, 0, 0, 100, 200, 127, 255},  // no page size: the picture's
       {0, 0, 0, 0, 0, 255, 255},

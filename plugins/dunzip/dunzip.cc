@@ -21,10 +21,10 @@ constexpr size_t kCopyBuffer = 65536;
 
 struct BlockState {
   zip_t* archive = nullptr;
-  std::string path;         // the archive's path as opened
-  zip_int64_t count = 0;    // its items
-  zip_int64_t cursor = 0;   // the next item a search looks at
-  bool busy = false;        // an operation runs on the block
+  std::string path;        // the archive's path as opened
+  zip_int64_t count = 0;   // its items
+  zip_int64_t cursor = 0;  // the next item a search looks at
+  bool busy = false;       // an operation runs on the block
 };
 
 char foldChar(char c) {
@@ -213,8 +213,7 @@ int32_t extract(DunzipCommand* c, BlockState* s) {
 
   char output[DUNZIP_OUTPUT_NAME_SIZE];
   std::snprintf(output, sizeof output, "%s/%s", c->destination ? c->destination : ".", st.name ? st.name : "");
-  if (c->rename(output, c->renameData) != 0 || output[0] == 0 ||
-      std::memchr(output, 0, sizeof output) == nullptr)
+  if (c->rename(output, c->renameData) != 0 || output[0] == 0 || std::memchr(output, 0, sizeof output) == nullptr)
     return report(c, DUNZIP_CREATE_OUTPUT, index, "The rename callback named no output");
 
   const uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
@@ -276,16 +275,13 @@ int32_t run(DunzipCommand* c, BlockState* s) {
       s->cursor = 0;
       if (s->count < 1) return DUNZIP_NOTHING_TO_DO;
       return fillItem(c, s, 0);
-    case DUNZIP_FIND_NEXT:
-      return findNext(c, s);
+    case DUNZIP_FIND_NEXT: return findNext(c, s);
     case DUNZIP_ITEM:
       if (c->index < 0 || c->index >= s->count)
         return report(c, DUNZIP_INDEX_OUT_OF_BOUNDS, c->index, "Index out of bounds");
       return fillItem(c, s, c->index);
-    case DUNZIP_EXTRACT:
-      return extract(c, s);
-    default:
-      return report(c, DUNZIP_BAD_COMMAND, -1, "Unknown function");
+    case DUNZIP_EXTRACT: return extract(c, s);
+    default: return report(c, DUNZIP_BAD_COMMAND, -1, "Unknown function");
   }
 }
 

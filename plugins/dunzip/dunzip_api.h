@@ -29,31 +29,31 @@ extern "C" {
 
 /* Operations (DunzipCommand.function). */
 enum {
-  DUNZIP_COUNT = 1,      /* item count into itemCount; a search starts again at the first item */
-  DUNZIP_FIRST = 2,      /* the first item's record */
-  DUNZIP_FIND_NEXT = 4,  /* the next item whose name matches pattern */
-  DUNZIP_ITEM = 7,       /* the record of item index */
-  DUNZIP_EXTRACT = 8,    /* item index into the file the rename callback names */
-  DUNZIP_RELEASE = 20    /* closes the archive held in the block and frees the block's state */
+  DUNZIP_COUNT = 1,     /* item count into itemCount; a search starts again at the first item */
+  DUNZIP_FIRST = 2,     /* the first item's record */
+  DUNZIP_FIND_NEXT = 4, /* the next item whose name matches pattern */
+  DUNZIP_ITEM = 7,      /* the record of item index */
+  DUNZIP_EXTRACT = 8,   /* item index into the file the rename callback names */
+  DUNZIP_RELEASE = 20   /* closes the archive held in the block and frees the block's state */
 };
 
 /* Results. */
 enum {
   DUNZIP_OK = 0,
-  DUNZIP_UNEXPECTED_END = 2,      /* the archive ends before its directory */
+  DUNZIP_UNEXPECTED_END = 2, /* the archive ends before its directory */
   DUNZIP_STRUCTURE_INVALID = 3,
   DUNZIP_OUT_OF_MEMORY = 4,
   DUNZIP_ZIP_NOT_FOUND = 9,
-  DUNZIP_NOTHING_TO_DO = 11,      /* no item (more) to give */
+  DUNZIP_NOTHING_TO_DO = 11, /* no item (more) to give */
   DUNZIP_INDEX_OUT_OF_BOUNDS = 25,
-  DUNZIP_CREATE_OUTPUT = 28,      /* no output name, or the output file cannot be made */
+  DUNZIP_CREATE_OUTPUT = 28, /* no output name, or the output file cannot be made */
   DUNZIP_OPEN_ARCHIVE = 29,
   DUNZIP_BAD_CRC = 39,
   DUNZIP_ENCRYPTED = 41,
   DUNZIP_UNKNOWN_METHOD = 42,
-  DUNZIP_BUSY = 45,               /* the block is in an operation already */
+  DUNZIP_BUSY = 45, /* the block is in an operation already */
   DUNZIP_BAD_COMMAND = 47,
-  DUNZIP_DISK_FULL = 50           /* the output would pass outputLimit or the free space */
+  DUNZIP_DISK_FULL = 50 /* the output would pass outputLimit or the free space */
 };
 
 /* DunzipItem.attributes */
@@ -86,35 +86,35 @@ typedef int32_t (*DunzipMessageFn)(int32_t code, int32_t itemIndex, const char* 
 typedef int32_t (*DunzipRenameFn)(char* name, void* data);
 
 typedef struct DunzipCommand {
-  int32_t structSize;          /*   0 sizeof(DunzipCommand) */
-  int32_t function;            /*   4 DUNZIP_COUNT ... */
-  const char* zipFile;         /*   8 the archive's path */
-  DunzipItem* item;            /*  12 receives the item record; may be null */
-  const char* pattern;         /*  16 DUNZIP_FIND_NEXT: * and ? match any text and any one
-                                      character, case and the two slashes alike; a pattern
-                                      in double quotes is the name itself */
-  int32_t index;               /*  20 DUNZIP_ITEM, DUNZIP_EXTRACT */
-  const char* destination;     /*  24 DUNZIP_EXTRACT: the folder written into */
-  int32_t flags28;             /*  28 0 for an extraction; not read */
-  int32_t flags32;             /*  32 the same */
-  int32_t overwrite;           /*  36 1: an existing output file is replaced; 0: refused */
-  int32_t flags40;             /*  40 1; not read */
-  int32_t reserved44;          /*  44 */
-  int32_t extracting;          /*  48 1 for an extraction; not read */
-  int32_t flags52;             /*  52 0 for the first item and an extraction; not read */
-  int32_t searching;           /*  56 1 for a search; not read */
-  int64_t outputLimit;         /*  60 the most one extraction writes; 0: no limit */
-  uint8_t reserved68[8];       /*  68 */
-  int32_t itemCount;           /*  76 DUNZIP_COUNT's answer */
-  int32_t reserved80;          /*  80 */
-  int32_t flags84;             /*  84 0; not read */
-  uint8_t reserved88[12];      /*  88 */
-  DunzipMessageFn message;     /* 100 may be null */
-  uint8_t reserved104[14];     /* 104 */
-  DunzipRenameFn rename;       /* 118 required by DUNZIP_EXTRACT */
-  void* renameData;            /* 122 handed to rename */
-  void* state;                 /* 126 the module's, null at first */
-  uint8_t reserved130[12];     /* 130 */
+  int32_t structSize;      /*   0 sizeof(DunzipCommand) */
+  int32_t function;        /*   4 DUNZIP_COUNT ... */
+  const char* zipFile;     /*   8 the archive's path */
+  DunzipItem* item;        /*  12 receives the item record; may be null */
+  const char* pattern;     /*  16 DUNZIP_FIND_NEXT: * and ? match any text and any one
+                                  character, case and the two slashes alike; a pattern
+                                  in double quotes is the name itself */
+  int32_t index;           /*  20 DUNZIP_ITEM, DUNZIP_EXTRACT */
+  const char* destination; /*  24 DUNZIP_EXTRACT: the folder written into */
+  int32_t flags28;         /*  28 0 for an extraction; not read */
+  int32_t flags32;         /*  32 the same */
+  int32_t overwrite;       /*  36 1: an existing output file is replaced; 0: refused */
+  int32_t flags40;         /*  40 1; not read */
+  int32_t reserved44;      /*  44 */
+  int32_t extracting;      /*  48 1 for an extraction; not read */
+  int32_t flags52;         /*  52 0 for the first item and an extraction; not read */
+  int32_t searching;       /*  56 1 for a search; not read */
+  int64_t outputLimit;     /*  60 the most one extraction writes; 0: no limit */
+  uint8_t reserved68[8];   /*  68 */
+  int32_t itemCount;       /*  76 DUNZIP_COUNT's answer */
+  int32_t reserved80;      /*  80 */
+  int32_t flags84;         /*  84 0; not read */
+  uint8_t reserved88[12];  /*  88 */
+  DunzipMessageFn message; /* 100 may be null */
+  uint8_t reserved104[14]; /* 104 */
+  DunzipRenameFn rename;   /* 118 required by DUNZIP_EXTRACT */
+  void* renameData;        /* 122 handed to rename */
+  void* state;             /* 126 the module's, null at first */
+  uint8_t reserved130[12]; /* 130 */
 } DunzipCommand;
 
 #pragma pack(pop)

@@ -204,7 +204,8 @@ TEST_F(DunzipModule, DamagedOrMissingArchivesAndBadCommands) {
   struct Case {
     std::string path;
     int32_t code;
-  } cases[] = {{cut, DUNZIP_UNEXPECTED_END}, {text, DUNZIP_UNEXPECTED_END}, {dir_.file("none.zip"), DUNZIP_ZIP_NOT_FOUND}};
+  } cases[] = {
+      {cut, DUNZIP_UNEXPECTED_END}, {text, DUNZIP_UNEXPECTED_END}, {dir_.file("none.zip"), DUNZIP_ZIP_NOT_FOUND}};
   for (const Case& c : cases) {
     Block b(c.path);
     static std::vector<int32_t> reported;
@@ -279,7 +280,8 @@ TEST_F(DunzipModule, BlocksOnThreadsRunAtOnce) {
   for (int t = 0; t < kThreads; ++t) {
     texts.push_back(std::string(30000 + t * 1000, static_cast<char>('a' + t)) + "\n");
     dir_.write("t" + std::to_string(t) + ".txt", texts.back());
-    archives.push_back(zip("t" + std::to_string(t) + ".zip", "t" + std::to_string(t) + ".zip t" + std::to_string(t) + ".txt"));
+    archives.push_back(
+        zip("t" + std::to_string(t) + ".zip", "t" + std::to_string(t) + ".zip t" + std::to_string(t) + ".txt"));
   }
   std::vector<int> good(kThreads, 0);
   std::vector<std::thread> threads;

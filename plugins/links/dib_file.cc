@@ -94,9 +94,7 @@ size_t DibRowBytes(const uint8_t* dib) {
   return static_cast<size_t>((bitCount(dib) * width * planes + 31) / 32 * 4);
 }
 
-const uint8_t* DibBitsOf(const uint8_t* dib) {
-  return dib + DibHeaderSize(dib) + DibColorTableBytes(dib);
-}
+const uint8_t* DibBitsOf(const uint8_t* dib) { return dib + DibHeaderSize(dib) + DibColorTableBytes(dib); }
 
 lx::HGLOBAL LoadDibFile(const char16_t* path) {
   if (!path || !*path) return nullptr;

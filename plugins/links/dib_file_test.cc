@@ -17,8 +17,8 @@ using lxtest::DibSpec;
 const uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kGrey = 0x808080;
 
 std::string eightBitDib(bool core) {
-  DibSpec s{.width = 3, .height = 2, .bits = 8, .core = core, .usedColours = core ? 0u : 3u,
-            .colours = {kRed, kBlue, kGrey}};
+  DibSpec s{
+      .width = 3, .height = 2, .bits = 8, .core = core, .usedColours = core ? 0u : 3u, .colours = {kRed, kBlue, kGrey}};
   if (core) s.colours.resize(256, 0);
   return lxtest::makeDib(s, {std::string("\x00\x01\x02", 3), std::string("\x02\x02\x00", 3)});
 }

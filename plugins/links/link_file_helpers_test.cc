@@ -17,9 +17,8 @@ TEST(LinkFileHelpers, DigitsAndTheirValue) {
     const char16_t* text;
     bool digits;
     int32_t value;
-  } cases[] = {{u"", true, 0},          {u"0", true, 0},         {u"104", true, 104},
-               {u"007", true, 7},       {u"12a", false, 0},      {u"-5", false, 0},
-               {u" 5", false, 0},       {u"2147483647", true, 2147483647},
+  } cases[] = {{u"", true, 0},           {u"0", true, 0},       {u"104", true, 104}, {u"007", true, 7},
+               {u"12a", false, 0},       {u"-5", false, 0},     {u" 5", false, 0},   {u"2147483647", true, 2147483647},
                {u"2147483648", true, 0}, {u"\u0663", false, 0}, {nullptr, true, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text ? lx::utf16ToUtf8(c.text) : "null");

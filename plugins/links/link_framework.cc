@@ -28,9 +28,7 @@ LinkState& state() {
 constexpr uint32_t kBoxStyle = lx::MB_TASKMODAL | lx::MB_ICONERROR;
 constexpr int32_t kProfileUnits = 250;
 
-std::u16string vendorKey(const char16_t* root, const char16_t* rest) {
-  return std::u16string(root) + u"\\" + rest;
-}
+std::u16string vendorKey(const char16_t* root, const char16_t* rest) { return std::u16string(root) + u"\\" + rest; }
 
 // The manager's (or the probe library's) path: only an absolute folder and a
 // bare file name make one, so nothing else decides what gets loaded.
@@ -64,14 +62,11 @@ std::string managerPath() {
   void* probeLibrary = probe.empty() ? nullptr : lx::openLibrary(probe.c_str(), nullptr);
   if (probeLibrary) {
     lx::closeLibrary(probeLibrary);
-    name = ReadRegString(lx::HKEY_CURRENT_USER, vendorKey(kCurrentVendorRoot, dllName),
-                         u"VexLink32DllName", u"");
+    name = ReadRegString(lx::HKEY_CURRENT_USER, vendorKey(kCurrentVendorRoot, dllName), u"VexLink32DllName", u"");
   } else {
-    folder = ReadRegString(lx::HKEY_LOCAL_MACHINE, vendorKey(kLegacyVendorRoot, kDirectoriesKey),
-                           u"VexUtilities", u"");
+    folder = ReadRegString(lx::HKEY_LOCAL_MACHINE, vendorKey(kLegacyVendorRoot, kDirectoriesKey), u"VexUtilities", u"");
     if (folder.empty()) folder = legacyOptionsFolder();
-    name = ReadRegString(lx::HKEY_CURRENT_USER, vendorKey(kLegacyVendorRoot, dllName),
-                         u"VexLink32DllName", u"");
+    name = ReadRegString(lx::HKEY_CURRENT_USER, vendorKey(kLegacyVendorRoot, dllName), u"VexLink32DllName", u"");
   }
   return libraryInFolder(folder, name);
 }
@@ -106,8 +101,7 @@ void unbind() {
 }
 
 void showLoadFailure() {
-  lx::showMessageBox("Link module " + LinkModuleFileName() +
-                         " cannot locate or load Quillmark module VEXLINK3.DLL",
+  lx::showMessageBox("Link module " + LinkModuleFileName() + " cannot locate or load Quillmark module VEXLINK3.DLL",
                      "Quillmark application link load failure", kBoxStyle);
 }
 
@@ -122,13 +116,10 @@ intptr_t forward(A... args) {
 }  // namespace
 
 std::u16string HostUtilitiesFolder() {
-  return ReadRegString(lx::HKEY_LOCAL_MACHINE, vendorKey(kCurrentVendorRoot, kDirectoriesKey),
-                       u"VexUtilities", u"");
+  return ReadRegString(lx::HKEY_LOCAL_MACHINE, vendorKey(kCurrentVendorRoot, kDirectoriesKey), u"VexUtilities", u"");
 }
 
-lx::HINSTANCE LinkModuleInstance() {
-  return lx::moduleInstanceOf(reinterpret_cast<const void*>(&QMXLINK_Initialize));
-}
+lx::HINSTANCE LinkModuleInstance() { return lx::moduleInstanceOf(reinterpret_cast<const void*>(&QMXLINK_Initialize)); }
 
 std::string LinkModuleFileName() {
   std::string path;
@@ -149,18 +140,15 @@ int32_t QMXLINK_Initialize() {
   auto gate = reinterpret_cast<LinkGateFn>(lx::librarySymbol(manager, "VexLink_Entry_Gate"));
   int32_t result = 2;
   if (gate) {
-    LinkThunkBlock thunks = {kThunkVersion, static_cast<int32_t>(sizeof(LinkThunkBlock)),
-                             {reinterpret_cast<void*>(&ForwardHostCall1),
-                              reinterpret_cast<void*>(&ForwardHostCall2),
-                              reinterpret_cast<void*>(&ForwardHostCall3),
-                              reinterpret_cast<void*>(&ForwardHostCall4),
-                              reinterpret_cast<void*>(&ForwardHostCall5),
-                              reinterpret_cast<void*>(&ForwardHostCall6),
-                              reinterpret_cast<void*>(&ForwardHostCall7),
-                              reinterpret_cast<void*>(&ForwardHostCall8),
+    LinkThunkBlock thunks = {kThunkVersion,
+                             static_cast<int32_t>(sizeof(LinkThunkBlock)),
+                             {reinterpret_cast<void*>(&ForwardHostCall1), reinterpret_cast<void*>(&ForwardHostCall2),
+                              reinterpret_cast<void*>(&ForwardHostCall3), reinterpret_cast<void*>(&ForwardHostCall4),
+                              reinterpret_cast<void*>(&ForwardHostCall5), reinterpret_cast<void*>(&ForwardHostCall6),
+                              reinterpret_cast<void*>(&ForwardHostCall7), reinterpret_cast<void*>(&ForwardHostCall8),
                               reinterpret_cast<void*>(&ForwardHostCall9)}};
-    LinkRegistration registration = {kLinkVersion, static_cast<int32_t>(sizeof(LinkRegistration)),
-                                     &thunks, 0, LinkModuleCallbacks()};
+    LinkRegistration registration = {kLinkVersion, static_cast<int32_t>(sizeof(LinkRegistration)), &thunks, 0,
+                                     LinkModuleCallbacks()};
     LinkServiceTable* reply = nullptr;
     intptr_t link = 0;
     result = gate(LinkModuleInstance(), &registration, &reply, &link);
@@ -201,8 +189,7 @@ int32_t QMXLINK_GetCaps(intptr_t a, intptr_t b, intptr_t c) {
   return s.bound && s.table.getCaps ? s.table.getCaps(s.link, a, b, c) : 2;
 }
 
-int32_t QMXLINK_Send(intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e, intptr_t f,
-                     intptr_t g) {
+int32_t QMXLINK_Send(intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e, intptr_t f, intptr_t g) {
   const LinkState& s = state();
   return s.bound && s.table.send ? s.table.send(s.link, a, b, c, d, e, f, g) : 2;
 }
@@ -218,9 +205,7 @@ int32_t QMXLINK_Setup(intptr_t a, intptr_t b) {
 }
 
 intptr_t ForwardHostCall1(intptr_t a) { return forward<1>(a); }
-intptr_t ForwardHostCall2(intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
-  return forward<2>(a, b, c, d);
-}
+intptr_t ForwardHostCall2(intptr_t a, intptr_t b, intptr_t c, intptr_t d) { return forward<2>(a, b, c, d); }
 intptr_t ForwardHostCall3(intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e) {
   return forward<3>(a, b, c, d, e);
 }
@@ -229,7 +214,6 @@ intptr_t ForwardHostCall5(intptr_t a, intptr_t b) { return forward<5>(a, b); }
 intptr_t ForwardHostCall6(intptr_t a, intptr_t b) { return forward<6>(a, b); }
 intptr_t ForwardHostCall7(intptr_t a, intptr_t b) { return forward<7>(a, b); }
 intptr_t ForwardHostCall8(intptr_t a, intptr_t b) { return forward<8>(a, b); }
-intptr_t ForwardHostCall9(intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e, intptr_t f,
-                          intptr_t g) {
+intptr_t ForwardHostCall9(intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e, intptr_t f, intptr_t g) {
   return forward<9>(a, b, c, d, e, f, g);
 }

@@ -24,8 +24,7 @@ LINK_EXPORT int32_t QMXLINK_Initialize();
 // detach's answer; 0 while unbound.
 LINK_EXPORT int32_t QMXLINK_Uninitialize();
 LINK_EXPORT int32_t QMXLINK_GetCaps(intptr_t a, intptr_t b, intptr_t c);
-LINK_EXPORT int32_t QMXLINK_Send(intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e,
-                                 intptr_t f, intptr_t g);
+LINK_EXPORT int32_t QMXLINK_Send(intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e, intptr_t f, intptr_t g);
 LINK_EXPORT int32_t QMXLINK_Get(intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e);
 LINK_EXPORT int32_t QMXLINK_Setup(intptr_t a, intptr_t b);
 
@@ -44,8 +43,7 @@ intptr_t ForwardHostCall5(intptr_t a, intptr_t b);
 intptr_t ForwardHostCall6(intptr_t a, intptr_t b);
 intptr_t ForwardHostCall7(intptr_t a, intptr_t b);
 intptr_t ForwardHostCall8(intptr_t a, intptr_t b);
-intptr_t ForwardHostCall9(intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e, intptr_t f,
-                          intptr_t g);
+intptr_t ForwardHostCall9(intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e, intptr_t f, intptr_t g);
 
 // The host's utilities folder of the current layout (HKEY_LOCAL_MACHINE
 // "Software\Halvorn\Quillmark\Directories" "VexUtilities"); empty when unset.

@@ -45,12 +45,11 @@ TEST_F(LinkFramework, RegistersTheModuleCallbacksAndForwardersThroughTheGate) {
   const LinkThunkBlock& t = manager.thunks();
   EXPECT_EQ(t.version, 1);
   EXPECT_EQ(t.size, static_cast<int32_t>(sizeof(LinkThunkBlock)));
-  const void* forwarders[] = {
-      reinterpret_cast<void*>(&ForwardHostCall1), reinterpret_cast<void*>(&ForwardHostCall2),
-      reinterpret_cast<void*>(&ForwardHostCall3), reinterpret_cast<void*>(&ForwardHostCall4),
-      reinterpret_cast<void*>(&ForwardHostCall5), reinterpret_cast<void*>(&ForwardHostCall6),
-      reinterpret_cast<void*>(&ForwardHostCall7), reinterpret_cast<void*>(&ForwardHostCall8),
-      reinterpret_cast<void*>(&ForwardHostCall9)};
+  const void* forwarders[] = {reinterpret_cast<void*>(&ForwardHostCall1), reinterpret_cast<void*>(&ForwardHostCall2),
+                              reinterpret_cast<void*>(&ForwardHostCall3), reinterpret_cast<void*>(&ForwardHostCall4),
+                              reinterpret_cast<void*>(&ForwardHostCall5), reinterpret_cast<void*>(&ForwardHostCall6),
+                              reinterpret_cast<void*>(&ForwardHostCall7), reinterpret_cast<void*>(&ForwardHostCall8),
+                              reinterpret_cast<void*>(&ForwardHostCall9)};
   for (int k = 0; k < 9; ++k) EXPECT_EQ(t.forwarders[k], forwarders[k]) << "forwarder " << k + 1;
 
   ASSERT_NE(LinkModuleInstance(), nullptr);
@@ -104,7 +103,14 @@ TEST_F(LinkFramework, AStubCallsTheServiceBetweenEnterAndLeave) {
     std::vector<intptr_t> args;
     int32_t enter, leave;
   } cases[] = {
-      {536, [] { ServiceStubFor<536>()(); return intptr_t{0}; }, {}, kFakeEnter, kFakeLeave},
+      {536,
+       [] {
+         ServiceStubFor<536>()();
+         return intptr_t{0};
+       },
+       {},
+       kFakeEnter,
+       kFakeLeave},
       {296, [] { return ServiceStubFor<296>()(1, 2, 3, 4, 5); }, {1, 2, 3, 4, 5}, kFakeEnter, kFakeLeave},
       {60, [] { return intptr_t{HostCheckVersion(0x5000)}; }, {0x5000}, kFakeEnter, kFakeLeave},
       {352, [] { return ServiceStubFor<352>()(8, 9); }, {8, 9}, kFakeEnter2, kFakeLeave2},
@@ -162,10 +168,8 @@ TEST_F(LinkFramework, RefusalsOfTheGateTableAndAttach) {
     int32_t result;
     bool box, attached, detached;
   } cases[] = {
-      {"gate refuses", 5, 540, 0, 5, false, false, false},
-      {"gate fails with 2", 2, 540, 0, 2, true, false, false},
-      {"table too short", 0, 227, 0, 2, true, false, false},
-      {"attach answers 2", 0, 540, 2, 2, true, true, true},
+      {"gate refuses", 5, 540, 0, 5, false, false, false},   {"gate fails with 2", 2, 540, 0, 2, true, false, false},
+      {"table too short", 0, 227, 0, 2, true, false, false}, {"attach answers 2", 0, 540, 2, 2, true, true, true},
       {"attach answers 3", 0, 540, 3, 3, false, true, true},
   };
   for (const Case& c : cases) {
@@ -254,13 +258,14 @@ TEST_F(LinkFramework, FindsTheManagerThroughTheCurrentOrTheLegacyLayout) {
          legacyNameIs(reg, "VEXLINK3.DLL");
        },
        0},
-      {"legacy options file", [&](auto& reg) { optionsFile(reg, elsewhere.file("opts.ini"), elsewhere.file("opts.ini")); }, 0},
+      {"legacy options file",
+       [&](auto& reg) { optionsFile(reg, elsewhere.file("opts.ini"), elsewhere.file("opts.ini")); }, 0},
       {"legacy options file beside WIN.INI",
        [&](auto& reg) { optionsFile(reg, "opts.ini", reg.folder() + "/opts.ini"); }, 0},
       {"current layout with only a legacy name",
        [&](auto& reg) {
-         ASSERT_EQ(reg.seedText(RegistryRoot::LocalMachine, "Software\\Halvorn\\Quillmark\\Directories",
-                                "VexUtilities", linksDir()),
+         ASSERT_EQ(reg.seedText(RegistryRoot::LocalMachine, "Software\\Halvorn\\Quillmark\\Directories", "VexUtilities",
+                                linksDir()),
                    0);
          legacyNameIs(reg, "VEXLINK3.DLL");
        },

@@ -28,14 +28,13 @@ std::set<std::string> exportsOf(const std::string& library) {
 }
 
 TEST(LinkLibraries, EachExportsItsInterfaceOnly) {
-  const std::set<std::string> link = {"QMXLINK_CheckPresence", "QMXLINK_Initialize",
-                                      "QMXLINK_Uninitialize",  "QMXLINK_GetCaps",
-                                      "QMXLINK_Send",          "QMXLINK_Get",
+  const std::set<std::string> link = {"QMXLINK_CheckPresence", "QMXLINK_Initialize", "QMXLINK_Uninitialize",
+                                      "QMXLINK_GetCaps",       "QMXLINK_Send",       "QMXLINK_Get",
                                       "QMXLINK_Setup"};
-  const std::set<std::string> ocr = {
-      "OCRIsAvailable",      "OCRInitialize",         "OCRUninitialize",       "OCRGetProductName",
-      "OCRListFormats",      "OCRPreferences",        "OCRProcessImagesEx",    "OCRProcessImagesEx2",
-      "OCRSetFlags",         "OCRGetCurrentLanguage", "OCRSetCurrentLanguage", "OCRGetLanguageInfo"};
+  const std::set<std::string> ocr = {"OCRIsAvailable",        "OCRInitialize",         "OCRUninitialize",
+                                     "OCRGetProductName",     "OCRListFormats",        "OCRPreferences",
+                                     "OCRProcessImagesEx",    "OCRProcessImagesEx2",   "OCRSetFlags",
+                                     "OCRGetCurrentLanguage", "OCRSetCurrentLanguage", "OCRGetLanguageInfo"};
   EXPECT_EQ(exportsOf(RAVENPOST_LIBRARY), link);
   EXPECT_EQ(exportsOf(GLYPHGATE_LIBRARY), ocr);
   EXPECT_EQ(exportsOf(GLYPHGATEX_LIBRARY), ocr);
@@ -53,8 +52,8 @@ class RavenpostLibrary : public LinkTest {
     fs::copy_file(linksDir() + "/libxvexutil.so", folder.file("libPennon.so"));
     module = dlopen(folder.file("libRavenpost.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
-    ASSERT_EQ(registry.seedText(lx::RegistryRoot::CurrentUser, "SoftWare\\Wrenlow\\Ravenpost\\V3.1",
-                                "RavenpostPath", ClientRuns::program()),
+    ASSERT_EQ(registry.seedText(lx::RegistryRoot::CurrentUser, "SoftWare\\Wrenlow\\Ravenpost\\V3.1", "RavenpostPath",
+                                ClientRuns::program()),
               0);
   }
   void TearDown() override {
@@ -101,8 +100,7 @@ TEST_F(RavenpostLibrary, TheHostBindsItAndSendsFilesToTheClient) {
   EXPECT_EQ(r.callbacks.send(0, 0, items, 3), 0);
   std::vector<std::vector<std::string>> runs = client.runs(1);
   ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0], (std::vector<std::string>{ClientRuns::program(), "/srv/doc one.pdf",
-                                               "/srv/\"quoted\".txt"}));
+  EXPECT_EQ(runs[0], (std::vector<std::string>{ClientRuns::program(), "/srv/doc one.pdf", "/srv/\"quoted\".txt"}));
 
   r.callbacks.term();
   EXPECT_EQ(manager.calls(kHostUnregisterLink).size(), 1u);

@@ -40,19 +40,18 @@ using LinkInitFn = int32_t (*)(lx::HINSTANCE instance);
 using LinkInitWithResourcesFn = int32_t (*)(lx::HINSTANCE instance, void** resourceModule);
 using LinkTermFn = void (*)();
 using LinkGetCapsFn = int32_t (*)(intptr_t unused, void* settings, int32_t query, intptr_t* out);
-using LinkSendFn = int32_t (*)(intptr_t unused1, intptr_t unused2, const HostItemRef* items,
-                               int32_t count);
+using LinkSendFn = int32_t (*)(intptr_t unused1, intptr_t unused2, const HostItemRef* items, int32_t count);
 using LinkCommandFn = void (*)(intptr_t unused1, intptr_t unused2, const int32_t* command);
-using LinkSettingsDlgProcFn = intptr_t (*)(intptr_t unused1, intptr_t unused2, intptr_t unused3,
-                                           uint32_t message, uintptr_t wParam);
+using LinkSettingsDlgProcFn = intptr_t (*)(intptr_t unused1, intptr_t unused2, intptr_t unused3, uint32_t message,
+                                           uintptr_t wParam);
 
 // Function types of the manager's table.
 using LinkEnterFn = intptr_t (*)(intptr_t link);
 using LinkLeaveFn = void (*)(intptr_t link, intptr_t cookie);
 using LinkAttachFn = int32_t (*)(intptr_t link);
 using LinkTableGetCapsFn = int32_t (*)(intptr_t link, intptr_t, intptr_t, intptr_t);
-using LinkTableSendFn = int32_t (*)(intptr_t link, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
-                                    intptr_t, intptr_t);
+using LinkTableSendFn = int32_t (*)(intptr_t link, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+                                    intptr_t);
 using LinkTableGetFn = int32_t (*)(intptr_t link, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
 using LinkTableSetupFn = int32_t (*)(intptr_t link, intptr_t, intptr_t);
 
@@ -60,7 +59,7 @@ constexpr int32_t kLinkVersion = 0x5000;
 constexpr int32_t kThunkVersion = 1;
 constexpr int32_t kForwarderCount = 9;
 constexpr int32_t kServiceCount = 120;
-constexpr int32_t kFirstService = 60;   // layout offset of the first service
+constexpr int32_t kFirstService = 60;  // layout offset of the first service
 constexpr int32_t kLastService = 536;
 constexpr int32_t kMinServiceTable = 228;  // a smaller table binds nothing
 constexpr int32_t kMaxServiceTable = 540;  // at most this much is copied
@@ -127,5 +126,5 @@ static_assert(offsetof(LinkServiceTable, services) == 8 + (kFirstService - 8) * 
 static_assert(sizeof(LinkServiceTable) == 8 + (kMaxServiceTable - 8) * 2);
 
 // The manager's entry: fills *reply and *link; 0 = registered.
-using LinkGateFn = int32_t (*)(lx::HINSTANCE instance, LinkRegistration* registration,
-                               LinkServiceTable** reply, intptr_t* link);
+using LinkGateFn = int32_t (*)(lx::HINSTANCE instance, LinkRegistration* registration, LinkServiceTable** reply,
+                               intptr_t* link);

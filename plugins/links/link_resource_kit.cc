@@ -33,12 +33,9 @@ lx::HINSTANCE ResourceInstance() { return kit().override ? kit().override : kit(
 
 void LinkKitTerm() {}
 
-int32_t IconSizeOfQuery(int32_t query) {
-  return query == kQuerySmallIcon ? 16 : query == kQueryLargeIcon ? 32 : 0;
-}
+int32_t IconSizeOfQuery(int32_t query) { return query == kQuerySmallIcon ? 16 : query == kQueryLargeIcon ? 32 : 0; }
 
-int32_t AnswerStandardQuery(intptr_t* out, int32_t query, uint32_t stringId, uint32_t iconId,
-                            uint32_t dialogId) {
+int32_t AnswerStandardQuery(intptr_t* out, int32_t query, uint32_t stringId, uint32_t iconId, uint32_t dialogId) {
   switch (query) {
     case kQueryDisplayName:
       if (lx::LoadStringW(ResourceInstance(), stringId, kit().displayName, kDisplayNameUnits) > 0 && out)
@@ -51,16 +48,15 @@ int32_t AnswerStandardQuery(intptr_t* out, int32_t query, uint32_t stringId, uin
     case kQueryLargeIcon:
       if (out) *out = reinterpret_cast<intptr_t>(LoadSizedIcon(query, iconId));
       return 1;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
 lx::HICON FitIconToSize(lx::HICON icon, int32_t size) {
   const lx::RgbaImage* image = lx::iconImage(icon);
   if (!image || (image->width <= size && image->height <= size)) return icon;
-  lx::HICON copy = lx::createIcon(
-      lx::scaleImageDown(*image, std::min(image->width, size), std::min(image->height, size)));
+  lx::HICON copy =
+      lx::createIcon(lx::scaleImageDown(*image, std::min(image->width, size), std::min(image->height, size)));
   lx::DestroyIcon(icon);
   return copy;
 }

@@ -33,8 +33,7 @@ int32_t IconSizeOfQuery(int32_t query);
 // 4: the display name (70 units) into the kit's buffer, whose address goes
 // to *out when the text exists; 256: *out = dialogId; 2048 and 4096: *out =
 // LoadSizedIcon. These answer 1; other queries 0 and leave *out.
-int32_t AnswerStandardQuery(intptr_t* out, int32_t query, uint32_t stringId, uint32_t iconId,
-                            uint32_t dialogId);
+int32_t AnswerStandardQuery(intptr_t* out, int32_t query, uint32_t stringId, uint32_t iconId, uint32_t dialogId);
 
 // Icon iconId at the query's size; one that is larger is copied down to it.
 // Null for other queries or a missing icon. The caller destroys it.

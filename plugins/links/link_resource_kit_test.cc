@@ -13,7 +13,7 @@ namespace {
 // Resources of testdata/kit_test_resources.txt.
 constexpr uint32_t kLongName = 7;
 constexpr uint32_t kEscapedText = 8;
-constexpr uint32_t kOnly48 = 300;     // left half red, right half green
+constexpr uint32_t kOnly48 = 300;  // left half red, right half green
 constexpr uint32_t kSmallAndLarge = 301;
 
 class ResourceKit : public ::testing::Test {
@@ -127,7 +127,7 @@ TEST_F(HostNames, TheIndexWhoseNameMatches) {
   struct Case {
     const char16_t* text;
     int32_t index;
-  } cases[] = {{u"Mail", 7}, {u"Last", 53}, {u"mail", kNoHostName}, {u"Beyond", kNoHostName},
+  } cases[] = {{u"Mail", 7},       {u"Last", 53},         {u"mail", kNoHostName}, {u"Beyond", kNoHostName},
                {u"", kNoHostName}, {nullptr, kNoHostName}};
   for (const Case& c : cases) EXPECT_EQ(FindHostNameIndex(c.text), c.index);
   std::vector<FakeLinkCall> asked = manager.calls(kHostGetNameByIndex);

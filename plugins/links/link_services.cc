@@ -74,16 +74,15 @@ std::array<void*, kServiceCount> makeStubs(std::index_sequence<I...>) {
 }  // namespace
 
 void* ServiceStub(int32_t position) {
-  static const std::array<void*, kServiceCount> stubs =
-      makeStubs(std::make_index_sequence<kServiceCount>());
+  static const std::array<void*, kServiceCount> stubs = makeStubs(std::make_index_sequence<kServiceCount>());
   if (position < kFirstService || position > kLastService || position % 4) return nullptr;
   return stubs[serviceIndex(position)];
 }
 
 void ReportMissingService() {
-  lx::showMessageBox("Link module " + LinkModuleFileName() +
-                         " attempted to call service not available in this version of Quillmark",
-                     "Quillmark application link error", lx::MB_TASKMODAL | lx::MB_ICONERROR);
+  lx::showMessageBox(
+      "Link module " + LinkModuleFileName() + " attempted to call service not available in this version of Quillmark",
+      "Quillmark application link error", lx::MB_TASKMODAL | lx::MB_ICONERROR);
 }
 
 int32_t HostCheckVersion(int32_t version) { return StubAt<kHostCheckVersion>::call(version); }
@@ -91,15 +90,13 @@ int32_t HostRegisterLink(void* settings) { return StubAt<kHostRegisterLink>::cal
 int32_t HostUnregisterLink(int32_t linkId) { return StubAt<kHostUnregisterLink>::call(linkId); }
 void* HostGetMainWindow() { return StubAt<kHostGetMainWindow>::call(); }
 int32_t HostGetItemType(HostItemRef item) { return StubAt<kHostGetItemType>::call(item); }
-const char16_t* HostGetNameByIndex(int32_t index) {
-  return StubAt<kHostGetNameByIndex>::call(index);
-}
+const char16_t* HostGetNameByIndex(int32_t index) { return StubAt<kHostGetNameByIndex>::call(index); }
 void* HostMemAlloc(uint32_t size) { return StubAt<kHostMemAlloc>::call(size); }
 void HostMemFree(void* block) { StubAt<kHostMemFree>::call(block); }
 void* HostAlloc(uint32_t size) { return StubAt<kHostAlloc>::call(size); }
 void HostFree(void* memory) { StubAt<kHostFree>::call(memory); }
-int32_t HostReadRegString(lx::HKEY root, const char16_t* keyPath, const char16_t* valueName,
-                          char16_t* buffer, int32_t size) {
+int32_t HostReadRegString(lx::HKEY root, const char16_t* keyPath, const char16_t* valueName, char16_t* buffer,
+                          int32_t size) {
   return StubAt<kHostReadRegString>::call(root, keyPath, valueName, buffer, size);
 }
 const char16_t* HostGetItemPath(HostItemRef item) { return StubAt<kHostGetItemPath>::call(item); }

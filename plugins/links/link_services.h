@@ -21,30 +21,41 @@
 
 // Argument words of each service position, in the layout's 32-bit words.
 constexpr std::array<uint8_t, kServiceCount> kServiceArgWords = {
-    1, 1, 1, 0, 1, 1, 3, 3, 5, 3,    // 60-96
-    4, 1, 4, 4, 0, 1, 1, 1, 6, 6,    // 100-136
-    0, 0, 9, 6, 13, 1, 1, 1, 0, 2,   // 140-176
-    2, 1, 2, 1, 1, 2, 1, 4, 4, 5,    // 180-216
-    2, 4, 3, 0, 0, 1, 1, 1, 4, 2,    // 220-256
-    6, 0, 3, 7, 9, 10, 8, 1, 2, 5,   // 260-296
-    7, 5, 6, 10, 5, 4, 4, 1, 9, 7,   // 300-336
-    8, 5, 3, 2, 1, 2, 0, 1, 14, 7,   // 340-376
-    0, 0, 1, 2, 5, 7, 8, 4, 1, 2,    // 380-416
-    5, 10, 4, 3, 2, 2, 3, 2, 9, 0,   // 420-456
-    3, 1, 1, 3, 5, 4, 3, 3, 2, 8,    // 460-496
-    0, 0, 1, 5, 3, 3, 13, 6, 1, 0,   // 500-536
+    1, 1,  1, 0,  1,  1,  3,  3, 5,  3,  // 60-96
+    4, 1,  4, 4,  0,  1,  1,  1, 6,  6,  // 100-136
+    0, 0,  9, 6,  13, 1,  1,  1, 0,  2,  // 140-176
+    2, 1,  2, 1,  1,  2,  1,  4, 4,  5,  // 180-216
+    2, 4,  3, 0,  0,  1,  1,  1, 4,  2,  // 220-256
+    6, 0,  3, 7,  9,  10, 8,  1, 2,  5,  // 260-296
+    7, 5,  6, 10, 5,  4,  4,  1, 9,  7,  // 300-336
+    8, 5,  3, 2,  1,  2,  0,  1, 14, 7,  // 340-376
+    0, 0,  1, 2,  5,  7,  8,  4, 1,  2,  // 380-416
+    5, 10, 4, 3,  2,  2,  3,  2, 9,  0,  // 420-456
+    3, 1,  1, 3,  5,  4,  3,  3, 2,  8,  // 460-496
+    0, 0,  1, 5,  3,  3,  13, 6, 1,  0,  // 500-536
 };
 
 enum class ServiceAnswer { Word, Item, Nothing };
 
 constexpr ServiceAnswer serviceAnswer(int32_t position) {
   switch (position) {
-    case 92: case 252: case 256: case 284: case 292: case 344: case 496:
-      return ServiceAnswer::Item;
-    case 104: case 144: case 168: case 192: case 204: case 264: case 380: case 512: case 536:
-      return ServiceAnswer::Nothing;
-    default:
-      return ServiceAnswer::Word;
+    case 92:
+    case 252:
+    case 256:
+    case 284:
+    case 292:
+    case 344:
+    case 496: return ServiceAnswer::Item;
+    case 104:
+    case 144:
+    case 168:
+    case 192:
+    case 204:
+    case 264:
+    case 380:
+    case 512:
+    case 536: return ServiceAnswer::Nothing;
+    default: return ServiceAnswer::Word;
   }
 }
 
@@ -53,7 +64,8 @@ constexpr ServiceAnswer serviceAnswer(int32_t position) {
 constexpr intptr_t serviceFailureWord(int32_t position) {
   switch (position) {
     case 84: return 2;  // HostGetItemType: not a file
-    case 88: case 224: return -1;
+    case 88:
+    case 224: return -1;
     case 300: return 1;
     default: return 0;
   }
@@ -94,29 +106,57 @@ constexpr size_t nativeWords(int32_t position) {
 template <int32_t P>
 struct ServiceSignature {
   using Result = std::conditional_t<serviceAnswer(P) == ServiceAnswer::Item, HostItemRef,
-                                    std::conditional_t<serviceAnswer(P) == ServiceAnswer::Nothing,
-                                                       void, intptr_t>>;
-  using type = typename link_detail::WordFunction<
-      Result, std::make_index_sequence<link_detail::nativeWords(P)>>::type;
+                                    std::conditional_t<serviceAnswer(P) == ServiceAnswer::Nothing, void, intptr_t>>;
+  using type = typename link_detail::WordFunction<Result, std::make_index_sequence<link_detail::nativeWords(P)>>::type;
 };
-template <> struct ServiceSignature<kHostCheckVersion> { using type = int32_t(int32_t version); };
-template <> struct ServiceSignature<kHostRegisterLink> { using type = int32_t(void* settings); };
-template <> struct ServiceSignature<kHostUnregisterLink> { using type = int32_t(int32_t linkId); };
-template <> struct ServiceSignature<kHostGetMainWindow> { using type = void*(); };
-template <> struct ServiceSignature<kHostGetItemType> { using type = int32_t(HostItemRef item); };
-template <> struct ServiceSignature<kHostGetNameByIndex> {
+template <>
+struct ServiceSignature<kHostCheckVersion> {
+  using type = int32_t(int32_t version);
+};
+template <>
+struct ServiceSignature<kHostRegisterLink> {
+  using type = int32_t(void* settings);
+};
+template <>
+struct ServiceSignature<kHostUnregisterLink> {
+  using type = int32_t(int32_t linkId);
+};
+template <>
+struct ServiceSignature<kHostGetMainWindow> {
+  using type = void*();
+};
+template <>
+struct ServiceSignature<kHostGetItemType> {
+  using type = int32_t(HostItemRef item);
+};
+template <>
+struct ServiceSignature<kHostGetNameByIndex> {
   using type = const char16_t*(int32_t index);
 };
-template <> struct ServiceSignature<kHostMemAlloc> { using type = void*(uint32_t size); };
-template <> struct ServiceSignature<kHostMemFree> { using type = void(void* block); };
-template <> struct ServiceSignature<kHostAlloc> { using type = void*(uint32_t size); };
-template <> struct ServiceSignature<kHostFree> { using type = void(void* memory); };
-template <> struct ServiceSignature<kHostReadRegString> {
-  // size in units of the buffer; nonzero when read
-  using type = int32_t(lx::HKEY root, const char16_t* keyPath, const char16_t* valueName,
-                       char16_t* buffer, int32_t size);
+template <>
+struct ServiceSignature<kHostMemAlloc> {
+  using type = void*(uint32_t size);
 };
-template <> struct ServiceSignature<kHostGetItemPath> {
+template <>
+struct ServiceSignature<kHostMemFree> {
+  using type = void(void* block);
+};
+template <>
+struct ServiceSignature<kHostAlloc> {
+  using type = void*(uint32_t size);
+};
+template <>
+struct ServiceSignature<kHostFree> {
+  using type = void(void* memory);
+};
+template <>
+struct ServiceSignature<kHostReadRegString> {
+  // size in units of the buffer; nonzero when read
+  using type = int32_t(lx::HKEY root, const char16_t* keyPath, const char16_t* valueName, char16_t* buffer,
+                       int32_t size);
+};
+template <>
+struct ServiceSignature<kHostGetItemPath> {
   using type = const char16_t*(HostItemRef item);
 };
 
@@ -145,6 +185,6 @@ void* HostMemAlloc(uint32_t size);
 void HostMemFree(void* block);
 void* HostAlloc(uint32_t size);
 void HostFree(void* memory);
-int32_t HostReadRegString(lx::HKEY root, const char16_t* keyPath, const char16_t* valueName,
-                          char16_t* buffer, int32_t size);
+int32_t HostReadRegString(lx::HKEY root, const char16_t* keyPath, const char16_t* valueName, char16_t* buffer,
+                          int32_t size);
 const char16_t* HostGetItemPath(HostItemRef item);

@@ -74,8 +74,8 @@ class LinkTest : public ::testing::Test {
   // The utilities folder and the manager's name of the current layout.
   static void useCurrentLayout(lxtest::ScopedRegistry& reg, const std::string& folder,
                                const std::string& name = "VEXLINK3.DLL") {
-    ASSERT_EQ(reg.seedText(lx::RegistryRoot::LocalMachine, "Software\\Halvorn\\Quillmark\\Directories",
-                           "VexUtilities", folder),
+    ASSERT_EQ(reg.seedText(lx::RegistryRoot::LocalMachine, "Software\\Halvorn\\Quillmark\\Directories", "VexUtilities",
+                           folder),
               0);
     ASSERT_EQ(reg.seedText(lx::RegistryRoot::CurrentUser, "Software\\Halvorn\\Quillmark\\VexLink32DllName",
                            "VexLink32DllName", name),

@@ -32,8 +32,7 @@ constexpr uint32_t kClientRead = 256;
 // A DWORD setting through a handle: its value, the default written back when
 // missing; false when no handle could be made.
 bool readSetting(const char16_t* name, int32_t* value) {
-  DwordSettingHandle* handle =
-      CreateDwordSetting(RegRoot::RegRootUserLegacy, MailLinkSettingsKey().c_str(), name, 1);
+  DwordSettingHandle* handle = CreateDwordSetting(RegRoot::RegRootUserLegacy, MailLinkSettingsKey().c_str(), name, 1);
   if (!handle) return false;
   *value = handle->Get(handle);
   handle->destroy(&handle);
@@ -41,8 +40,7 @@ bool readSetting(const char16_t* name, int32_t* value) {
 }
 
 void writeSetting(const char16_t* name, int32_t value) {
-  DwordSettingHandle* handle =
-      CreateDwordSetting(RegRoot::RegRootUserLegacy, MailLinkSettingsKey().c_str(), name, 1);
+  DwordSettingHandle* handle = CreateDwordSetting(RegRoot::RegRootUserLegacy, MailLinkSettingsKey().c_str(), name, 1);
   if (!handle) return;
   handle->Set(handle, value);
   handle->destroy(&handle);
@@ -70,13 +68,12 @@ std::u16string MailLinkSettingsKey() {
 
 std::string ReadMailClientPath() {
   lx::HKEY key = nullptr;
-  if (lx::RegOpenKeyExA(lx::HKEY_CURRENT_USER, "SoftWare\\Wrenlow\\Ravenpost\\V3.1", 0,
-                        lx::KEY_QUERY_VALUE, &key) != 0)
+  if (lx::RegOpenKeyExA(lx::HKEY_CURRENT_USER, "SoftWare\\Wrenlow\\Ravenpost\\V3.1", 0, lx::KEY_QUERY_VALUE, &key) != 0)
     return std::string();
   std::vector<char> buffer(kClientBuffer, 0);
   uint32_t size = kClientRead;
-  int32_t r = lx::RegQueryValueExA(key, "RavenpostPath", nullptr, nullptr,
-                                   reinterpret_cast<uint8_t*>(buffer.data()), &size);
+  int32_t r =
+      lx::RegQueryValueExA(key, "RavenpostPath", nullptr, nullptr, reinterpret_cast<uint8_t*>(buffer.data()), &size);
   lx::RegCloseKey(key);
   return r == 0 ? std::string(buffer.data()) : std::string();
 }
@@ -157,9 +154,12 @@ intptr_t MailLinkSettingsDlgProc(intptr_t, intptr_t, intptr_t, uint32_t message,
 }
 
 const LinkCallbacks& LinkModuleCallbacks() {
-  static const LinkCallbacks callbacks = {&MailLinkInit,    &MailLinkTerm,
-                                          &MailLinkGetCaps, &MailLinkSend,
-                                          &MailLinkCommand, &MailLinkSettingsDlgProc,
+  static const LinkCallbacks callbacks = {&MailLinkInit,
+                                          &MailLinkTerm,
+                                          &MailLinkGetCaps,
+                                          &MailLinkSend,
+                                          &MailLinkCommand,
+                                          &MailLinkSettingsDlgProc,
                                           &MailLinkInitWithResources};
   return callbacks;
 }

@@ -47,8 +47,8 @@ int32_t MailLinkGetCaps(intptr_t unused, void* settings, int32_t query, intptr_t
 int32_t MailLinkSend(intptr_t unused1, intptr_t unused2, const HostItemRef* items, int32_t count);
 // Command 0x6005 (the third word of the record) starts the client.
 void MailLinkCommand(intptr_t unused1, intptr_t unused2, const int32_t* command);
-intptr_t MailLinkSettingsDlgProc(intptr_t unused1, intptr_t unused2, intptr_t unused3,
-                                 uint32_t message, uintptr_t wParam);
+intptr_t MailLinkSettingsDlgProc(intptr_t unused1, intptr_t unused2, intptr_t unused3, uint32_t message,
+                                 uintptr_t wParam);
 
 // The record while the link is registered, else null.
 const LinkSettingsRecord* MailLinkSettings();

@@ -25,8 +25,8 @@ const std::string kLegacySettingsKey = "Software\\Oskwell\\Quillmark\\LinkSettin
 // A DWORD setting as stored, or -1 when missing or of another kind.
 int64_t storedDword(const std::string& name) {
   lx::RegistryValue v;
-  if (lx::registryGetValue(RegistryRoot::CurrentUser, kSettingsKey, name, &v) != 0 ||
-      v.type != lx::kRegDword || v.data.size() != 4)
+  if (lx::registryGetValue(RegistryRoot::CurrentUser, kSettingsKey, name, &v) != 0 || v.type != lx::kRegDword ||
+      v.data.size() != 4)
     return -1;
   return lx::getU32(reinterpret_cast<const uint8_t*>(v.data.data()));
 }
@@ -43,8 +43,7 @@ class MailLink : public LinkTest {
     LinkTest::TearDown();
   }
   void setClient(const std::string& path) {
-    ASSERT_EQ(registry.seedText(RegistryRoot::CurrentUser, "SoftWare\\Wrenlow\\Ravenpost\\V3.1",
-                                "RavenpostPath", path),
+    ASSERT_EQ(registry.seedText(RegistryRoot::CurrentUser, "SoftWare\\Wrenlow\\Ravenpost\\V3.1", "RavenpostPath", path),
               0);
   }
   // The record the module registered with the host.

@@ -97,9 +97,8 @@ bool AcquireOcrEngine() {
   e.getCurrentLanguage = entry<decltype(e.getCurrentLanguage)>(engine, "OCRGetCurrentLanguage");
   e.setCurrentLanguage = entry<decltype(e.setCurrentLanguage)>(engine, "OCRSetCurrentLanguage");
   e.getLanguageInfo = entry<decltype(e.getLanguageInfo)>(engine, "OCRGetLanguageInfo");
-  if (!e.initialize || !e.uninitialize || !e.getProductName || !e.listFormats || !e.preferences ||
-      !e.processImagesEx || !e.setFlags || !e.getCurrentLanguage || !e.setCurrentLanguage ||
-      !e.getLanguageInfo) {
+  if (!e.initialize || !e.uninitialize || !e.getProductName || !e.listFormats || !e.preferences || !e.processImagesEx ||
+      !e.setFlags || !e.getCurrentLanguage || !e.setCurrentLanguage || !e.getLanguageInfo) {
     lx::closeLibrary(engine);
     return false;
   }
@@ -160,20 +159,14 @@ int32_t OCRUninitialize(intptr_t a) {
   return ReleaseOcrEngine();
 }
 
-int32_t OCRGetProductName(intptr_t a, intptr_t b) {
-  return acquired(&OcrEngineBinding::getProductName, false, a, b);
-}
+int32_t OCRGetProductName(intptr_t a, intptr_t b) { return acquired(&OcrEngineBinding::getProductName, false, a, b); }
 
-int32_t OCRListFormats(intptr_t a, intptr_t b) {
-  return acquired(&OcrEngineBinding::listFormats, true, a, b);
-}
+int32_t OCRListFormats(intptr_t a, intptr_t b) { return acquired(&OcrEngineBinding::listFormats, true, a, b); }
 
-int32_t OCRPreferences(intptr_t a, intptr_t b) {
-  return acquired(&OcrEngineBinding::preferences, false, a, b);
-}
+int32_t OCRPreferences(intptr_t a, intptr_t b) { return acquired(&OcrEngineBinding::preferences, false, a, b); }
 
-int32_t OCRProcessImagesEx(intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e, intptr_t f,
-                           intptr_t g, intptr_t h) {
+int32_t OCRProcessImagesEx(intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e, intptr_t f, intptr_t g,
+                           intptr_t h) {
   return acquired(&OcrEngineBinding::processImagesEx, true, a, b, c, d, e, f, g, h);
 }
 
@@ -185,14 +178,8 @@ int32_t OCRSetFlags(intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
   return ocr().engine ? ocr().setFlags(a, b, c, d) : kOcrNotAvailable;
 }
 
-int32_t OCRGetCurrentLanguage(intptr_t a) {
-  return acquired(&OcrEngineBinding::getCurrentLanguage, false, a);
-}
+int32_t OCRGetCurrentLanguage(intptr_t a) { return acquired(&OcrEngineBinding::getCurrentLanguage, false, a); }
 
-int32_t OCRSetCurrentLanguage(intptr_t a) {
-  return acquired(&OcrEngineBinding::setCurrentLanguage, false, a);
-}
+int32_t OCRSetCurrentLanguage(intptr_t a) { return acquired(&OcrEngineBinding::setCurrentLanguage, false, a); }
 
-int32_t OCRGetLanguageInfo(intptr_t a, intptr_t b) {
-  return acquired(&OcrEngineBinding::getLanguageInfo, false, a, b);
-}
+int32_t OCRGetLanguageInfo(intptr_t a, intptr_t b) { return acquired(&OcrEngineBinding::getLanguageInfo, false, a, b); }

@@ -25,8 +25,8 @@ OCR_EXPORT int32_t OCRGetProductName(intptr_t a, intptr_t b);
 OCR_EXPORT int32_t OCRListFormats(intptr_t a, intptr_t b);
 OCR_EXPORT int32_t OCRPreferences(intptr_t a, intptr_t b);
 // Run with the module's folder as working directory.
-OCR_EXPORT int32_t OCRProcessImagesEx(intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e,
-                                      intptr_t f, intptr_t g, intptr_t h);
+OCR_EXPORT int32_t OCRProcessImagesEx(intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e, intptr_t f,
+                                      intptr_t g, intptr_t h);
 // Run with the module's folder as working directory; 7 as well for an
 // engine that lacks it.
 OCR_EXPORT int32_t OCRProcessImagesEx2(intptr_t a, intptr_t b, intptr_t c, intptr_t d);

@@ -52,8 +52,7 @@ class OcrLink : public ::testing::Test {
  protected:
   // Puts a copy of the module (and of the engine, when given) into the
   // test's folder and loads the module from there.
-  void load(const std::string& module, const std::string& engine,
-            const std::string& engineName = "libglyphcore.so") {
+  void load(const std::string& module, const std::string& engine, const std::string& engineName = "libglyphcore.so") {
     if (!engine.empty()) fs::copy_file(engine, folder.file(engineName), fs::copy_options::overwrite_existing);
     std::string copy = folder.file(fs::path(module).filename().string());
     fs::copy_file(module, copy);
@@ -99,9 +98,8 @@ TEST_F(OcrLink, InitializeHoldsTheEngineUntilUninitialize) {
   std::vector<int32_t> answers;
   for (int i = 0; i < 3; ++i) answers.push_back(OCR_IN(handle, OCRGetProductName)(10 + i, 20 + i));
   EXPECT_NE(OCR_IN(handle, OCRUninitialize)(4), 0);
-  EXPECT_EQ(events(), (std::vector<std::string>{"load", "OCRInitialize", "OCRGetProductName",
-                                                "OCRGetProductName", "OCRGetProductName",
-                                                "OCRUninitialize", "unload"}));
+  EXPECT_EQ(events(), (std::vector<std::string>{"load", "OCRInitialize", "OCRGetProductName", "OCRGetProductName",
+                                                "OCRGetProductName", "OCRUninitialize", "unload"}));
   std::vector<LogLine> lines = log();
   EXPECT_EQ(lines[1].answer, init);
   EXPECT_EQ(lines[1].args, (std::vector<intptr_t>{1, 2, 3}));
@@ -119,8 +117,8 @@ TEST_F(OcrLink, OtherCallsLoadAndUnloadTheEngineEachTime) {
   EXPECT_EQ(OCR_IN(handle, OCRIsAvailable)(), 1);
   OCR_IN(handle, OCRGetCurrentLanguage)(5);
   OCR_IN(handle, OCRSetCurrentLanguage)(6);
-  EXPECT_EQ(events(), (std::vector<std::string>{"load", "unload", "load", "OCRGetCurrentLanguage",
-                                                "unload", "load", "OCRSetCurrentLanguage", "unload"}));
+  EXPECT_EQ(events(), (std::vector<std::string>{"load", "unload", "load", "OCRGetCurrentLanguage", "unload", "load",
+                                                "OCRSetCurrentLanguage", "unload"}));
 }
 
 TEST_F(OcrLink, ArgumentsAndAnswersPassUnchanged) {
@@ -172,10 +170,14 @@ TEST_F(OcrLink, ImageCallsRunInTheModuleFolderAndComeBackToTheCallersOfAnyLength
     std::function<void()> call;
     bool inModuleFolder;
   } cases[] = {
-      {"OCRProcessImagesEx", [&] { OCR_IN(handle, OCRProcessImagesEx)(1, 2, 3, 4, 5, 6, 7, 8); }, true},
-      {"OCRProcessImagesEx2", [&] { OCR_IN(handle, OCRProcessImagesEx2)(1, 2, 3, 4); }, true},
-      {"OCRListFormats", [&] { OCR_IN(handle, OCRListFormats)(1, 2); }, true},
-      {"OCRGetProductName", [&] { OCR_IN(handle, OCRGetProductName)(1, 2); }, false},
+      {"OCRProcessImagesEx", [&] { OCR_IN(handle, OCRProcessImagesEx)
+                                   (1, 2, 3, 4, 5, 6, 7, 8); }, true},
+      {"OCRProcessImagesEx2", [&] { OCR_IN(handle, OCRProcessImagesEx2)
+                                    (1, 2, 3, 4); }, true},
+      {"OCRListFormats", [&] { OCR_IN(handle, OCRListFormats)
+                               (1, 2); }, true},
+      {"OCRGetProductName", [&] { OCR_IN(handle, OCRGetProductName)
+                                  (1, 2); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

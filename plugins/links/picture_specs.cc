@@ -44,16 +44,14 @@ bool readIni(const char16_t* section, const char16_t* key, char16_t* buffer, int
   std::string path = lx::utf16ToUtf8(folder);
   if (path.back() != '/') path += '/';
   std::u16string value = lx::utf8ToUtf16(
-      lx::profileString(path + "VEXLINK.INI", lx::utf16ToUtf8(section).c_str(),
-                        lx::utf16ToUtf8(key).c_str(), ""));
+      lx::profileString(path + "VEXLINK.INI", lx::utf16ToUtf8(section).c_str(), lx::utf16ToUtf8(key).c_str(), ""));
   if (value.size() > static_cast<size_t>(size - 1)) value.resize(static_cast<size_t>(size - 1));
   value.copy(buffer, value.size());
   buffer[value.size()] = 0;
   return !value.empty();
 }
 
-bool readHost(lx::HKEY root, const char16_t* keyPath, const char16_t* valueName, char16_t* buffer,
-              int32_t size) {
+bool readHost(lx::HKEY root, const char16_t* keyPath, const char16_t* valueName, char16_t* buffer, int32_t size) {
   if (!buffer || size <= 0) return false;
   buffer[0] = 0;
   return HostReadRegString(root, keyPath, valueName, buffer, size) != 0;
@@ -85,21 +83,16 @@ int32_t CheckBitmapSpec(const char16_t* text) {
   return HasExtension(text, u".bmp") && pictureFileExists(text) ? 2 : 0;
 }
 
-int32_t ReadBitmapSpecFromIni(const char16_t* section, const char16_t* key, char16_t* buffer,
-                              int32_t size) {
+int32_t ReadBitmapSpecFromIni(const char16_t* section, const char16_t* key, char16_t* buffer, int32_t size) {
   return readIni(section, key, buffer, size) ? CheckBitmapSpec(buffer) : 0;
 }
 
-int32_t ReadBitmapSpecFromMachine(const char16_t* keyPath, const char16_t* valueName,
-                                  char16_t* buffer, int32_t size) {
-  return readHost(lx::HKEY_LOCAL_MACHINE, keyPath, valueName, buffer, size) ? CheckBitmapSpec(buffer)
-                                                                           : 0;
+int32_t ReadBitmapSpecFromMachine(const char16_t* keyPath, const char16_t* valueName, char16_t* buffer, int32_t size) {
+  return readHost(lx::HKEY_LOCAL_MACHINE, keyPath, valueName, buffer, size) ? CheckBitmapSpec(buffer) : 0;
 }
 
-int32_t ReadBitmapSpecFromUser(const char16_t* keyPath, const char16_t* valueName,
-                               char16_t* buffer, int32_t size) {
-  return readHost(lx::HKEY_CURRENT_USER, keyPath, valueName, buffer, size) ? CheckBitmapSpec(buffer)
-                                                                          : 0;
+int32_t ReadBitmapSpecFromUser(const char16_t* keyPath, const char16_t* valueName, char16_t* buffer, int32_t size) {
+  return readHost(lx::HKEY_CURRENT_USER, keyPath, valueName, buffer, size) ? CheckBitmapSpec(buffer) : 0;
 }
 
 int32_t CheckIconSpec(const char16_t*, const char16_t* text) {
@@ -115,23 +108,19 @@ int32_t CheckIconSpec(const char16_t*, const char16_t* text) {
   return 0;
 }
 
-int32_t ReadIconSpecFromIni(const char16_t* section, const char16_t* key,
-                            const char16_t* programFile, char16_t* buffer, int32_t size) {
+int32_t ReadIconSpecFromIni(const char16_t* section, const char16_t* key, const char16_t* programFile, char16_t* buffer,
+                            int32_t size) {
   return readIni(section, key, buffer, size) ? CheckIconSpec(programFile, buffer) : 0;
 }
 
-int32_t ReadIconSpecFromMachine(const char16_t* keyPath, const char16_t* valueName,
-                                const char16_t* programFile, char16_t* buffer, int32_t size) {
-  return readHost(lx::HKEY_LOCAL_MACHINE, keyPath, valueName, buffer, size)
-             ? CheckIconSpec(programFile, buffer)
-             : 0;
+int32_t ReadIconSpecFromMachine(const char16_t* keyPath, const char16_t* valueName, const char16_t* programFile,
+                                char16_t* buffer, int32_t size) {
+  return readHost(lx::HKEY_LOCAL_MACHINE, keyPath, valueName, buffer, size) ? CheckIconSpec(programFile, buffer) : 0;
 }
 
-int32_t ReadIconSpecFromUser(const char16_t* keyPath, const char16_t* valueName,
-                             const char16_t* programFile, char16_t* buffer, int32_t size) {
-  return readHost(lx::HKEY_CURRENT_USER, keyPath, valueName, buffer, size)
-             ? CheckIconSpec(programFile, buffer)
-             : 0;
+int32_t ReadIconSpecFromUser(const char16_t* keyPath, const char16_t* valueName, const char16_t* programFile,
+                             char16_t* buffer, int32_t size) {
+  return readHost(lx::HKEY_CURRENT_USER, keyPath, valueName, buffer, size) ? CheckIconSpec(programFile, buffer) : 0;
 }
 
 lx::HICON LoadIconBySpec(int32_t query, int32_t code, const char16_t* text, const char16_t*) {

@@ -29,27 +29,23 @@ int32_t CheckBitmapSpec(const char16_t* text);
 // Reads the picture text into buffer (size units) from "VEXLINK.INI" in the
 // utilities folder, or through HostReadRegString under the machine's or the
 // user's root: 0 when nothing was read, else CheckBitmapSpec.
-int32_t ReadBitmapSpecFromIni(const char16_t* section, const char16_t* key, char16_t* buffer,
-                              int32_t size);
-int32_t ReadBitmapSpecFromMachine(const char16_t* keyPath, const char16_t* valueName,
-                                  char16_t* buffer, int32_t size);
-int32_t ReadBitmapSpecFromUser(const char16_t* keyPath, const char16_t* valueName,
-                               char16_t* buffer, int32_t size);
+int32_t ReadBitmapSpecFromIni(const char16_t* section, const char16_t* key, char16_t* buffer, int32_t size);
+int32_t ReadBitmapSpecFromMachine(const char16_t* keyPath, const char16_t* valueName, char16_t* buffer, int32_t size);
+int32_t ReadBitmapSpecFromUser(const char16_t* keyPath, const char16_t* valueName, char16_t* buffer, int32_t size);
 
 // 3 for a number whose icon resource loads; 6 for a text of 5 characters or
 // more ending in ".ico" that names an existing file; else 0.
 int32_t CheckIconSpec(const char16_t* programFile, const char16_t* text);
-int32_t ReadIconSpecFromIni(const char16_t* section, const char16_t* key,
-                            const char16_t* programFile, char16_t* buffer, int32_t size);
-int32_t ReadIconSpecFromMachine(const char16_t* keyPath, const char16_t* valueName,
-                                const char16_t* programFile, char16_t* buffer, int32_t size);
-int32_t ReadIconSpecFromUser(const char16_t* keyPath, const char16_t* valueName,
-                             const char16_t* programFile, char16_t* buffer, int32_t size);
+int32_t ReadIconSpecFromIni(const char16_t* section, const char16_t* key, const char16_t* programFile, char16_t* buffer,
+                            int32_t size);
+int32_t ReadIconSpecFromMachine(const char16_t* keyPath, const char16_t* valueName, const char16_t* programFile,
+                                char16_t* buffer, int32_t size);
+int32_t ReadIconSpecFromUser(const char16_t* keyPath, const char16_t* valueName, const char16_t* programFile,
+                             char16_t* buffer, int32_t size);
 
 // The icon that CheckIconSpec accepted with code, at the query's size (16 or
 // 32), copied down when larger; null for other queries and codes.
-lx::HICON LoadIconBySpec(int32_t query, int32_t code, const char16_t* text,
-                         const char16_t* programFile);
+lx::HICON LoadIconBySpec(int32_t query, int32_t code, const char16_t* text, const char16_t* programFile);
 
 // A number: that bitmap resource; another text: the bitmap of that file;
 // when nothing loads, bitmap resource defaultId. The answer also goes to

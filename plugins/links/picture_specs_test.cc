@@ -30,7 +30,8 @@ class PictureSpecs : public LinkTest {
     setUtilities(utilities.path());
     SetResourceInstance(LinkModuleInstance());
     lxtest::DibSpec spec{.width = 2, .height = 1, .bits = 24};
-    utilities.write("pic.bmp", lxtest::makeBitmapFile(spec, lxtest::makeDib(spec, {lxtest::bgr(0x123456) + lxtest::bgr(0xABCDEF)})));
+    utilities.write("pic.bmp", lxtest::makeBitmapFile(
+                                   spec, lxtest::makeDib(spec, {lxtest::bgr(0x123456) + lxtest::bgr(0xABCDEF)})));
     utilities.write("only32.ico", lxtest::makeIconFile({{32, lxtest::iconPicture(32, 0x00FF00)}}));
   }
   void TearDown() override {
@@ -38,8 +39,8 @@ class PictureSpecs : public LinkTest {
     LinkTest::TearDown();
   }
   void setUtilities(const std::string& folder) {
-    ASSERT_EQ(registry.seedText(RegistryRoot::LocalMachine, "Software\\Halvorn\\Quillmark\\Directories",
-                                "VexUtilities", folder),
+    ASSERT_EQ(registry.seedText(RegistryRoot::LocalMachine, "Software\\Halvorn\\Quillmark\\Directories", "VexUtilities",
+                                folder),
               0);
   }
   std::u16string inUtilities(const std::string& name) { return lx::utf8ToUtf16(utilities.file(name)); }
@@ -141,9 +142,9 @@ TEST_F(PictureSpecs, IconsLoadByTheirTextAtTheQuerysSize) {
     const char16_t* text;
     int32_t width;  // 0: none
   } cases[] = {
-      {kQuerySmallIcon, 3, kIconId, 16}, {kQueryLargeIcon, 3, kIconId, 32},
+      {kQuerySmallIcon, 3, kIconId, 16},       {kQueryLargeIcon, 3, kIconId, 32},
       {kQuerySmallIcon, 6, u"only32.ico", 16}, {kQueryLargeIcon, 6, u"only32.ico", 32},
-      {kQuerySmallIcon, 6, u"gone.ico", 0}, {kQuerySmallIcon, 4, u"APP#104", 0},
+      {kQuerySmallIcon, 6, u"gone.ico", 0},    {kQuerySmallIcon, 4, u"APP#104", 0},
       {kQuerySmallIcon, 7, u"other.dll#2", 0}, {kQueryDialogId, 3, kIconId, 0},
   };
   for (const Case& c : cases) {

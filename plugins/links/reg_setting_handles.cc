@@ -41,8 +41,8 @@ Handle typedValueHandle() {
 }
 
 template <class Object>
-NumberSettingHandle<Object>* numberSetting(int32_t rootKind, const char16_t* keyPath,
-                                           const char16_t* valueName, int32_t def) {
+NumberSettingHandle<Object>* numberSetting(int32_t rootKind, const char16_t* keyPath, const char16_t* valueName,
+                                           int32_t def) {
   using Handle = NumberSettingHandle<Object>;
   Handle h = typedValueHandle<Handle>();
   h.Set = [](Handle* self, int32_t value) { self->object->Set(value); };
@@ -75,41 +75,34 @@ RegSectionHandle* CreateRegSectionHandle(int32_t rootKind, const char16_t* keyPa
   return makeHandle<RegSectionHandle, RegSection>(h, RegRoot(rootKind), text(keyPath));
 }
 
-DwordSettingHandle* CreateDwordSetting(int32_t rootKind, const char16_t* keyPath,
-                                       const char16_t* valueName, int32_t def) {
+DwordSettingHandle* CreateDwordSetting(int32_t rootKind, const char16_t* keyPath, const char16_t* valueName,
+                                       int32_t def) {
   return numberSetting<RegKeyDWORD>(rootKind, keyPath, valueName, def);
 }
 
-BoolSettingHandle* CreateBoolSetting(int32_t rootKind, const char16_t* keyPath,
-                                     const char16_t* valueName, int32_t def) {
+BoolSettingHandle* CreateBoolSetting(int32_t rootKind, const char16_t* keyPath, const char16_t* valueName,
+                                     int32_t def) {
   return numberSetting<RegKeyBOOL>(rootKind, keyPath, valueName, def);
 }
 
-StringSettingHandle* CreateStringSetting(int32_t rootKind, const char16_t* keyPath,
-                                         const char16_t* valueName, const char16_t* def) {
+StringSettingHandle* CreateStringSetting(int32_t rootKind, const char16_t* keyPath, const char16_t* valueName,
+                                         const char16_t* def) {
   StringSettingHandle h = typedValueHandle<StringSettingHandle>();
   h.Set = [](StringSettingHandle* self, const char16_t* value) { self->object->Set(text(value)); };
-  return makeHandle<StringSettingHandle, RegKeySTR>(h, RegRoot(rootKind), text(keyPath),
-                                                    text(valueName), text(def));
+  return makeHandle<StringSettingHandle, RegKeySTR>(h, RegRoot(rootKind), text(keyPath), text(valueName), text(def));
 }
 
-BinarySettingHandle* CreateBinarySetting(int32_t rootKind, const char16_t* keyPath,
-                                         const char16_t* valueName) {
+BinarySettingHandle* CreateBinarySetting(int32_t rootKind, const char16_t* keyPath, const char16_t* valueName) {
   BinarySettingHandle h = typedValueHandle<BinarySettingHandle>();
-  h.Set = [](BinarySettingHandle* self, const void* bytes, uint32_t length) {
-    self->object->Set(bytes, length);
-  };
-  return makeHandle<BinarySettingHandle, RegKeyBIN>(h, RegRoot(rootKind), text(keyPath),
-                                                    text(valueName));
+  h.Set = [](BinarySettingHandle* self, const void* bytes, uint32_t length) { self->object->Set(bytes, length); };
+  return makeHandle<BinarySettingHandle, RegKeyBIN>(h, RegRoot(rootKind), text(keyPath), text(valueName));
 }
 
-RawSettingHandle* CreateRawSetting(int32_t rootKind, const char16_t* keyPath,
-                                   const char16_t* valueName, uint32_t expectedType) {
+RawSettingHandle* CreateRawSetting(int32_t rootKind, const char16_t* keyPath, const char16_t* valueName,
+                                   uint32_t expectedType) {
   RawSettingHandle h{};
   h.Exists = [](RawSettingHandle* self) { return self->object->Exists(); };
-  h.SetData = [](RawSettingHandle* self, const void* bytes, uint32_t length) {
-    self->object->SetData(bytes, length);
-  };
+  h.SetData = [](RawSettingHandle* self, const void* bytes, uint32_t length) { self->object->SetData(bytes, length); };
   h.GetData = [](RawSettingHandle* self, uint32_t* length) {
     uint32_t size = 0;
     const uint8_t* data = self->object->GetData(&size);
@@ -119,6 +112,5 @@ RawSettingHandle* CreateRawSetting(int32_t rootKind, const char16_t* keyPath,
   h.Delete = [](RawSettingHandle* self) { self->object->Delete(); };
   h.GetType = [](RawSettingHandle* self) { return self->object->GetType(); };
   h.destroy = &destroyHandle<RawSettingHandle>;
-  return makeHandle<RawSettingHandle, RegValue>(h, RegRoot(rootKind), text(keyPath),
-                                                text(valueName), expectedType);
+  return makeHandle<RawSettingHandle, RegValue>(h, RegRoot(rootKind), text(keyPath), text(valueName), expectedType);
 }

@@ -74,14 +74,12 @@ static_assert(sizeof(RawSettingHandle) == 7 * sizeof(void*));
 
 // Null when the block or the object cannot be had. Null texts count as empty.
 RegSectionHandle* CreateRegSectionHandle(int32_t rootKind, const char16_t* keyPath);
-DwordSettingHandle* CreateDwordSetting(int32_t rootKind, const char16_t* keyPath,
-                                       const char16_t* valueName, int32_t def);
-BoolSettingHandle* CreateBoolSetting(int32_t rootKind, const char16_t* keyPath,
-                                     const char16_t* valueName, int32_t def);
-StringSettingHandle* CreateStringSetting(int32_t rootKind, const char16_t* keyPath,
-                                         const char16_t* valueName, const char16_t* def);
-BinarySettingHandle* CreateBinarySetting(int32_t rootKind, const char16_t* keyPath,
-                                         const char16_t* valueName);
+DwordSettingHandle* CreateDwordSetting(int32_t rootKind, const char16_t* keyPath, const char16_t* valueName,
+                                       int32_t def);
+BoolSettingHandle* CreateBoolSetting(int32_t rootKind, const char16_t* keyPath, const char16_t* valueName, int32_t def);
+StringSettingHandle* CreateStringSetting(int32_t rootKind, const char16_t* keyPath, const char16_t* valueName,
+                                         const char16_t* def);
+BinarySettingHandle* CreateBinarySetting(int32_t rootKind, const char16_t* keyPath, const char16_t* valueName);
 // expectedType 0 takes any type.
-RawSettingHandle* CreateRawSetting(int32_t rootKind, const char16_t* keyPath,
-                                   const char16_t* valueName, uint32_t expectedType);
+RawSettingHandle* CreateRawSetting(int32_t rootKind, const char16_t* keyPath, const char16_t* valueName,
+                                   uint32_t expectedType);

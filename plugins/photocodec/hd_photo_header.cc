@@ -58,8 +58,8 @@
 
 #include "OBJECTS/le_coding.h"
 #include "plugins/photocodec/if_types.h"
-#include "plugins/photocodec/wmp_file_stream.h"
 #include "plugins/photocodec/jxr_glue.h"
+#include "plugins/photocodec/wmp_file_stream.h"
 
 namespace lx {
 
@@ -75,13 +75,11 @@ constexpr uint32_t kMaxImageHeaderBytes = 20 * 1024;
 constexpr uint32_t kOrientations = 8;
 
 constexpr uint8_t kTypeSize[] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
-constexpr uint16_t kTypeByte = 1, kTypeAscii = 2, kTypeShort = 3, kTypeLong = 4,
-                   kTypeUndefined = 7, kTypeFloat = 11;
+constexpr uint16_t kTypeByte = 1, kTypeAscii = 2, kTypeShort = 3, kTypeLong = 4, kTypeUndefined = 7, kTypeFloat = 11;
 
-constexpr uint16_t kTextTags[] = {
-    WMP_tagDocumentName, WMP_tagImageDescription, WMP_tagCameraMake, WMP_tagCameraModel,
-    WMP_tagPageName,     WMP_tagSoftware,         WMP_tagDateTime,   WMP_tagArtist,
-    WMP_tagHostComputer, WMP_tagCopyright};
+constexpr uint16_t kTextTags[] = {WMP_tagDocumentName, WMP_tagImageDescription, WMP_tagCameraMake, WMP_tagCameraModel,
+                                  WMP_tagPageName,     WMP_tagSoftware,         WMP_tagDateTime,   WMP_tagArtist,
+                                  WMP_tagHostComputer, WMP_tagCopyright};
 
 // Codec values of the image header.
 constexpr uint32_t kCodecVersion = 1;
@@ -161,9 +159,7 @@ struct ImageFields {
   bool alphaPlane = false;
 };
 
-bool isIntegerType(uint16_t type) {
-  return type == kTypeByte || type == kTypeShort || type == kTypeLong;
-}
+bool isIntegerType(uint16_t type) { return type == kTypeByte || type == kTypeShort || type == kTypeLong; }
 
 bool oneInteger(const Entry& e) { return e.count == 1 && isIntegerType(e.type); }
 
@@ -210,8 +206,7 @@ bool readEntries(FileBytes& file, uint64_t offset, std::vector<Entry>* entries) 
 }
 
 bool isPointerTag(uint16_t tag) {
-  return tag == WMP_tagEXIFMetadata || tag == WMP_tagGPSInfoMetadata ||
-         tag == WMP_tagInteroperabilityIFD;
+  return tag == WMP_tagEXIFMetadata || tag == WMP_tagGPSInfoMetadata || tag == WMP_tagInteroperabilityIFD;
 }
 
 // A directory an EXIF or GPS link leads to, and those it leads to: each
@@ -239,13 +234,9 @@ bool checkDescriptive(const Entry& e, FileBytes& file, bool* known) {
       return (e.type == kTypeByte || e.type == kTypeUndefined) && e.count >= 2 && e.count % 2 == 0 &&
              entryData(e, file, &data) && data[data.size() - 1] == 0 && data[data.size() - 2] == 0;
     case WMP_tagRatingStars:
-    case WMP_tagRatingValue:
-      return e.type == kTypeShort && e.count == 1;
-    case WMP_tagPageNumber:
-      return e.type == kTypeShort && e.count == 2;
-    default:
-      *known = false;
-      return true;
+    case WMP_tagRatingValue: return e.type == kTypeShort && e.count == 1;
+    case WMP_tagPageNumber: return e.type == kTypeShort && e.count == 2;
+    default: *known = false; return true;
   }
 }
 
@@ -276,15 +267,12 @@ bool readPlaneHeader(BitReader& bits, uint32_t outputDepth, bool alpha) {
       channels = 3;
       bits.read(8);  // chroma centring
       break;
-    case CMYK:
-      channels = 4;
-      break;
+    case CMYK: channels = 4; break;
     case NCOMPONENT:
       channels = bits.read(4) + 1;
       bits.read(4);
       break;
-    default:
-      break;
+    default: break;
   }
   switch (outputDepth) {
     case BD_16:
@@ -296,8 +284,7 @@ bool readPlaneHeader(BitReader& bits, uint32_t outputDepth, bool alpha) {
     case BD_32F:
       bits.read(16);  // mantissa length and exponent bias
       break;
-    default:
-      break;
+    default: break;
   }
   // Each band has its own quantiser or takes the one before; the low pass
   // band at least must be set on its own, as the codec requires.
@@ -321,19 +308,16 @@ bool readPlaneHeader(BitReader& bits, uint32_t outputDepth, bool alpha) {
 
 // The image header and its plane headers at offset, bytes long; alphaImage
 // for a separate alpha plane, which is one grey plane.
-bool readImageHeader(FileBytes& file, uint32_t offset, uint32_t bytes, bool alphaImage,
-                     ImageFields* out) {
+bool readImageHeader(FileBytes& file, uint32_t offset, uint32_t bytes, bool alphaImage, ImageFields* out) {
   std::vector<uint8_t> buf;
   if (!file.read(offset, bytes < kMaxImageHeaderBytes ? bytes : kMaxImageHeaderBytes, &buf)) return false;
   static const char kSignature[8] = {'W', 'M', 'P', 'H', 'O', 'T', 'O', '\0'};
-  if (buf.size() < sizeof kSignature || std::memcmp(buf.data(), kSignature, sizeof kSignature) != 0)
-    return false;
+  if (buf.size() < sizeof kSignature || std::memcmp(buf.data(), kSignature, sizeof kSignature) != 0) return false;
   BitReader bits(buf.data() + sizeof kSignature, buf.size() - sizeof kSignature);
 
   if (bits.read(4) != kCodecVersion) return false;
   uint32_t subVersion = bits.read(4);
-  if (std::find(std::begin(kSubVersions), std::end(kSubVersions), subVersion) == std::end(kSubVersions))
-    return false;
+  if (std::find(std::begin(kSubVersions), std::end(kSubVersions), subVersion) == std::end(kSubVersions)) return false;
   bool tiling = bits.read(1);
   bool frequencyOrder = bits.read(1);
   bits.read(3);  // orientation, overridden by the container's
@@ -410,8 +394,7 @@ bool checkFile(FileBytes& file, HdPhotoHeader* header) {
   uint32_t directory = getU32(head + 4);
   if (directory < sizeof head) return false;
   std::vector<Entry> entries;
-  if (!readEntries(file, directory, &entries) || entries.empty() || entries.size() == 0xFFFF)
-    return false;
+  if (!readEntries(file, directory, &entries) || entries.empty() || entries.size() == 0xFFFF) return false;
 
   bool hasFormat = false, hasImageOffset = false, hasImageBytes = false;
   bool hasAlphaOffset = false, hasAlphaBytes = false;
@@ -423,8 +406,7 @@ bool checkFile(FileBytes& file, HdPhotoHeader* header) {
     switch (e.tag) {
       case WMP_tagPixelFormat: {
         std::vector<uint8_t> guid;
-        if (e.type != kTypeByte || e.count != sizeof header->pixelFormat || !entryData(e, file, &guid))
-          return false;
+        if (e.type != kTypeByte || e.count != sizeof header->pixelFormat || !entryData(e, file, &guid)) return false;
         std::memcpy(header->pixelFormat, guid.data(), guid.size());
         hasFormat = true;
         break;
@@ -460,11 +442,9 @@ bool checkFile(FileBytes& file, HdPhotoHeader* header) {
         break;
       case WMP_tagEXIFMetadata:
       case WMP_tagGPSInfoMetadata:
-        if (e.type != kTypeLong || e.count != 1 || !checkSubDirectory(file, e.value, 1, &visited))
-          return false;
+        if (e.type != kTypeLong || e.count != 1 || !checkSubDirectory(file, e.value, 1, &visited)) return false;
         break;
-      default:
-        break;  // read by no one, or kept as bytes of its own size
+      default: break;  // read by no one, or kept as bytes of its own size
     }
   }
   if (!hasFormat || !hasImageOffset || !hasImageBytes || hasAlphaOffset != hasAlphaBytes) return false;
@@ -491,8 +471,7 @@ bool checkFile(FileBytes& file, HdPhotoHeader* header) {
   if (formatHasAlpha && !image.alphaPlane && !separateAlpha) return false;
   // The codec's own encoder stores the file's length as the byte count of
   // a separate alpha plane: the plane may run to the end of the file.
-  if (separateAlpha && (header->alphaOffset < sizeof head || header->alphaOffset >= file.size()))
-    return false;
+  if (separateAlpha && (header->alphaOffset < sizeof head || header->alphaOffset >= file.size())) return false;
   if (separateAlpha && formatHasAlpha) {
     ImageFields alpha;
     uint64_t inFile = file.size() - header->alphaOffset;

@@ -14,11 +14,11 @@ struct HdPhotoHeader {
   uint8_t pixelFormat[16] = {};  // the container's pixel format, as stored
   uint32_t width = 0;            // pixels of the image, after its window
   uint32_t height = 0;
-  uint32_t imageOffset = 0;      // the coded image in the file
+  uint32_t imageOffset = 0;  // the coded image in the file
   uint32_t imageBytes = 0;
-  uint32_t alphaOffset = 0;      // a separate coded alpha plane, else 0
+  uint32_t alphaOffset = 0;  // a separate coded alpha plane, else 0
   uint32_t alphaBytes = 0;
-  bool interleavedAlpha = false; // the image carries its own alpha plane
+  bool interleavedAlpha = false;  // the image carries its own alpha plane
 };
 
 // Reads the headers of the file under stream and checks every field the

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "plugins/photocodec/if_types.h"
+#include "plugins/photocodec/jxr_glue.h"
 #include "plugins/photocodec/photo_test_support.h"
 #include "plugins/photocodec/wmp_file_stream.h"
 #include "plugins/photocodec/wmphoto_api.h"
-#include "plugins/photocodec/jxr_glue.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -151,8 +151,8 @@ uint32_t inlineText(const char* four) {
 }
 
 TEST_F(HdPhotoHeaderTest, FilesOfEveryKindTheEncoderWritesAreSound) {
-  for (const char* kind : {"rgb", "bgr", "spatial", "tiled", "tiles-given", "yuv420", "grey", "grey16",
-                           "rgb48", "rgb555", "rgb565", "bgr32", "alpha-planar", "alpha-interleaved"}) {
+  for (const char* kind : {"rgb", "bgr", "spatial", "tiled", "tiles-given", "yuv420", "grey", "grey16", "rgb48",
+                           "rgb555", "rgb565", "bgr32", "alpha-planar", "alpha-interleaved"}) {
     const SeedFile& f = seed(kind);
     lx::HdPhotoHeader header;
     ASSERT_EQ(check(f.bytes, &header), IF_OK) << kind;
@@ -163,8 +163,7 @@ TEST_F(HdPhotoHeaderTest, FilesOfEveryKindTheEncoderWritesAreSound) {
     EXPECT_EQ(header.imageBytes, e.value(WMP_tagImageByteCount)) << kind;
     EXPECT_EQ(header.alphaOffset, e.value(WMP_tagAlphaOffset)) << kind;
     EXPECT_EQ(header.interleavedAlpha, std::string(kind) == "alpha-interleaved") << kind;
-    EXPECT_EQ(std::memcmp(header.pixelFormat, f.bytes.data() + e.value(WMP_tagPixelFormat), 16), 0)
-        << kind;
+    EXPECT_EQ(std::memcmp(header.pixelFormat, f.bytes.data() + e.value(WMP_tagPixelFormat), 16), 0) << kind;
     EXPECT_EQ(openAndLoad(f.bytes), IF_OK) << kind;
   }
 }
@@ -198,18 +197,42 @@ TEST_F(HdPhotoHeaderTest, EveryDamagedHeaderFieldIsRefused) {
     Edit edit;
   } cases[] = {
       // The head and the directory.
-      {"big-endian head", "rgb", [](ContainerEditor& e) { std::string b = e.bytes(); b[0] = b[1] = 'M'; return b; }},
-      {"mark of a plain TIFF file", "rgb", [](ContainerEditor& e) { std::string b = e.bytes(); b[2] = 0x2A; return b; }},
-      {"version 2", "rgb", [](ContainerEditor& e) { std::string b = e.bytes(); b[3] = 2; return b; }},
+      {"big-endian head", "rgb",
+       [](ContainerEditor& e) {
+         std::string b = e.bytes();
+         b[0] = b[1] = 'M';
+         return b;
+       }},
+      {"mark of a plain TIFF file", "rgb",
+       [](ContainerEditor& e) {
+         std::string b = e.bytes();
+         b[2] = 0x2A;
+         return b;
+       }},
+      {"version 2", "rgb",
+       [](ContainerEditor& e) {
+         std::string b = e.bytes();
+         b[3] = 2;
+         return b;
+       }},
       {"directory inside the head", "rgb",
-       [](ContainerEditor& e) { std::string b = e.bytes(); b[4] = 4; b[5] = b[6] = b[7] = 0; return b; }},
+       [](ContainerEditor& e) {
+         std::string b = e.bytes();
+         b[4] = 4;
+         b[5] = b[6] = b[7] = 0;
+         return b;
+       }},
       {"directory past the end", "rgb",
        [](ContainerEditor& e) {
          std::string b = e.bytes();
          lx::putU32(reinterpret_cast<uint8_t*>(&b[4]), static_cast<uint32_t>(b.size() - 8));
          return b;
        }},
-      {"empty directory", "rgb", [](ContainerEditor& e) { e.entries().clear(); return e.bytes(); }},
+      {"empty directory", "rgb",
+       [](ContainerEditor& e) {
+         e.entries().clear();
+         return e.bytes();
+       }},
       {"entry of type 0", "rgb", field(WMP_tagImageWidth, [](ContainerEntry& x) { x.type = 0; })},
       {"entry of type 13", "rgb", field(WMP_tagImageWidth, [](ContainerEntry& x) { x.type = 13; })},
       {"entry data past the end", "rgb",
@@ -225,7 +248,11 @@ TEST_F(HdPhotoHeaderTest, EveryDamagedHeaderFieldIsRefused) {
          return e.bytes();
        }},
       // The tags the codec reads.
-      {"no pixel format", "rgb", [](ContainerEditor& e) { e.remove(WMP_tagPixelFormat); return e.bytes(); }},
+      {"no pixel format", "rgb",
+       [](ContainerEditor& e) {
+         e.remove(WMP_tagPixelFormat);
+         return e.bytes();
+       }},
       {"pixel format of 8 bytes", "rgb", field(WMP_tagPixelFormat, [](ContainerEntry& x) { x.count = 8; })},
       {"pixel format unknown to the codec", "rgb",
        [](ContainerEditor& e) {
@@ -236,7 +263,11 @@ TEST_F(HdPhotoHeaderTest, EveryDamagedHeaderFieldIsRefused) {
       {"orientation of two numbers", "rgb", field(WMP_tagTransformation, [](ContainerEntry& x) { x.count = 2; })},
       {"width 0", "rgb", field(WMP_tagImageWidth, [](ContainerEntry& x) { x.value = 0; })},
       {"resolution as an integer", "rgb", field(WMP_tagWidthResolution, [](ContainerEntry& x) { x.type = kLong; })},
-      {"no image offset", "rgb", [](ContainerEditor& e) { e.remove(WMP_tagImageOffset); return e.bytes(); }},
+      {"no image offset", "rgb",
+       [](ContainerEditor& e) {
+         e.remove(WMP_tagImageOffset);
+         return e.bytes();
+       }},
       {"image offset inside the head", "rgb", field(WMP_tagImageOffset, [](ContainerEntry& x) { x.value = 4; })},
       {"image of no bytes", "rgb", field(WMP_tagImageByteCount, [](ContainerEntry& x) { x.value = 0; })},
       {"image past the end", "rgb", field(WMP_tagImageByteCount, [](ContainerEntry& x) { x.value += 1000000; })},
@@ -271,7 +302,10 @@ TEST_F(HdPhotoHeaderTest, EveryDamagedHeaderFieldIsRefused) {
       {"page number of one number", "rgb", entry(WMP_tagPageNumber, kShort, 1, 1)},
       // The image header.
       {"signature not ended", "rgb",
-       [](ContainerEditor& e) { e.raw()[e.value(WMP_tagImageOffset) + 7] = 'X'; return e.bytes(); }},
+       [](ContainerEditor& e) {
+         e.raw()[e.value(WMP_tagImageOffset) + 7] = 'X';
+         return e.bytes();
+       }},
       {"codec version 2", "rgb", imageField(0, 4, 2)},
       {"sub-version 2", "rgb", imageField(4, 4, 2)},
       {"overlap 3", "rgb", imageField(14, 2, 3)},
@@ -298,7 +332,8 @@ TEST_F(HdPhotoHeaderTest, EveryDamagedHeaderFieldIsRefused) {
          e.remove(WMP_tagAlphaByteCount);
          return e.bytes();
        }},
-      {"alpha plane inside the head", "alpha-planar", field(WMP_tagAlphaOffset, [](ContainerEntry& x) { x.value = 4; })},
+      {"alpha plane inside the head", "alpha-planar",
+       field(WMP_tagAlphaOffset, [](ContainerEntry& x) { x.value = 4; })},
       {"alpha plane past the end", "alpha-planar",
        field(WMP_tagAlphaOffset, [](ContainerEntry& x) { x.value = 0x7FFFFFF0; })},
       {"alpha plane both separate and interleaved", "alpha-planar", imageField(23, 1, 1)},
@@ -333,10 +368,9 @@ TEST_F(HdPhotoHeaderTest, SoundExtrasAreTaken) {
   std::vector<uint8_t> plain;
   ASSERT_EQ(openAndLoad(seed("rgb").bytes, &plain), IF_OK);
   ContainerEditor e(seed("rgb").bytes);
-  const uint16_t texts[] = {WMP_tagDocumentName, WMP_tagImageDescription, WMP_tagCameraMake,
-                            WMP_tagCameraModel,  WMP_tagPageName,         WMP_tagSoftware,
-                            WMP_tagDateTime,     WMP_tagArtist,           WMP_tagHostComputer,
-                            WMP_tagCopyright};
+  const uint16_t texts[] = {WMP_tagDocumentName, WMP_tagImageDescription, WMP_tagCameraMake, WMP_tagCameraModel,
+                            WMP_tagPageName,     WMP_tagSoftware,         WMP_tagDateTime,   WMP_tagArtist,
+                            WMP_tagHostComputer, WMP_tagCopyright};
   for (uint16_t tag : texts) e.set({tag, kAscii, 9, e.append(std::string("lexcore\0\0", 9))});
   e.set({WMP_tagSoftware, kAscii, 3, inlineText("ok\0\0")});  // short enough to sit in the entry
   e.set({WMP_tagCaption, kByte, 6, e.append(std::string("h\0i\0\0\0", 6))});

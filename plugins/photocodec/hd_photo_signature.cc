@@ -9,8 +9,8 @@
 
 #include "OBJECTS/le_coding.h"
 #include "plugins/photocodec/if_types.h"
-#include "plugins/photocodec/wmp_file_stream.h"
 #include "plugins/photocodec/jxr_glue.h"
+#include "plugins/photocodec/wmp_file_stream.h"
 
 namespace {
 constexpr uint8_t kHdPhotoMark = 0xBC;
@@ -22,8 +22,7 @@ int32_t IsHdPhotoFile(const char* path, uint8_t* isHdPhoto) {
   if (lx::openFileStream(path, PKStreamOpenRead, &stream) != IF_OK) return IF_CANNOT_OPEN;
   uint8_t head[4] = {};
   bool match = stream->Read(stream, head, 2) == IF_OK && head[0] == 'I' && head[1] == 'I' &&
-               stream->Read(stream, head + 2, 2) == IF_OK &&
-               (lx::getU16(head + 2) & 0xFF) == kHdPhotoMark;
+               stream->Read(stream, head + 2, 2) == IF_OK && (lx::getU16(head + 2) & 0xFF) == kHdPhotoMark;
   stream->Close(&stream);
   if (!match) return IF_ERROR;
   if (isHdPhoto) *isHdPhoto = 1;

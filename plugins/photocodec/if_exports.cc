@@ -89,13 +89,9 @@ int32_t IF_MatchFormatToSave(const IF_PageInfo* info, uint8_t* canSave) {
   return IF_OK;
 }
 
-int32_t IF_SetFile(const char* path, IF_HANDLE* handle) {
-  return openHandle(path, handle, &CWMPhotoAPI::SetFile);
-}
+int32_t IF_SetFile(const char* path, IF_HANDLE* handle) { return openHandle(path, handle, &CWMPhotoAPI::SetFile); }
 
-int32_t IF_StartSave(const char* path, IF_HANDLE* handle) {
-  return openHandle(path, handle, &CWMPhotoAPI::StartSave);
-}
+int32_t IF_StartSave(const char* path, IF_HANDLE* handle) { return openHandle(path, handle, &CWMPhotoAPI::StartSave); }
 
 int32_t IF_CloseFile(IF_HANDLE handle) { return closeHandle(handle, false); }
 
@@ -121,8 +117,7 @@ int32_t IF_LoadHeader(IF_HANDLE handle, int32_t page, IF_PageInfo* info) {
   return object ? object->LoadHeader(page, info) : IF_NULL_HANDLE;
 }
 
-int32_t IF_LoadPage(IF_HANDLE handle, int32_t page, IF_PageInfo* info, uint8_t** buffer,
-                    int32_t* size) {
+int32_t IF_LoadPage(IF_HANDLE handle, int32_t page, IF_PageInfo* info, uint8_t** buffer, int32_t* size) {
   CWMPhotoAPI* object = objectOf(handle);
   return object ? object->LoadPage(page, info, buffer, size) : IF_NULL_HANDLE;
 }
@@ -142,8 +137,7 @@ int32_t IF_SaveHeader(IF_HANDLE handle, const IF_PageInfo* info, int32_t, int32_
   return object ? object->SaveHeader(info) : IF_NULL_HANDLE;
 }
 
-int32_t IF_Save(IF_HANDLE handle, const IF_PageInfo* info, const uint8_t* pixels, int32_t,
-                int32_t) {
+int32_t IF_Save(IF_HANDLE handle, const IF_PageInfo* info, const uint8_t* pixels, int32_t, int32_t) {
   CWMPhotoAPI* object = objectOf(handle);
   return object ? object->Save(info, pixels) : IF_NULL_HANDLE;
 }

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "plugins/photocodec/jxr_glue.h"
 #include "plugins/photocodec/photo_test_support.h"
 #include "support/temp_dir.h"
-#include "plugins/photocodec/jxr_glue.h"
 
 namespace {
 
@@ -111,9 +111,8 @@ TEST_F(LoadedFilter, MatchFormatToSaveTakesSixteenToFourThousandPixels) {
     int32_t width, height, reserved;
     uint8_t expected;
   } cases[] = {
-      {15, 100, 0, 0}, {16, 100, 0, 1}, {4111, 100, 0, 1}, {4112, 100, 0, 0},
-      {100, 15, 0, 0}, {100, 16, 0, 1}, {100, 4111, 0, 1}, {100, 4112, 0, 0},
-      {100, 100, 1, 0}, {-16, 100, 0, 0},
+      {15, 100, 0, 0}, {16, 100, 0, 1},   {4111, 100, 0, 1}, {4112, 100, 0, 0}, {100, 15, 0, 0},
+      {100, 16, 0, 1}, {100, 4111, 0, 1}, {100, 4112, 0, 0}, {100, 100, 1, 0},  {-16, 100, 0, 0},
   };
   for (const Case& c : cases) {
     IF_PageInfo info{};
@@ -276,9 +275,9 @@ int decodeWithCodecAlone(const std::string& path) {
   PKPixelFormatGUID format;
   PKPixelInfo pixel{};
   pixel.pGUIDPixFmt = &format;
-  if (Failed(decoder->GetSize(decoder, &width, &height)) ||
-      Failed(decoder->GetPixelFormat(decoder, &format)) || Failed(PixelFormatLookup(&pixel, LOOKUP_FORWARD)) ||
-      width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > (int64_t{1} << 26))
+  if (Failed(decoder->GetSize(decoder, &width, &height)) || Failed(decoder->GetPixelFormat(decoder, &format)) ||
+      Failed(PixelFormatLookup(&pixel, LOOKUP_FORWARD)) || width <= 0 || height <= 0 ||
+      static_cast<int64_t>(width) * height > (int64_t{1} << 26))
     return 1;
   U32 stride = (static_cast<U32>(width) * pixel.cbitUnit + 7) / 8;
   std::vector<uint8_t> pixels(static_cast<size_t>(stride) * height);
@@ -299,9 +298,7 @@ class Damage {
       case 0:
         for (int n = 1 + pick(8); n > 0; --n) out[pick(out.size())] ^= static_cast<char>(1 << pick(8));
         break;
-      case 1:
-        out.resize(pick(out.size()));
-        break;
+      case 1: out.resize(pick(out.size())); break;
       case 2: {
         // A field of a directory entry or of the image header.
         size_t at = 0, width = 0;

@@ -38,7 +38,7 @@ enum {
   IF_CANNOT_OPEN = -4,    // the file cannot be opened
   IF_LINE_PAST_END = -8,  // a line after the last one
   IF_NO_PALETTE = -9,
-  IF_FILE_IO = -102       // a short or failed file transfer
+  IF_FILE_IO = -102  // a short or failed file transfer
 };
 
 // What IF_GetModuleCapabilities reports.

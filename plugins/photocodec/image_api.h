@@ -21,8 +21,7 @@ class CImageAPI {
   virtual int32_t GetPageCount(int32_t* count) = 0;
   virtual int32_t GetPageInfo(int32_t page, IF_PageInfo* info) = 0;
   // Decodes a whole page; *buffer stays owned by the object.
-  virtual int32_t LoadPage(int32_t page, IF_PageInfo* info, uint8_t** buffer,
-                           int32_t* size) = 0;
+  virtual int32_t LoadPage(int32_t page, IF_PageInfo* info, uint8_t** buffer, int32_t* size) = 0;
   virtual int32_t LoadHeader(int32_t page, IF_PageInfo* info) = 0;
   // Copies the next line, counting from the top, into line.
   virtual int32_t LoadLine(uint8_t* line) = 0;

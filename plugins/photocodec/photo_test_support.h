@@ -65,8 +65,8 @@ inline void writePpm(const std::string& path, const Picture& p) {
 inline void writePnm16(const std::string& path, int32_t width, int32_t height, bool colour,
                        const std::function<uint16_t(int32_t, int32_t, int32_t)>& sample) {
   const int32_t channels = colour ? 3 : 1;
-  std::string bytes = std::string(colour ? "P6\n" : "P5\n") + std::to_string(width) + " " +
-                      std::to_string(height) + "\n65535\n";
+  std::string bytes =
+      std::string(colour ? "P6\n" : "P5\n") + std::to_string(width) + " " + std::to_string(height) + "\n65535\n";
   for (int32_t y = 0; y < height; ++y)
     for (int32_t x = 0; x < width; ++x)
       for (int32_t c = 0; c < channels; ++c) {
@@ -89,12 +89,10 @@ inline Picture readPpm(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string magic;
   int32_t w = 0, h = 0, maxval = 0;
-  if (!(in >> magic >> w >> h >> maxval) || magic != "P6" || maxval != 255 || w <= 0 || h <= 0)
-    return {};
+  if (!(in >> magic >> w >> h >> maxval) || magic != "P6" || maxval != 255 || w <= 0 || h <= 0) return {};
   in.get();
   Picture p{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 3)};
-  if (!in.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size())))
-    return {};
+  if (!in.read(reinterpret_cast<char*>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()))) return {};
   return p;
 }
 
@@ -152,8 +150,7 @@ inline int runProgram(const std::vector<std::string>& args) {
 
 // Encodes a BMP or PNM file with the codec's tool; quality "" is lossless.
 // options are more of the tool's arguments.
-inline bool encodeWithTool(const std::string& input, const std::string& output,
-                           const std::string& quality = "",
+inline bool encodeWithTool(const std::string& input, const std::string& output, const std::string& quality = "",
                            const std::vector<std::string>& options = {}) {
   std::vector<std::string> args = {JXR_ENC_APP, "-i", input, "-o", output};
   if (!quality.empty()) {
@@ -216,12 +213,15 @@ class ContainerEditor {
   uint32_t value(uint16_t tag) { return find(tag) ? find(tag)->value : 0; }
   // Replaces the entry of the tag, or adds it.
   void set(const ContainerEntry& entry) {
-    if (ContainerEntry* e = find(entry.tag)) *e = entry; else m_entries.push_back(entry);
+    if (ContainerEntry* e = find(entry.tag))
+      *e = entry;
+    else
+      m_entries.push_back(entry);
   }
   void remove(uint16_t tag) {
-    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
-                                   [tag](const ContainerEntry& e) { return e.tag == tag; }),
-                    m_entries.end());
+    m_entries.erase(
+        std::remove_if(m_entries.begin(), m_entries.end(), [tag](const ContainerEntry& e) { return e.tag == tag; }),
+        m_entries.end());
   }
   // Appends bytes after the file's end and answers their offset.
   uint32_t append(const std::string& bytes) {
@@ -258,8 +258,8 @@ class ContainerEditor {
  private:
   const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(m_file.data()); }
 
-  std::string m_file;                    // the file, with data appended
-  std::vector<ContainerEntry> m_entries; // the directory being built
+  std::string m_file;                     // the file, with data appended
+  std::vector<ContainerEntry> m_entries;  // the directory being built
 };
 
 // Sets width bits (up to 32) at bit `bit` after byte `at`, most significant

@@ -44,7 +44,9 @@ StatusWord* statusOf(void* mapping) { return static_cast<StatusWord*>(mapping); 
 void quietChild(pid_t host) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != host) _exit(kChildFailed);
-  struct rlimit noCore {0, 0};
+  struct rlimit noCore {
+    0, 0
+  };
   setrlimit(RLIMIT_CORE, &noCore);
   sigset_t faults;
   sigemptyset(&faults);
@@ -72,8 +74,7 @@ Wait awaitChild(pid_t pid, int32_t timeLimitMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeLimitMs);
   Wait result = Wait::kKilled;
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     pollfd watch{pidfd, POLLIN, 0};
     int ready = poll(&watch, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
     if (ready > 0) {
@@ -107,8 +108,7 @@ SharedPage::SharedPage(void* mapping, size_t mappingBytes, size_t bytes)
 
 SharedPage::~SharedPage() { munmap(m_mapping, m_mappingBytes); }
 
-int32_t SharedPage::decodeInChild(const std::function<bool(uint8_t*)>& decode,
-                                  int32_t timeLimitMs, int sharedFd) {
+int32_t SharedPage::decodeInChild(const std::function<bool(uint8_t*)>& decode, int32_t timeLimitMs, int sharedFd) {
   StatusWord* status = statusOf(m_mapping);
   status->store(0, std::memory_order_relaxed);
   off_t position = sharedFd >= 0 ? lseek(sharedFd, 0, SEEK_CUR) : -1;

@@ -28,16 +28,15 @@ class SharedPage {
   // child could be started. sharedFd (or -1) is a descriptor whose file
   // position the child may move: it is put back as it was. The child gives
   // back nothing but the pixels.
-  int32_t decodeInChild(const std::function<bool(uint8_t*)>& decode, int32_t timeLimitMs,
-                        int sharedFd);
+  int32_t decodeInChild(const std::function<bool(uint8_t*)>& decode, int32_t timeLimitMs, int sharedFd);
 
  private:
   SharedPage(void* mapping, size_t mappingBytes, size_t bytes);
 
-  void* m_mapping;       // owned: the status word, then the pixels
+  void* m_mapping;  // owned: the status word, then the pixels
   size_t m_mappingBytes;
-  uint8_t* m_pixels;     // inside m_mapping
-  size_t m_size;         // bytes of pixels
+  uint8_t* m_pixels;  // inside m_mapping
+  size_t m_size;      // bytes of pixels
 };
 
 // The time a child may take to decode a page of bytes: ample for a sound

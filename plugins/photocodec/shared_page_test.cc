@@ -34,7 +34,13 @@ TEST(SharedPage, PixelsTheChildDecodesReachTheHost) {
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(page->pixels()[i], static_cast<uint8_t>(i * 7)) << i;
   // The page is there to decode again, and a failure leaves no success.
   EXPECT_EQ(page->decodeInChild([](uint8_t*) { return false; }, kAmpleMs, -1), IF_ERROR);
-  EXPECT_EQ(page->decodeInChild([](uint8_t* out) { out[0] = 1; return true; }, kAmpleMs, -1), IF_OK);
+  EXPECT_EQ(page->decodeInChild(
+                [](uint8_t* out) {
+                  out[0] = 1;
+                  return true;
+                },
+                kAmpleMs, -1),
+            IF_OK);
 }
 
 // However the child ends short of a decode, the host answers an error and
@@ -44,11 +50,27 @@ TEST(SharedPage, AChildThatDiesOrHangsIsAnError) {
     const char* what;
     std::function<bool(uint8_t*)> decode;
   } cases[] = {
-      {"segmentation fault", [](uint8_t*) { raise(SIGSEGV); return true; }},
-      {"abort", [](uint8_t*) { abort(); return true; }},
+      {"segmentation fault",
+       [](uint8_t*) {
+         raise(SIGSEGV);
+         return true;
+       }},
+      {"abort",
+       [](uint8_t*) {
+         abort();
+         return true;
+       }},
       {"exception", [](uint8_t*) -> bool { throw std::runtime_error("bad stream"); }},
-      {"exit without a decode", [](uint8_t*) { _exit(0); return true; }},
-      {"never ends", [](uint8_t*) { for (;;) pause(); return true; }},
+      {"exit without a decode",
+       [](uint8_t*) {
+         _exit(0);
+         return true;
+       }},
+      {"never ends",
+       [](uint8_t*) {
+         for (;;) pause();
+         return true;
+       }},
   };
   for (const Case& c : cases) {
     std::unique_ptr<lx::SharedPage> page = lx::SharedPage::create(64);
@@ -60,13 +82,24 @@ TEST(SharedPage, AChildThatDiesOrHangsIsAnError) {
 // A host that ignores SIGCHLD has its children reaped for it: no exit
 // status comes back, and the child's own word decides.
 TEST(SharedPage, AnswersRightWhenTheHostIgnoresChildren) {
-  struct sigaction ignore {}, old{};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGCHLD, &ignore, &old);
   std::unique_ptr<lx::SharedPage> page = lx::SharedPage::create(16);
   ASSERT_NE(page, nullptr);
-  int32_t good = page->decodeInChild([](uint8_t* out) { out[3] = 9; return true; }, kAmpleMs, -1);
-  int32_t bad = page->decodeInChild([](uint8_t*) { raise(SIGSEGV); return true; }, kAmpleMs, -1);
+  int32_t good = page->decodeInChild(
+      [](uint8_t* out) {
+        out[3] = 9;
+        return true;
+      },
+      kAmpleMs, -1);
+  int32_t bad = page->decodeInChild(
+      [](uint8_t*) {
+        raise(SIGSEGV);
+        return true;
+      },
+      kAmpleMs, -1);
   sigaction(SIGCHLD, &old, nullptr);
   EXPECT_EQ(good, IF_OK);
   EXPECT_EQ(page->pixels()[3], 9);

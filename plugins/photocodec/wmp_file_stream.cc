@@ -25,19 +25,13 @@ Bool eosHook(WMPStream* stream) {
   return f == nullptr || std::feof(f) ? 1 : 0;
 }
 
-ERR readHook(WMPStream* stream, void* buffer, size_t n) {
-  return readFileStream(stream, buffer, n);
-}
+ERR readHook(WMPStream* stream, void* buffer, size_t n) { return readFileStream(stream, buffer, n); }
 
-ERR writeHook(WMPStream* stream, const void* data, size_t n) {
-  return writeFileStream(stream, data, n);
-}
+ERR writeHook(WMPStream* stream, const void* data, size_t n) { return writeFileStream(stream, data, n); }
 
 ERR setPosHook(WMPStream* stream, size_t offset) { return setFileStreamPos(stream, offset); }
 
-ERR getPosHook(WMPStream* stream, size_t* position) {
-  return getFileStreamPos(stream, position);
-}
+ERR getPosHook(WMPStream* stream, size_t* position) { return getFileStreamPos(stream, position); }
 
 }  // namespace
 
@@ -115,8 +109,7 @@ int32_t flushFileStream(WMPStream* stream) {
 int32_t getFileStreamSize(WMPStream* stream, size_t* size) {
   FILE* f = fileOf(stream);
   struct stat st {};
-  if (f == nullptr || size == nullptr || fstat(fileno(f), &st) != 0 || st.st_size < 0)
-    return IF_FILE_IO;
+  if (f == nullptr || size == nullptr || fstat(fileno(f), &st) != 0 || st.st_size < 0) return IF_FILE_IO;
   *size = static_cast<size_t>(st.st_size);
   return IF_OK;
 }

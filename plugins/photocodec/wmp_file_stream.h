@@ -26,10 +26,10 @@ int32_t openFileStream(const char* path, const char* fopenMode, WMPStream** stre
 int32_t closeFileStream(WMPStream** stream);
 
 // The stream's transfer functions, as the codec calls them.
-int32_t readFileStream(WMPStream* stream, void* buffer, size_t n);         // exactly n, or -102
-int32_t writeFileStream(WMPStream* stream, const void* data, size_t n);    // exactly n, or -102
-int32_t getFileStreamPos(WMPStream* stream, size_t* position);             // 0, or -102
-int32_t setFileStreamPos(WMPStream* stream, size_t offset);                // from the start; -102
+int32_t readFileStream(WMPStream* stream, void* buffer, size_t n);       // exactly n, or -102
+int32_t writeFileStream(WMPStream* stream, const void* data, size_t n);  // exactly n, or -102
+int32_t getFileStreamPos(WMPStream* stream, size_t* position);           // 0, or -102
+int32_t setFileStreamPos(WMPStream* stream, size_t offset);              // from the start; -102
 
 // Hands what the stream buffers to the file; 0, or -102.
 int32_t flushFileStream(WMPStream* stream);

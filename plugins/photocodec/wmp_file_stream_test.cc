@@ -5,8 +5,8 @@
 #include <string>
 
 #include "plugins/photocodec/if_types.h"
-#include "support/temp_dir.h"
 #include "plugins/photocodec/jxr_glue.h"
+#include "support/temp_dir.h"
 
 namespace {
 

@@ -5,15 +5,15 @@
 #include <new>
 
 #include "plugins/photocodec/hd_photo_header.h"
-#include "plugins/photocodec/wmp_file_stream.h"
 #include "plugins/photocodec/jxr_glue.h"
+#include "plugins/photocodec/wmp_file_stream.h"
 
 namespace lx {
 
 int32_t lineBytes(int32_t width, uint32_t bitsPerUnit, bool halved, uint32_t realBits) {
   if (width <= 0 || bitsPerUnit == 0) return 0;
-  int64_t bytes = bitsPerUnit == 1 ? (static_cast<int64_t>(width) + 7) / 8
-                                   : ((static_cast<int64_t>(bitsPerUnit) + 7) / 8) * width;
+  int64_t bytes =
+      bitsPerUnit == 1 ? (static_cast<int64_t>(width) + 7) / 8 : ((static_cast<int64_t>(bitsPerUnit) + 7) / 8) * width;
   if (halved) {
     bytes /= 2;
     int64_t least = packedLineBytes(width, realBits);
@@ -50,9 +50,7 @@ constexpr U8 kImageAndAlpha = 2;
 // The encoder's quantisation for every depth: lossy, visually close.
 constexpr uint8_t kQuantisationIndex = 20;
 
-bool sameFormat(const PKPixelFormatGUID& a, const PKPixelFormatGUID& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool sameFormat(const PKPixelFormatGUID& a, const PKPixelFormatGUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The two formats whose lines the filter hands out at half the unit's
 // bytes, with the bits a pixel really has, below which a line never goes.
@@ -173,8 +171,7 @@ int32_t CWMPhotoAPI::GetPageInfo(int32_t page, IF_PageInfo* info) {
   m_currentPage = page;
   I32 width = 0, height = 0;
   Float resX = 0, resY = 0;
-  if (Failed(m_decoder->GetSize(m_decoder, &width, &height)) || width <= 0 || height <= 0)
-    return IF_ERROR;
+  if (Failed(m_decoder->GetSize(m_decoder, &width, &height)) || width <= 0 || height <= 0) return IF_ERROR;
   if (Failed(m_decoder->GetResolution(m_decoder, &resX, &resY))) return IF_ERROR;
 
   PKPixelFormatGUID format = GUID_PKPixelFormatDontCare;
@@ -209,12 +206,9 @@ int32_t CWMPhotoAPI::GetPageInfo(int32_t page, IF_PageInfo* info) {
   return IF_OK;
 }
 
-int32_t CWMPhotoAPI::LoadHeader(int32_t page, IF_PageInfo* info) {
-  return GetPageInfo(page, info);
-}
+int32_t CWMPhotoAPI::LoadHeader(int32_t page, IF_PageInfo* info) { return GetPageInfo(page, info); }
 
-int32_t CWMPhotoAPI::LoadPage(int32_t page, IF_PageInfo* info, uint8_t** buffer,
-                              int32_t* size) {
+int32_t CWMPhotoAPI::LoadPage(int32_t page, IF_PageInfo* info, uint8_t** buffer, int32_t* size) {
   IF_PageInfo local{};
   if (info == nullptr) info = &local;
   int32_t rc = LoadHeader(page, info);
@@ -235,9 +229,7 @@ int32_t CWMPhotoAPI::LoadPage(int32_t page, IF_PageInfo* info, uint8_t** buffer,
   PKRect rect{0, 0, info->width, info->height};
   U32 stride = static_cast<U32>(info->bytesPerLine);
   rc = pixels->decodeInChild(
-      [decoder, rect, stride](uint8_t* out) {
-        return !Failed(decoder->Copy(decoder, &rect, out, stride));
-      },
+      [decoder, rect, stride](uint8_t* out) { return !Failed(decoder->Copy(decoder, &rect, out, stride)); },
       lx::pageTimeLimitMs(static_cast<size_t>(bytes)), lx::fileStreamDescriptor(decoder->pStream));
   if (rc != IF_OK) return IF_ERROR;
 
@@ -391,8 +383,8 @@ int32_t CWMPhotoAPI::Save(const IF_PageInfo* info, const uint8_t* pixels) {
   for (int32_t n = 0; n < m_height; ++n)
     std::memcpy(image.get() + (m_height - 1 - n) * pitch, pixels + n * pitch, pitch);
   m_written = true;
-  ERR err = m_encoder->WritePixels(m_encoder, static_cast<U32>(m_height), image.get(),
-                                   static_cast<U32>(m_bytesPerLine));
+  ERR err =
+      m_encoder->WritePixels(m_encoder, static_cast<U32>(m_height), image.get(), static_cast<U32>(m_bytesPerLine));
   return Failed(err) ? IF_ERROR : IF_OK;
 }
 
@@ -409,8 +401,8 @@ int32_t CWMPhotoAPI::SaveLine(const uint8_t* line) {
   std::memcpy(m_image.get() + (m_height - 1 - m_currentLine) * pitch, line, pitch);
   if (m_currentLine == m_height - 1) {
     m_written = true;
-    ERR err = m_encoder->WritePixels(m_encoder, static_cast<U32>(m_height), m_image.get(),
-                                     static_cast<U32>(m_bytesPerLine));
+    ERR err =
+        m_encoder->WritePixels(m_encoder, static_cast<U32>(m_height), m_image.get(), static_cast<U32>(m_bytesPerLine));
     if (Failed(err)) {
       CloseSave();
       return IF_ERROR;

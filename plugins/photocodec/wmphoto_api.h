@@ -27,8 +27,7 @@ constexpr int64_t kMaxImageBytes = INT32_MAX;
 // it: whole bytes per pixel, bits packed for a 1-bit depth. halved halves
 // that, but never below realBits bits per pixel. 0 when width or bits are
 // not positive or the result does not fit an int32.
-int32_t lineBytes(int32_t width, uint32_t bitsPerUnit, bool halved = false,
-                  uint32_t realBits = 0);
+int32_t lineBytes(int32_t width, uint32_t bitsPerUnit, bool halved = false, uint32_t realBits = 0);
 
 // The same packed: (width x bits + 7) / 8, the least a line can hold.
 int32_t packedLineBytes(int32_t width, uint32_t bits);
@@ -51,10 +50,10 @@ class CWMPhotoAPI : public CImageAPI {
   int32_t GetPageInfo(int32_t page, IF_PageInfo* info) override;
   int32_t LoadPage(int32_t page, IF_PageInfo* info, uint8_t** buffer, int32_t* size) override;
   int32_t LoadHeader(int32_t page, IF_PageInfo* info) override;
-  int32_t LoadLine(uint8_t* line) override;         // -8 after the last line
-  int32_t GetPalette(void* palette) override;       // -9: no palettes
-  int32_t StartSave(const char* path) override;     // 0, -4 (cannot create) or -1
-  int32_t CloseSave() override;                     // 0, or -102 when the file was not written out
+  int32_t LoadLine(uint8_t* line) override;      // -8 after the last line
+  int32_t GetPalette(void* palette) override;    // -9: no palettes
+  int32_t StartSave(const char* path) override;  // 0, -4 (cannot create) or -1
+  int32_t CloseSave() override;                  // 0, or -102 when the file was not written out
   int32_t Save(const IF_PageInfo* info, const uint8_t* pixels) override;
   int32_t SaveHeader(const IF_PageInfo* info) override;
   int32_t SaveLine(const uint8_t* line) override;  // -8 after the last line

@@ -26,8 +26,7 @@ std::vector<uint8_t> readAllLines(CWMPhotoAPI& api, const IF_PageInfo& info) {
 class PhotoFile : public ::testing::Test {
  protected:
   // An HD Photo file of a gradient, made by the codec's own encoder.
-  std::string encoded(const Picture& p, const std::string& name, bool viaBmp,
-                      const std::string& quality = "") {
+  std::string encoded(const Picture& p, const std::string& name, bool viaBmp, const std::string& quality = "") {
     std::string source = dir.file(name + (viaBmp ? ".bmp" : ".ppm"));
     if (viaBmp)
       lxtest::writeBmp(source, p, 3780);  // 96.01 dots per inch
@@ -49,29 +48,28 @@ TEST(LineGeometry, BytesPerLineFollowsTheDepth) {
     uint32_t realBits;
     int32_t expected;
   } cases[] = {
-      {100, 1, false, 0, 13},          // bits packed
+      {100, 1, false, 0, 13},  // bits packed
       {8, 1, false, 0, 1},
       {10, 24, false, 0, 30},
-      {10, 12, false, 0, 20},          // whole bytes a pixel
-      {10, 48, true, 12, 30},          // half of 6 bytes a pixel
-      {10, 80, true, 80, 100},         // never below the real bits
+      {10, 12, false, 0, 20},   // whole bytes a pixel
+      {10, 48, true, 12, 30},   // half of 6 bytes a pixel
+      {10, 80, true, 80, 100},  // never below the real bits
       {0, 24, false, 0, 0},
       {-5, 24, false, 0, 0},
       {10, 0, false, 0, 0},
-      {INT32_MAX, 24, false, 0, 0},    // does not fit an int32
+      {INT32_MAX, 24, false, 0, 0},  // does not fit an int32
       {715827882, 24, false, 0, 2147483646},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(lx::lineBytes(c.width, c.bits, c.halved, c.realBits), c.expected)
-        << c.width << " x " << c.bits;
+    EXPECT_EQ(lx::lineBytes(c.width, c.bits, c.halved, c.realBits), c.expected) << c.width << " x " << c.bits;
   }
 }
 
 TEST(LineGeometry, ImageSizeIsComputedWithoutOverflow) {
   EXPECT_EQ(lx::imageBytes(300, 100), 30000);
   EXPECT_EQ(lx::imageBytes(INT32_MAX, 1), INT32_MAX);
-  EXPECT_EQ(lx::imageBytes(65536, 32768), -1);   // 2^31: wraps in 32 bits
-  EXPECT_EQ(lx::imageBytes(300000, 100000), -1); // absurd
+  EXPECT_EQ(lx::imageBytes(65536, 32768), -1);    // 2^31: wraps in 32 bits
+  EXPECT_EQ(lx::imageBytes(300000, 100000), -1);  // absurd
   EXPECT_EQ(lx::imageBytes(0, 10), -1);
   EXPECT_EQ(lx::imageBytes(10, -1), -1);
 }
@@ -166,7 +164,7 @@ TEST_F(PhotoFile, LoadPageTwiceGivesThePageAgain) {
   EXPECT_EQ(lxtest::maxDifference(first.data(), src.rgb.data(), first.size()), 0);
   ASSERT_EQ(api.LoadPage(0, &info, &pixels, nullptr), IF_OK);
   EXPECT_EQ(std::memcmp(first.data(), pixels, first.size()), 0);
-  EXPECT_EQ(api.GetPageInfo(1, &info), IF_ERROR);   // one page only
+  EXPECT_EQ(api.GetPageInfo(1, &info), IF_ERROR);  // one page only
   EXPECT_EQ(api.GetPageInfo(-1, &info), IF_ERROR);
   EXPECT_EQ(api.LoadPage(1, &info, &pixels, nullptr), IF_ERROR);
 }
@@ -183,7 +181,7 @@ TEST_F(PhotoFile, RefusesFilesItCannotRead) {
   } cases[] = {
       {text, IF_ERROR},
       {tiffLike, IF_ERROR},
-      {wrongName, IF_ERROR},                 // the codec is chosen by the extension
+      {wrongName, IF_ERROR},  // the codec is chosen by the extension
       {dir.file("missing.wdp"), IF_CANNOT_OPEN},
       {dir.file("noextension"), IF_ERROR},
   };
@@ -393,14 +391,40 @@ TEST_F(PhotoFile, SaveHeaderRefusesPagesItCannotWrite) {
     const char* what;
     IF_PageInfo info;
   } cases[] = {
-      {"reserved set", [] { IF_PageInfo i = rgbPage(32, 32); i.reserved = 1; return i; }()},
-      {"line too short", [] { IF_PageInfo i = rgbPage(32, 32); i.bytesPerLine = 95; return i; }()},
+      {"reserved set",
+       [] {
+         IF_PageInfo i = rgbPage(32, 32);
+         i.reserved = 1;
+         return i;
+       }()},
+      {"line too short",
+       [] {
+         IF_PageInfo i = rgbPage(32, 32);
+         i.bytesPerLine = 95;
+         return i;
+       }()},
       {"no width", rgbPage(0, 32)},
       {"negative height", rgbPage(32, -2)},
       {"absurd size", rgbPage(100000, 100000)},
-      {"size past 2^31", [] { IF_PageInfo i = rgbPage(16384, 65536); return i; }()},
-      {"16 bits", [] { IF_PageInfo i = rgbPage(32, 32); i.bitsPerPixel = 16; i.bytesPerLine = 64; return i; }()},
-      {"1 bit, line too short", [] { IF_PageInfo i = rgbPage(100, 8); i.bitsPerPixel = 1; i.bytesPerLine = 12; return i; }()},
+      {"size past 2^31",
+       [] {
+         IF_PageInfo i = rgbPage(16384, 65536);
+         return i;
+       }()},
+      {"16 bits",
+       [] {
+         IF_PageInfo i = rgbPage(32, 32);
+         i.bitsPerPixel = 16;
+         i.bytesPerLine = 64;
+         return i;
+       }()},
+      {"1 bit, line too short",
+       [] {
+         IF_PageInfo i = rgbPage(100, 8);
+         i.bitsPerPixel = 1;
+         i.bytesPerLine = 12;
+         return i;
+       }()},
   };
   for (const Case& c : cases) {
     CWMPhotoAPI api;

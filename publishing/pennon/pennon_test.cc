@@ -39,12 +39,11 @@ size_t occurrences(const std::u16string& text, const std::u16string& part) {
 
 // Every text the publisher's dialogs and messages name.
 const uint32_t kTextIds[] = {
-    5783, 5784, 5785, 5786, 5789, 5790, 5791, 5792, 5793, 5794, 5795, 5796, 5797, 5798, 5799, 5800,
-    5801, 5802, 5803, 5804, 5805, 5806, 5807, 5808, 5809, 5810, 5811, 5812, 5813, 5814, 5815, 5816,
-    5817, 5818, 5819, 5820, 5821, 5822, 5823, 5825, 5827, 5828, 5829, 5830, 5831, 5832, 5833, 5834,
-    5836, 5837, 5838, 5839, 5840, 5841, 5842, 5843, 5844, 5845, 5846, 5847, 5848, 5849, 5850, 5851,
-    5852, 5853, 5854, 5855, 5856, 5857, 5858, 5859, 5860, 5861, 5862, 5863, 5864, 5865, 5866, 5867,
-    5868, 5870, 5871, 5872, 5873,
+    5783, 5784, 5785, 5786, 5789, 5790, 5791, 5792, 5793, 5794, 5795, 5796, 5797, 5798, 5799, 5800, 5801,
+    5802, 5803, 5804, 5805, 5806, 5807, 5808, 5809, 5810, 5811, 5812, 5813, 5814, 5815, 5816, 5817, 5818,
+    5819, 5820, 5821, 5822, 5823, 5825, 5827, 5828, 5829, 5830, 5831, 5832, 5833, 5834, 5836, 5837, 5838,
+    5839, 5840, 5841, 5842, 5843, 5844, 5845, 5846, 5847, 5848, 5849, 5850, 5851, 5852, 5853, 5854, 5855,
+    5856, 5857, 5858, 5859, 5860, 5861, 5862, 5863, 5864, 5865, 5866, 5867, 5868, 5870, 5871, 5872, 5873,
 };
 
 enum class Args { OneText, TwoTexts, TwoNumbers };
@@ -53,10 +52,10 @@ struct Pattern {
   Args args;
 };
 const Pattern kPatterns[] = {
-    {5793, Args::OneText},  {5811, Args::OneText},    {5812, Args::OneText},   {5820, Args::OneText},
-    {5821, Args::OneText},  {5837, Args::OneText},    {5838, Args::OneText},   {5861, Args::OneText},
-    {5872, Args::OneText},  {5873, Args::OneText},    {5823, Args::TwoNumbers}, {5843, Args::TwoNumbers},
-    {5816, Args::TwoTexts}, {5818, Args::TwoTexts},   {5819, Args::TwoTexts},  {5825, Args::TwoTexts},
+    {5793, Args::OneText},  {5811, Args::OneText},  {5812, Args::OneText},    {5820, Args::OneText},
+    {5821, Args::OneText},  {5837, Args::OneText},  {5838, Args::OneText},    {5861, Args::OneText},
+    {5872, Args::OneText},  {5873, Args::OneText},  {5823, Args::TwoNumbers}, {5843, Args::TwoNumbers},
+    {5816, Args::TwoTexts}, {5818, Args::TwoTexts}, {5819, Args::TwoTexts},   {5825, Args::TwoTexts},
     {5839, Args::TwoTexts},
 };
 
@@ -96,8 +95,8 @@ TEST_F(Pennon, PatternsHoldThePlaceholdersTheirCallersFill) {
   }
   // Texts shown as they stand hold no placeholder.
   for (uint32_t id : kTextIds) {
-    bool isPattern = std::any_of(std::begin(kPatterns), std::end(kPatterns),
-                                 [id](const Pattern& p) { return p.id == id; });
+    bool isPattern =
+        std::any_of(std::begin(kPatterns), std::end(kPatterns), [id](const Pattern& p) { return p.id == id; });
     if (!isPattern) {
       EXPECT_EQ(text(id).find(u'%'), std::u16string::npos) << id;
     }
@@ -125,26 +124,51 @@ struct Expected {
 TEST_F(Pennon, TemplatesHoldTheControlsTheirDialogsUse) {
   using K = ControlKind;
   const Expected expected[] = {
-      {5700, {{5701, K::Page}, {5703, K::Page}, {5702, K::Page}, {1, K::DefaultButton}, {2, K::Button}, {9, K::Button}}},
+      {5700,
+       {{5701, K::Page}, {5703, K::Page}, {5702, K::Page}, {1, K::DefaultButton}, {2, K::Button}, {9, K::Button}}},
       {5701,
-       {{5732, K::Radio}, {5733, K::Radio}, {5759, K::Radio}, {5747, K::Radio}, {5749, K::Radio},
-        {5752, K::Radio}, {5764, K::Edit}, {5745, K::Button}, {5736, K::Edit}, {5737, K::Edit},
-        {5741, K::Password}, {5742, K::Edit}, {5740, K::Check}, {5744, K::Check}, {5725, K::Label},
-        {5727, K::Label}, {5729, K::Label}, {5731, K::Label}, {5735, K::Edit}, {5720, K::Frame},
-        {5722, K::Label}, {5780, K::Check}, {5723, K::Button}}},
+       {{5732, K::Radio}, {5733, K::Radio},  {5759, K::Radio}, {5747, K::Radio}, {5749, K::Radio},    {5752, K::Radio},
+        {5764, K::Edit},  {5745, K::Button}, {5736, K::Edit},  {5737, K::Edit},  {5741, K::Password}, {5742, K::Edit},
+        {5740, K::Check}, {5744, K::Check},  {5725, K::Label}, {5727, K::Label}, {5729, K::Label},    {5731, K::Label},
+        {5735, K::Edit},  {5720, K::Frame},  {5722, K::Label}, {5780, K::Check}, {5723, K::Button}}},
       {5702,
-       {{5732, K::Radio}, {5733, K::Radio}, {5734, K::Radio}, {5751, K::Picture}, {5735, K::Edit},
-        {5738, K::Check}, {5719, K::DropList}, {5730, K::Button}, {5753, K::Picture}, {5755, K::Label},
-        {5757, K::Button}, {5782, K::Check}}},
+       {{5732, K::Radio},
+        {5733, K::Radio},
+        {5734, K::Radio},
+        {5751, K::Picture},
+        {5735, K::Edit},
+        {5738, K::Check},
+        {5719, K::DropList},
+        {5730, K::Button},
+        {5753, K::Picture},
+        {5755, K::Label},
+        {5757, K::Button},
+        {5782, K::Check}}},
       {5703,
-       {{5735, K::Edit}, {5730, K::Button}, {5754, K::Radio}, {5756, K::Radio}, {5736, K::Edit},
-        {5717, K::Button}, {5737, K::Edit}, {5738, K::Check}, {5746, K::Button}, {5748, K::Label},
+       {{5735, K::Edit},
+        {5730, K::Button},
+        {5754, K::Radio},
+        {5756, K::Radio},
+        {5736, K::Edit},
+        {5717, K::Button},
+        {5737, K::Edit},
+        {5738, K::Check},
+        {5746, K::Button},
+        {5748, K::Label},
         {5781, K::Check}}},
       {5704, {}},
       {5705, {{5735, K::Edit}, {1, K::DefaultButton}, {2, K::Button}}},
       {5707,
-       {{5773, K::Label}, {5771, K::Label}, {5735, K::Edit}, {5736, K::Multiline}, {5767, K::Picture},
-        {5765, K::Button}, {5763, K::Button}, {5761, K::Button}, {1, K::DefaultButton}, {2, K::Button}}},
+       {{5773, K::Label},
+        {5771, K::Label},
+        {5735, K::Edit},
+        {5736, K::Multiline},
+        {5767, K::Picture},
+        {5765, K::Button},
+        {5763, K::Button},
+        {5761, K::Button},
+        {1, K::DefaultButton},
+        {2, K::Button}}},
       {5710, {{5735, K::Password}, {5779, K::Label}, {1, K::DefaultButton}, {2, K::Button}}},
       {5711, {{5718, K::Label}, {2, K::Button}}},
       {5712, {{5721, K::Progress}, {5724, K::Label}, {5726, K::Label}, {5728, K::Label}, {2, K::Button}}},

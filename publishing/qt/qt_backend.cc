@@ -26,33 +26,22 @@ constexpr ButtonId kButtonIds[] = {
 
 QMessageBox::StandardButtons buttonsOf(uint32_t style) {
   switch (style & 0xF) {
-    case lx::MB_OKCANCEL:
-      return QMessageBox::Ok | QMessageBox::Cancel;
-    case lx::MB_ABORTRETRYIGNORE:
-      return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
-    case lx::MB_YESNOCANCEL:
-      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case lx::MB_YESNO:
-      return QMessageBox::Yes | QMessageBox::No;
-    case lx::MB_RETRYCANCEL:
-      return QMessageBox::Retry | QMessageBox::Cancel;
-    default:
-      return QMessageBox::Ok;
+    case lx::MB_OKCANCEL: return QMessageBox::Ok | QMessageBox::Cancel;
+    case lx::MB_ABORTRETRYIGNORE: return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+    case lx::MB_YESNOCANCEL: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case lx::MB_YESNO: return QMessageBox::Yes | QMessageBox::No;
+    case lx::MB_RETRYCANCEL: return QMessageBox::Retry | QMessageBox::Cancel;
+    default: return QMessageBox::Ok;
   }
 }
 
 QMessageBox::Icon iconOf(uint32_t style) {
   switch (style & 0xF0) {
-    case lx::MB_ICONERROR:
-      return QMessageBox::Critical;
-    case lx::MB_ICONQUESTION:
-      return QMessageBox::Question;
-    case lx::MB_ICONWARNING:
-      return QMessageBox::Warning;
-    case lx::MB_ICONINFORMATION:
-      return QMessageBox::Information;
-    default:
-      return QMessageBox::NoIcon;
+    case lx::MB_ICONERROR: return QMessageBox::Critical;
+    case lx::MB_ICONQUESTION: return QMessageBox::Question;
+    case lx::MB_ICONWARNING: return QMessageBox::Warning;
+    case lx::MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
   }
 }
 
@@ -75,8 +64,7 @@ QString qtFilter(const std::u16string& filter) {
   QStringList entries;
   for (const auto& [description, patterns] : UiBackend::filterPairs(filter)) {
     QString label = qs(description).trimmed();
-    if (label.endsWith(u')') && label.lastIndexOf(u'(') > 0)
-      label = label.left(label.lastIndexOf(u'(')).trimmed();
+    if (label.endsWith(u')') && label.lastIndexOf(u'(') > 0) label = label.left(label.lastIndexOf(u'(')).trimmed();
     entries << label + " (" + qs(patterns).replace(u';', u' ') + ")";
   }
   return entries.join(";;");
@@ -135,8 +123,7 @@ int32_t QtBackend::showMessageBox(const MessageBoxRequest& request) {
   box.exec();
   int32_t id = idOfButton(box.standardButton(box.clickedButton()));
   if (id != 0) return id;
-  return (buttonsOf(request.style) & QMessageBox::Cancel) ? lx::IDCANCEL
-                                                          : lx::defaultMessageBoxButton(request.style);
+  return (buttonsOf(request.style) & QMessageBox::Cancel) ? lx::IDCANCEL : lx::defaultMessageBoxButton(request.style);
 }
 
 FileDialogResult QtBackend::showFileDialog(const FileDialogRequest& request) {

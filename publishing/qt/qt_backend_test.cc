@@ -32,7 +32,9 @@
 
 // Fontconfig, loaded for the boxes' text, keeps its caches for the life of
 // the process.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
 
 namespace {
 
@@ -95,8 +97,9 @@ TEST(QtBackend, MessageBoxesShowTheRequestAndAnswerTheButtonClicked) {
     EXPECT_EQ(static_cast<QAbstractButton*>(box.defaultButton()), box.button(QMessageBox::No));
     click(box, QMessageBox::No);
   });
-  EXPECT_EQ(ui.messageBox({u"Replace Doc.htm?", u"Sitecaster", lx::MB_YESNOCANCEL | lx::MB_ICONQUESTION | lx::MB_DEFBUTTON2}),
-            lx::IDNO);
+  EXPECT_EQ(
+      ui.messageBox({u"Replace Doc.htm?", u"Sitecaster", lx::MB_YESNOCANCEL | lx::MB_ICONQUESTION | lx::MB_DEFBUTTON2}),
+      lx::IDNO);
   EXPECT_EQ(text, "Replace Doc.htm?");
   EXPECT_EQ(title, "Sitecaster");
   EXPECT_EQ(icon, QMessageBox::Question);

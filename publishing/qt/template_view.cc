@@ -66,9 +66,7 @@ void TemplateWidget::add(const TemplateControl& c) {
       widget = edit;
       break;
     }
-    case ControlKind::Label:
-      widget = new QLabel(label, this);
-      break;
+    case ControlKind::Label: widget = new QLabel(label, this); break;
     case ControlKind::Frame: {
       auto* heading = new QLabel(label, this);
       QFont font = heading->font();
@@ -122,11 +120,8 @@ void TemplateWidget::add(const TemplateControl& c) {
       widget = picture;
       break;
     }
-    case ControlKind::Progress:
-      widget = new QProgressBar(this);
-      break;
-    case ControlKind::Page:
-      return;
+    case ControlKind::Progress: widget = new QProgressBar(this); break;
+    case ControlKind::Page: return;
   }
   layout()->addWidget(widget);
   if (id == kUnnamed) return;

@@ -41,7 +41,7 @@ class TemplateWidget : public QWidget, public DialogView {
   std::map<int32_t, QWidget*> widgets_;  // owned by Qt, children of this
   std::map<QObject*, int32_t> ids_;
   std::set<int32_t> pictures_;  // picture controls: their text names a file
-  bool updating_ = false;  // changes made here, not by the user
+  bool updating_ = false;       // changes made here, not by the user
 };
 
 // The window of a model: its controls, or a sheet's tabs and buttons.

@@ -43,9 +43,9 @@ TEST(DialogModel, UserActionsMoveTheFocusAndReachTheHandlers) {
   m.userTypes(20, u"hello again");  // the focus stays: no second set-focus
   m.userClicks(30);
   m.userChecks(11, true);
-  EXPECT_EQ(m.calls, (std::vector<std::string>{"set focus 20", "change 20", "change 20", "kill focus 20",
-                                               "set focus 30", "command 30", "kill focus 30",
-                                               "set focus 11", "command 11"}));
+  EXPECT_EQ(m.calls,
+            (std::vector<std::string>{"set focus 20", "change 20", "change 20", "kill focus 20", "set focus 30",
+                                      "command 30", "kill focus 30", "set focus 11", "command 11"}));
   EXPECT_EQ(m.text(20), u"hello again");
   EXPECT_EQ(m.focus(), 11);
 }
@@ -79,7 +79,7 @@ TEST(DialogModel, OkEndsOnlyWhenTheHandlerSaysSoAndEndingIsFinal) {
   m.userClicks(ui::kIdOk);
   ASSERT_TRUE(m.ended());
   EXPECT_EQ(m.result(), ui::kIdOk);
-  m.EndDialog(ui::kIdCancel);  // a later end changes nothing
+  m.EndDialog(ui::kIdCancel);   // a later end changes nothing
   m.userClicks(ui::kIdCancel);  // nor does a click on an ended dialog
   EXPECT_EQ(m.result(), ui::kIdOk);
 }

@@ -91,8 +91,7 @@ bool DialogTemplate::parse(const std::u16string& text, DialogTemplate* out) {
 
 bool DialogTemplate::load(int32_t id, DialogTemplate* out) {
   std::u16string text;
-  return id >= 0 && lx::loadResourceTemplate(static_cast<uint32_t>(id), &text) && parse(text, out) &&
-         out->id == id;
+  return id >= 0 && lx::loadResourceTemplate(static_cast<uint32_t>(id), &text) && parse(text, out) && out->id == id;
 }
 
 }  // namespace ui

@@ -439,8 +439,7 @@ void lxhsDoIndexJob(lxhIndexJob* job, int16_t* result) {
 int32_t lxhsMergeIndexes(MergeJob* job) {
   openRule();
   debugLog("lxhsMergeIndexes...");
-  if (isBadWritePtr(job, sizeof(MergeJob)))
-    return reportValidationError(lx::kBadObjectPointer, "MergeJob", nullptr);
+  if (isBadWritePtr(job, sizeof(MergeJob))) return reportValidationError(lx::kBadObjectPointer, "MergeJob", nullptr);
   if (validateReportCallback(job)) return -1;
   if (isBadStringSet(job->indexesToMerge))
     return reportValidationError(lx::kBadStringSet, "MergeJob.indexesToMerge", nullptr);
@@ -618,7 +617,8 @@ void lxhsConvertFile2(lxhFileConvertJob* job, int16_t* result) {
     return;
   }
   const int64_t hitBytes = static_cast<int64_t>(job->hitCount) * 4;
-  if ((job->hits && (hitBytes < 0 || hitBytes > INT32_MAX || isBadReadPtr(job->hits, static_cast<int32_t>(hitBytes)))) ||
+  if ((job->hits &&
+       (hitBytes < 0 || hitBytes > INT32_MAX || isBadReadPtr(job->hits, static_cast<int32_t>(hitBytes)))) ||
       (job->inputSource && isBadReadPtr(job->inputSource, 106))) {
     reportValidationError(lx::kBadObjectPointer, "hits", nullptr);
     return;

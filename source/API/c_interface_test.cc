@@ -282,7 +282,7 @@ TEST_F(Engine, OptionsThroughTheExports) {
   std::strcpy(in.NoiseWordFile, "MY.NOI");
   std::strcpy(in.StemmingRulesFile, "STEMMING.DAT");
   std::strcpy(in.BinaryFilterTextChars, "xyz");
-  in.TitleSize = 3;            // below the limit: 8
+  in.TitleSize = 3;  // below the limit: 8
   in.MaxWordsToRetrieve = 1000;
   in.MaxStoredFieldSize = 256;
   lxhsSetOptions(&in, &r);
@@ -502,8 +502,16 @@ TEST(OnceOnly, MadeOnceWhenThreadsAskTogether) {
   EXPECT_EQ(*holder.peek(), 42);
   lx::OnceOnly<int> failing;
   int attempts = 0;
-  EXPECT_EQ(failing.get([&] { ++attempts; return static_cast<int*>(nullptr); }), nullptr);
-  EXPECT_EQ(failing.get([&] { ++attempts; return new int(1); }), nullptr);  // not tried again
+  EXPECT_EQ(failing.get([&] {
+    ++attempts;
+    return static_cast<int*>(nullptr);
+  }),
+            nullptr);
+  EXPECT_EQ(failing.get([&] {
+    ++attempts;
+    return new int(1);
+  }),
+            nullptr);  // not tried again
   EXPECT_EQ(attempts, 1);
 }
 
@@ -660,9 +668,7 @@ TEST_F(Engine, DeleteIndexRemovesTheIndexFilesAndLeavesOtherFoldersAlone) {
 
 namespace {
 
-ImportBase* makeNotesImport(MakeViewerParams* params) {
-  return new ImportAnsi(new InputFromISource(params->source));
-}
+ImportBase* makeNotesImport(MakeViewerParams* params) { return new ImportAnsi(new InputFromISource(params->source)); }
 
 // A plain-text format for "*.notes" files, registered once per process.
 void registerNotesFormat() {
@@ -776,8 +782,7 @@ TEST_F(Engine, MergeChecksItsJobAndReportsAnIndexItCannotOpen) {
   EXPECT_EQ(job.result, -1);
   EXPECT_EQ(calls, 1);  // the callback's check only: nothing was merged
   ASSERT_EQ(errors.count, 1);
-  EXPECT_NE(std::string(errors.getMessage(0)).find("Unable to access index in directory /ix/target"),
-            std::string::npos)
+  EXPECT_NE(std::string(errors.getMessage(0)).find("Unable to access index in directory /ix/target"), std::string::npos)
       << errors.getMessage(0);
   std::string text = log();
   EXPECT_NE(text.find("lxhsMergeIndexes...Done\n"), std::string::npos);

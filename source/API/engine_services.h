@@ -28,10 +28,25 @@ typedef struct Alphabet Alphabet;
 
 // Entry numbers of the exports in ApiFunctionTable.functions.
 enum lxhApiFunction {
-  lxhApiDoIndexJob, lxhApiMergeIndexes, lxhApiDoSearchJob, lxhApiGetIndexInfo, lxhApiVersion,
-  lxhApiVersionEx, lxhApiDoInit, lxhApiDoShutDown, lxhApiDoGetFileText, lxhApiDebugLog,
-  lxhApiDebugLogEx, lxhApiAddToLog, lxhApiSetOptions, lxhApiGetOptions, lxhApiDeleteIndex,
-  lxhApiRunScript, lxhApiMapHitsInFile, lxhApiConvertFile, lxhApiExportCount
+  lxhApiDoIndexJob,
+  lxhApiMergeIndexes,
+  lxhApiDoSearchJob,
+  lxhApiGetIndexInfo,
+  lxhApiVersion,
+  lxhApiVersionEx,
+  lxhApiDoInit,
+  lxhApiDoShutDown,
+  lxhApiDoGetFileText,
+  lxhApiDebugLog,
+  lxhApiDebugLogEx,
+  lxhApiAddToLog,
+  lxhApiSetOptions,
+  lxhApiGetOptions,
+  lxhApiDeleteIndex,
+  lxhApiRunScript,
+  lxhApiMapHitsInFile,
+  lxhApiConvertFile,
+  lxhApiExportCount
 };
 
 enum {

@@ -20,12 +20,12 @@ typedef struct FileDate FileDate;
 
 #pragma pack(push, 1)
 struct FileDate {
-  uint16_t year;    // full year, 0 when no date
-  uint8_t month;    // 1-12
-  uint8_t day;      // 1-31
-  uint8_t hour;     // 0-23
-  uint8_t minute;   // 0-59
-  uint8_t second;   // 0-59
+  uint16_t year;   // full year, 0 when no date
+  uint8_t month;   // 1-12
+  uint8_t day;     // 1-31
+  uint8_t hour;    // 0-23
+  uint8_t minute;  // 0-59
+  uint8_t second;  // 0-59
 
 #ifdef __cplusplus
   FileDate() { clear(); }

@@ -30,16 +30,16 @@ typedef struct FileInfo FileInfo;
 
 #pragma pack(push, 1)
 struct FileInfo {
-  char name[512];          // the document's file or item name
-  char displayName[512];   // name shown to the user
-  uint32_t size;           // bytes
-  FileDate modified;       // UTC
-  FileDate created;        // UTC
-  char typeName[40];       // format name of the parser
-  char title[512];         // title text, may be empty
-  uint16_t typeId;         // format id of the parser
-  uint32_t itemFlags;      // lxhItem* bits; set for container items only
-  uint8_t reserved[22];    // zero
+  char name[512];         // the document's file or item name
+  char displayName[512];  // name shown to the user
+  uint32_t size;          // bytes
+  FileDate modified;      // UTC
+  FileDate created;       // UTC
+  char typeName[40];      // format name of the parser
+  char title[512];        // title text, may be empty
+  uint16_t typeId;        // format id of the parser
+  uint32_t itemFlags;     // lxhItem* bits; set for container items only
+  uint8_t reserved[22];   // zero
 
 #ifdef __cplusplus
   static constexpr uint32_t kItemEncrypted = lxhItemEncrypted;

@@ -244,8 +244,7 @@ int LexhoundSetup::checkWorkDir() {
     return 0;
   }
   errorCode_ = 2;
-  logFailure("Initialization failed -- bad private dir (2): ", privateDir_,
-             static_cast<int>(lock_.lastError()));
+  logFailure("Initialization failed -- bad private dir (2): ", privateDir_, static_cast<int>(lock_.lastError()));
   return lx::userChannel().postNumbered(8, privateDir_.text());
 }
 
@@ -330,8 +329,7 @@ TextFieldTable* LexhoundInstance::getTextFieldTable() {
 UserThesaurus* LexhoundInstance::getUserThesaurus() {
   return userThesaurus_.get([] {
     auto* thesaurus = new UserThesaurus;
-    if (thesaurus->readFile(PrivateDirPath("THESAUR.DAT")) != 0)
-      thesaurus->readFile(HomeDirPath("THESAUR.DAT"));
+    if (thesaurus->readFile(PrivateDirPath("THESAUR.DAT")) != 0) thesaurus->readFile(HomeDirPath("THESAUR.DAT"));
     return thesaurus;
   });
 }

@@ -32,10 +32,10 @@
 namespace lx {
 
 struct SetupHooks {
-  void (*loadCharacterMap)() = nullptr;       // WPCHARS.DAT, private then home, else defaults
+  void (*loadCharacterMap)() = nullptr;  // WPCHARS.DAT, private then home, else defaults
   void (*registerBuiltInViewers)() = nullptr;
   FileTypeTable::PatternReceiver applyFileTypePatterns = nullptr;  // patterns and rank 50
-  void (*releaseSetup)() = nullptr;           // frees the character map
+  void (*releaseSetup)() = nullptr;                                // frees the character map
 };
 
 SetupHooks& setupHooks();
@@ -155,7 +155,7 @@ class LexhoundInstance {
   EngineServices services_;
   DataSourceList dataSources_;
   std::shared_ptr<const StemmingRules> stemmingRules_;  // guarded by stemmingLock_
-  std::mutex stemmingLock_;  // re-reading replaces the rules while searches may take them
+  std::mutex stemmingLock_;                             // re-reading replaces the rules while searches may take them
   lxhScriptOutputFn scriptOutputFn_ = nullptr;
   void* scriptOutputData_ = nullptr;
 };

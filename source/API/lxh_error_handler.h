@@ -62,8 +62,8 @@ struct lxhErrorHandler {
   // as empty ones.
   int32_t addMessage(int32_t code, const char* text, const char* arg1, const char* arg2);
   // The same on a handler that may be null (then nothing is recorded, -1).
-  static int32_t addMessage(lxhErrorHandler* handler, int32_t code, const char* text,
-                            const char* arg1, const char* arg2) {
+  static int32_t addMessage(lxhErrorHandler* handler, int32_t code, const char* text, const char* arg1,
+                            const char* arg2) {
     return handler ? handler->addMessage(code, text, arg1, arg2) : -1;
   }
   // Count, bytes used and overflow 0; the areas stay.
@@ -205,8 +205,7 @@ inline char* lxhErrorHandler::storeText(const char* prefix, const char* text) {
   return start;
 }
 
-inline int32_t lxhErrorHandler::addMessage(int32_t code, const char* text, const char* arg1,
-                                           const char* arg2) {
+inline int32_t lxhErrorHandler::addMessage(int32_t code, const char* text, const char* arg1, const char* arg2) {
   if (count >= maxMessages) {
     overflow = 1;
     return -1;

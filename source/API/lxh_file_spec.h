@@ -23,19 +23,19 @@ typedef struct lxhFileSpec lxhFileSpec;
 
 #pragma pack(push, 1)
 struct lxhFileSpec {
-  const char* includeFilters;   // string set, or null
-  const char* excludeFilters;   // string set, or null
-  char dir[512];                // folder, optionally followed by "<+>"
-  char dirListName[512];        // folder-list file name
-  char fileListName[512];       // file-list file name
-  const char* dirs;             // string set of extra folders, or null
-  const char* fileConditions;   // file conditions text, or null
-  uint8_t reserved[16];         // zero
+  const char* includeFilters;  // string set, or null
+  const char* excludeFilters;  // string set, or null
+  char dir[512];               // folder, optionally followed by "<+>"
+  char dirListName[512];       // folder-list file name
+  char fileListName[512];      // file-list file name
+  const char* dirs;            // string set of extra folders, or null
+  const char* fileConditions;  // file conditions text, or null
+  uint8_t reserved[16];        // zero
 
 #ifdef __cplusplus
   lxhFileSpec() { clear(); }
   void clear() { memset(static_cast<void*>(this), 0, sizeof(*this)); }  // the whole record 0
-  void copy(const lxhFileSpec& other) {  // the whole record: pointers, not texts
+  void copy(const lxhFileSpec& other) {                                 // the whole record: pointers, not texts
     if (&other != this) memcpy(static_cast<void*>(this), &other, sizeof(*this));
   }
 #endif

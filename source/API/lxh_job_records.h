@@ -95,12 +95,12 @@ typedef int32_t (*lxhOutputFn)(void* data, const char* bytes, int32_t count);
 #pragma pack(push, 1)
 
 struct ReportMessage {
-  intptr_t word1;   // first value of the message
+  intptr_t word1;  // first value of the message
   intptr_t word2;
   intptr_t word3;
-  intptr_t word4;   // index jobs and merges: their progress or status record
-  int32_t answer;   // a receiver may store an answer; the return value counts
-  int32_t code;     // message code (1001 abort poll, 2004 found document ...)
+  intptr_t word4;  // index jobs and merges: their progress or status record
+  int32_t answer;  // a receiver may store an answer; the return value counts
+  int32_t code;    // message code (1001 abort poll, 2004 found document ...)
 
 #ifdef __cplusplus
   ReportMessage() : word1(0), word2(0), word3(0), word4(0), answer(0), code(0) {}
@@ -110,12 +110,12 @@ struct ReportMessage {
 
 // The header's fields, spelled out in each job record so that the records
 // stay standard-layout.
-#define LXH_JOB_HEADER_FIELDS           \
-  int32_t structSize;                   \
-  lxhReportCallback pReportCallBack;    \
-  void* pReportData;                    \
-  int32_t abortState;                   \
-  lxhErrorHandler* errorHandler;        \
+#define LXH_JOB_HEADER_FIELDS        \
+  int32_t structSize;                \
+  lxhReportCallback pReportCallBack; \
+  void* pReportData;                 \
+  int32_t abortState;                \
+  lxhErrorHandler* errorHandler;     \
   int32_t timeoutSeconds;
 
 #ifdef __cplusplus
@@ -141,17 +141,17 @@ struct lxhIndexJob {
   int16_t compress;
   int16_t removeListed;
   int16_t removeDeleted;
-  int16_t caseSensitive;     // create flags
+  int16_t caseSensitive;  // create flags
   int16_t accentSensitive;
   int16_t relativePaths;
   int16_t addToLibrary;
   lxhFileSpec toAdd;
   char toRemoveListName[512];
-  const char* tempFileDir;         // folder for work files, or null
-  int32_t mergeFileSize;           // below 1: 10,485,760
+  const char* tempFileDir;              // folder for work files, or null
+  int32_t mergeFileSize;                // below 1: 10,485,760
   struct DataSourceRecord* dataSource;  // documents to index instead of files, or null
-  const char* storedFields;        // string set of stored field names, or null
-  uint32_t flags;                  // lxhAlwaysAdd
+  const char* storedFields;             // string set of stored field names, or null
+  uint32_t flags;                       // lxhAlwaysAdd
   uint8_t reserved2[36];
 
 #ifdef __cplusplus
@@ -168,10 +168,10 @@ struct RetrievedFile {
   int32_t wordCount;
   int32_t hitCount;
   int32_t score;
-  int32_t hitsListed;        // at most lxhMaxRetrievedHits
+  int32_t hitsListed;                 // at most lxhMaxRetrievedHits
   int32_t hits[lxhMaxRetrievedHits];  // word numbers
   int32_t docId;
-  int32_t indexNumber;       // position of its index in the searched list
+  int32_t indexNumber;  // position of its index in the searched list
   char fileName[256];
 
 #ifdef __cplusplus
@@ -208,30 +208,30 @@ struct lxhSearchJob {
   char request[256];
   char fileConditions[256];
   int16_t sortType;
-  lxhSortTypeFn getSortType;         // asked when sortType is 0, or null
+  lxhSortTypeFn getSortType;  // asked when sortType is 0, or null
   struct {
     int16_t searchFiles;
     int16_t searchIndexes;
   } action;
   lxhFileSpec filesToSearch;
-  const char* indexesToSearch;       // string set of index folders
+  const char* indexesToSearch;  // string set of index folders
   struct {
-    char resultsName[512];           // in: results file; out: the name used
+    char resultsName[512];  // in: results file; out: the name used
     char listingName[512];
-    int32_t listingFlags;            // lxhResultsInMemory
+    int32_t listingFlags;  // lxhResultsInMemory
   } output;
-  int32_t fileCount;                 // out
-  int32_t hitCount;                  // out
+  int32_t fileCount;  // out
+  int32_t hitCount;   // out
   int32_t reserved2;
-  const char* request2;              // up to 8192 characters, replaces request
-  void* resultsHandle;               // result set to fill (lxhSR_Alloc), or null
+  const char* request2;  // up to 8192 characters, replaces request
+  void* resultsHandle;   // result set to fill (lxhSR_Alloc), or null
   uint8_t reserved3[12];
   lxhRetrievedFileTable* resultsBuffer;
   int16_t maxFilesToRetrieve;
   int16_t reserved4;
-  int16_t searchFlags;               // lxhSearchFlags
-  int16_t fuzziness;                 // 0 to 10
-  void* searchHandle;                // from lxhsCreateSearcher, or null
+  int16_t searchFlags;  // lxhSearchFlags
+  int16_t fuzziness;    // 0 to 10
+  void* searchHandle;   // from lxhsCreateSearcher, or null
 
 #ifdef __cplusplus
   using enum lxhSearchFlags;
@@ -250,13 +250,13 @@ struct OutputSpec {
   int32_t outputBufferLen;
   lxhOutputFn pOutputFn;
   void* pOutputData;
-  int32_t outputFormat;      // 202 plain text, 212 RTF, 226 HTML
+  int32_t outputFormat;  // 202 plain text, 212 RTF, 226 HTML
   const char* beforeHit;
   const char* afterHit;
   const char* header;
   const char* footer;
-  const char* headText;      // written inside the HTML head
-  const char* baseAddress;   // written as the HTML base
+  const char* headText;     // written inside the HTML head
+  const char* baseAddress;  // written as the HTML base
   uint8_t reserved[80];
 
 #ifdef __cplusplus
@@ -268,11 +268,11 @@ struct lxhFileConvertJob {
   LXH_JOB_HEADER_FIELDS
   uint8_t reserved1[12];
   OutputSpec* output;
-  const char* inputFile;          // or null
+  const char* inputFile;               // or null
   struct lxhInputSource* inputSource;  // used when set
   int32_t hitCount;
-  const int32_t* hits;            // hitCount word numbers
-  int32_t flags;                  // lxhConvert*
+  const int32_t* hits;  // hitCount word numbers
+  int32_t flags;        // lxhConvert*
   const char* alphabetLocation;
   uint8_t reserved2[40];
 
@@ -397,13 +397,13 @@ struct MapHitsJob {
 // messages. Text fields point into strings the job owns and are valid during
 // the callback only. 236 bytes in its 32-bit form (seven pointers).
 struct IndexProgressInfo {
-  int32_t code;              // message code being sent
-  int32_t step;              // IndexingStep
+  int32_t code;  // message code being sent
+  int32_t step;  // IndexingStep
   const char* indexName;
   const char* indexPath;
-  const char* indexRoot;     // root folder of the index path
-  int32_t percentDone;       // of the whole job
-  int32_t bytesToIndex;      // capped at 0x7FE00000
+  const char* indexRoot;  // root folder of the index path
+  int32_t percentDone;    // of the whole job
+  int32_t bytesToIndex;   // capped at 0x7FE00000
   int32_t filesToIndex;
   int32_t filesFound;
   int32_t filesChecked;
@@ -496,5 +496,4 @@ static_assert(sizeof(lxhFileConvertJob) == 104 + 8 * 4, "lxhFileConvertJob: 104 
 static_assert(sizeof(MergeJob) == 112 + 4 * 4, "MergeJob: 112 with four 8-byte pointers");
 static_assert(sizeof(MapHitsJob) == 48 + 5 * 4, "MapHitsJob: 48 with five 8-byte pointers");
 static_assert(offsetof(MapHitsJob, filename) == 36 + 3 * 4, "MapHitsJob: name after the reserved bytes");
-static_assert(sizeof(lxhOldFileConvertJob) == 120 + 15 * 4,
-              "lxhOldFileConvertJob: 120 with fifteen 8-byte pointers");
+static_assert(sizeof(lxhOldFileConvertJob) == 120 + 15 * 4, "lxhOldFileConvertJob: 120 with fifteen 8-byte pointers");

@@ -103,7 +103,7 @@ TEST(PublicRecords, PointerRecordsKeepFieldOrder) {
   // Native pointers move later fields, but their order and the reserved
   // runs stay; check a few landmarks against the 32-bit layout plus the
   // pointers before them.
-  EXPECT_EQ(offsetof(lxhIndexJob, indexName), 36u + 12u);   // three header pointers
+  EXPECT_EQ(offsetof(lxhIndexJob, indexName), 36u + 12u);  // three header pointers
   EXPECT_EQ(offsetof(lxhIndexJob, toAdd), 608u + 12u);
   EXPECT_EQ(offsetof(lxhIndexJob, toRemoveListName), 2176u + 28u);
   EXPECT_EQ(offsetof(lxhSearchJob, request), 36u + 12u);

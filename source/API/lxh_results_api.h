@@ -49,15 +49,14 @@ LXH_EXTERN_C int32_t lxhSR_Sort(lxhSearchResultsHandle handle, int32_t flags, co
 LXH_EXTERN_C int32_t lxhSR_MakeReport(lxhSearchResultsHandle handle, void* reportJob);
 // Copies the document at position into the caller's record (its structSize
 // bytes at most). 0 or -1.
-LXH_EXTERN_C int32_t lxhSR_GetDocInfo(lxhSearchResultsHandle handle, int32_t position,
-                                      lxhSearchNotificationItem* item);
+LXH_EXTERN_C int32_t lxhSR_GetDocInfo(lxhSearchResultsHandle handle, int32_t position, lxhSearchNotificationItem* item);
 // The document's details as a double-NUL list of name/value texts, whole
 // pairs only within bufferSize. 0 or -1.
 LXH_EXTERN_C int32_t lxhSR_GetDocInfoStrings(lxhSearchResultsHandle handle, int32_t position, char* buffer,
                                              int32_t bufferSize);
 // Document count, file count and hit count; any pointer may be null.
-LXH_EXTERN_C int32_t lxhSR_GetCounts(lxhSearchResultsHandle handle, int32_t* documentCount,
-                                     int32_t* fileCount, int32_t* hitCount);
+LXH_EXTERN_C int32_t lxhSR_GetCounts(lxhSearchResultsHandle handle, int32_t* documentCount, int32_t* fileCount,
+                                     int32_t* hitCount);
 // The request text, cut to bufferSize - 1 characters.
 LXH_EXTERN_C int32_t lxhSR_GetSearchRequest(lxhSearchResultsHandle handle, char* buffer, int32_t bufferSize);
 // The PDF highlight file of the document at position; a null or blank
@@ -79,8 +78,8 @@ LXH_EXTERN_C int32_t _lxhSR_GetDocInfo(lxhSearchResultsHandle handle, int32_t po
                                        lxhSearchNotificationItem* item);
 LXH_EXTERN_C int32_t _lxhSR_GetDocInfoStrings(lxhSearchResultsHandle handle, int32_t position, char* buffer,
                                               int32_t bufferSize);
-LXH_EXTERN_C int32_t _lxhSR_GetCounts(lxhSearchResultsHandle handle, int32_t* documentCount,
-                                      int32_t* fileCount, int32_t* hitCount);
+LXH_EXTERN_C int32_t _lxhSR_GetCounts(lxhSearchResultsHandle handle, int32_t* documentCount, int32_t* fileCount,
+                                      int32_t* hitCount);
 LXH_EXTERN_C int32_t _lxhSR_GetSearchRequest(lxhSearchResultsHandle handle, char* buffer, int32_t bufferSize);
 LXH_EXTERN_C int32_t _lxhSR_MakePdfHighlightFile(lxhSearchResultsHandle handle, int32_t position,
                                                  const char* outputName);

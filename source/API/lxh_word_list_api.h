@@ -24,8 +24,8 @@ LXH_EXTERN_C uint32_t lxhWLB_CloseIndex(lxhWordListHandle handle);
 LXH_EXTERN_C void lxhWLB_ListWords(lxhWordListHandle handle, const char* cursorWord, int32_t range);
 // Copies word position into buffer (cut to bufferSize - 1 bytes) and its
 // count into *count; outside the list an empty word and 0.
-LXH_EXTERN_C void lxhWLB_GetWord(lxhWordListHandle handle, int16_t position, char* buffer,
-                                 int32_t bufferSize, int32_t* count);
+LXH_EXTERN_C void lxhWLB_GetWord(lxhWordListHandle handle, int16_t position, char* buffer, int32_t bufferSize,
+                                 int32_t* count);
 // The number of words listed; -1 for a bad handle.
 LXH_EXTERN_C int16_t lxhWLB_GetCount(lxhWordListHandle handle);
 
@@ -34,6 +34,6 @@ LXH_EXTERN_C void _lxhWLB_Free(lxhWordListHandle handle);
 LXH_EXTERN_C int32_t _lxhWLB_OpenIndex(lxhWordListHandle handle, const char* indexPath);
 LXH_EXTERN_C uint32_t _lxhWLB_CloseIndex(lxhWordListHandle handle);
 LXH_EXTERN_C void _lxhWLB_ListWords(lxhWordListHandle handle, const char* cursorWord, int32_t range);
-LXH_EXTERN_C void _lxhWLB_GetWord(lxhWordListHandle handle, int16_t position, char* buffer,
-                                  int32_t bufferSize, int32_t* count);
+LXH_EXTERN_C void _lxhWLB_GetWord(lxhWordListHandle handle, int16_t position, char* buffer, int32_t bufferSize,
+                                  int32_t* count);
 LXH_EXTERN_C int16_t _lxhWLB_GetCount(lxhWordListHandle handle);

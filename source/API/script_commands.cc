@@ -20,7 +20,6 @@
 #include "IMPORT/text_format.h"
 #include "INDEX/index_library.h"
 #include "INDEX/index_verify_task.h"
-#include "SEARCH/index_dumper.h"
 #include "INDEX/text_db.h"
 #include "IO/index_info.h"
 #include "IO/lock_file.h"
@@ -34,6 +33,7 @@
 #include "OBJECTS/shell_command.h"
 #include "OBJECTS/system_info.h"
 #include "OBJECTS/text_utils.h"
+#include "SEARCH/index_dumper.h"
 #include "SEARCH/search_results_file.h"
 
 namespace {
@@ -163,8 +163,10 @@ void prepareIndexJob(Script& script) {
       l.trimRight().trimLeft();
       if (l.isEmpty()) continue;
       const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(l.text()[0])));
-      if (kind == 'I') ij.include = splitFilterText(l.text() + 1);
-      else if (kind == 'E') ij.exclude = splitFilterText(l.text() + 1);
+      if (kind == 'I')
+        ij.include = splitFilterText(l.text() + 1);
+      else if (kind == 'E')
+        ij.exclude = splitFilterText(l.text() + 1);
     }
     if (isBlank(job.indexName)) {
       if (const char* n = library.getNameByPath(path.text())) copyString(job.indexName, n, sizeof job.indexName);
@@ -513,12 +515,8 @@ int listText(Script& script) {
         pending.append(rule).append("\n");
         break;
       }
-      case TextLine::kSectionEnd:
-        pending.append("[File may be corrupted]\n");
-        break;
-      default:
-        pending.append("[Line type ").append(std::to_string(line.lineType)).append("]");
-        break;
+      case TextLine::kSectionEnd: pending.append("[File may be corrupted]\n"); break;
+      default: pending.append("[Line type ").append(std::to_string(line.lineType)).append("]"); break;
     }
     flush(false);
   }
@@ -585,10 +583,8 @@ int listCommand(Script& script) {
   switch (st.id(1)) {
     case kKwInfo:
     case kKwFiles:
-    case kKwWord:
-      return listIndex(script);
-    case kKwText:
-      return listText(script);
+    case kKwWord: return listIndex(script);
+    case kKwText: return listText(script);
     case kKwMem: {
       // Empties only a file that the statement names; never the log.
       ScriptRedirection out;
@@ -609,9 +605,7 @@ int listCommand(Script& script) {
       while (std::getline(lines, line)) script.log(line.c_str());
       return 0;
     }
-    default:
-      script.log("Unknown LIST command");
-      return 0;
+    default: script.log("Unknown LIST command"); return 0;
   }
 }
 
@@ -626,13 +620,15 @@ int testCommand(Script& script) {
       // TEST RESULTS listing name hits...: the listing shows the document
       // with exactly those hits ("~name": not listed at all).
       std::vector<int32_t> hits;
-      for (int32_t i = 4; i < st.count(); ++i) hits.push_back(static_cast<int32_t>(std::strtol(st.token(i), nullptr, 10)));
+      for (int32_t i = 4; i < st.count(); ++i)
+        hits.push_back(static_cast<int32_t>(std::strtol(st.token(i), nullptr, 10)));
       hits.push_back(0);
       PrivateDirPath listing(st.token(2));
       XString why(1024);
       if (st.count() < 4 || verifySearchListing(listing.text(), st.token(3), hits.data(), why) != 0) {
         script.logf("]]]  Test >>> FAILED <<<: %s", st.text());
-        script.logf("]]]       %s", st.count() < 4 ? "TEST RESULTS needs a listing file and a document name" : why.text());
+        script.logf("]]]       %s",
+                    st.count() < 4 ? "TEST RESULTS needs a listing file and a document name" : why.text());
         return -1;
       }
       script.logf("]]]  Test PASSED: %s", st.text());
@@ -642,9 +638,7 @@ int testCommand(Script& script) {
       IndexVerifyTask task;
       return logVerdict(script, task.verify(nullptr, st.count() > 2 ? st.token(2) : "") != -1);
     }
-    case kKwReport:
-      script.logf("*** TEST %s is not available in this engine build", st.token(1));
-      return -1;
+    case kKwReport: script.logf("*** TEST %s is not available in this engine build", st.token(1)); return -1;
     default:
       script.logf("]]]  Test >>> FAILED <<<: %s", st.text());
       script.log("*** Unknown test type ***");
@@ -775,9 +769,12 @@ ScriptRedirection findRedirection(const ScriptStatement& st, const char* logPath
 
 int16_t scriptSortType(const ScriptStatement& st) {
   int16_t type = 0;
-  if (st.holds(kKwDate)) type = 8;
-  else if (st.holds(kKwName)) type = 4;
-  else if (st.holds(kKwHits)) type = 16;
+  if (st.holds(kKwDate))
+    type = 8;
+  else if (st.holds(kKwName))
+    type = 4;
+  else if (st.holds(kKwHits))
+    type = 16;
   if ((st.holds(kKwName) || st.holds(kKwAscending)) && !st.holds(kKwDescending)) type |= 2;
   return type;
 }
@@ -790,24 +787,15 @@ int Script::doSetting() {
   ScriptSettings& s = settings();
   lxhSearchJob& job = searchJob();
   switch (st.id(1)) {
-    case kKwIndexName:
-      s.indexName.assign(settingValue(st).c_str());
-      return 0;
+    case kKwIndexName: s.indexName.assign(settingValue(st).c_str()); return 0;
     case kKwIndexPath:
       s.indexPath = settingValue(st).c_str();
       if (!s.indexPath.isBlank()) s.indexPath.makeFullPath();
       return 0;
-    case kKwDocPath:
-      s.docPaths = tokensFrom(st, 2);
-      return 0;
-    case kKwFilter:
-      s.include = tokensFrom(st, 2);
-      return 0;
-    case kKwExclude:
-      s.exclude = tokensFrom(st, 2);
-      return 0;
-    case kKwLib:
-      return setLibrary(settingValue(st)) == 0 ? 0 : kSettingFailed;
+    case kKwDocPath: s.docPaths = tokensFrom(st, 2); return 0;
+    case kKwFilter: s.include = tokensFrom(st, 2); return 0;
+    case kKwExclude: s.exclude = tokensFrom(st, 2); return 0;
+    case kKwLib: return setLibrary(settingValue(st)) == 0 ? 0 : kSettingFailed;
     case kKwRequest: {
       XString v(ScriptStatement::kTextCapacity);
       v.assign(st.engineText(st.rest(2)).c_str());
@@ -835,9 +823,7 @@ int Script::doSetting() {
     case kKwHeader: s.header = isOn(st); return 0;
     case kKwAppend: s.append = isOn(st); return 0;
     case kKwTime: s.time = isOn(st); return 0;
-    case kKwSort:
-      job.sortType = scriptSortType(st);
-      return 0;
+    case kKwSort: job.sortType = scriptSortType(st); return 0;
     case kKwIndexes: {
       std::vector<std::string> paths;
       IndexLibrary& library = lx::indexLibrary();
@@ -850,8 +836,7 @@ int Script::doSetting() {
       job.action.searchIndexes = 1;
       return 0;
     }
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
@@ -866,19 +851,13 @@ int Script::doCommand() {
     case kKwUnindexedSearch: return searchCommand(*this, true);
     case kKwList: return listCommand(*this);
     case kKwTest: return testCommand(*this);
-    case kKwOption:
-      userOptions().applyText(st.rest(1));
-      return 0;
+    case kKwOption: userOptions().applyText(st.rest(1)); return 0;
     case kKwSystem: return systemCommand(*this);
     case kKwWindow: return windowCommand(*this);
     case kKwCompress: return compressCommand(*this);
     case kKwVerify: return verifyCommand(*this);
     case kKwReport:
-    case kKwSelfTest:
-      notAvailable(*this, st.token(0));
-      return -1;
-    default:
-      logf("*** Unknown command: %s", st.token(0));
-      return -1;
+    case kKwSelfTest: notAvailable(*this, st.token(0)); return -1;
+    default: logf("*** Unknown command: %s", st.token(0)); return -1;
   }
 }

@@ -51,15 +51,15 @@ struct ScriptSettings {
 struct ScriptIndexJob {
   ScriptIndexJob();
 
-  lxhIndexJob job;                          // handed to lxhsDoIndexJob
-  lxhIndexInfo info;                        // of the current index
-  bool infoFailed = false;                  // lxhsGetIndexInfo answered -1
-  PathName filterFile;                      // INDEX_S.IX of the current index
-  std::vector<std::string> include;         // read from the filter file or set by ADD
+  lxhIndexJob job;                   // handed to lxhsDoIndexJob
+  lxhIndexInfo info;                 // of the current index
+  bool infoFailed = false;           // lxhsGetIndexInfo answered -1
+  PathName filterFile;               // INDEX_S.IX of the current index
+  std::vector<std::string> include;  // read from the filter file or set by ADD
   std::vector<std::string> exclude;
-  ScriptStringSet includeSet;               // what job.toAdd points to
+  ScriptStringSet includeSet;  // what job.toAdd points to
   ScriptStringSet excludeSet;
-  lxhErrorHandler errors{64, 8192};         // the job's error list
+  lxhErrorHandler errors{64, 8192};  // the job's error list
 };
 
 // Splits a filter line's rest at blanks, commas, semicolons and line ends;

@@ -57,9 +57,14 @@ TEST_F(ScriptCommands, SortWordsGiveTheSortType) {
     const char* statement;
     int16_t type;
   } cases[] = {
-      {"SET SORT NAME DESCENDING", 4}, {"SET SORT HITS DATE", 8}, {"SET SORT DATE NAME", 10},
-      {"SET SORT ASCENDING", 2},       {"SET SORT NAME", 6},      {"SET SORT HITS", 16},
-      {"SET SORT", 0},                 {"SET SORT date ascending", 10},
+      {"SET SORT NAME DESCENDING", 4},
+      {"SET SORT HITS DATE", 8},
+      {"SET SORT DATE NAME", 10},
+      {"SET SORT ASCENDING", 2},
+      {"SET SORT NAME", 6},
+      {"SET SORT HITS", 16},
+      {"SET SORT", 0},
+      {"SET SORT date ascending", 10},
   };
   for (const auto& c : cases) EXPECT_EQ(scriptSortType(statementOf(c.statement)), c.type) << c.statement;
   ASSERT_EQ(run("SET SORT DATE NAME\n"), 0);
@@ -196,8 +201,11 @@ TEST_F(ScriptCommands, ListTextWritesTheDocumentsLinesToTheLogOrAFile) {
 // document was written.
 TEST_F(ScriptCommands, ListTextWritesUtf8) {
   lx::setupHooks().registerBuiltInViewers();
-  const std::string utf8 = "caf\xC3\xA9 \xE2\x82\xAC" "5 na\xC3\xAFve\n";
-  for (const std::string& bytes : {utf8, std::string("caf\xE9 \x80" "5 na\xEFve\n")}) {
+  const std::string utf8 =
+      "caf\xC3\xA9 \xE2\x82\xAC"
+      "5 na\xC3\xAFve\n";
+  for (const std::string& bytes : {utf8, std::string("caf\xE9 \x80"
+                                                     "5 na\xEFve\n")}) {
     const std::string doc = dir_.write("doc.txt", bytes);
     ASSERT_EQ(run("LIST TEXT " + doc + " > out.txt\n"), 0) << log_;
     EXPECT_EQ(lxtest::readFile(priv_.file("out.txt")), utf8);
@@ -241,8 +249,9 @@ TEST_F(ScriptCommands, TestResultsChecksAListingForADocumentAndItsHits) {
   EXPECT_TRUE(logHas("]]]  Test PASSED: TEST RESULTS list.txt alpha.txt 12 40 \r\n"));
   EXPECT_TRUE(logHas("]]]  Test PASSED: TEST RESULTS list.txt ~beta.txt \r\n"));
   EXPECT_EQ(run("TEST RESULTS list.txt alpha.txt 12 41\n"), -1);
-  EXPECT_TRUE(logHas("]]]  Test >>> FAILED <<<: TEST RESULTS list.txt alpha.txt 12 41 \r\n"
-                     "]]]       Hits mismatch: 40 != 41 in     2 /docs/Alpha.txt\r\n"))
+  EXPECT_TRUE(
+      logHas("]]]  Test >>> FAILED <<<: TEST RESULTS list.txt alpha.txt 12 41 \r\n"
+             "]]]       Hits mismatch: 40 != 41 in     2 /docs/Alpha.txt\r\n"))
       << log_;
   EXPECT_EQ(run("TEST RESULTS list.txt\n"), -1);
 }
@@ -288,9 +297,7 @@ TEST_F(ScriptCommands, AddOfAFolderThatIsNotThereFailsAndKeepsTheKeptFolders) {
   const std::string kept = dir_.write("index/INDEX_L.IX", "/kept/folder\r\n");
   const std::string there = dir_.write("docs/x.txt", "x");
   const std::string missing = dir_.file("no/such/folder");
-  EXPECT_EQ(run("SET INDEXPATH " + index + "\nSET DOCPATH " + dir_.file("docs") + " " + missing +
-                "<+>\nADD\n"),
-            -1);
+  EXPECT_EQ(run("SET INDEXPATH " + index + "\nSET DOCPATH " + dir_.file("docs") + " " + missing + "<+>\nADD\n"), -1);
   EXPECT_TRUE(logHas("Unable to access directory " + missing + " (No such file or directory).")) << log_;
   EXPECT_TRUE(logHas("*** Error executing command ***"));
   EXPECT_EQ(lxtest::readFile(kept), "/kept/folder\r\n");
@@ -311,8 +318,7 @@ TEST_F(ScriptCommands, AddWhileAnotherUpdateHoldsTheIndexLeavesItsFoldersAndFilt
   ASSERT_EQ(TextDB::lockForUpdate(index.c_str(), other), 0);
   LockFile second;
   EXPECT_EQ(TextDB::lockForUpdate(index.c_str(), second), -1);  // one writer at a time
-  EXPECT_EQ(run("SET INDEXPATH " + index + "\nSET DOCPATH " + dir_.file("docs") + "\nSET FILTER *.txt\nADD\n"),
-            -1);
+  EXPECT_EQ(run("SET INDEXPATH " + index + "\nSET DOCPATH " + dir_.file("docs") + "\nSET FILTER *.txt\nADD\n"), -1);
   EXPECT_EQ(lxtest::readFile(folders), "/the/other/job\r\n");
   EXPECT_EQ(lxtest::readFile(filters), "I *.other\r\nE \r\n");
   other.close();
@@ -328,8 +334,8 @@ TEST_F(ScriptCommands, OutputIsNeverWrittenOverTheRunningScript) {
   EXPECT_TRUE(r.refused);
   r = findRedirection(statementOf("LIST FILES > other.txt"), dir_.file("job.log").c_str(), script.c_str());
   EXPECT_FALSE(r.refused);
-  for (const std::string& statement : {"SEARCH > " + script, "SEARCH >> " + script, "LIST MEM > " + script,
-                                      "LIST TEXT " + script + " > " + script}) {
+  for (const std::string& statement :
+       {"SEARCH > " + script, "SEARCH >> " + script, "LIST MEM > " + script, "LIST TEXT " + script + " > " + script}) {
     const std::string body = "SET REQUEST apple\n" + statement + "\n";
     EXPECT_EQ(run(body), -1) << statement;
     EXPECT_EQ(lxtest::readFile(script), "LEXHOUND SCRIPT\n" + body) << statement;
@@ -552,8 +558,7 @@ TEST_F(ScriptJobs, CompressVerifyAndListAnIndex) {
   ASSERT_EQ(unlink(docs_.file("old.txt").c_str()), 0);
   lxhIndexInfo info;
   int16_t got = -1;
-  const std::string body = "SET INDEXPATH " + index_ +
-                           "\nREMOVEDELETED\nCOMPRESS\nVERIFY\nTEST VERIFY " + index_ +
+  const std::string body = "SET INDEXPATH " + index_ + "\nREMOVEDELETED\nCOMPRESS\nVERIFY\nTEST VERIFY " + index_ +
                            "\nLIST INFO > info.txt\nLIST FILES > files.txt\nLIST FILES >> files.txt"
                            "\nLIST WORDS COUNT MATCH app* > words.txt\nLIST WORDS MATCH river\n";
   ASSERT_EQ(runScript("SET TIME ON\n" + body, "maintain"), 0) << log_;
@@ -581,9 +586,8 @@ TEST_F(ScriptJobs, CompressVerifyAndListAnIndex) {
   // Without a redirection the words go into the log.
   EXPECT_NE(log_.find("river\r\n"), std::string::npos) << log_;
   // A folder that holds no index fails TEST VERIFY and VERIFY.
-  EXPECT_EQ(runScript("SET INDEXPATH " + dir_.file("none") + "\nVERIFY\nTEST VERIFY " + dir_.file("none") + "\n",
-                      "bad"),
-            -1)
+  EXPECT_EQ(
+      runScript("SET INDEXPATH " + dir_.file("none") + "\nVERIFY\nTEST VERIFY " + dir_.file("none") + "\n", "bad"), -1)
       << log_;
   EXPECT_NE(log_.find("]]]  Test >>> FAILED <<<: VERIFY"), std::string::npos) << log_;
   EXPECT_NE(log_.find("]]]  Test >>> FAILED <<<: TEST VERIFY"), std::string::npos) << log_;
@@ -610,8 +614,7 @@ TEST_F(ScriptJobs, AFolderNamedInSeveralSpellingsIsIndexedOnce) {
   const std::string d = docs_.path();
   const std::string base = d.substr(d.rfind('/') + 1);
   ASSERT_EQ(runScript("SET INDEXNAME Fruit\nSET INDEXPATH " + index_ + "\nSET DOCPATH " + d + " " + d + " " + d +
-                          "/./ /" + d + " " + d +
-                          "/../" + base + "\nCREATE\nADD\n",
+                          "/./ /" + d + " " + d + "/../" + base + "\nCREATE\nADD\n",
                       "spellings"),
             0)
       << log_;
@@ -630,10 +633,10 @@ TEST_F(ScriptJobs, AFolderNamedInSeveralSpellingsIsIndexedOnce) {
 
 TEST_F(ScriptJobs, ARefusedFileIsNamedInTheLog) {
   const std::string odd = docs_.write("odd\nname.txt", "apple\n");
-  ASSERT_EQ(runScript("SET INDEXNAME Fruit\nSET INDEXPATH " + index_ + "\nSET DOCPATH " + docs_.path() +
-                          "\nCREATE\nADD\n",
-                      "refused"),
-            0)
+  ASSERT_EQ(
+      runScript("SET INDEXNAME Fruit\nSET INDEXPATH " + index_ + "\nSET DOCPATH " + docs_.path() + "\nCREATE\nADD\n",
+                "refused"),
+      0)
       << log_;
   EXPECT_NE(log_.find("File could not be accessed: "), std::string::npos) << log_;
   EXPECT_NE(log_.find("odd\\nname.txt in " + docs_.path()), std::string::npos) << log_;
@@ -643,8 +646,7 @@ TEST_F(ScriptJobs, ARefusedFileIsNamedInTheLog) {
 TEST_F(ScriptJobs, ASearchWhoseListingCannotBeWrittenFails) {
   const std::string listing = dir_.file("no/such/folder/hits.lst");
   EXPECT_EQ(runScript("SET INDEXNAME Fruit\nSET INDEXPATH " + index_ + "\nSET DOCPATH " + docs_.path() +
-                          "\nCREATE\nADD\nSET INDEXES " +
-                          index_ + "\nSET REQUEST apple\nSEARCH > " + listing + "\n",
+                          "\nCREATE\nADD\nSET INDEXES " + index_ + "\nSET REQUEST apple\nSEARCH > " + listing + "\n",
                       "unwritable"),
             -1);
   EXPECT_NE(log_.find("Unable to write file \"" + listing + "\"."), std::string::npos) << log_;
@@ -676,7 +678,10 @@ TEST_F(ScriptJobs, DistancesTooLargeToHoldReachAcrossTheDocument) {
 TEST_F(ScriptJobs, Utf8ScriptAndDocumentsFindTheirWordsAndListInUtf8) {
   const std::string cafe = "caf\xC3\xA9";  // "café" as UTF-8
   const std::string named = docs_.write(cafe + "-na\xC3\xAFve.txt", "un " + cafe + " na\xC3\xAFve \xC3\xA0 Paris\n");
-  docs_.write("bom.txt", "\xEF\xBB\xBFGr\xC3\xB6\xC3\x9F" "e und Stra\xC3\x9F" "e\n");
+  docs_.write("bom.txt",
+              "\xEF\xBB\xBFGr\xC3\xB6\xC3\x9F"
+              "e und Stra\xC3\x9F"
+              "e\n");
   docs_.write("latin.txt", "la cr\xE8me et le caf\xE9\n");  // Windows-1252
   docs_.write("moscow.txt", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 city\n");
   const struct {
@@ -687,7 +692,9 @@ TEST_F(ScriptJobs, Utf8ScriptAndDocumentsFindTheirWordsAndListInUtf8) {
       {cafe, {named, "/latin.txt"}},
       {"naive", {named}},
       {"cr\xC3\xA8me", {"/latin.txt"}},
-      {"stra\xC3\x9F" "e", {"/bom.txt"}},
+      {"stra\xC3\x9F"
+       "e",
+       {"/bom.txt"}},
       {"city", {"/moscow.txt"}},
   };
   std::string body = "SET INDEXNAME Utf\nSET INDEXPATH " + index_ + "\nSET DOCPATH " + docs_.path() +
@@ -700,7 +707,8 @@ TEST_F(ScriptJobs, Utf8ScriptAndDocumentsFindTheirWordsAndListInUtf8) {
   ASSERT_EQ(retrieved().size(), std::size(searches)) << log_;
   for (size_t i = 0; i < std::size(searches); ++i) {
     const std::string listing = lxtest::readFile(work_.file("found" + std::to_string(i) + ".lst"));
-    EXPECT_EQ(retrieved()[i].second, static_cast<int>(searches[i].found.size())) << searches[i].request << "\n" << listing;
+    EXPECT_EQ(retrieved()[i].second, static_cast<int>(searches[i].found.size())) << searches[i].request << "\n"
+                                                                                 << listing;
     for (const std::string& name : searches[i].found)
       EXPECT_NE(listing.find(name), std::string::npos) << searches[i].request << " finds " << name << "\n" << listing;
     // The request as the script spells it, in the log and the listing.

@@ -30,19 +30,19 @@ struct KeywordEntry {
 };
 
 const KeywordEntry kKeywords[] = {
-    {"SET", 2}, {"ADD", 3}, {"COMPRESS", 4}, {"CREATE", 5}, {"REMOVEDELETED", 6},
-    {"*", 7}, {"SEARCH", 10}, {"UNINDEXEDSEARCH", 1}, {"LEXHOUND", 63}, {"SYSTEM", 11},
-    {"LIST", 12}, {"TEST", 13}, {"WINDOW", 14}, {"QUIT", 15}, {"VERIFY", 16},
-    {"OPTION", 17}, {"REPORT", 18}, {"INDEXNAME", 25}, {"INDEXPATH", 26}, {"DOCPATH", 27},
-    {"FILTER", 28}, {"FILTERS", 28}, {"INCLUDE", 28}, {"EXCLUDE", 29}, {"LIB", 30},
-    {"ARCHIVE", 31}, {"CASE", 33}, {"ACCENT", 32}, {"REQUEST", 34}, {"INDEXES", 46},
-    {"RESULTS", 35}, {"LISTING", 36}, {"DETAIL", 37}, {"YES", 38}, {"NO", 39},
-    {"ON", 38}, {"OFF", 39}, {"HITS", 42}, {"DATE", 43}, {"NAME", 41},
-    {"NONE", 0}, {"SORT", 40}, {"ASCENDING", 44}, {"DESCENDING", 45}, {"FILES", 48},
-    {"CANCELLED", 49}, {"MEM", 50}, {"HEADER", 51}, {"APPEND", 52}, {"MAX", 53},
-    {"MIN", 54}, {"NORMAL", 55}, {"HIDE", 56}, {"COUNT", 58}, {"WORD", 57},
-    {"WORDS", 57}, {"TIME", 59}, {"TEXT", 61}, {"INFO", 47}, {"MATCH", 62},
-    {"LEXHOUND", 63}, {"SCRIPT", 64}, {"REMOVELISTED", 19}, {"ENV", 65}, {"SELFTEST", 20},
+    {"SET", 2},        {"ADD", 3},      {"COMPRESS", 4},        {"CREATE", 5},      {"REMOVEDELETED", 6},
+    {"*", 7},          {"SEARCH", 10},  {"UNINDEXEDSEARCH", 1}, {"LEXHOUND", 63},   {"SYSTEM", 11},
+    {"LIST", 12},      {"TEST", 13},    {"WINDOW", 14},         {"QUIT", 15},       {"VERIFY", 16},
+    {"OPTION", 17},    {"REPORT", 18},  {"INDEXNAME", 25},      {"INDEXPATH", 26},  {"DOCPATH", 27},
+    {"FILTER", 28},    {"FILTERS", 28}, {"INCLUDE", 28},        {"EXCLUDE", 29},    {"LIB", 30},
+    {"ARCHIVE", 31},   {"CASE", 33},    {"ACCENT", 32},         {"REQUEST", 34},    {"INDEXES", 46},
+    {"RESULTS", 35},   {"LISTING", 36}, {"DETAIL", 37},         {"YES", 38},        {"NO", 39},
+    {"ON", 38},        {"OFF", 39},     {"HITS", 42},           {"DATE", 43},       {"NAME", 41},
+    {"NONE", 0},       {"SORT", 40},    {"ASCENDING", 44},      {"DESCENDING", 45}, {"FILES", 48},
+    {"CANCELLED", 49}, {"MEM", 50},     {"HEADER", 51},         {"APPEND", 52},     {"MAX", 53},
+    {"MIN", 54},       {"NORMAL", 55},  {"HIDE", 56},           {"COUNT", 58},      {"WORD", 57},
+    {"WORDS", 57},     {"TIME", 59},    {"TEXT", 61},           {"INFO", 47},       {"MATCH", 62},
+    {"LEXHOUND", 63},  {"SCRIPT", 64},  {"REMOVELISTED", 19},   {"ENV", 65},        {"SELFTEST", 20},
 };
 static_assert(sizeof kKeywords / sizeof kKeywords[0] == 65, "the keyword table has 65 entries");
 
@@ -276,15 +276,18 @@ const char* ScriptStatement::rest(int32_t n) const {
 
 std::string ScriptStatement::engineText(const char* from) const {
   const size_t at = from >= text_.c_str() && from <= text_.c_str() + text_.size()
-                        ? static_cast<size_t>(from - text_.c_str()) : text_.size();
+                        ? static_cast<size_t>(from - text_.c_str())
+                        : text_.size();
   std::string out, piece;
   for (size_t k = 0; k < lines_.size(); ++k) {
     const size_t end = k + 1 < lines_.size() ? static_cast<size_t>(lines_[k + 1].start) : text_.size();
     const size_t begin = std::max(at, static_cast<size_t>(lines_[k].start));
     if (begin >= end) continue;
     const std::string_view part(text_.data() + begin, end - begin);
-    if (lines_[k].utf8 && lx::ansiLineToEngineText(part, piece)) out += piece;
-    else out += part;
+    if (lines_[k].utf8 && lx::ansiLineToEngineText(part, piece))
+      out += piece;
+    else
+      out += part;
   }
   return out;
 }
@@ -377,10 +380,11 @@ int Script::open(const char* path) {
   lx::userChannel().setHandlers(mine);
   lx::internalChannel().setHandlers(mine);
 
-  logf("-----------------------------------------------------------\r\n"
-       "Executing script file %s  \r\n"
-       "-----------------------------------------------------------",
-       path_.text());
+  logf(
+      "-----------------------------------------------------------\r\n"
+      "Executing script file %s  \r\n"
+      "-----------------------------------------------------------",
+      path_.text());
   XString when(64);
   appendNow(when);
   log(when.text());
@@ -392,8 +396,8 @@ int Script::open(const char* path) {
   // SYSTEM is allowed only from a file the user owns and nobody else may
   // change (another user's file could plant commands).
   struct stat st;
-  systemAllowed_ = ::stat(path_.text(), &st) == 0 && st.st_uid == ::geteuid() &&
-                   (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  systemAllowed_ =
+      ::stat(path_.text(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 
   if (statement_.read() != 0 || statement_.id(0) != kKwLexhound || statement_.id(1) != kKwScript) {
     lx::userChannel().postNumbered(173, path_.text());
@@ -407,8 +411,7 @@ int Script::open(const char* path) {
 const char* Script::systemRefusal() const {
   const char* off = std::getenv("LXH_NO_SYSTEM");
   if (off && *off && std::strcmp(off, "0") != 0) return "SYSTEM commands are switched off (LXH_NO_SYSTEM)";
-  if (!systemAllowed_)
-    return "SYSTEM commands run only from a script file that you own and that others cannot write";
+  if (!systemAllowed_) return "SYSTEM commands run only from a script file that you own and that others cannot write";
   return nullptr;
 }
 
@@ -429,8 +432,7 @@ int Script::execute() {
     message_.appendText(">> ").appendText(statement_.text());
     log(message_.text());
     switch (statement_.id(0)) {
-      case kKwComment:
-        break;
+      case kKwComment: break;
       case kKwNone:
         // "NONE" does nothing; a word that is no keyword is an unknown
         // command, not a statement to pass over.
@@ -446,9 +448,7 @@ int Script::execute() {
         if (r != 0) failed = true;
         break;
       }
-      case kKwQuit:
-        quit_ = true;
-        break;
+      case kKwQuit: quit_ = true; break;
       default:
         if (doCommand() != 0) {
           log("*** Error executing command ***");

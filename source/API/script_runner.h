@@ -30,16 +30,64 @@
 
 // Keyword ids of the script language (several words share an id).
 enum ScriptKeyword : int16_t {
-  kKwNone = 0, kKwUnindexedSearch = 1, kKwSet = 2, kKwAdd = 3, kKwCompress = 4, kKwCreate = 5,
-  kKwRemoveDeleted = 6, kKwComment = 7, kKwSearch = 10, kKwSystem = 11, kKwList = 12, kKwTest = 13,
-  kKwWindow = 14, kKwQuit = 15, kKwVerify = 16, kKwOption = 17, kKwReport = 18,
-  kKwRemoveListed = 19, kKwSelfTest = 20, kKwIndexName = 25, kKwIndexPath = 26, kKwDocPath = 27,
-  kKwFilter = 28, kKwExclude = 29, kKwLib = 30, kKwArchive = 31, kKwAccent = 32, kKwCase = 33,
-  kKwRequest = 34, kKwResults = 35, kKwListing = 36, kKwDetail = 37, kKwYes = 38, kKwNo = 39,
-  kKwSort = 40, kKwName = 41, kKwHits = 42, kKwDate = 43, kKwAscending = 44, kKwDescending = 45,
-  kKwIndexes = 46, kKwInfo = 47, kKwFiles = 48, kKwCancelled = 49, kKwMem = 50, kKwHeader = 51,
-  kKwAppend = 52, kKwMax = 53, kKwMin = 54, kKwNormal = 55, kKwHide = 56, kKwWord = 57,
-  kKwCount = 58, kKwTime = 59, kKwText = 61, kKwMatch = 62, kKwLexhound = 63, kKwScript = 64,
+  kKwNone = 0,
+  kKwUnindexedSearch = 1,
+  kKwSet = 2,
+  kKwAdd = 3,
+  kKwCompress = 4,
+  kKwCreate = 5,
+  kKwRemoveDeleted = 6,
+  kKwComment = 7,
+  kKwSearch = 10,
+  kKwSystem = 11,
+  kKwList = 12,
+  kKwTest = 13,
+  kKwWindow = 14,
+  kKwQuit = 15,
+  kKwVerify = 16,
+  kKwOption = 17,
+  kKwReport = 18,
+  kKwRemoveListed = 19,
+  kKwSelfTest = 20,
+  kKwIndexName = 25,
+  kKwIndexPath = 26,
+  kKwDocPath = 27,
+  kKwFilter = 28,
+  kKwExclude = 29,
+  kKwLib = 30,
+  kKwArchive = 31,
+  kKwAccent = 32,
+  kKwCase = 33,
+  kKwRequest = 34,
+  kKwResults = 35,
+  kKwListing = 36,
+  kKwDetail = 37,
+  kKwYes = 38,
+  kKwNo = 39,
+  kKwSort = 40,
+  kKwName = 41,
+  kKwHits = 42,
+  kKwDate = 43,
+  kKwAscending = 44,
+  kKwDescending = 45,
+  kKwIndexes = 46,
+  kKwInfo = 47,
+  kKwFiles = 48,
+  kKwCancelled = 49,
+  kKwMem = 50,
+  kKwHeader = 51,
+  kKwAppend = 52,
+  kKwMax = 53,
+  kKwMin = 54,
+  kKwNormal = 55,
+  kKwHide = 56,
+  kKwWord = 57,
+  kKwCount = 58,
+  kKwTime = 59,
+  kKwText = 61,
+  kKwMatch = 62,
+  kKwLexhound = 63,
+  kKwScript = 64,
   kKwEnv = 65,
 };
 
@@ -67,13 +115,13 @@ class ScriptReader {
   bool atEnd() const { return atEnd_; }
 
  private:
-  std::ifstream in_;     // the script file
-  bool atEnd_ = false;   // the last line was read
+  std::ifstream in_;    // the script file
+  bool atEnd_ = false;  // the last line was read
 };
 
 class ScriptStatement {
  public:
-  static constexpr int32_t kPoolSize = 30000;      // bytes for the token texts
+  static constexpr int32_t kPoolSize = 30000;  // bytes for the token texts
   static constexpr int32_t kMaxTokens = 1000;
   static constexpr int32_t kTextCapacity = 30000;  // the statement text, its NUL counted
 
@@ -106,9 +154,9 @@ class ScriptStatement {
   bool tooLong() const { return tooLong_; }
 
  private:
-  ScriptReader* reader_;                 // the script being read
-  std::string text_;                     // the statement, each line followed by a blank
-  std::string raw_;                      // the same before environment references were filled
+  ScriptReader* reader_;  // the script being read
+  std::string text_;      // the statement, each line followed by a blank
+  std::string raw_;       // the same before environment references were filled
   struct Line {
     int32_t start;  // offset in text_
     bool utf8;      // valid UTF-8
@@ -186,24 +234,24 @@ class Script {
   bool isOwnThread() const { return std::this_thread::get_id() == thread_; }
   void writeLogLine(const char* text);
 
-  const char* tag_;                              // "ScriptRunner" while the object is alive
-  PathName logPath_;                             // the script's log
-  std::unique_ptr<lxhSearchJob> searchJob_;      // the script's search job
-  std::unique_ptr<ScriptIndexJob> indexJob_;     // the script's index job
-  ScriptReader reader_;                          // the script file
-  std::unique_ptr<ScriptSettings> settings_;     // SET values
-  PathName path_;                                // the script file
-  XString message_{kMessageCapacity};            // formatted log lines
-  MessageHandlers savedUser_;                    // handlers replaced at open
+  const char* tag_;                           // "ScriptRunner" while the object is alive
+  PathName logPath_;                          // the script's log
+  std::unique_ptr<lxhSearchJob> searchJob_;   // the script's search job
+  std::unique_ptr<ScriptIndexJob> indexJob_;  // the script's index job
+  ScriptReader reader_;                       // the script file
+  std::unique_ptr<ScriptSettings> settings_;  // SET values
+  PathName path_;                             // the script file
+  XString message_{kMessageCapacity};         // formatted log lines
+  MessageHandlers savedUser_;                 // handlers replaced at open
   MessageHandlers savedInternal_;
-  bool handlersSwapped_ = false;                 // saved* hold the handlers to restore
-  ScriptStatement statement_{&reader_};          // the statement being run
-  bool aborted_ = false;                         // a job was aborted by the user
-  bool ready_ = false;                           // open succeeded
-  bool quit_ = false;                            // QUIT was read
-  lxhScriptOutputFn outputFn_ = nullptr;         // receives every log line
+  bool handlersSwapped_ = false;          // saved* hold the handlers to restore
+  ScriptStatement statement_{&reader_};   // the statement being run
+  bool aborted_ = false;                  // a job was aborted by the user
+  bool ready_ = false;                    // open succeeded
+  bool quit_ = false;                     // QUIT was read
+  lxhScriptOutputFn outputFn_ = nullptr;  // receives every log line
   void* outputData_ = nullptr;
-  std::thread::id thread_;                       // the thread that runs the script
-  bool systemAllowed_ = false;                   // the script file passed the SYSTEM checks
-  std::vector<std::string> postedDuringJob_;     // texts posted to the log since beginJob
+  std::thread::id thread_;                    // the thread that runs the script
+  bool systemAllowed_ = false;                // the script file passed the SYSTEM checks
+  std::vector<std::string> postedDuringJob_;  // texts posted to the log since beginJob
 };

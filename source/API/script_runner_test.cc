@@ -22,10 +22,9 @@ TEST(ScriptKeywords, WordsFindTheirIdsWithoutCase) {
     const char* word;
     int16_t id;
   } cases[] = {
-      {"lexhound", 63}, {"Script", 64}, {"SET", 2},    {"filters", 28}, {"INCLUDE", 28},
-      {"on", 38},       {"Yes", 38},    {"OFF", 39},   {"*", 7},        {"removelisted", 19},
-      {"words", 57},    {"env", 65},    {"none", 0},   {"xyz", 0},      {"", 0},
-      {"SETX", 0},      {"SE", 0},      {"selftest", 20},
+      {"lexhound", 63}, {"Script", 64}, {"SET", 2}, {"filters", 28},      {"INCLUDE", 28}, {"on", 38},
+      {"Yes", 38},      {"OFF", 39},    {"*", 7},   {"removelisted", 19}, {"words", 57},   {"env", 65},
+      {"none", 0},      {"xyz", 0},     {"", 0},    {"SETX", 0},          {"SE", 0},       {"selftest", 20},
   };
   for (const auto& c : cases) EXPECT_EQ(scriptKeywordId(c.word), c.id) << c.word;
 }
@@ -130,8 +129,12 @@ TEST_F(ScriptFiles, WordsAreEngineTextLineByLinePathsStayBytes) {
   } cases[] = {
       {"SET REQUEST caf\xC3\xA9 na\xC3\xAFve\n", "SET REQUEST caf\xC3\xA9 na\xC3\xAFve ", "caf\xE9 na\xEFve "},
       {"SET REQUEST caf\xE9\n", "SET REQUEST caf\xE9 ", "caf\xE9 "},  // not UTF-8: Windows-1252
-      {"SET REQUEST \xE2\x80\x9C" "a\xE2\x80\x9D \xD0\x9C\n", "SET REQUEST \xE2\x80\x9C" "a\xE2\x80\x9D \xD0\x9C ",
-       "\x93" "a\x94   "},  // a letter Windows-1252 lacks is a blank
+      {"SET REQUEST \xE2\x80\x9C"
+       "a\xE2\x80\x9D \xD0\x9C\n",
+       "SET REQUEST \xE2\x80\x9C"
+       "a\xE2\x80\x9D \xD0\x9C ",
+       "\x93"
+       "a\x94   "},  // a letter Windows-1252 lacks is a blank
       {"SET REQUEST caf\xC3\xA9 \\\nth\xE9\n", "SET REQUEST caf\xC3\xA9  th\xE9 ", "caf\xE9  th\xE9 "},
   };
   for (const auto& c : cases) {
@@ -186,8 +189,8 @@ TEST_F(ScriptRun, HeaderIsAcceptedInAnyCase) {
 TEST_F(ScriptRun, LogHasHeaderStatementsAndEnd) {
   ASSERT_EQ(run("LEXHOUND SCRIPT\n\n* a comment\nNONE here\nSET TIME ON\nQUIT\nSET INDEXNAME never\n"), 0);
   EXPECT_EQ(logPath_, dir_.file("job.log"));
-  EXPECT_EQ(log_.rfind("-----------------------------------------------------------\r\nExecuting script file " +
-                           path_ + "  \r\n-----------------------------------------------------------\r\n",
+  EXPECT_EQ(log_.rfind("-----------------------------------------------------------\r\nExecuting script file " + path_ +
+                           "  \r\n-----------------------------------------------------------\r\n",
                        0),
             0u);
   EXPECT_TRUE(logHas("\r\n>> * a comment \r\n>> NONE here \r\n>> SET TIME ON \r\n>> QUIT \r\nExecution ended at: "));

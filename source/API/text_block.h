@@ -35,11 +35,11 @@ struct TextPosition {
 };
 
 struct TextBlock {
-  uint32_t length;       // characters in the buffer
-  uint32_t bufferSize;   // bytes of the buffer
+  uint32_t length;      // characters in the buffer
+  uint32_t bufferSize;  // bytes of the buffer
   char* buffer;
   TextPosition position;
-  uint32_t progress;     // thousandths
+  uint32_t progress;  // thousandths
 
 #ifdef __cplusplus
   TextBlock() { memset(static_cast<void*>(this), 0, sizeof(*this)); }  // zeroed

@@ -7,17 +7,19 @@
 #include "API/lxh_options.h"
 #include "IMPORT/alphabet.h"
 #include "IMPORT/html_reader.h"
-#include "SEARCH/search_chars.h"
 #include "IO/io_file.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/text_utils.h"
+#include "SEARCH/search_chars.h"
 
 namespace {
 
 constexpr const char* kOptionsTitle = "Lexhound Options";
 
-#define ROW(member, kind, size, def) \
-  {#member, OptionDef::kind, size, [](UserOptions& o) -> void* { return &o.member; }, def}
+#define ROW(member, kind, size, def)                                                        \
+  {                                                                                         \
+#member, OptionDef::kind, size, [](UserOptions & o) -> void* { return &o.member; }, def \
+  }
 
 const OptionDef kOptionTable[] = {
     ROW(lastSearchType, kShort, 2, "0"),
@@ -146,7 +148,8 @@ const OptionDef kOptionTable[] = {
     ROW(connectors, kString, UserOptions::kStringCapacity, nullptr),
     ROW(includeSubdirectories, kBool, 1, "1"),
     ROW(engineDir, kString, UserOptions::kStringCapacity, nullptr),
-    ROW(defaultExcludeFilters, kString, UserOptions::kStringCapacity, "*.EXE *.DLL *.OBJ *.SYS *.VBX *.IX *.COM *.BMP *.GIF *.JPG *.TIF *.JPEG *.WPG *.OCX *.IVT *.IVI DRVSPACE.*"),
+    ROW(defaultExcludeFilters, kString, UserOptions::kStringCapacity,
+        "*.EXE *.DLL *.OBJ *.SYS *.VBX *.IX *.COM *.BMP *.GIF *.JPG *.TIF *.JPEG *.WPG *.OCX *.IVT *.IVI DRVSPACE.*"),
     {nullptr, OptionDef::kShort, 0, nullptr, nullptr},
 };
 
@@ -190,7 +193,8 @@ GenericOption::GenericOption(const OptionDef& def, UserOptions& owner) : OptionD
 void ShortOption::setDefault() { *static_cast<int16_t*>(value_) = static_cast<int16_t>(parseNumber(defaultText)); }
 void ShortOption::read(const SettingsFile& file) {
   char text[16];
-  if (file.getString(key(), text, sizeof text) == 0) *static_cast<int16_t*>(value_) = static_cast<int16_t>(parseNumber(text));
+  if (file.getString(key(), text, sizeof text) == 0)
+    *static_cast<int16_t*>(value_) = static_cast<int16_t>(parseNumber(text));
 }
 void ShortOption::write(SettingsFile& file) const { file.putShort(key(), *static_cast<int16_t*>(value_)); }
 void ShortOption::copyValue(const GenericOption& other) {
@@ -234,7 +238,8 @@ void CharStarOption::read(const SettingsFile& file) {
 }
 void CharStarOption::write(SettingsFile& file) const { file.putString(key(), static_cast<const char*>(value_)); }
 void CharStarOption::copyValue(const GenericOption& other) {
-  copyString(static_cast<char*>(value_), static_cast<const char*>(static_cast<const CharStarOption&>(other).value_), size);
+  copyString(static_cast<char*>(value_), static_cast<const char*>(static_cast<const CharStarOption&>(other).value_),
+             size);
 }
 
 void XStringOption::setDefault() { static_cast<XString*>(value_)->assign(defaultText ? defaultText : ""); }
@@ -372,8 +377,8 @@ void UserOptions::applyLimits() {
   g.weightChar = weightChar;
   if (searchOptions.fuzziness < 0) searchOptions.fuzziness = 0;
   if (searchOptions.fuzziness > 10) searchOptions.fuzziness = 10;
-  const char special[] = {'*', '?', '(', ')', macroChar, fuzzyChar, phoneticChar, stemmingChar,
-                          synonymChar, 4, weightChar, 0};
+  const char special[] = {'*',          '?',          '(',         ')', macroChar,  fuzzyChar,
+                          phoneticChar, stemmingChar, synonymChar, 4,   weightChar, 0};
   copyString(g.specialChars, special, sizeof g.specialChars);
   updateSearchSpecialChars();
   g.hyphens = hyphens;

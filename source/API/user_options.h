@@ -24,11 +24,11 @@ struct lxhOptions;
 struct OptionDef {
   enum Type : int16_t { kShort = 0, kLong = 1, kBool = 2, kChar = 3, kText = 4, kString = 5 };
 
-  const char* name;                 // null ends the table
+  const char* name;  // null ends the table
   Type type;
-  int32_t size;                     // bytes of the value (text: terminator included)
+  int32_t size;                          // bytes of the value (text: terminator included)
   void* (*place)(UserOptions& options);  // the value inside an options object
-  const char* defaultText;          // may be null
+  const char* defaultText;               // may be null
 };
 
 // The run-time object of one row over one UserOptions.
@@ -115,7 +115,7 @@ class UserOptions : public GlobalSetupObject {
   static const OptionDef* table();
 
   void setDefaults();
-  int readFile(IOFile& file) override;   // 0, or -1 for a foreign file
+  int readFile(IOFile& file) override;  // 0, or -1 for a foreign file
   int writeFile(IOFile& file) override;
   // Option lines ("Key = value", one a line): an option named there takes
   // that value (its first line), every other keeps its own; then the limits.

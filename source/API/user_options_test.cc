@@ -84,8 +84,10 @@ TEST_F(Options, LimitsAppliedOnLoad) {
       {"DefaultRightMargin = 181", [](const UserOptions& o) -> int32_t { return o.defaultRightMargin; }, 78},
       {"DefaultRightMargin = 180", [](const UserOptions& o) -> int32_t { return o.defaultRightMargin; }, 180},
       {"DefaultRightMargin = 19", [](const UserOptions& o) -> int32_t { return o.defaultRightMargin; }, 78},
-      {"SearchOptions.MaxWordsToRetrieve = 10", [](const UserOptions& o) { return o.searchOptions.maxWordsToRetrieve; }, 25},
-      {"SearchOptions.MaxWordsToRetrieve = 10000", [](const UserOptions& o) { return o.searchOptions.maxWordsToRetrieve; }, 8192},
+      {"SearchOptions.MaxWordsToRetrieve = 10", [](const UserOptions& o) { return o.searchOptions.maxWordsToRetrieve; },
+       25},
+      {"SearchOptions.MaxWordsToRetrieve = 10000",
+       [](const UserOptions& o) { return o.searchOptions.maxWordsToRetrieve; }, 8192},
       {"TitleSize = 2", [](const UserOptions& o) { return o.titleSize; }, 8},
       {"TitleSize = 600", [](const UserOptions& o) { return o.titleSize; }, 512},
       {"MaxStoredFieldSize = 1", [](const UserOptions& o) { return o.maxStoredFieldSize; }, 8},
@@ -99,8 +101,9 @@ TEST_F(Options, LimitsAppliedOnLoad) {
     EXPECT_EQ(c.get(o), c.want) << c.line;
   }
   UserOptions neg;
-  loadLines(neg, "SearchOptions.ResultsToDisplay = -50\r\nSearchOptions.FLimitResultsBoolean = Yes\r\n"
-                 "SearchOptions.ResultsToDisplayNatLang = -7\r\n");
+  loadLines(neg,
+            "SearchOptions.ResultsToDisplay = -50\r\nSearchOptions.FLimitResultsBoolean = Yes\r\n"
+            "SearchOptions.ResultsToDisplayNatLang = -7\r\n");
   EXPECT_EQ(neg.searchOptions.resultsToDisplay, 50);
   EXPECT_FALSE(neg.searchOptions.fLimitResultsBoolean);
   EXPECT_EQ(neg.searchOptions.resultsToDisplayNatLang, 7);

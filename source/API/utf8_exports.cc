@@ -75,8 +75,7 @@ int trailingBytes(unsigned char c) {
   return 5;
 }
 
-constexpr uint32_t kOffsets[6] = {0x00000000u, 0x00003080u, 0x000E2080u,
-                                  0x03C82080u, 0xFA082080u, 0x82082080u};
+constexpr uint32_t kOffsets[6] = {0x00000000u, 0x00003080u, 0x000E2080u, 0x03C82080u, 0xFA082080u, 0x82082080u};
 
 }  // namespace
 
@@ -86,9 +85,9 @@ int32_t lxhsUtf8Encode(char* output, int32_t outputSize, const char16_t* text, i
   if (length < 0 || (length > 0 && !lx::canReadMemory(text, static_cast<size_t>(length) * 2))) length = 0;
   const bool callerBuffer = output && outputSize > 0 && lx::canWriteMemory(output, static_cast<size_t>(outputSize));
   const int32_t capacity = callerBuffer ? outputSize - 1 : 0;
-  int32_t written = 0;     // bytes in the caller's buffer
+  int32_t written = 0;  // bytes in the caller's buffer
   bool switched = !callerBuffer;
-  std::string rest;        // the engine's buffer once the caller's is full
+  std::string rest;  // the engine's buffer once the caller's is full
   for (int32_t i = 0; i < length; ++i) {
     unsigned char bytes[3];
     const int n = encodeUnit(text[i], bytes);

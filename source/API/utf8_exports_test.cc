@@ -63,7 +63,9 @@ TEST(Utf8Decode, RoundTripsAndReferenceOffsets) {
   EXPECT_EQ(lxhsUtf8Decode(out, 16, grin, 100), 1);
   EXPECT_EQ(out[0], 0xF600);
   // A continuation byte where a first byte belongs counts alone.
-  const char stray[] = "\x80" "A";
+  const char stray[] =
+      "\x80"
+      "A";
   EXPECT_EQ(lxhsUtf8Decode(out, 16, stray, 100), 2);
   EXPECT_EQ(out[0], 0x80);
   EXPECT_EQ(out[1], u'A');

@@ -59,8 +59,7 @@ int32_t validateErrorHandler(lxhErrorHandler* handler) {
     return reportValidationError(lx::kBadObjectPointer, "lxhErrorHandler", nullptr);
   if (badCallback(reinterpret_cast<const void*>(handler->pNotifyFn)))
     return reportValidationError(lx::kBadCallback, "pNotifyFn", nullptr);
-  if (!handler->codes || !handler->textBuffer || !handler->messages || !handler->args1 ||
-      !handler->args2)
+  if (!handler->codes || !handler->textBuffer || !handler->messages || !handler->args1 || !handler->args2)
     return reportValidationError(lx::kBadObjectPointer, "lxhErrorHandler buffers", nullptr);
   const int64_t n = static_cast<int64_t>(handler->maxMessages) * 4;
   const int64_t arrays = static_cast<int64_t>(handler->maxMessages) * static_cast<int64_t>(sizeof(char*));
@@ -108,11 +107,9 @@ int32_t validateRetrievedFileTable(lxhRetrievedFileTable* table) {
     return reportValidationError(lx::kBadObjectPointer, "lxhRetrievedFileTable.maxCount", nullptr);
   const int64_t orderBytes = static_cast<int64_t>(table->maxCount) * 4;
   const int64_t itemBytes = static_cast<int64_t>(table->maxCount) * sizeof(RetrievedFile);
-  if (!table->sortOrder || orderBytes > INT32_MAX ||
-      isBadWritePtr(table->sortOrder, static_cast<int32_t>(orderBytes)))
+  if (!table->sortOrder || orderBytes > INT32_MAX || isBadWritePtr(table->sortOrder, static_cast<int32_t>(orderBytes)))
     return reportValidationError(lx::kBadObjectPointer, "lxhRetrievedFileTable.sortOrder", nullptr);
-  if (!table->fileTable || itemBytes > INT32_MAX ||
-      isBadWritePtr(table->fileTable, static_cast<int32_t>(itemBytes)))
+  if (!table->fileTable || itemBytes > INT32_MAX || isBadWritePtr(table->fileTable, static_cast<int32_t>(itemBytes)))
     return reportValidationError(lx::kBadObjectPointer, "lxhRetrievedFileTable.fileTable", nullptr);
   return 0;
 }
@@ -121,8 +118,7 @@ int32_t validateIndexJob(lxhIndexJob* job) {
   if (validateReportCallback(job)) return -1;
   if (isBadWritePtr(job, sizeof(lxhIndexJob)))
     return reportValidationError(lx::kBadObjectPointer, "lxhIndexJob", nullptr);
-  if (validateFileSpec(&job->toAdd))
-    return reportValidationError(lx::kBadObjectPointer, "lxhIndexJob.toAdd", nullptr);
+  if (validateFileSpec(&job->toAdd)) return reportValidationError(lx::kBadObjectPointer, "lxhIndexJob.toAdd", nullptr);
   if (job->tempFileDir && isBadString(job->tempFileDir))
     return reportValidationError(lx::kBadObjectPointer, "lxhIndexJob.tempFileDir", nullptr);
   return 0;
@@ -149,8 +145,7 @@ int32_t validateSearchJob(lxhSearchJob* job) {
 }
 
 int32_t validateInitInfo(lxhInitInfo* info) {
-  if (isBadWritePtr(info, sizeof(lxhInitInfo)))
-    return reportValidationError(lx::kBadObjectPointer, nullptr, nullptr);
+  if (isBadWritePtr(info, sizeof(lxhInitInfo))) return reportValidationError(lx::kBadObjectPointer, nullptr, nullptr);
   struct Handler {
     const void* fn;
     const char* name;

@@ -23,8 +23,7 @@ class Pages {
  public:
   Pages() {
     size_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    base_ = static_cast<char*>(
-        mmap(nullptr, 3 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    base_ = static_cast<char*>(mmap(nullptr, 3 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     std::memset(base_ + size_, 'r', size_);  // no terminator in the read-only page
     mprotect(base_ + size_, size_, PROT_READ);
     mprotect(base_ + 2 * size_, size_, PROT_NONE);

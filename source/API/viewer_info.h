@@ -97,7 +97,7 @@ struct ViewerInfo {
   lxhReadTextBlockFn readTextBlock;
   lxhSeekTextBlockFn seekTextBlock;
   lxhGetFileInfoFn getFileInfo;
-  uint32_t flags;            // lxhViewer* bits
+  uint32_t flags;  // lxhViewer* bits
   lxhGetCountFn getCount;
   lxhGetItemFn getFirst;
   lxhGetItemFn getNext;

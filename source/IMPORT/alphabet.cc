@@ -1,8 +1,8 @@
 #include "IMPORT/alphabet.h"
 
+#include <strings.h>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "IO/io_file.h"
 #include "OBJECTS/case_tables.h"
@@ -32,9 +32,7 @@ bool isRefusedLetterCode(uint8_t c) {
   return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\b' || c == 0;
 }
 
-bool beginsNoCase(const char* text, const char* prefix) {
-  return strncasecmp(text, prefix, strlen(prefix)) == 0;
-}
+bool beginsNoCase(const char* text, const char* prefix) { return strncasecmp(text, prefix, strlen(prefix)) == 0; }
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -64,7 +62,12 @@ void writeEscapedClass(IOFile& f, const lxhAlphabet& a, uint8_t cls) {
   for (int c = 1; c < 256; ++c) {
     if (a.charClass[c] != cls) continue;
     switch (c) {
-      case 8: case 9: case 10: case 12: case 13: case '\\': {
+      case 8:
+      case 9:
+      case 10:
+      case 12:
+      case 13:
+      case '\\': {
         char esc[4];
         static const char* kDigits = "0123456789abcdef";
         esc[0] = '\\';
@@ -73,8 +76,7 @@ void writeEscapedClass(IOFile& f, const lxhAlphabet& a, uint8_t cls) {
         f.write(esc, 3);
         break;
       }
-      default:
-        f.putc(c);
+      default: f.putc(c);
     }
   }
   f.writeString("\n\n");
@@ -128,8 +130,7 @@ void lxhAlphabet::buildDefault() {
   }
   charClass[0] = kIgnore;
   upper[0] = lower[0] = 0;
-  for (int c = 1; c < 256; ++c)
-    effectiveClass[c] = charClass[c] == kHyphen ? hyphenClass : charClass[c];
+  for (int c = 1; c < 256; ++c) effectiveClass[c] = charClass[c] == kHyphen ? hyphenClass : charClass[c];
 }
 
 void lxhAlphabet::copy(const lxhAlphabet& other) {
@@ -172,10 +173,9 @@ void lxhAlphabet::setHyphens(const char* codes) {
   for (const char* p = codes; p && *p; ++p) setHyphen(static_cast<uint8_t>(*p));
 }
 
-int lxhAlphabet::setLetter(uint8_t code, uint8_t upperForm, uint8_t lowerForm,
-                           uint8_t unaccentedForm) {
-  if (isRefusedLetterCode(code) || isRefusedLetterCode(upperForm) ||
-      isRefusedLetterCode(lowerForm) || isRefusedLetterCode(unaccentedForm))
+int lxhAlphabet::setLetter(uint8_t code, uint8_t upperForm, uint8_t lowerForm, uint8_t unaccentedForm) {
+  if (isRefusedLetterCode(code) || isRefusedLetterCode(upperForm) || isRefusedLetterCode(lowerForm) ||
+      isRefusedLetterCode(unaccentedForm))
     return 1;
   charClass[code] = kLetter;
   effectiveClass[code] = kLetter;
@@ -199,8 +199,9 @@ int lxhAlphabet::writeFile(const char* fileName) const {
   f.writeString("\n\n[Letters] // Original letter, lower case, upper case, unaccented\n");
   for (int c = 1; c < 256; ++c) {
     if (charClass[c] != kLetter) continue;
-    const char line[9] = {' ', static_cast<char>(c), ' ', static_cast<char>(lower[c]), ' ',
-                          static_cast<char>(upper[c]), ' ', static_cast<char>(unaccented[c]), '\n'};
+    const char line[9] = {' ', static_cast<char>(c),        ' ', static_cast<char>(lower[c]),
+                          ' ', static_cast<char>(upper[c]), ' ', static_cast<char>(unaccented[c]),
+                          '\n'};
     f.write(line, 9);
   }
   f.writeString("\n[Hyphens]\n");
@@ -232,23 +233,27 @@ int lxhAlphabet::readFile(const char* fileName) {
     const char* t = line.text();
     if (beginsNoCase(t, "[Letters]")) {
       while ((got = f.getline(line)) >= 0 && line.text()[0] != '[') {
-        auto at = [&line](int i) {
-          return i < line.length() ? static_cast<uint8_t>(line.text()[i]) : uint8_t{0};
-        };
+        auto at = [&line](int i) { return i < line.length() ? static_cast<uint8_t>(line.text()[i]) : uint8_t{0}; };
         setLetter(at(1), at(5), at(3), at(7));
       }
       continue;  // the line that ended the section is looked at next
     }
     uint8_t cls = 255;
-    if (strcasecmp(t, "[Spaces]") == 0) cls = kSpace;
-    else if (strcasecmp(t, "[Ignore]") == 0) cls = kIgnore;
-    else if (strcasecmp(t, "[Hyphens]") == 0) cls = kHyphen;
+    if (strcasecmp(t, "[Spaces]") == 0)
+      cls = kSpace;
+    else if (strcasecmp(t, "[Ignore]") == 0)
+      cls = kIgnore;
+    else if (strcasecmp(t, "[Hyphens]") == 0)
+      cls = kHyphen;
     if (cls != 255) {
       while ((got = f.getline(line)) >= 0 && !line.isBlank() && line.text()[0] != '[') {
         unescapeCodes(line.text(), codes);
-        if (cls == kSpace) setSpaces(codes.text());
-        else if (cls == kIgnore) setIgnores(codes.text());
-        else setHyphens(codes.text());
+        if (cls == kSpace)
+          setSpaces(codes.text());
+        else if (cls == kIgnore)
+          setIgnores(codes.text());
+        else
+          setHyphens(codes.text());
       }
       continue;
     }
@@ -373,7 +378,6 @@ int32_t Alphabet::mapWord(XString& output, const char* word) const {
   return output.length();
 }
 
-
 namespace {
 
 // Walks a search request as mapRequestText maps it: kept(c) for a character
@@ -382,9 +386,9 @@ template <typename Kept, typename Mapped>
 void walkRequest(const char* request, char weightChar, Kept kept, Mapped mapped) {
   // The fixed characters, then the option characters of the moment.
   const lx::OptionGlobals& g = lx::optionGlobals();
-  const ByteSet special{'?',           '*',           '(',          ')',           '!',
-                        '\x04',        g.macroChar,   g.fuzzyChar,  g.phoneticChar, g.synonymChar,
-                        g.stemmingChar, weightChar};
+  const ByteSet special{
+      '?',       '*', '(', ')', '!', '\x04', g.macroChar, g.fuzzyChar, g.phoneticChar, g.synonymChar, g.stemmingChar,
+      weightChar};
   bool quoted = false;
   for (const char* p = request; p && *p; ++p) {
     const char c = *p;
@@ -426,8 +430,10 @@ bool Alphabet::mapsRequestAlike(const Alphabet& other, const char* request, char
       request, weightChar, [&](char c) { sameClass(static_cast<uint8_t>(c)); },
       [&](char c) {
         const uint8_t m = characterMap_[static_cast<uint8_t>(c)];
-        if (m != other.characterMap_[static_cast<uint8_t>(c)]) alike = false;
-        else if (m != 0) sameClass(m);
+        if (m != other.characterMap_[static_cast<uint8_t>(c)])
+          alike = false;
+        else if (m != 0)
+          sameClass(m);
       });
   return alike;
 }

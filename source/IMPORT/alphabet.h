@@ -40,7 +40,10 @@ class lxhAlphabet {
   lxhAlphabet();  // the default alphabet
   ~lxhAlphabet() = default;
   lxhAlphabet(const lxhAlphabet& other) { copy(other); }
-  lxhAlphabet& operator=(const lxhAlphabet& other) { copy(other); return *this; }
+  lxhAlphabet& operator=(const lxhAlphabet& other) {
+    copy(other);
+    return *this;
+  }
 
   // Every code class 0 with all forms 0; hyphenOption 3, hyphenClass 0.
   void clear();
@@ -62,14 +65,14 @@ class lxhAlphabet {
   // be opened or lacks the header line.
   int readFile(const char* fileName);
 
-  uint32_t tag;                // kTag
-  uint8_t charClass[256];      // class of each code
-  uint8_t effectiveClass[256]; // class, with hyphens as hyphenClass
-  uint8_t upper[257];          // upper-case forms, then 0
-  uint8_t lower[257];          // lower-case forms, then 0
-  uint8_t unaccented[257];     // unaccented forms, then 0
-  int32_t hyphenOption;        // 3 by default
-  uint8_t hyphenClass;         // class of hyphens in effectiveClass
+  uint32_t tag;                 // kTag
+  uint8_t charClass[256];       // class of each code
+  uint8_t effectiveClass[256];  // class, with hyphens as hyphenClass
+  uint8_t upper[257];           // upper-case forms, then 0
+  uint8_t lower[257];           // lower-case forms, then 0
+  uint8_t unaccented[257];      // unaccented forms, then 0
+  int32_t hyphenOption;         // 3 by default
+  uint8_t hyphenClass;          // class of hyphens in effectiveClass
 
  private:
   struct Built {};
@@ -89,7 +92,10 @@ class Alphabet : public lxhAlphabet {
   Alphabet();  // default tables, lower case only, map built
   virtual ~Alphabet() = default;
   Alphabet(const Alphabet& other) : lxhAlphabet(other) { assignOwn(other); }
-  Alphabet& operator=(const Alphabet& other) { assign(other); return *this; }
+  Alphabet& operator=(const Alphabet& other) {
+    assign(other);
+    return *this;
+  }
 
   void setAccentFolding(bool on);
   void setUpperCase(bool on);  // on switches lower case off

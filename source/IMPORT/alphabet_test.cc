@@ -143,8 +143,19 @@ TEST(AlphabetTest, DefaultAlphabetFoldsAccents) {
       {"Caf\xE9", "cafe", "caf\xE9"},
       {"NA\xCFVE", "naive", "na\xEFve"},
       {"\xC5ngstr\xF6m", "angstrom", "\xE5ngstr\xF6m"},
-      {"\x8A" "a\x9E" "a", "saza", "\x9A" "a\x9E" "a"},
-      {"Stra\xDF" "e \xC6sir \x8Cuvre", "stra\xDF" "e \xE6sir \x9Cuvre", "stra\xDF" "e \xE6sir \x9Cuvre"},
+      {"\x8A"
+       "a\x9E"
+       "a",
+       "saza",
+       "\x9A"
+       "a\x9E"
+       "a"},
+      {"Stra\xDF"
+       "e \xC6sir \x8Cuvre",
+       "stra\xDF"
+       "e \xE6sir \x9Cuvre",
+       "stra\xDF"
+       "e \xE6sir \x9Cuvre"},
   };
   for (const auto& c : cases) {
     a.setAccentFolding(true);
@@ -179,9 +190,13 @@ TEST(AlphabetTest, MapFlagsAtOnceAsTheSwitchesLeaveThem) {
 }
 
 TEST(AlphabetTest, HyphenOptions) {
-  struct Case { int32_t option; uint8_t mode; const char* word; };
-  const Case cases[] = {{0, 0, "tea time"}, {1, 1, "teatime"}, {2, 2, "tea-time"},
-                        {3, 0, "tea time"}, {4, 3, "tea-time"}};
+  struct Case {
+    int32_t option;
+    uint8_t mode;
+    const char* word;
+  };
+  const Case cases[] = {
+      {0, 0, "tea time"}, {1, 1, "teatime"}, {2, 2, "tea-time"}, {3, 0, "tea time"}, {4, 3, "tea-time"}};
   for (const Case& c : cases) {
     Alphabet a;
     a.setHyphenOption(c.option);
@@ -225,13 +240,13 @@ TEST(AlphabetTest, FileRoundTripWithEscapes) {
 
 TEST(AlphabetTest, SectionsOnlyAddAndHyphenFallback) {
   lxtest::TempDir dir;
-  const std::string path = dir.write("A.DAT",
-      "LEXHOUND ALPHABET FILE\r\nskipped\r\n[Ignore]\r\n x\\00\\zz\r\n\r\n[End]\r\n");
+  const std::string path =
+      dir.write("A.DAT", "LEXHOUND ALPHABET FILE\r\nskipped\r\n[Ignore]\r\n x\\00\\zz\r\n\r\n[End]\r\n");
   Alphabet a;
   ASSERT_EQ(a.readFile(path.c_str(), 1), 0);
   EXPECT_EQ(a.charClass[static_cast<uint8_t>('x')], lxhAlphabet::kIgnore);
   EXPECT_EQ(a.charClass[static_cast<uint8_t>(',')], lxhAlphabet::kSpace);  // default kept
-  EXPECT_EQ(int32_t{a.hyphenOption}, 1);  // no HyphenOption line: the engine option
+  EXPECT_EQ(int32_t{a.hyphenOption}, 1);                                   // no HyphenOption line: the engine option
   EXPECT_EQ(mapped(a, "axb"), "ab");
 
   Alphabet missing;
@@ -247,9 +262,9 @@ TEST(AlphabetTest, FileLinesAcrossBuffersKeepTheirLimits) {
   lxtest::TempDir dir;
   std::string text = "Lexhound Alphabet File\r\n\r\n[Letters]\n";
   for (int i = 0; i < 70; ++i) text += " \xe9 \xe9 \xc9 e\r\n";  // past the first buffers
-  text += "[Spaces]\n " + std::string(1030, 'y') + "z\n";  // the line's room ends before z
-  text += std::string(" q") + '\0' + "w\n";                // a zero byte ends a line
-  text += "\n[End]\nHyphenOption = 2";                     // no line feed at the end
+  text += "[Spaces]\n " + std::string(1030, 'y') + "z\n";        // the line's room ends before z
+  text += std::string(" q") + '\0' + "w\n";                      // a zero byte ends a line
+  text += "\n[End]\nHyphenOption = 2";                           // no line feed at the end
   const std::string path = dir.write("LINES.DAT", text);
   Alphabet a;
   ASSERT_EQ(a.readFile(path.c_str()), 0);

@@ -87,8 +87,7 @@ void setBinaryFilterTextChars(const char* text) {
     setDefaults(t.cls);
     return;
   }
-  for (int c = 0; c < 256; ++c)
-    t.cls[c] = std::isspace(c) ? BinaryTextFilter::kPunctuation : BinaryTextFilter::kBinary;
+  for (int c = 0; c < 256; ++c) t.cls[c] = std::isspace(c) ? BinaryTextFilter::kPunctuation : BinaryTextFilter::kBinary;
   for (const char* p = text; *p; ++p) {
     const auto c = static_cast<uint8_t>(*p);
     t.cls[c] = (c >= 128 || std::isalnum(c)) ? BinaryTextFilter::kWord : BinaryTextFilter::kPunctuation;

@@ -1,7 +1,6 @@
 #include "IMPORT/buffered_isource.h"
 
-BufferedISource::BufferedISource(const lxhInputSource* source, int32_t bufferSize)
-    : CharReadBuffer(bufferSize) {
+BufferedISource::BufferedISource(const lxhInputSource* source, int32_t bufferSize) : CharReadBuffer(bufferSize) {
   setSource(source);
 }
 

@@ -26,10 +26,10 @@ class BufferedISource : public CharReadBuffer {
   bool readFailed() const { return failed_ != 0; }
 
  private:
-  uint8_t atEnd_ = 0;             // the source has nothing more
-  uint8_t failed_ = 0;            // ... because a read failed
-  int64_t nextRead_ = 0;          // source position of the next fill
-  lxhInputSourceReader reader_;   // over the source
+  uint8_t atEnd_ = 0;            // the source has nothing more
+  uint8_t failed_ = 0;           // ... because a read failed
+  int64_t nextRead_ = 0;         // source position of the next fill
+  lxhInputSourceReader reader_;  // over the source
 };
 
 class IsInputFile : public BufferedISource {

@@ -8,14 +8,14 @@
 #include "IMPORT/eudora_container.h"
 #include "IMPORT/excel_parser.h"
 #include "IMPORT/generic_viewer.h"
-#include "IMPORT/html_reader.h"
 #include "IMPORT/ht_parser.h"
+#include "IMPORT/html_reader.h"
 #include "IMPORT/import_cf.h"
+#include "IMPORT/import_rtf.h"
+#include "IMPORT/import_search_report.h"
 #include "IMPORT/import_word_perfect.h"
 #include "IMPORT/import_word_perfect6.h"
 #include "IMPORT/import_wp42.h"
-#include "IMPORT/import_rtf.h"
-#include "IMPORT/import_search_report.h"
 #include "IMPORT/plain_text_import.h"
 #include "IMPORT/ppoint_parser.h"
 #include "IMPORT/property_set.h"
@@ -23,9 +23,9 @@
 #include "IMPORT/viewer_table.h"
 #include "IMPORT/xml_reader.h"
 #include "IMPORT/zip_file.h"
-#include "OBJECTS/string_list.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/stopwatch.h"
+#include "OBJECTS/string_list.h"
 #include "OBJECTS/text_utils.h"
 
 namespace {
@@ -47,8 +47,8 @@ ViewerInfo startRecord(const char* name, uint16_t typeId, uint32_t flags) {
 void* makeHtmlViewer(lxhInputSource* source) { return new (std::nothrow) HtmlReader(source); }
 
 void registerHtml() {
-  ViewerInfo info = startRecord(HtmlReader::kTypeName, HtmlReader::kTypeId,
-                                ViewerInfo::kRtfOutput | ViewerInfo::kMarkHtml);
+  ViewerInfo info =
+      startRecord(HtmlReader::kTypeName, HtmlReader::kTypeId, ViewerInfo::kRtfOutput | ViewerInfo::kMarkHtml);
   GenericViewer::fillViewerInfo(&info);
   info.recognize = &HtmlReader::recognize;
   info.makeViewer = &makeHtmlViewer;
@@ -68,8 +68,8 @@ void registerXml() {
 void* makeScrambledHtmlViewer(lxhInputSource* source) { return new (std::nothrow) CryptFileReader(source); }
 
 void registerScrambledHtml() {
-  ViewerInfo info = startRecord(CryptFileReader::kTypeName, CryptFileReader::kTypeId,
-                                ViewerInfo::kRtfOutput | ViewerInfo::kMarkHtml);
+  ViewerInfo info =
+      startRecord(CryptFileReader::kTypeName, CryptFileReader::kTypeId, ViewerInfo::kRtfOutput | ViewerInfo::kMarkHtml);
   GenericViewer::fillViewerInfo(&info);
   info.signature = reinterpret_cast<const uint8_t*>(ScrambledSource::kSignature);
   info.signatureLength = ScrambledSource::kHeaderLength;

@@ -7,8 +7,8 @@
 
 // What the engine hands the registrations that depend on its set-up.
 struct BuiltInViewerSettings {
-  const char* homeFolder = "";     // looked in first for the unzip module
-  const char* libraryFolder = "";  // the engine library's folder, looked in next
+  const char* homeFolder = "";                        // looked in first for the unzip module
+  const char* libraryFolder = "";                     // the engine library's folder, looked in next
   lx::SplittingRulesSource splittingRules = nullptr;  // the rules in force
 };
 

@@ -71,10 +71,10 @@ class CfFatReaderBase {
   int32_t getNext(int32_t sector);
 
  protected:
-  CompoundFile* file_;                 // not owned
-  int32_t firstCached_ = -1;           // table index of cache entry 0, -1 none
-  int32_t entriesPerCache_;            // cache size / 4
-  std::vector<uint8_t> cache_;         // one sector of entries
+  CompoundFile* file_;          // not owned
+  int32_t firstCached_ = -1;    // table index of cache entry 0, -1 none
+  int32_t entriesPerCache_;     // cache size / 4
+  std::vector<uint8_t> cache_;  // one sector of entries
 };
 
 // The FAT, found through the header's DIFAT array and the DIFAT sectors.
@@ -120,21 +120,21 @@ class CfStream {
  private:
   int32_t step(int32_t index);  // walks the chain to index; -1 at its end
 
-  int32_t id_ = 0;                  // directory id, or -1 / -2
-  uint8_t entry_[128] = {};         // its directory entry
+  int32_t id_ = 0;           // directory id, or -1 / -2
+  uint8_t entry_[128] = {};  // its directory entry
   CompoundFile* file_ = nullptr;
   bool mini_ = false;
   int32_t size_ = 0;
-  int32_t index_ = 0;               // place of current_ in the chain
-  int32_t current_ = -1;            // current sector number
+  int32_t index_ = 0;     // place of current_ in the chain
+  int32_t current_ = -1;  // current sector number
   int32_t start_ = -1;
   int32_t sectorSize_ = 0;
   int32_t miniSectorSize_ = 0;
-  int32_t maxChain_ = 0;            // no chain is longer than the file has sectors
-  std::vector<int32_t> chain_;      // the chain's sectors from start_, as far as walked
+  int32_t maxChain_ = 0;        // no chain is longer than the file has sectors
+  std::vector<int32_t> chain_;  // the chain's sectors from start_, as far as walked
   std::unique_ptr<CfFatReaderBase> fat_;
-  std::vector<uint8_t> block_;      // a mini stream's last block of the root's stream
-  int32_t blockAt_ = -1;            // its offset there, -1 none
+  std::vector<uint8_t> block_;  // a mini stream's last block of the root's stream
+  int32_t blockAt_ = -1;        // its offset there, -1 none
 };
 
 class CompoundFile {
@@ -212,9 +212,9 @@ class CompoundFile {
   bool ownsInput_;
   int32_t sectorSize_ = 0;
   int32_t miniSectorSize_ = 0;
-  CfStream directory_;        // id -1
-  CfStream miniFatStream_;    // id -2
-  CfStream miniStream_;       // id 0, the root's stream
+  CfStream directory_;             // id -1
+  CfStream miniFatStream_;         // id -2
+  CfStream miniStream_;            // id 0, the root's stream
   std::vector<uint8_t> dirCache_;  // one directory sector
   int32_t dirCached_ = -1;         // index of the cached directory sector
   int32_t entriesPerSector_ = 0;
@@ -222,9 +222,9 @@ class CompoundFile {
     int32_t id;
     int32_t size;
   };
-  std::vector<Listed> listed_;     // streams worth importing
-  std::vector<Entry> entries_;     // index = directory id; 0 a placeholder
-  std::vector<std::string> names_; // names of entries 1, 2, ... at 0, 1, ...
+  std::vector<Listed> listed_;      // streams worth importing
+  std::vector<Entry> entries_;      // index = directory id; 0 a placeholder
+  std::vector<std::string> names_;  // names of entries 1, 2, ... at 0, 1, ...
   int32_t entryCount_ = 0;
   bool valid_ = false;
   uint8_t header_[512] = {};

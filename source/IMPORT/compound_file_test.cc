@@ -67,15 +67,9 @@ TEST(CompoundFile, HeaderValuesDecideValidity) {
     uint16_t value;
     bool valid;
   } cases[] = {
-      {"as written", 0x1A, 3, true},
-      {"signature", -1, 0, false},
-      {"major version 1", 0x1A, 1, false},
-      {"major version 10", 0x1A, 10, true},
-      {"major version 11", 0x1A, 11, false},
-      {"sector shift 3", 0x1E, 3, false},
-      {"sector shift 21", 0x1E, 21, false},
-      {"mini shift 3", 0x20, 3, false},
-      {"mini shift 21", 0x20, 21, false},
+      {"as written", 0x1A, 3, true},        {"signature", -1, 0, false},           {"major version 1", 0x1A, 1, false},
+      {"major version 10", 0x1A, 10, true}, {"major version 11", 0x1A, 11, false}, {"sector shift 3", 0x1E, 3, false},
+      {"sector shift 21", 0x1E, 21, false}, {"mini shift 3", 0x20, 3, false},      {"mini shift 21", 0x20, 21, false},
   };
   for (const Case& c : cases) {
     CfbBuilder b;
@@ -113,9 +107,9 @@ TEST(CompoundFile, FatSectorsBeyondTheHeaderAreFoundThroughDifatSectors) {
     int32_t fatSectors;
     int32_t viaRecord;  // FAT record of the sector the chain passes through
   } cases[] = {
-      {9, 240, 109 + 3},         // first DIFAT sector (127 entries)
-      {9, 240, 109 + 127 + 2},   // second DIFAT sector
-      {12, 111, 109 + 1},        // 4096-byte sectors: 1023 entries a DIFAT sector
+      {9, 240, 109 + 3},        // first DIFAT sector (127 entries)
+      {9, 240, 109 + 127 + 2},  // second DIFAT sector
+      {12, 111, 109 + 1},       // 4096-byte sectors: 1023 entries a DIFAT sector
   };
   for (const Case& c : cases) {
     CfbBuilder b(c.shift);
@@ -134,7 +128,8 @@ TEST(CompoundFile, FatSectorsBeyondTheHeaderAreFoundThroughDifatSectors) {
     ASSERT_EQ(stream.open(file.get(), id), 0);
     std::vector<uint8_t> block(static_cast<size_t>(ss));
     ASSERT_EQ(stream.readBlock(2 * ss, block.data()), 0) << c.shift << " " << c.viaRecord;
-    EXPECT_EQ(std::string(block.begin(), block.end()), data.substr(2 * static_cast<size_t>(ss), static_cast<size_t>(ss)));
+    EXPECT_EQ(std::string(block.begin(), block.end()),
+              data.substr(2 * static_cast<size_t>(ss), static_cast<size_t>(ss)));
   }
 }
 
@@ -266,12 +261,16 @@ TEST(CompoundFile, ListsTheStreamsWorthImporting) {
       {"Book", "cells", true},
       {"PowerPoint Document", "slides", true},
       {"\x05SummaryInformation", "props", true},
-      {"\x05" "DocumentSummaryInformation", "props", true},
+      {"\x05"
+       "DocumentSummaryInformation",
+       "props", true},
       {"1Table", "t", false},
       {"0table", "t", false},
       {"Data", "d", false},
       {"DataSummary", "d", true},  // skipped, but a property-set name
-      {"\x01" "CompObj", "c", false},
+      {"\x01"
+       "CompObj",
+       "c", false},
       {"\x02OlePres000", "p", false},
       {"\x03ObjInfo", "o", true},
       {"\x03METAFILEPICT", "m", false},
@@ -331,11 +330,11 @@ class FailingInput : public InputFromISource {
 TEST(CompoundFile, DamageIsReportedWithItsReason) {
   struct Case {
     const char* reason;
-    int32_t next;      // the link out of the stream's second sector
-    int32_t block;     // the block read
+    int32_t next;   // the link out of the stream's second sector
+    int32_t block;  // the block read
     int32_t fatSectors;
     uint32_t difatCount;  // 0: as written
-    bool failDifat;    // the read of the first DIFAT sector fails
+    bool failDifat;       // the read of the first DIFAT sector fails
   } cases[] = {
       {"SECT past EOF", 100000, 2, 1, 0, false},
       {"Unable to read FAT record", 200, 3, 1, 0, false},  // its FAT sector is not in the header

@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "IMPORT/lxh_input_source_reader.h"
 #include "IMPORT/generic_viewer.h"
 #include "IMPORT/html_reader.h"
+#include "IMPORT/lxh_input_source_reader.h"
 
 // The page behind the signature, descrambled as it is read. record() is an
 // input source whose positions count from the first byte after the
@@ -38,7 +38,7 @@ class ScrambledSource : public lxhInputSourceReader {
   static int32_t seekThunk(void* data, int32_t position);
   static int32_t readThunk(void* data, void* buffer, int32_t count);
 
-  int64_t position_ = 0;  // in the page
+  int64_t position_ = 0;   // in the page
   lxhInputSource record_;  // the descrambled view
 };
 

@@ -48,7 +48,8 @@ TEST(ScrambledSourceTest, ReadsOfAnySizeGiveThePage) {
     std::string got;
     std::vector<char> buffer(static_cast<size_t>(size));
     view->seek(view->data, 0);
-    for (int32_t n; (n = view->read(view->data, buffer.data(), size)) > 0;) got.append(buffer.data(), static_cast<size_t>(n));
+    for (int32_t n; (n = view->read(view->data, buffer.data(), size)) > 0;)
+      got.append(buffer.data(), static_cast<size_t>(n));
     EXPECT_EQ(got, page) << size;
     // A seek counts from the first byte after the signature.
     view->seek(view->data, 7);
@@ -59,9 +60,7 @@ TEST(ScrambledSourceTest, ReadsOfAnySizeGiveThePage) {
 
 class ScrambledFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    lxtest::registerBuiltInViewersOnce();
-  }
+  void SetUp() override { lxtest::registerBuiltInViewersOnce(); }
   static std::vector<std::string> lines(const std::string& path, ImportFile& f) {
     EXPECT_EQ(f.open(path.c_str()), 0) << f.errorText().text();
     std::vector<std::string> out;
@@ -73,8 +72,9 @@ class ScrambledFileTest : public ::testing::Test {
 };
 
 TEST_F(ScrambledFileTest, ReadsLikeThePlainPage) {
-  std::string page = "<html><head><title>Harbour &amp; Quay</title><meta name=keywords content=tides></head>"
-                     "<body><h1>Moorings</h1><p>Ropes and <a href=\"knots.htm#bowline\">knots</a>.";
+  std::string page =
+      "<html><head><title>Harbour &amp; Quay</title><meta name=keywords content=tides></head>"
+      "<body><h1>Moorings</h1><p>Ropes and <a href=\"knots.htm#bowline\">knots</a>.";
   for (int i = 0; i < 2000; ++i) page += " gull" + std::to_string(i);
   page += std::string(" crème ") + byteScramblingToZero(page.size() + 1) + " end</body></html>";
   const std::string plain = dir_.write("page.html", page);

@@ -47,6 +47,4 @@ int DynaZip::load(const char* homeFolder, const char* libraryFolder) {
   return isReady() ? 0 : -1;
 }
 
-int32_t DynaZip::run(DunzipCommand* command) const {
-  return entry_ ? entry_(command) : DUNZIP_BAD_COMMAND;
-}
+int32_t DynaZip::run(DunzipCommand* command) const { return entry_ ? entry_(command) : DUNZIP_BAD_COMMAND; }

@@ -49,8 +49,7 @@ size_t findTag(const std::string& text, const char* tag, size_t start) {
 
 }  // namespace
 
-EudoraContainer::EudoraContainer(lxhInputSource* source)
-    : GenericContainer(source), reader_(source, kBufferSize) {
+EudoraContainer::EudoraContainer(lxhInputSource* source) : GenericContainer(source), reader_(source, kBufferSize) {
   mailboxSize_ = reader_.size();
   const char* name = source && source->name ? source->name : "";
   if (!isBlank(name)) valid_ = readTableOfContents(tocPathFor(name).c_str()) == 0;
@@ -88,9 +87,7 @@ int EudoraContainer::readTableOfContents(const char* tocPath) {
     r.position = lx::getI32(entry.data());
     r.length = lx::getI32(entry.data() + 4);
     // Only a message that lies wholly inside the mailbox.
-    if (r.length <= 0 || r.position < 0 ||
-        static_cast<int64_t>(r.position) + r.length > mailboxSize_)
-      continue;
+    if (r.length <= 0 || r.position < 0 || static_cast<int64_t>(r.position) + r.length > mailboxSize_) continue;
     copyField(r.dateText, sizeof r.dateText, entry.data() + 18, 32);
     copyField(r.sender, sizeof r.sender, entry.data() + 50, 65);
     copyField(r.subject, sizeof r.subject, entry.data() + 114, 65);

@@ -37,8 +37,8 @@ struct MailMessageRecord {
   char subject[65] = {};
   char sender[65] = {};
   char dateText[32] = {};
-  FileDate modified;      // the entry's local time, stored as it reads
-  int32_t position = 0;   // in the mailbox
+  FileDate modified;     // the entry's local time, stored as it reads
+  int32_t position = 0;  // in the mailbox
   int32_t length = 0;
 };
 
@@ -84,15 +84,15 @@ class EudoraContainer : public GenericContainer {
   void fillItem(ContainerItemInfo* info) const;
   int32_t renderNamed(ContainerItemInfo* info);
 
-  BufferedISource reader_;        // over the mailbox
+  BufferedISource reader_;  // over the mailbox
   int64_t mailboxSize_ = 0;
   bool atEnd_ = false;
-  std::string raw_;               // the current message's text
-  HtmlMaker html_;                // the current message rendered
-  XString itemName_{512};         // its item name
+  std::string raw_;        // the current message's text
+  HtmlMaker html_;         // the current message rendered
+  XString itemName_{512};  // its item name
   bool valid_ = false;
-  int32_t lastRendered_ = -1;     // record index, -1 none
-  int32_t nextOrdinal_ = 0;       // for getNext
-  int32_t entryCount_ = 0;        // as the header gives it
+  int32_t lastRendered_ = -1;  // record index, -1 none
+  int32_t nextOrdinal_ = 0;    // for getNext
+  int32_t entryCount_ = 0;     // as the header gives it
   ArrayV<MailMessageRecord> records_{32};
 };

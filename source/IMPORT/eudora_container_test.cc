@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "OBJECTS/engine_dirs.h"
 #include "IMPORT/builtin_viewers.h"
 #include "IMPORT/container.h"
 #include "IMPORT/import_file.h"
 #include "IMPORT/input_source_ex.h"
 #include "IMPORT/text_format.h"
 #include "IMPORT/viewer_table.h"
+#include "OBJECTS/engine_dirs.h"
 #include "OBJECTS/le_coding.h"
 #include "support/document_text.h"
 #include "support/pinned_zone.h"
@@ -103,11 +103,13 @@ TEST_F(EudoraTest, TheTableOfContentsIsRefusedUnlessItsHeaderHolds) {
   } cases[] = {
       {"good", toc({one}, 1), true},
       {"first byte not 0", toc({one}, 1, '1'), false},
-      {"second byte not zero", [&] {
+      {"second byte not zero",
+       [&] {
          std::string t = toc({one}, 1);
          t[1] = 'x';
          return t;
-       }(), false},
+       }(),
+       false},
       {"no entries counted", toc({one}, 0), false},
       {"negative count", toc({one}, -3), false},
       {"shorter than its header", toc({one}, 1).substr(0, 50), false},
@@ -139,10 +141,10 @@ TEST_F(EudoraTest, ListsUsableEntriesWithConsecutiveOrdinalsAndCleanNames) {
   const std::string longSubject(65, 'S');  // fills its field: no zero inside it
   const std::vector<Entry> entries = {
       {0, static_cast<int32_t>(m0.size()), 0, "Mon", "Bob", "Hi"},
-      {p1, 0, 0, "x", "zero", "length"},                             // skipped
+      {p1, 0, 0, "x", "zero", "length"},  // skipped
       {p1, static_cast<int32_t>(m1.size()), 0, "Tue", "Ann <ann@x>", "Re: <urgent>  a\\b\tc"},
-      {p2, 1000, 0, "x", "past", "the end"},                         // skipped
-      {-4, 4, 0, "x", "before", "the start"},                        // skipped
+      {p2, 1000, 0, "x", "past", "the end"},   // skipped
+      {-4, 4, 0, "x", "before", "the start"},  // skipped
       {p2, static_cast<int32_t>(m2.size()), 0, "Wed", "Cy", longSubject},
   };
   // The header counts more entries than the file holds.
@@ -283,11 +285,11 @@ TEST_F(EudoraTest, AMessageOpensByItsItemPath) {
   builtIn = true;
   lx::setPrivateDirectory(dir_.path().c_str());
   const std::string first = "nothing here\n", second = "Lighthouse keepers meet\n";
-  const std::string mbx = store(first + second,
-                                toc({{0, static_cast<int32_t>(first.size()), 0, "", "a", "one"},
-                                     {static_cast<int32_t>(first.size()), static_cast<int32_t>(second.size()), 0, "",
-                                      "b", "two"}},
-                                    2));
+  const std::string mbx =
+      store(first + second,
+            toc({{0, static_cast<int32_t>(first.size()), 0, "", "a", "one"},
+                 {static_cast<int32_t>(first.size()), static_cast<int32_t>(second.size()), 0, "", "b", "two"}},
+                2));
   ImportFile listing(nullptr);
   ASSERT_EQ(listing.open(mbx.c_str()), 0) << listing.errorText().text();
   ImportFromContainer* container = ImportFromContainer::safeCast(listing.importer());

@@ -13,9 +13,27 @@
 namespace {
 
 enum : uint16_t {
-  kBof2 = 9, kBof3 = 521, kBof4 = 1033, kBof = 2057, kEof = 10, kHeader = 20, kFooter = 21, kNote = 28,
-  kFilepass = 47, kContinue = 60, kObj = 93, kMulRk = 189, kSst = 252, kLabelSst = 253, kTxo = 438,
-  kNumber = 515, kLabel = 516, kString = 519, kRk = 638, kFormula = 1030, kFormula5 = 6,
+  kBof2 = 9,
+  kBof3 = 521,
+  kBof4 = 1033,
+  kBof = 2057,
+  kEof = 10,
+  kHeader = 20,
+  kFooter = 21,
+  kNote = 28,
+  kFilepass = 47,
+  kContinue = 60,
+  kObj = 93,
+  kMulRk = 189,
+  kSst = 252,
+  kLabelSst = 253,
+  kTxo = 438,
+  kNumber = 515,
+  kLabel = 516,
+  kString = 519,
+  kRk = 638,
+  kFormula = 1030,
+  kFormula5 = 6,
 };
 
 constexpr const char* kEncryptedCell = "[Spreadsheet is encrypted]";
@@ -23,7 +41,10 @@ constexpr const char* kEncryptedNotice = "[spreadsheet is encrypted]";
 
 const char* kindOf(uint16_t type) {
   switch (type) {
-    case kBof2: case kBof3: case kBof4: case kBof: return "BOF";
+    case kBof2:
+    case kBof3:
+    case kBof4:
+    case kBof: return "BOF";
     case kEof: return "EOF";
     case kHeader: return "Header";
     case kFooter: return "Footer";
@@ -164,8 +185,8 @@ void BiffRecord::decode() {
       size_t n = u16(44);
       if (at < data.size()) {
         const void* end = std::memchr(&data[at], 0, data.size() - at);
-        const size_t terminated = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - &data[at])
-                                      : data.size() - at;
+        const size_t terminated =
+            end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - &data[at]) : data.size() - at;
         if (terminated > n) n = terminated;
       }
       if (n < static_cast<size_t>(kMaxData)) text = bytesAt(at, n);

@@ -62,7 +62,7 @@ class BiffRecord {
   uint16_t type = 0;
   uint16_t length = 0;
   int64_t position = 0;
-  std::vector<uint8_t> data;         // length bytes (none when too long)
+  std::vector<uint8_t> data;  // length bytes (none when too long)
   std::string text;
   int32_t row = -1;
   uint16_t column = 65535;

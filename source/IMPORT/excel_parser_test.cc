@@ -63,7 +63,11 @@ TEST(ExcelParser, CellsStandInTheirColumnsAndRows) {
       {"columns 0 and 3", [](BiffWriter& w) { w.label(0, 0, u"left").label(0, 3, u"right"); }, "\tleft\t\t\t\tright"},
       {"gap above 10", [](BiffWriter& w) { w.label(0, 0, u"a").label(0, 20, u"b"); }, "\ta\t\tb"},
       {"rows", [](BiffWriter& w) { w.label(0, 1, u"a").label(2, 0, u"b"); }, "\t\ta\n\tb"},
-      {"multiple RK", [](BiffWriter& w) { w.mulrk(0, 0, {0x193, (5u << 2) | 2}); }, "\t\t1\t5\t"},
+      {"multiple RK",
+       [](BiffWriter& w) {
+         w.mulrk(0, 0, {0x193, (5u << 2) | 2});
+       },
+       "\t\t1\t5\t"},
       {"short multiple RK", [](BiffWriter& w) { w.record(189, std::string(6, '\x01')); }, ""},
       {"missing shared string", [](BiffWriter& w) { w.labelSst(0, 0, 7); }, "\t{7}"},
       {"formula true", [](BiffWriter& w) { w.formula(0, 0, BiffWriter::booleanResult(true)); }, "\tT"},
@@ -85,9 +89,8 @@ TEST(ExcelParser, CellsStandInTheirColumnsAndRows) {
 }
 
 TEST(ExcelParser, Utf16TextBecomesWindows1252) {
-  const std::string bytes = sheet(8, [](BiffWriter& w) {
-    w.label(0, 0, u"it\u2019s caf\u00e9", true).label(1, 0, u"plain", false);
-  });
+  const std::string bytes =
+      sheet(8, [](BiffWriter& w) { w.label(0, 0, u"it\u2019s caf\u00e9", true).label(1, 0, u"plain", false); });
   const int quote = lx::codePointToWindows1252(0x2019);
   const std::string expected =
       std::string("\tit") + (quote < 0 ? '?' : static_cast<char>(quote)) + "s caf\xE9\n\tplain";

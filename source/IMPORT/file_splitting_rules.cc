@@ -1,8 +1,8 @@
 #include "IMPORT/file_splitting_rules.h"
 
 #include <atomic>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 

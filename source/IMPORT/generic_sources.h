@@ -22,7 +22,7 @@ class GenericInputSource {
 
   virtual int32_t seek(int32_t position) { return position_ = position; }
   virtual int32_t read(void* buffer, int32_t count) = 0;  // bytes read, or -1
-  virtual uint32_t getSize() const = 0;                  // the document's size
+  virtual uint32_t getSize() const = 0;                   // the document's size
 
   // Fills the record: name, size, dates, callbacks over this object, and
   // the display name (null when blank). The record's release deletes this.
@@ -38,9 +38,9 @@ class GenericInputSource {
   static int32_t readThunk(void* data, void* buffer, int32_t count);
   static void releaseThunk(void* data);
 
-  FileInfo info_;          // the document's information
-  uint32_t tag_ = kTag;    // 999 while alive
-  int32_t position_ = 0;   // set by seek
+  FileInfo info_;         // the document's information
+  uint32_t tag_ = kTag;   // 999 while alive
+  int32_t position_ = 0;  // set by seek
 };
 
 class GenericDataSource {

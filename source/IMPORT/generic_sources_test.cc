@@ -13,7 +13,9 @@
 
 // Packed fields are copied before gtest binds a reference to them.
 template <typename T>
-static T lx_copy(T v) { return v; }
+static T lx_copy(T v) {
+  return v;
+}
 
 namespace {
 
@@ -45,7 +47,10 @@ class TwoDocs : public GenericDataSource {
     ++next_;
     return 0;
   }
-  int32_t rewind() override { next_ = 0; return 0; }
+  int32_t rewind() override {
+    next_ = 0;
+    return 0;
+  }
   int next_ = 0;
 };
 
@@ -140,7 +145,12 @@ TEST(DataSourceListTest, PrefixesClaimWithCaseAndDocumentsLoadIntoMemory) {
 }
 
 TEST(SplitDocumentNameTest, Cases) {
-  struct Case { const char* name; const char* display; const char* location; const char* shortName; };
+  struct Case {
+    const char* name;
+    const char* display;
+    const char* location;
+    const char* shortName;
+  };
   const Case cases[] = {
       {"/docs/a/report.txt", nullptr, "/docs/a", "report.txt"},
       {"/docs/a/report.txt", "Annual report", "/docs/a", "Annual report"},

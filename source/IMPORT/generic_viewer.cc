@@ -85,8 +85,8 @@ void GenericViewer::readThunk(void* handle, TextBlock* block) {
 void GenericViewer::seekThunk(void* handle, TextPosition* position) {
   GenericViewer* v = fromHandle(handle);
   if (!v || !position) return;
-  const bool skip = v->lastPosition_.words[0] == 0 && position->words[0] == 0 && v->cache_.length > 0 &&
-                    v->counter_ <= 0;
+  const bool skip =
+      v->lastPosition_.words[0] == 0 && position->words[0] == 0 && v->cache_.length > 0 && v->counter_ <= 0;
   v->counter_ = -1;
   v->lastPosition_.copy(*position);
   if (skip) return;

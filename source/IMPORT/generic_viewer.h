@@ -28,8 +28,8 @@ class GenericViewer {
   GenericViewer& operator=(const GenericViewer&) = delete;
 
   virtual void getFileInfo(FileInfo* info);
-  virtual void readBlock(TextBlock* block) = 0;         // the next block
-  virtual void restart(TextPosition* position) = 0;   // back to a position
+  virtual void readBlock(TextBlock* block) = 0;      // the next block
+  virtual void restart(TextPosition* position) = 0;  // back to a position
 
   // Sets the four viewer functions to the thunks and the block size 32000.
   static void fillViewerInfo(ViewerInfo* info);
@@ -37,9 +37,9 @@ class GenericViewer {
   static GenericViewer* fromHandle(void* handle);
 
  protected:
-  FileInfo fileInfo_;                 // of the document
+  FileInfo fileInfo_;  // of the document
   lxhErrorHandler errors_{20, 4096};
-  lxhErrorHandler* errorsInUse_;      // errors_ unless replaced
+  lxhErrorHandler* errorsInUse_;  // errors_ unless replaced
 
  private:
   static void destroyThunk(void* handle);
@@ -48,12 +48,12 @@ class GenericViewer {
   static void seekThunk(void* handle, TextPosition* position);
 
   uint32_t tag_ = kTag;
-  TextBlock cache_;              // the first block, kept for a restart at 0
-  char* cacheBuffer_;            // kBlockSize bytes, owned
-  int32_t counter_ = -1;         // blocks delivered since a restart, -1 none
+  TextBlock cache_;       // the first block, kept for a restart at 0
+  char* cacheBuffer_;     // kBlockSize bytes, owned
+  int32_t counter_ = -1;  // blocks delivered since a restart, -1 none
   char typeName_[40] = {};
   uint32_t typeId_;
-  TextPosition lastPosition_;    // last restart asked for
+  TextPosition lastPosition_;  // last restart asked for
 };
 
 class GenericContainer {

@@ -22,8 +22,8 @@ class CountingViewer : public GenericViewer {
   explicit CountingViewer(lxhInputSource* s) : GenericViewer(s, "Counting", 249) {}
   void readBlock(TextBlock* block) override {
     const std::string text = "block " + std::to_string(next_++);
-    const uint32_t n = static_cast<uint32_t>(text.size()) < block->bufferSize
-                           ? static_cast<uint32_t>(text.size()) : block->bufferSize;
+    const uint32_t n =
+        static_cast<uint32_t>(text.size()) < block->bufferSize ? static_cast<uint32_t>(text.size()) : block->bufferSize;
     std::memcpy(block->buffer, text.data(), n);
     block->length = n;
     block->position.clear();
@@ -240,8 +240,14 @@ TEST(AnsiFileParserTest, PositionsPastFourGigabytesComeBackWhole) {
 TEST(AnsiFileParserTest, Utf8LinesInBlocksOfAnySize) {
   std::string longLine;
   for (int i = 0; i < 30; ++i) longLine += "\xC3\xA9";
-  const std::string text = "caf\xC3\xA9 cr\xC3\xA8me\n\xE2\x82\xAC" "12\r\n" + longLine + "\nend\n";
-  const std::string decoded = "caf\xE9 cr\xE8me\n\x80" "12\n" + std::string(30, '\xE9') + "\nend\n";
+  const std::string text =
+      "caf\xC3\xA9 cr\xC3\xA8me\n\xE2\x82\xAC"
+      "12\r\n" +
+      longLine + "\nend\n";
+  const std::string decoded =
+      "caf\xE9 cr\xE8me\n\x80"
+      "12\n" +
+      std::string(30, '\xE9') + "\nend\n";
   for (uint32_t size : {3u, 4u, 6u, 7u, 26u, 27u, 62u, 200u}) {
     InputSourceEx src;
     std::memcpy(src.setMemoryText(static_cast<uint32_t>(text.size())), text.data(), text.size());

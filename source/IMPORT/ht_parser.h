@@ -55,15 +55,15 @@ class HtParser : public GenericViewer {
   void endLine();
   void skipLineEndPair(int32_t c);  // after c, the other one of a CR LF / LF CR pair
 
-  BufferedISource reader_;   // over the document
-  int64_t size_;             // the document's size
-  RtfMaker out_;             // RTF not yet delivered starts at sent_
+  BufferedISource reader_;  // over the document
+  int64_t size_;            // the document's size
+  RtfMaker out_;            // RTF not yet delivered starts at sent_
   int32_t sent_ = 0;
   XString title_{kTitleSize};
   char linkMark_ = '@';
   char targetMark_ = '^';
-  bool oem_ = false;         // the text is in the OEM code page
+  bool oem_ = false;  // the text is in the OEM code page
   bool linkOpen_ = false;
   bool targetOpen_ = false;
-  bool lineStart_ = true;    // the next character starts a line
+  bool lineStart_ = true;  // the next character starts a line
 };

@@ -12,8 +12,8 @@ class HtmlEntityTable {
  public:
   struct Entry {
     const char* name;
-    uint8_t code;         // the character, 0 when text is given instead
-    const char* text;     // replacement text, or null
+    uint8_t code;      // the character, 0 when text is given instead
+    const char* text;  // replacement text, or null
   };
   static constexpr int kEntryCount = 99;
 

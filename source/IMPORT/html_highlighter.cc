@@ -259,8 +259,7 @@ void HtmlHighlighter::textStep() {
     const int32_t length = atEntity ? entities[next].length : 1;
     const char c = text.text()[i];
     // A word starting here is a hit's, or passes hits by; a space ends a mark.
-    if (counter_.countWords(text.text() + i, length) > 0 && pendingHit_ != 0 &&
-        pendingHit_ <= counter_.wordCount()) {
+    if (counter_.countWords(text.text() + i, length) > 0 && pendingHit_ != 0 && pendingHit_ <= counter_.wordCount()) {
       skipHits();
       if (pendingHit_ == counter_.wordCount() && !markOpen_ && !inTitle_) {
         beginMark();

@@ -89,8 +89,7 @@ class HtmlHighlighter : public IsInputFile {
   // job.output, the flags from job.flags (0x2: hits that find no word are
   // dropped from the hit count instead of getting empty marks). The hits
   // are set with setHits. stop is asked after every token.
-  HtmlHighlighter(std::ostream& out, const lxhFileConvertJob& job, const Alphabet& alphabet,
-                  StopCheck stop = nullptr);
+  HtmlHighlighter(std::ostream& out, const lxhFileConvertJob& job, const Alphabet& alphabet, StopCheck stop = nullptr);
   ~HtmlHighlighter();
 
   // 0, or -1 with message 9 posted to the job's error list.
@@ -138,6 +137,6 @@ class HtmlHighlighter : public IsInputFile {
   bool markOpen_ = false, inA_ = false, inTitle_ = false;
   bool headerWritten_ = false, footerWritten_ = false, headTextWritten_ = false, baseWritten_ = false;
   int32_t unplaced_ = 0;
-  DString lastA_{256};         // the last A start tag, to open the link again
+  DString lastA_{256};  // the last A start tag, to open the link again
   bool stopped_ = false;
 };

@@ -129,10 +129,12 @@ TEST(HtmlHighlighterTest, EntitiesAreCopiedAsWrittenAndCountedAsText) {
 // The page's bytes are copied as they are, its mark included; its words are
 // those of the code page's letters.
 TEST(HtmlHighlighterTest, AUtf8PageKeepsItsBytes) {
-  const std::string page = "\xEF\xBB\xBF<meta charset=utf-8><p title=\"été\">Café crème ω brûlée <img alt=\"Façade\"> quai";
+  const std::string page =
+      "\xEF\xBB\xBF<meta charset=utf-8><p title=\"été\">Café crème ω brûlée <img alt=\"Façade\"> quai";
   const Conversion c = highlight(page, {1, 2, 3, 5});
-  EXPECT_EQ(c.output,
-            "\xEF\xBB\xBF<meta charset=utf-8><p title=\"été\">[[Café]] [[crème]] ω [[brûlée]] <img alt=\"Façade\"> [[quai]]");
+  EXPECT_EQ(
+      c.output,
+      "\xEF\xBB\xBF<meta charset=utf-8><p title=\"été\">[[Café]] [[crème]] ω [[brûlée]] <img alt=\"Façade\"> [[quai]]");
   EXPECT_EQ(c.unplaced, 0);
   // Bytes that are no UTF-8, in a page that says so, are words of the code page.
   const std::string bytes = "<meta charset=windows-1252><p>gar\xE7on Über";
@@ -203,8 +205,7 @@ TEST(HtmlHighlighterTest, HeadTextBaseHeaderAndFooterAreWrittenOnce) {
 }
 
 TEST(HtmlHighlighterTest, WordNumbersRun) {
-  EXPECT_EQ(highlight("one two<b>three</b>", {2}, Marks(), 0, "", true).output,
-            "[0]one [[two]]<b>[2]three</b>");
+  EXPECT_EQ(highlight("one two<b>three</b>", {2}, Marks(), 0, "", true).output, "[0]one [[two]]<b>[2]three</b>");
 }
 
 TEST(HtmlHighlighterTest, AFileThatCannotBeOpenedIsReported) {
@@ -264,9 +265,7 @@ std::string decoded(const std::string& html) {
 // reads of a page, hit alone, is the word marked.
 class HighlightNumbersTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    lxtest::registerBuiltInViewersOnce();
-  }
+  void SetUp() override { lxtest::registerBuiltInViewersOnce(); }
   void expectSameNumbers(const std::string& path) {
     ImportFile file(nullptr);
     ASSERT_EQ(file.open(path.c_str()), 0) << file.errorText().text();
@@ -309,14 +308,14 @@ TEST_F(HighlightNumbersTest, OnThePageLibreOfficeMade) { expectSameNumbers(lxtes
 TEST_F(HighlightNumbersTest, OnTheUtf8PageLibreOfficeMade) { expectSameNumbers(lxtest::dataPath("html/cafe.html")); }
 
 TEST_F(HighlightNumbersTest, OnAPageWithLinksImagesEntitiesAndScripts) {
-  expectSameNumbers(dir_.write(
-      "page.htm",
-      "<html><head><title>Quay notes</title><script>var a = '<p>no';</script></head><body>"
-      "<h1>Tides &amp; currents</h1><p>The <a href=\"tides.htm#spring\">spring tide</a> came "
-      "<img src=\"moon.gif\" alt=\"full moon\"> and <img src=x.gif> then&nbsp;neap.<ul><li>one<li>two</ul>"
-      "<table><tr><td>caf&eacute;<td>quay-side</table><pre>pre\nformatted   text</pre>"
-      "AT&T and &copy; 2001 and &#8217;quoted&#x2019; <!-- a <b>comment</b> --> last words here at the end"
-      "</body></html>"));
+  expectSameNumbers(
+      dir_.write("page.htm",
+                 "<html><head><title>Quay notes</title><script>var a = '<p>no';</script></head><body>"
+                 "<h1>Tides &amp; currents</h1><p>The <a href=\"tides.htm#spring\">spring tide</a> came "
+                 "<img src=\"moon.gif\" alt=\"full moon\"> and <img src=x.gif> then&nbsp;neap.<ul><li>one<li>two</ul>"
+                 "<table><tr><td>caf&eacute;<td>quay-side</table><pre>pre\nformatted   text</pre>"
+                 "AT&T and &copy; 2001 and &#8217;quoted&#x2019; <!-- a <b>comment</b> --> last words here at the end"
+                 "</body></html>"));
 }
 
 }  // namespace

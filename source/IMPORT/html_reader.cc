@@ -100,9 +100,8 @@ void HtmlReader::prescan() {
       const char* id = tag.findAttribute("ID");
       const int32_t typeId = id ? static_cast<int32_t>(std::strtol(id, nullptr, 10)) : 0;
       // Only a type the engine knows: a page cannot make up types.
-      const char* known = typeId > 0 && typeId <= 0xFFFF ? ViewerTable::instance().getTypeName(
-                                                                static_cast<uint32_t>(typeId))
-                                                          : "";
+      const char* known =
+          typeId > 0 && typeId <= 0xFFFF ? ViewerTable::instance().getTypeName(static_cast<uint32_t>(typeId)) : "";
       if (isBlank(known)) continue;
       fileInfo_.typeId = static_cast<uint16_t>(typeId);
       copyString(fileInfo_.typeName, known, sizeof fileInfo_.typeName);

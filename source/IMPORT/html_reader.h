@@ -87,9 +87,9 @@ class HtmlReader : public GenericViewer {
   }
 
   HtmlTokenizer tokenizer_;
-  RtfMaker out_{32000};       // not yet delivered from sent_ on
+  RtfMaker out_{32000};  // not yet delivered from sent_ on
   int32_t sent_ = 0;
-  DString linkTarget_{256};   // of the open A element
+  DString linkTarget_{256};  // of the open A element
   bool inLink_ = false;
   std::string title_;
   bool endReached_ = false;
@@ -98,7 +98,7 @@ class HtmlReader : public GenericViewer {
   int32_t pendingBreaks_ = 0;  // line breaks before the next text
   bool blankPending_ = false;  // a tag stood since the last text
   int32_t leftIndent_ = 0;
-  int32_t listFirst_ = 0;      // the first DD or DT of the list
-  int32_t listLast_ = 0;       // the last one seen
+  int32_t listFirst_ = 0;                                   // the first DD or DT of the list
+  int32_t listLast_ = 0;                                    // the last one seen
   std::vector<std::pair<std::string, std::string>> metas_;  // META names and values
 };

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "API/text_block.h"
+#include "IMPORT/alphabet.h"
 #include "IMPORT/import_file.h"
 #include "IMPORT/import_file_exception.h"
 #include "IMPORT/input_source_ex.h"
 #include "IMPORT/text_format.h"
 #include "IMPORT/text_link.h"
 #include "IMPORT/viewer_table.h"
-#include "IMPORT/alphabet.h"
 #include "support/builtin_viewers_once.h"
 #include "support/code_page_text.h"
 #include "support/document_fields.h"
@@ -111,9 +111,10 @@ TEST(HtmlReaderTest, TitleIsTheDisplayNameOrTheTitle) {
 }
 
 TEST(HtmlReaderTest, MetaTagsAreFieldsAfterTheRule) {
-  Page page("<head meta=\"top note\"><meta name=keywords content=\"tides, {moon}\">"
-            "<meta http-equiv=refresh content=5><meta content=alone><meta name=empty content=\"\">"
-            "<meta name=\"LexhoundTypeAlias\" content=\"Database Record\" id=232></head>body");
+  Page page(
+      "<head meta=\"top note\"><meta name=keywords content=\"tides, {moon}\">"
+      "<meta http-equiv=refresh content=5><meta content=alone><meta name=empty content=\"\">"
+      "<meta name=\"LexhoundTypeAlias\" content=\"Database Record\" id=232></head>body");
   const std::string out = page.output();
   const std::string rule = "\\pard \\margl0 \\plain \\li0 \\fi0 \\par\n--------------------------------- ";
   const size_t at = out.find(rule);
@@ -187,9 +188,7 @@ TEST(HtmlReaderTest, DumpWritesTheTokensThenTheOutput) {
 
 class HtmlFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    lxtest::registerBuiltInViewersOnce();
-  }
+  void SetUp() override { lxtest::registerBuiltInViewersOnce(); }
   static std::vector<std::string> lines(ImportFile& f) {
     std::vector<std::string> out;
     TextLine line;
@@ -200,9 +199,10 @@ class HtmlFileTest : public ::testing::Test {
 };
 
 TEST_F(HtmlFileTest, LinksAndImagesAreHypertext) {
-  const std::string path = dir_.write(
-      "page.html", "See <a href=\"dir\\notes.htm#part two\">the part</a> and <img src=\"pic\\a.gif\"> and "
-                   "<a href=\"#top\"><img src=b.gif alt=\"Map\"></a> end");
+  const std::string path =
+      dir_.write("page.html",
+                 "See <a href=\"dir\\notes.htm#part two\">the part</a> and <img src=\"pic\\a.gif\"> and "
+                 "<a href=\"#top\"><img src=b.gif alt=\"Map\"></a> end");
   ImportFile f(nullptr);
   ASSERT_EQ(f.open(path.c_str()), 0) << f.errorText().text();
   EXPECT_EQ(f.getTypeId(), HtmlReader::kTypeId);
@@ -243,11 +243,11 @@ TEST_F(HtmlFileTest, LinksAndImagesAreHypertext) {
 }
 
 TEST_F(HtmlFileTest, PageTextNeverWritesMarkup) {
-  const std::string path = dir_.write(
-      "forged.htm",
-      "<a href=\"x{y.htm\">one</a> two <a name=\"}{\\LexhoundField x}{\">three</a> four "
-      "<img src=\"}{\\LexhoundField y}{\" alt=\"}{\\LexhoundField z}{\"> five"
-      "<meta name=\"}{\\LexhoundField w}{\" content=\"}{\\LexhoundField v}{six\">");
+  const std::string path =
+      dir_.write("forged.htm",
+                 "<a href=\"x{y.htm\">one</a> two <a name=\"}{\\LexhoundField x}{\">three</a> four "
+                 "<img src=\"}{\\LexhoundField y}{\" alt=\"}{\\LexhoundField z}{\"> five"
+                 "<meta name=\"}{\\LexhoundField w}{\" content=\"}{\\LexhoundField v}{six\">");
   ImportFile f(nullptr);
   ASSERT_EQ(f.open(path.c_str()), 0) << f.errorText().text();
   std::vector<std::string> visible;
@@ -291,15 +291,15 @@ TEST_F(HtmlFileTest, TheTypeAliasMustNameAKnownType) {
 }
 
 TEST_F(HtmlFileTest, HeadingsAndMetaTagsAreFields) {
-  const std::string path = dir_.write(
-      "fields.htm", "<title>Harbour</title><meta name=keywords content=\"tide tables\">"
-                    "<h1>Quay</h1><p>body words<h4>Small print</h4>last");
+  const std::string path = dir_.write("fields.htm",
+                                      "<title>Harbour</title><meta name=keywords content=\"tide tables\">"
+                                      "<h1>Quay</h1><p>body words<h4>Small print</h4>last");
   ImportFile f(nullptr);
   ASSERT_EQ(f.open(path.c_str()), 0);
   EXPECT_STREQ(f.info().fileInfo.displayName, "Harbour");
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"Harbour", "HtmlTitle"}, {"Quay", "HtmlH1"},   {"body", ""},   {"words", ""}, {"Small", "HtmlH4"},
-      {"print", "HtmlH4"},      {"last", ""},         {"keywords", ""}, {"tide", "keywords"}, {"tables", "keywords"}};
+      {"Harbour", "HtmlTitle"}, {"Quay", "HtmlH1"}, {"body", ""},     {"words", ""},        {"Small", "HtmlH4"},
+      {"print", "HtmlH4"},      {"last", ""},       {"keywords", ""}, {"tide", "keywords"}, {"tables", "keywords"}};
   EXPECT_EQ(lxtest::fieldWords(f), expected);
 }
 
@@ -386,8 +386,9 @@ TEST_F(HtmlFileTest, TheUtf8PageLibreOfficeMadeGivesItsAccentedWords) {
 
 // A page declaring windows-1252 keeps its bytes, valid UTF-8 or not.
 TEST_F(HtmlFileTest, APageDeclaringWindows1252KeepsItsBytes) {
-  const std::string page = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
-                           "<title>Gar\xE7on</title></head><body>ma\xEEtre Über</body></html>";
+  const std::string page =
+      "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1252\">"
+      "<title>Gar\xE7on</title></head><body>ma\xEEtre Über</body></html>";
   const std::string path = dir_.write("bytes.htm", page);
   ImportFile f(nullptr);
   ASSERT_EQ(f.open(path.c_str()), 0) << f.errorText().text();

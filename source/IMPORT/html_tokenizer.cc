@@ -4,25 +4,56 @@
 #include <cstring>
 #include <ostream>
 
-#include "IMPORT/lxh_input_source_reader.h"
 #include "IMPORT/html_entity_table.h"
 #include "IMPORT/import_file_exception.h"
+#include "IMPORT/lxh_input_source_reader.h"
 #include "OBJECTS/name_value_table.h"
 
 namespace {
 
 const NameValuePair kTagPairs[] = {
-    {"None", kHtmlNone},     {"A", kHtmlA},           {"B", kHtmlB},         {"BASE", kHtmlBase},
-    {"BODY", kHtmlBody},     {"BR", kHtmlBr},         {"CENTER", kHtmlCenter}, {"!--", kHtmlComment},
-    {"DD", kHtmlDd},         {"DIR", kHtmlDir},       {"DL", kHtmlDl},       {"DT", kHtmlDt},
-    {"EM", kHtmlEm},         {"FONT", kHtmlFont},     {"HEAD", kHtmlHead},   {"H1", 15},
-    {"H2", 16},              {"H3", 17},              {"H4", 18},            {"H5", 19},
-    {"H6", 20},              {"HTML", kHtmlHtml},     {"HR", kHtmlHr},       {"I", kHtmlI},
-    {"IMG", kHtmlImg},       {"LI", kHtmlLi},         {"MENU", kHtmlMenu},   {"META", kHtmlMeta},
-    {"OL", kHtmlOl},         {"P", kHtmlP},           {"PRE", kHtmlPre},     {"STRONG", kHtmlStrong},
-    {"SCRIPT", kHtmlScript}, {"TITLE", kHtmlTitle},   {"TD", kHtmlTd},       {"TH", kHtmlTh},
-    {"TR", kHtmlTr},         {"U", kHtmlU},           {"UL", kHtmlUl},       {"XML", kHtmlXml},
-    {"BLOCKQUOTE", kHtmlBlockquote}, {"", 0},
+    {"None", kHtmlNone},
+    {"A", kHtmlA},
+    {"B", kHtmlB},
+    {"BASE", kHtmlBase},
+    {"BODY", kHtmlBody},
+    {"BR", kHtmlBr},
+    {"CENTER", kHtmlCenter},
+    {"!--", kHtmlComment},
+    {"DD", kHtmlDd},
+    {"DIR", kHtmlDir},
+    {"DL", kHtmlDl},
+    {"DT", kHtmlDt},
+    {"EM", kHtmlEm},
+    {"FONT", kHtmlFont},
+    {"HEAD", kHtmlHead},
+    {"H1", 15},
+    {"H2", 16},
+    {"H3", 17},
+    {"H4", 18},
+    {"H5", 19},
+    {"H6", 20},
+    {"HTML", kHtmlHtml},
+    {"HR", kHtmlHr},
+    {"I", kHtmlI},
+    {"IMG", kHtmlImg},
+    {"LI", kHtmlLi},
+    {"MENU", kHtmlMenu},
+    {"META", kHtmlMeta},
+    {"OL", kHtmlOl},
+    {"P", kHtmlP},
+    {"PRE", kHtmlPre},
+    {"STRONG", kHtmlStrong},
+    {"SCRIPT", kHtmlScript},
+    {"TITLE", kHtmlTitle},
+    {"TD", kHtmlTd},
+    {"TH", kHtmlTh},
+    {"TR", kHtmlTr},
+    {"U", kHtmlU},
+    {"UL", kHtmlUl},
+    {"XML", kHtmlXml},
+    {"BLOCKQUOTE", kHtmlBlockquote},
+    {"", 0},
 };
 
 const NameValueTable& tagTable() {
@@ -245,8 +276,10 @@ void HtmlTag::parseAttributes(const char* p, const char* end) {
       token += c;
     }
   }
-  if (quote && valueFollows) addAttribute(pending, token);  // a quote left open ends with the tag
-  else endToken();
+  if (quote && valueFollows)
+    addAttribute(pending, token);  // a quote left open ends with the tag
+  else
+    endToken();
 }
 
 // ---- HtmlTokenizer
@@ -431,14 +464,17 @@ int32_t HtmlTokenizer::readTag() {
   if (tag_.id == kHtmlComment && !closed) {
     // The body, its "-->" included, then the '>' dropped again.
     skipPast("-->", tag_.raw);
-    if (tag_.raw.length() > 0 && tag_.raw.text()[tag_.raw.length() - 1] == '>') tag_.raw.setLength(tag_.raw.length() - 1);
+    if (tag_.raw.length() > 0 && tag_.raw.text()[tag_.raw.length() - 1] == '>')
+      tag_.raw.setLength(tag_.raw.length() - 1);
   }
   tag_.utf8 = mode_ == AnsiTextDecoder::kUtf8;
   if (tag_.id == kHtmlPre) preformatted_ = !tag_.isEnd;
   const bool selfClosed = tag_.raw.length() > 0 && tag_.raw.text()[tag_.raw.length() - 1] == '/';
   if (!tag_.isEnd && !selfClosed) {
-    if (tag_.id == kHtmlScript) skipPast("</script>", body_);
-    else if (tag_.name.compare("STYLE") == 0) skipPast("</style>", body_);
+    if (tag_.id == kHtmlScript)
+      skipPast("</script>", body_);
+    else if (tag_.name.compare("STYLE") == 0)
+      skipPast("</style>", body_);
   }
   return tag_.id;
 }

@@ -31,16 +31,49 @@
 // Tag ids of the tag table (0 "None", 28 unused).
 enum HtmlTagId : int32_t {
   kHtmlUnknownTag = -1,
-  kHtmlNone = 0, kHtmlA = 1, kHtmlB = 2, kHtmlBase = 3, kHtmlBody = 4, kHtmlBr = 5, kHtmlCenter = 6,
-  kHtmlComment = 7, kHtmlDd = 8, kHtmlDir = 9, kHtmlDl = 10, kHtmlDt = 11, kHtmlEm = 12, kHtmlFont = 13,
-  kHtmlHead = 14, kHtmlH1 = 15, kHtmlH2 = 16, kHtmlH3 = 17, kHtmlH4 = 18,
-  kHtmlH5 = 19, kHtmlH6 = 20, kHtmlHtml = 21, kHtmlHr = 22,
-  kHtmlI = 23, kHtmlImg = 24, kHtmlLi = 25, kHtmlMenu = 26, kHtmlMeta = 27, kHtmlOl = 29, kHtmlP = 30,
-  kHtmlPre = 31, kHtmlStrong = 32, kHtmlScript = 33, kHtmlTitle = 34, kHtmlTd = 35, kHtmlTh = 36,
-  kHtmlTr = 37, kHtmlU = 38, kHtmlUl = 39, kHtmlXml = 40,
+  kHtmlNone = 0,
+  kHtmlA = 1,
+  kHtmlB = 2,
+  kHtmlBase = 3,
+  kHtmlBody = 4,
+  kHtmlBr = 5,
+  kHtmlCenter = 6,
+  kHtmlComment = 7,
+  kHtmlDd = 8,
+  kHtmlDir = 9,
+  kHtmlDl = 10,
+  kHtmlDt = 11,
+  kHtmlEm = 12,
+  kHtmlFont = 13,
+  kHtmlHead = 14,
+  kHtmlH1 = 15,
+  kHtmlH2 = 16,
+  kHtmlH3 = 17,
+  kHtmlH4 = 18,
+  kHtmlH5 = 19,
+  kHtmlH6 = 20,
+  kHtmlHtml = 21,
+  kHtmlHr = 22,
+  kHtmlI = 23,
+  kHtmlImg = 24,
+  kHtmlLi = 25,
+  kHtmlMenu = 26,
+  kHtmlMeta = 27,
+  kHtmlOl = 29,
+  kHtmlP = 30,
+  kHtmlPre = 31,
+  kHtmlStrong = 32,
+  kHtmlScript = 33,
+  kHtmlTitle = 34,
+  kHtmlTd = 35,
+  kHtmlTh = 36,
+  kHtmlTr = 37,
+  kHtmlU = 38,
+  kHtmlUl = 39,
+  kHtmlXml = 40,
   kHtmlEndOfDocument = 41,  // the token after the last
   kHtmlBlockquote = 42,
-  kHtmlNotRead = 43         // no tag read yet
+  kHtmlNotRead = 43  // no tag read yet
 };
 
 // The tag id of a name (any case; without '<' or '/'), -1 when unknown.
@@ -67,16 +100,16 @@ class HtmlTag {
 
   XString name{kMaxName + 1};  // upper case, without a leading '/'
   int32_t id = kHtmlNotRead;
-  bool isEnd = false;          // the name began with '/'
-  DString raw{32000};          // between '<' and '>', both excluded
-  bool utf8 = false;           // raw is UTF-8
+  bool isEnd = false;  // the name began with '/'
+  DString raw{32000};  // between '<' and '>', both excluded
+  bool utf8 = false;   // raw is UTF-8
 
  private:
   void parseAttributes();
   void parseAttributes(const char* p, const char* end);
   void addAttribute(const std::string& name, const std::string& value);
 
-  std::vector<std::string> names_;   // upper case
+  std::vector<std::string> names_;  // upper case
   std::vector<std::string> values_;
   bool parsed_ = false;
 };
@@ -166,8 +199,8 @@ class HtmlTokenizer {
   AnsiTextDecoder::Mode mode_ = AnsiTextDecoder::kUndecided;
   AnsiTextDecoder decoder_;     // the text of a UTF-8 page
   std::string characterBytes_;  // of a character not yet complete
-  int32_t pushed_ = -1;  // a byte to read again, -1 none
-  bool failed_ = false;  // a read failed before the last rewind
+  int32_t pushed_ = -1;         // a byte to read again, -1 none
+  bool failed_ = false;         // a read failed before the last rewind
   XString text_{kTextSize};
   bool preformatted_ = false;
   bool recordEntities_ = false;

@@ -105,8 +105,8 @@ TEST(HtmlTokenizerTest, EntitiesDecodeIntoTheText) {
       {"a & b", "a & b"},
       {"&#8217;s and &#x2019;s", std::string(1, rsquo) + "s and " + rsquo + "s"},
       {"&#x41;&#X42;", "AB"},
-      {"&#1;&#9;&#127;", "? ?"},          // no control bytes
-      {"&#x4E2D;&#99999999999;", "??"},   // nothing in the code page
+      {"&#1;&#9;&#127;", "? ?"},         // no control bytes
+      {"&#x4E2D;&#99999999999;", "??"},  // nothing in the code page
       {"&#233;t&eacute;", "\xE9t\xE9"},
       {"&#;&#x;&#12a;", "&#;&#x;&#12a;"},
       {"&amp;amp;", "&amp;"},
@@ -157,7 +157,9 @@ TEST(HtmlTokenizerTest, AttributesAreParsedOnDemand) {
       {"<a href=dir\\x.htm>", kHtmlA, {{"HREF", "dir/x.htm"}}},
       {"<a title=AT&amp;T name=R&D;x>", kHtmlA, {{"TITLE", "AT&T"}, {"NAME", "R&D;x"}}},
       {"<a title=\"two\nlines\">", kHtmlA, {{"TITLE", "two lines"}}},
-      {"<a href=\"a.cgi?x=1&amp;y=2\" title='&lt;me&gt; &c'>", kHtmlA, {{"HREF", "a.cgi?x=1&y=2"}, {"TITLE", "<me> &c"}}},
+      {"<a href=\"a.cgi?x=1&amp;y=2\" title='&lt;me&gt; &c'>",
+       kHtmlA,
+       {{"HREF", "a.cgi?x=1&y=2"}, {"TITLE", "<me> &c"}}},
       {"<br/>", kHtmlBr, {}},
       {"<FONT face=\"open", kHtmlFont, {{"FACE", "open"}}},
       {"<blink on=1>", kHtmlUnknownTag, {{"ON", "1"}}},
@@ -285,16 +287,16 @@ TEST(HtmlTokenizerTest, APageIsReadAsTheCharsetItDeclaresElseAsItIsJudged) {
       {"byte-order mark", bom + "<p>" + u, false, engine, true},
       {"byte-order mark over a declaration", bom + "<meta charset=windows-1252><p>" + u, false, engine, true},
       {"meta charset", "<meta charset=\"UTF-8\"><p>" + u, false, engine, true},
-      {"content type", "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\"/><p>" + u, false,
-       engine, true},
+      {"content type", "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\"/><p>" + u, false, engine,
+       true},
       {"xml encoding", "<?xml version=\"1.0\" encoding='utf-8'?><a>" + u + "</a>", false, engine, true},
       {"xml declaration without encoding", "<?xml version=\"1.0\"?><a>" + u + "</a>", false, engine, true},
       {"xml without a declaration", "<a>" + u + "</a>", true, engine, true},
       {"undeclared, judged", "<p>" + u, false, engine, true},
       // UTF-8 bytes are valid Windows-1252 too: a declared charset keeps them.
       {"declared windows-1252", "<meta charset=windows-1252><p>" + u, false, u, false},
-      {"declared iso-8859-1", "<meta http-equiv=content-type content=\"text/html;charset=ISO-8859-1\"><p>" + u,
-       false, u, false},
+      {"declared iso-8859-1", "<meta http-equiv=content-type content=\"text/html;charset=ISO-8859-1\"><p>" + u, false,
+       u, false},
       {"xml declaring windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><a>" + u + "</a>", true, u,
        false},
       {"undeclared, not UTF-8", "<p>" + engine, false, engine, false},
@@ -322,10 +324,19 @@ TEST(HtmlTokenizerTest, AUtf8PageGivesBreaksForWhatTheCodePageLacks) {
       {"cut by a tag", "<meta charset=utf-8>a\xC3<b>b", "a b"},
       {"cut by the end", "<meta charset=utf-8>a\xE2\x82", "a "},
       {"cut by another lead byte", "<meta charset=utf-8>a\xC3\xC3\xA9", "a " + e},
-      {"a stray continuation byte", "<meta charset=utf-8>a\x80" "b", "a b"},
-      {"an overlong form", "<meta charset=utf-8>a\xC0\xAF" "b", "a  b"},
+      {"a stray continuation byte",
+       "<meta charset=utf-8>a\x80"
+       "b",
+       "a b"},
+      {"an overlong form",
+       "<meta charset=utf-8>a\xC0\xAF"
+       "b",
+       "a  b"},
       {"entities stay Windows-1252", "<meta charset=utf-8>&eacute;&#233;&#x20AC;é", lxtest::expectedEngineText("éé€é")},
-      {"a byte-order mark inside", "<meta charset=utf-8>a\xEF\xBB\xBF" "b", "ab"},
+      {"a byte-order mark inside",
+       "<meta charset=utf-8>a\xEF\xBB\xBF"
+       "b",
+       "ab"},
   };
   for (const Case& c : cases) {
     Page page(c.page);
@@ -337,8 +348,9 @@ TEST(HtmlTokenizerTest, AUtf8PageGivesBreaksForWhatTheCodePageLacks) {
 }
 
 TEST(HtmlTokenizerTest, AUtf8PagesNamesAndValuesAreEngineTextButFileNamesStayBytes) {
-  Page p("<meta charset=utf-8><fête lieu=\"Café\"><a href=\"café.htm\" title=résumé>"
-         "<img src='été.png' alt=\"été\">");
+  Page p(
+      "<meta charset=utf-8><fête lieu=\"Café\"><a href=\"café.htm\" title=résumé>"
+      "<img src='été.png' alt=\"été\">");
   ASSERT_EQ(p.tokenizer().nextToken(), kHtmlMeta);
   EXPECT_EQ(p.tokenizer().nextToken(), kHtmlUnknownTag);
   HtmlTag& element = p.tokenizer().tag();
@@ -377,7 +389,8 @@ TEST(HtmlTokenizerTest, RecordsTheBytesOfEachUtf8Character) {
     std::string source;
     int32_t length;
     bool character;
-  } expected[] = {{3, "é", 1, true}, {5, "ω", 1, true}, {6, "&amp", 1, false}, {7, mark, 0, true}, {8, "\xC3", 1, true}};
+  } expected[] = {
+      {3, "é", 1, true}, {5, "ω", 1, true}, {6, "&amp", 1, false}, {7, mark, 0, true}, {8, "\xC3", 1, true}};
   ASSERT_EQ(records.size(), std::size(expected));
   for (size_t i = 0; i < records.size(); ++i) {
     EXPECT_EQ(records[i].position, expected[i].position) << i;

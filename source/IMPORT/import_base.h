@@ -48,16 +48,16 @@ class ImportBase {
   ImportBase(const ImportBase&) = delete;
   ImportBase& operator=(const ImportBase&) = delete;
 
-  virtual int32_t getProgress() = 0;                      // per mille read
-  virtual int getBookmark(WordMapEntry* entry);           // 0 resumable, else -1
+  virtual int32_t getProgress() = 0;             // per mille read
+  virtual int getBookmark(WordMapEntry* entry);  // 0 resumable, else -1
   virtual void gotoBookmark(WordMapEntry* entry);
-  virtual void setFileInfo(ImportFileInfo* info);         // copies it
-  virtual int readNextBlock() = 0;                        // -1 at the end
+  virtual void setFileInfo(ImportFileInfo* info);  // copies it
+  virtual int readNextBlock() = 0;                 // -1 at the end
   virtual void markHits(CiteTable* hits) = 0;
-  virtual int32_t getBlock(TextLine* line) = 0;           // the word count so far
+  virtual int32_t getBlock(TextLine* line) = 0;  // the word count so far
   virtual void rewind() = 0;
   virtual void close() = 0;
-  virtual int checkHeader() = 0;                          // 0 accepts the document
+  virtual int checkHeader() = 0;  // 0 accepts the document
   virtual uint16_t getTypeId();
   virtual void setAlphabet(Alphabet* alphabet);
   virtual void setTextMetrics(TextMetrics* metrics);
@@ -78,7 +78,7 @@ class ImportBase {
   void setTitleSize(int32_t n) { titleSize_ = n; }
 
  protected:
-  ImportFileInfo info_;               // the document's record
-  FieldTracker* fields_ = nullptr;    // in use during getWords
-  int32_t titleSize_ = 0;             // the job's title length
+  ImportFileInfo info_;             // the document's record
+  FieldTracker* fields_ = nullptr;  // in use during getWords
+  int32_t titleSize_ = 0;           // the job's title length
 };

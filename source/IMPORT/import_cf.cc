@@ -47,9 +47,7 @@ ImportCF::ImportCF(InputBuffer* input, const Alphabet* alphabet, lxhErrorHandler
   openStream(0);
 }
 
-ImportCF::~ImportCF() {
-  close();
-}
+ImportCF::~ImportCF() { close(); }
 
 void ImportCF::setCfType(uint16_t id, const char* name) { setType(name, id); }
 
@@ -219,9 +217,7 @@ int32_t ImportCF::getWords(WordBuf* words, FieldTracker* fields) {
   }
 }
 
-int32_t ImportCF::query(int32_t code, intptr_t a, int32_t b) {
-  return importer_ ? importer_->query(code, a, b) : -1;
-}
+int32_t ImportCF::query(int32_t code, intptr_t a, int32_t b) { return importer_ ? importer_->query(code, a, b) : -1; }
 
 void ImportCF::getTypeAlias(XString& out) { out = info_.fileInfo.typeName; }
 

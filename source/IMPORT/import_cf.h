@@ -29,8 +29,8 @@ class ImportCF : public ImportBase {
   ImportCF(InputBuffer* input, const Alphabet* alphabet, lxhErrorHandler* errors);
   ~ImportCF() override;
 
-  int32_t getProgress() override;                  // over all listed streams
-  int getBookmark(WordMapEntry* entry) override;   // the current position; -1
+  int32_t getProgress() override;                 // over all listed streams
+  int getBookmark(WordMapEntry* entry) override;  // the current position; -1
   void gotoBookmark(WordMapEntry* entry) override;
   int readNextBlock() override;
   void markHits(CiteTable* hits) override;
@@ -60,20 +60,20 @@ class ImportCF : public ImportBase {
 
   bool failed_ = false;
   Alphabet alphabet_;
-  WordMapEntry current_;   // words so far, offset of this stream in all of them
-  WordMapEntry start_;     // where rewind goes back to
+  WordMapEntry current_;  // words so far, offset of this stream in all of them
+  WordMapEntry start_;    // where rewind goes back to
   lxhErrorHandler* errors_;
   std::unique_ptr<CompoundFile> file_;
-  int32_t stream_ = -1;                    // listed stream being read
-  std::unique_ptr<ImportBase> importer_;   // of that stream; made over source_
+  int32_t stream_ = -1;                   // listed stream being read
+  std::unique_ptr<ImportBase> importer_;  // of that stream; made over source_
   std::unique_ptr<CfStreamSource> source_;
   TextMetrics metrics_;
   bool hasMetrics_ = false;
-  int64_t totalSize_ = 0;       // of all listed streams
-  uint16_t foundId_ = 0;        // the type an importer found, 0 none yet
+  int64_t totalSize_ = 0;  // of all listed streams
+  uint16_t foundId_ = 0;   // the type an importer found, 0 none yet
   XString title_;
   bool titleComplete_ = false;
-  std::string name_;            // the document's
+  std::string name_;  // the document's
 };
 
 // The format's importer: an ImportCF over the document's source. Throws

@@ -57,8 +57,8 @@ std::vector<Word> wordsOf(ImportFile& file) {
   for (;;) {
     buf.clear();
     if (file.getWords(&buf, nullptr) < 1) break;
-    for (uint32_t i = 0; i < buf.count(); ++i) out.push_back({buf.getEntry(static_cast<int32_t>(i)).text,
-                                                             buf.getEntry(static_cast<int32_t>(i)).wordNumber});
+    for (uint32_t i = 0; i < buf.count(); ++i)
+      out.push_back({buf.getEntry(static_cast<int32_t>(i)).text, buf.getEntry(static_cast<int32_t>(i)).wordNumber});
   }
   return out;
 }
@@ -194,8 +194,7 @@ TEST(ImportCF, DamageBecomesAnImportFileException) {
     b.layout();
     b.setU32(0x30, 5000);
     OpenedDoc doc(b.bytes(), "dir.doc");
-    EXPECT_EQ(messageOf([&] { doc.open(); }),
-              "[e3] Compound file \"dir.doc\" appears to be damaged: SECT past EOF");
+    EXPECT_EQ(messageOf([&] { doc.open(); }), "[e3] Compound file \"dir.doc\" appears to be damaged: SECT past EOF");
   }
   // A chain broken in the middle of a regular stream.
   std::string text;
@@ -246,7 +245,6 @@ TEST(ImportCF, TheTitleComesFromTheStreamsText) {
 }
 
 }  // namespace
-
 
 namespace {
 
@@ -325,7 +323,8 @@ TEST(ImportCF, LibreOfficePresentationGivesItsSlidesInOrder) {
   EXPECT_EQ(f.getTypeId(), 230);
   std::string text;
   TextLine line;
-  while (f.readBlock(&line) != -1) text += std::string(line.text) + (line.lineType == TextLine::kPageBreak ? "\f" : "\n");
+  while (f.readBlock(&line) != -1)
+    text += std::string(line.text) + (line.lineType == TextLine::kPageBreak ? "\f" : "\n");
   // The slides' texts, from the source; the second slide has none.
   const std::string source = lxtest::readFile(lxtest::dataPath("office/ledger.fodp"));
   std::vector<std::string> slides;

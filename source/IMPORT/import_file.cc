@@ -324,9 +324,7 @@ int32_t ImportFile::getWords(WordBuf* words, FieldTracker* fields) {
   return importer_ ? importer_->getWords(words, fields) : -1;
 }
 
-int32_t ImportFile::query(int32_t code, intptr_t a, int32_t b) {
-  return importer_ ? importer_->query(code, a, b) : -1;
-}
+int32_t ImportFile::query(int32_t code, intptr_t a, int32_t b) { return importer_ ? importer_->query(code, a, b) : -1; }
 
 void ImportFile::setTextMetrics(TextMetrics* metrics) {
   if (importer_) importer_->setTextMetrics(metrics);
@@ -377,8 +375,7 @@ ExtractedFile* ContainerExtractor::extract(const char* path) {
   return nullptr;
 }
 
-ExtractedFile* ContainerExtractor::ExtractFromContainer(InputSourceEx* source, const ContainerPath& path,
-                                                       int level) {
+ExtractedFile* ContainerExtractor::ExtractFromContainer(InputSourceEx* source, const ContainerPath& path, int level) {
   debugLogString("ExtractFromContainer... ", path.text());
   delete importer_;
   importer_ = ViewerTable::instance().makeImport(source->record(), errorsInUse_, &alphabet_, settings_);

@@ -90,21 +90,21 @@ class ImportFile {
   // document of its own.
   int openRecord(const char* record);
 
-  Alphabet alphabet_;                 // this document's alphabet
-  ImportSettings settings_;           // the job's
-  ImportBase* importer_ = nullptr;    // owned
-  InputSourceEx* input_ = nullptr;    // owned, unless it is fileInput_
+  Alphabet alphabet_;                         // this document's alphabet
+  ImportSettings settings_;                   // the job's
+  ImportBase* importer_ = nullptr;            // owned
+  InputSourceEx* input_ = nullptr;            // owned, unless it is fileInput_
   std::unique_ptr<InputSourceEx> fileInput_;  // the source of plain files, kept between them
-  lxhInputSourceReader reader_;       // over the input's record
-  CiteTable hits_;                    // word numbers to mark
-  XString name_;                      // the document name
-  File file_;                         // closed on close when open
-  lxhErrorHandler errors_{20, 4096};  // handed to viewers
+  lxhInputSourceReader reader_;               // over the input's record
+  CiteTable hits_;                            // word numbers to mark
+  XString name_;                              // the document name
+  File file_;                                 // closed on close when open
+  lxhErrorHandler errors_{20, 4096};          // handed to viewers
   ImportFileInfo info_;
   uint16_t typeId_ = 0;
-  XString error_;                     // why an open failed
-  uint32_t flags_ = 0;                // kOpen, kAtEnd, kHits
-  XString stateText_;                 // what the thread is opening
+  XString error_;       // why an open failed
+  uint32_t flags_ = 0;  // kOpen, kAtEnd, kHits
+  XString stateText_;   // what the thread is opening
 };
 
 class ContainerExtractor {
@@ -121,14 +121,14 @@ class ContainerExtractor {
   void setErrorHandler(lxhErrorHandler* errors) { errorsInUse_ = errors ? errors : &errors_; }
 
  private:
-  ContainerItemInfo item_;                // the item looked up
-  InputSourceEx* outer_;                  // the outer file, owned
-  ImportBase* importer_ = nullptr;        // of the current level, owned
-  ExtractedFile* extracted_ = nullptr;    // of the current level, owned until handed out
+  ContainerItemInfo item_;              // the item looked up
+  InputSourceEx* outer_;                // the outer file, owned
+  ImportBase* importer_ = nullptr;      // of the current level, owned
+  ExtractedFile* extracted_ = nullptr;  // of the current level, owned until handed out
   lxhErrorHandler errors_{20, 4096};
   lxhErrorHandler* errorsInUse_;
   Alphabet alphabet_;
-  ImportSettings settings_;               // the job's
+  ImportSettings settings_;  // the job's
 };
 
 class CI {

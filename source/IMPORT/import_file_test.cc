@@ -96,8 +96,8 @@ void registerTestFormats() {
   lxhRegisterViewer(&text);
 }
 
-using lxtest::filesIn;
 using lxtest::documentText;
+using lxtest::filesIn;
 
 class ImportFileTest : public ::testing::Test {
  protected:
@@ -186,8 +186,8 @@ TEST_F(ImportFileTest, FileAfterFileEachReadsItsOwnText) {
 }
 
 TEST_F(ImportFileTest, NestedExtractionLeavesNoTemporaryFiles) {
-  const std::string inner = box({{"q", 0, "first"}, {"filler", 0, std::string(70000, 'z')},
-                                 {"c.txt", 0, "hello nested world\n"}});
+  const std::string inner =
+      box({{"q", 0, "first"}, {"filler", 0, std::string(70000, 'z')}, {"c.txt", 0, "hello nested world\n"}});
   const std::string outer = box({{"b.box", 0, inner}, {"other.txt", 0, "x"}});
   const std::string a = dir_.write("a.box", outer);
   for (const std::string& path : {a + ">0|b.box>2|c.txt", a + ">|b.box>7|c.txt"}) {
@@ -207,8 +207,8 @@ TEST_F(ImportFileTest, NestedExtractionLeavesNoTemporaryFiles) {
 }
 
 TEST_F(ImportFileTest, MemoryThresholdAndTemporaryFileLife) {
-  const std::string a = dir_.write("m.box", box({{"small", 0, std::string(63999, 's')},
-                                                 {"large", 0, std::string(64000, 'l')}}));
+  const std::string a =
+      dir_.write("m.box", box({{"small", 0, std::string(63999, 's')}, {"large", 0, std::string(64000, 'l')}}));
   ImportFile f(nullptr);
   ASSERT_EQ(f.open(a.c_str()), 0);
   ImportFromContainer* c = ImportFromContainer::safeCast(f.importer());
@@ -234,7 +234,7 @@ TEST_F(ImportFileTest, MemoryThresholdAndTemporaryFileLife) {
 TEST_F(ImportFileTest, ExtractionIsBoundedByTheLimit) {
   lx::setExtractionLimit(100000);
   TestItem liar{"liar", 0, std::string(150000, 'b'), 70000};  // claims less than it writes
-  TestItem huge{"huge", 0, "tiny", 5000000};                 // claims more than allowed
+  TestItem huge{"huge", 0, "tiny", 5000000};                  // claims more than allowed
   TestItem fits{"fits", 0, std::string(90000, 'f')};
   // More than any disk this engine counts free space for (it counts at most
   // 2,000,000,000 bytes), so only the free-space bound can refuse it.
@@ -397,9 +397,10 @@ TEST_F(ImportFileTest, WordReaderEndToEnd) {
   std::vector<std::pair<std::string, uint32_t>> got;
   while (WordBuf* words = reader.readWords())
     for (uint32_t i = 0; i < words->count(); ++i)
-      got.emplace_back(words->getEntry(static_cast<int32_t>(i)).text, words->getEntry(static_cast<int32_t>(i)).wordNumber);
-  const std::vector<std::pair<std::string, uint32_t>> expected = {
-      {"hello", 1}, {"world", 2}, {"hello", 3}, {"again", 4}, {"second", 5}, {"line", 6}};
+      got.emplace_back(words->getEntry(static_cast<int32_t>(i)).text,
+                       words->getEntry(static_cast<int32_t>(i)).wordNumber);
+  const std::vector<std::pair<std::string, uint32_t>> expected = {{"hello", 1}, {"world", 2},  {"hello", 3},
+                                                                  {"again", 4}, {"second", 5}, {"line", 6}};
   EXPECT_EQ(got, expected);
   EXPECT_EQ(reader.totalWords(), 6u);
   reader.rewind();
@@ -426,11 +427,12 @@ TEST_F(ImportFileTest, HyphenVariantsThroughTheWordReader) {
     while (WordBuf* words = reader.readWords()) {
       ++blocks;
       for (uint32_t i = 0; i < words->count(); ++i)
-        got.emplace_back(words->getEntry(static_cast<int32_t>(i)).text, words->getEntry(static_cast<int32_t>(i)).wordNumber);
+        got.emplace_back(words->getEntry(static_cast<int32_t>(i)).text,
+                         words->getEntry(static_cast<int32_t>(i)).wordNumber);
     }
-    const std::vector<std::pair<std::string, uint32_t>> expected = {
-        {"inter", 1}, {"inter-national", 1}, {"international", 1},
-        {"inter-national", 2}, {"international", 2}, {"national", 2}};
+    const std::vector<std::pair<std::string, uint32_t>> expected = {{"inter", 1},         {"inter-national", 1},
+                                                                    {"international", 1}, {"inter-national", 2},
+                                                                    {"international", 2}, {"national", 2}};
     EXPECT_EQ(got, expected) << text;
     EXPECT_EQ(reader.totalWords(), 2u) << text;
     EXPECT_GE(blocks, text[6] == '\n' ? 2 : 1) << text;
@@ -673,14 +675,52 @@ TEST_F(ImportFileTest, DamagedLinksFailCleanly) {
       {"", ""},
       {"*F" + a + ">5|gone.txt ", "Unable to extract file"},
       {"*F" + a + ">0|one.txt>0|deeper.txt ", "Unable to extract file"},
-      {"*G" + good + "\x1f" "10\x1f" "5\x1f" "TIF ", "Link outside its file"},
-      {"*G" + good + "\x1f" "2\x1f" "9\x1f" "TIF ", "Link outside its file"},
-      {"*G" + good + "\x1f" "0\x1f" "4 ", "Damaged link"},  // no type field
-      {"*G" + good + "\x1f" "-1\x1f" "4\x1f" "TIF ", "Damaged link"},
-      {"*G" + good + "\x1f" "0\x1f" "0\x1f" "TIF ", "Damaged link"},
-      {"*G" + good + "\x1f" "0x\x1f" "4\x1f" "TIF ", "Damaged link"},
-      {"*G\x1f" "0\x1f" "4\x1f" "TIF ", "Damaged link"},
-      {"*G" + dir_.file("gone.bin") + "\x1f" "0\x1f" "4\x1f" "TIF ", ""},
+      {"*G" + good +
+           "\x1f"
+           "10\x1f"
+           "5\x1f"
+           "TIF ",
+       "Link outside its file"},
+      {"*G" + good +
+           "\x1f"
+           "2\x1f"
+           "9\x1f"
+           "TIF ",
+       "Link outside its file"},
+      {"*G" + good +
+           "\x1f"
+           "0\x1f"
+           "4 ",
+       "Damaged link"},  // no type field
+      {"*G" + good +
+           "\x1f"
+           "-1\x1f"
+           "4\x1f"
+           "TIF ",
+       "Damaged link"},
+      {"*G" + good +
+           "\x1f"
+           "0\x1f"
+           "0\x1f"
+           "TIF ",
+       "Damaged link"},
+      {"*G" + good +
+           "\x1f"
+           "0x\x1f"
+           "4\x1f"
+           "TIF ",
+       "Damaged link"},
+      {"*G\x1f"
+       "0\x1f"
+       "4\x1f"
+       "TIF ",
+       "Damaged link"},
+      {"*G" + dir_.file("gone.bin") +
+           "\x1f"
+           "0\x1f"
+           "4\x1f"
+           "TIF ",
+       ""},
   };
   for (const Case& c : cases) {
     ImportFile f(nullptr);
@@ -752,7 +792,7 @@ class MemoryDoc : public GenericInputSource {
 
 struct Shelf {
   std::vector<std::pair<std::string, std::string>> docs;  // name, text
-  std::vector<std::string> asked;                          // names the provider was asked for
+  std::vector<std::string> asked;                         // names the provider was asked for
   int released = 0;
 };
 
@@ -895,16 +935,25 @@ NumberedWords numberedWords(ImportFile& f) {
 // a later line could not judge the document UTF-8 by itself.
 struct Utf8Document {
   std::string bytes;
-  NumberedWords words;              // expected, in Windows-1252
-  std::vector<size_t> lineStarts;   // byte offset of each line
+  NumberedWords words;                // expected, in Windows-1252
+  std::vector<size_t> lineStarts;     // byte offset of each line
   std::vector<uint32_t> wordsBefore;  // words before each line
 };
 
 Utf8Document makeUtf8Document() {
-  const std::vector<std::string> letters = {"caf\xC3\xA9", "na\xC3\xAFve", "Stra\xC3\x9F" "e", "gar\xC3\xA7on",
-                                            "\xC3\xBC" "ber", "se\xC3\xB1or", "\xC3\xA0", "K\xC3\xB6ln", "plain"};
-  const std::vector<std::string> breaks = {" ", " \xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 ",
-                                           "\xE6\x9D\xB1", " \xF0\x9F\x98\x80 "};
+  const std::vector<std::string> letters = {"caf\xC3\xA9",
+                                            "na\xC3\xAFve",
+                                            "Stra\xC3\x9F"
+                                            "e",
+                                            "gar\xC3\xA7on",
+                                            "\xC3\xBC"
+                                            "ber",
+                                            "se\xC3\xB1or",
+                                            "\xC3\xA0",
+                                            "K\xC3\xB6ln",
+                                            "plain"};
+  const std::vector<std::string> breaks = {" ", " \xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 ", "\xE6\x9D\xB1",
+                                           " \xF0\x9F\x98\x80 "};
   std::mt19937 random(23);
   Utf8Document d;
   while (d.words.size() < 3500) {
@@ -970,7 +1019,11 @@ TEST_F(ImportFileTest, AnsiViewerJudgesEachDocument) {
   } cases[] = {
       {"latin.text", "le th\xE9 vert \x93quoted\x94\n", "le th\xE9 vert \x93quoted\x94\n"},
       {"cyrillic.text", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 city\n", "       city\n"},
-      {"bom.text", "\xEF\xBB\xBFGr\xC3\xB6\xC3\x9F" "e \xFF\n", "Gr\xF6\xDF" "e  \n"},
+      {"bom.text",
+       "\xEF\xBB\xBFGr\xC3\xB6\xC3\x9F"
+       "e \xFF\n",
+       "Gr\xF6\xDF"
+       "e  \n"},
       {"late.text", std::string(6000, 'a') + "\n\xE2\x80\x9Cna\xC3\xAFve\xE2\x80\x9D\n",
        std::string(6000, 'a') + "\n\x93na\xEFve\x94\n"},
   };

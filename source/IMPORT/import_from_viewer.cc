@@ -43,9 +43,7 @@ void ImportFromViewer::newBlock(const TextBlock& block) {
   current_ = entry;
 }
 
-int32_t ImportFromViewer::getProgress() {
-  return (input_ && viewerInput_) ? viewerInput_->getProgress() : 1000;
-}
+int32_t ImportFromViewer::getProgress() { return (input_ && viewerInput_) ? viewerInput_->getProgress() : 1000; }
 
 int ImportFromViewer::getBookmark(WordMapEntry* entry) {
   ImportText::getBookmark(entry);

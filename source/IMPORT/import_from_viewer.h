@@ -46,7 +46,7 @@ class ImportFromViewer : public ImportText {
 
   InputFromViewer* viewerInput_;  // the same object as input_
   int charMode_;
-  WordMapEntry current_;          // entry of the latest positioned block
+  WordMapEntry current_;  // entry of the latest positioned block
 };
 
 class ImportRtfFromViewer : public ImportFromViewer {

@@ -206,8 +206,10 @@ TEST(ImportFromViewerTest, TableBuildsTheReaderThatTheViewerFlagsAsk) {
 // The lines of one RTF text read as a file and as a viewer's output.
 struct BothDialects {
   explicit BothDialects(const std::string& rtf) : record(scriptInfo(240, ViewerInfo::kRtfOutput)), script({rtf}) {
-    if (!rtf.empty()) std::memcpy(file.setMemoryText(static_cast<uint32_t>(rtf.size())), rtf.data(), rtf.size());
-    else script.blocks.clear();
+    if (!rtf.empty())
+      std::memcpy(file.setMemoryText(static_cast<uint32_t>(rtf.size())), rtf.data(), rtf.size());
+    else
+      script.blocks.clear();
   }
   std::vector<std::string> fileLines() {
     ImportRTF importer(new InputFromISource(file.record()));
@@ -241,14 +243,24 @@ TEST(ImportRtfFromViewerTest, WhereViewerOutputDiffersFromFiles) {
     std::vector<std::string> file;
     std::vector<std::string> viewer;
   } cases[] = {
-      {"FIELD drops its group in viewer output", "{\\rtf1{\\field{\\*\\fldinst X}{\\fldrslt shown}} after}",
-       {"shown after|2"}, {" after|2"}},
+      {"FIELD drops its group in viewer output",
+       "{\\rtf1{\\field{\\*\\fldinst X}{\\fldrslt shown}} after}",
+       {"shown after|2"},
+       {" after|2"}},
       {"BULLET", "{\\rtf1\\ansi \\bullet}", {bullet + "|2"}, {"*|2"}},
-      {"PAGE breaks no line in viewer output", "{\\rtf1 a\\par\\page b}", {"a|2", "|2", "|3", "b|2"},
+      {"PAGE breaks no line in viewer output",
+       "{\\rtf1 a\\par\\page b}",
+       {"a|2", "|2", "|3", "b|2"},
        {"a|2", "|3", "b|2"}},
-      {"a form feed", "{\\rtf1 a\fb}", {"a|2", "|3", "b|2"}, {"a\x04\x0c" "b|2"}},
-      {"bytes are ANSI from the start in viewer output", std::string("{\\rtf1 \\'e9") + e9 + "}",
-       {oemE9 + oemE9 + "|2"}, {std::string(2, e9) + "|2"}},
+      {"a form feed",
+       "{\\rtf1 a\fb}",
+       {"a|2", "|3", "b|2"},
+       {"a\x04\x0c"
+        "b|2"}},
+      {"bytes are ANSI from the start in viewer output",
+       std::string("{\\rtf1 \\'e9") + e9 + "}",
+       {oemE9 + oemE9 + "|2"},
+       {std::string(2, e9) + "|2"}},
       {"the same elsewhere", "{\\rtf1 a\\~b{\\*\\x y}\\tab c}", {"a b c|2"}, {"a b c|2"}},
   };
   for (const Case& c : cases) {
@@ -319,8 +331,8 @@ TEST(ImportRtfFromViewerTest, TheDocumentsTypeAndNames) {
       {"the record's type", "{\\rtf1 x}", 0, "", "", 241, "Markup", "/docs/page.htm"},
       {"an alias in the output with the viewer's id", "{\\rtf1{\\LexhoundType HTML}x}", 0, "", "", 241, "HTML",
        "/docs/page.htm"},
-      {"an alias with an id of its own", "{\\rtf1{\\LexhoundType Database Record}x}", 0, "", "", 232,
-       "Database Record", "/docs/page.htm"},
+      {"an alias with an id of its own", "{\\rtf1{\\LexhoundType Database Record}x}", 0, "", "", 232, "Database Record",
+       "/docs/page.htm"},
       {"a known id under its own name", "{\\rtf1 x}", 242, "Other Markup", "", 242, "Other Markup", "/docs/page.htm"},
       {"a known id under another name", "{\\rtf1 x}", 242, "Markup Part", "", 241, "Markup", "/docs/page.htm"},
       {"an unknown id", "{\\rtf1 x}", 243, "Markup Part", "", 241, "Markup", "/docs/page.htm"},
@@ -394,8 +406,8 @@ TEST_F(PlainTextFileTest, WordReaderGivesTheWordsInOrder) {
     for (uint32_t i = 0; i < words->count(); ++i)
       got.emplace_back(words->getEntry(static_cast<int32_t>(i)).text,
                        words->getEntry(static_cast<int32_t>(i)).wordNumber);
-  const std::vector<std::pair<std::string, uint32_t>> expected = {
-      {"hello", 1}, {"world", 2}, {"hello", 3}, {"again", 4}, {"second", 5}, {"line", 6}};
+  const std::vector<std::pair<std::string, uint32_t>> expected = {{"hello", 1}, {"world", 2},  {"hello", 3},
+                                                                  {"again", 4}, {"second", 5}, {"line", 6}};
   EXPECT_EQ(got, expected);
   reader.rewind();
   WordBuf* again = reader.readWords();

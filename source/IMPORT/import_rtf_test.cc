@@ -68,10 +68,11 @@ TEST(ControlWordTableTest, LookupSplitsTheNumberOff) {
     int32_t parameter;
     bool hasParameter;
   } cases[] = {
-      {"PAR", kRtfPar, 0, false},   {"par", kRtfPar, 0, false},      {"B0", kRtfBold, 0, true},
-      {"b1", kRtfBold, 1, true},    {"FI-720", kRtfFi, -720, true},  {"tx1440", kRtfTx, 1440, true},
-      {"*", kRtfStar, 0, false},    {"LexhoundField", kRtfFieldMark, 0, false},
-      {"U233", kRtfUnknown, 233, true}, {"li-", kRtfUnknown, 0, false},  // '-' without a digit stays in the word
+      {"PAR", kRtfPar, 0, false},        {"par", kRtfPar, 0, false},
+      {"B0", kRtfBold, 0, true},         {"b1", kRtfBold, 1, true},
+      {"FI-720", kRtfFi, -720, true},    {"tx1440", kRtfTx, 1440, true},
+      {"*", kRtfStar, 0, false},         {"LexhoundField", kRtfFieldMark, 0, false},
+      {"U233", kRtfUnknown, 233, true},  {"li-", kRtfUnknown, 0, false},  // '-' without a digit stays in the word
       {"HEADERF", kRtfHeader, 0, false}, {"footerl", kRtfFooter, 0, false},
   };
   for (const Case& c : cases) {
@@ -154,7 +155,11 @@ TEST(ImportRtfTest, BoldOnOffAndBackAtTheGroupsEnd) {
   RtfDocument plain("{\\rtf1 {\\i\\ul a}\\b b\\plain c}");
   const std::vector<std::string> plainLines = plain.rawLines();
   ASSERT_FALSE(plainLines.empty());
-  EXPECT_EQ(plainLines[0], "\x0e\x08" "a\x11\x10\x07" "b\x0f" "c");
+  EXPECT_EQ(plainLines[0],
+            "\x0e\x08"
+            "a\x11\x10\x07"
+            "b\x0f"
+            "c");
 }
 
 TEST(ImportRtfTest, IndentsMarginsAndTabStops) {
@@ -269,7 +274,9 @@ TEST(ImportRtfTest, RewindReadsTheSameTextAgain) {
   doc.importer().rewind();
   EXPECT_EQ(doc.rawLines(), first);
   ASSERT_EQ(first.size(), 2u);
-  EXPECT_EQ(first[0], "a\x02" "b\x02\x03t\x03");
+  EXPECT_EQ(first[0],
+            "a\x02"
+            "b\x02\x03t\x03");
   WordMapEntry mark;
   EXPECT_EQ(doc.importer().getBookmark(&mark), -1);  // the reader cannot resume mid-document
 
@@ -277,7 +284,9 @@ TEST(ImportRtfTest, RewindReadsTheSameTextAgain) {
   RtfDocument late("{\\rtf1 \\'e9\\ansi\\'e9 a\\strike b\\strike0 \\LexhoundHyper c\\strike d\\strike0}");
   const std::vector<std::string> once = late.rawLines();
   ASSERT_EQ(once.size(), 1u);
-  EXPECT_EQ(once[0], std::string(1, oemToAnsiChar(static_cast<char>(0xE9))) + "\xE9" + " abc\x02" "d\x02");
+  EXPECT_EQ(once[0], std::string(1, oemToAnsiChar(static_cast<char>(0xE9))) + "\xE9" +
+                         " abc\x02"
+                         "d\x02");
   late.importer().rewind();
   EXPECT_EQ(late.rawLines(), once);
 }
@@ -293,9 +302,9 @@ TEST(ImportRtfTest, FieldsThatTheRtfWriterMarks) {
   RtfDocument doc(std::string(m.text(), static_cast<size_t>(m.length())));
   EXPECT_STREQ(doc.importer().importInfo().fileInfo.typeName, "Mail Message");
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"Opening", ""}, {"words", ""}, {"Subject", ""}, {"tide", "Subject"}, {"tables", "Subject"},
-      {"Sent", ""},    {"By", ""},    {"harbour", "Sent_By"}, {"master", "Sent_By"},
-      {"closing", ""}, {"words", ""}};
+      {"Opening", ""},       {"words", ""},   {"Subject", ""}, {"tide", "Subject"},
+      {"tables", "Subject"}, {"Sent", ""},    {"By", ""},      {"harbour", "Sent_By"},
+      {"master", "Sent_By"}, {"closing", ""}, {"words", ""}};
   EXPECT_EQ(lxtest::fieldWords(doc.importer()), expected);
 }
 

@@ -56,8 +56,7 @@ class ImportSearchReport : public ImportText {
 
   // Reads the document through input; the report file reads its header
   // through reportInput over the same source. Takes over all three.
-  ImportSearchReport(InputFromISource* input, InputFromISource* reportInput,
-                     std::unique_ptr<ReportFileAccess> report);
+  ImportSearchReport(InputFromISource* input, InputFromISource* reportInput, std::unique_ptr<ReportFileAccess> report);
   ~ImportSearchReport() override;
 
   // As ImportBase, then the display name becomes "Search Report: " and the
@@ -80,8 +79,8 @@ class ImportSearchReport : public ImportText {
  private:
   std::unique_ptr<InputFromISource> reportInput_;
   std::unique_ptr<ReportFileAccess> report_;
-  bool attached_ = false;   // the report file read its header
-  int32_t textStart_ = 0;   // where the report text begins
+  bool attached_ = false;  // the report file read its header
+  int32_t textStart_ = 0;  // where the report text begins
 };
 
 // makeImport of the "Search Report" format; null without a report maker.

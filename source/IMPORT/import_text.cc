@@ -58,9 +58,8 @@ void ImportText::markHits(CiteTable* hits) {
     // A hyphenated word broken at the line end is one hit: its next part too.
     const TextLine& marked = format_.line();
     const int last = marked.wordOffsets[i] + marked.wordLengths[i] - 1;
-    if (last >= 0 && last < marked.length &&
-        format_.wordClass(static_cast<uint8_t>(marked.text[last])) == 3 && i + 1 < marked.wordCount &&
-        !std::binary_search(values.begin(), values.end(), w + 1)) {
+    if (last >= 0 && last < marked.length && format_.wordClass(static_cast<uint8_t>(marked.text[last])) == 3 &&
+        i + 1 < marked.wordCount && !std::binary_search(values.begin(), values.end(), w + 1)) {
       format_.markWord(i + 1);
       ++i;
     }

@@ -53,12 +53,12 @@ class ImportText : public ImportBase {
   InputBuffer* input() { return input_; }
 
  protected:
-  InputBuffer* input_;              // owned; null after close
-  std::vector<char> pushed_;        // push-back stack, top last
-  TextFormat format_;               // the layout and its current line
-  XString title_;                   // collected from the first blocks
+  InputBuffer* input_;        // owned; null after close
+  std::vector<char> pushed_;  // push-back stack, top last
+  TextFormat format_;         // the layout and its current line
+  XString title_;             // collected from the first blocks
   bool titleComplete_ = false;
   std::unique_ptr<WordMap> wordMap_;  // made on the first entry
-  uint32_t lastMapWord_ = 0;        // word number of the last map entry
+  uint32_t lastMapWord_ = 0;          // word number of the last map entry
   std::vector<int32_t> wordOffsets_;  // getWords' table for the fields, kept
 };

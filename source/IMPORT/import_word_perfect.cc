@@ -52,8 +52,8 @@ struct SummaryField {
   const char* label;
 };
 constexpr SummaryField kSummaryFields[] = {
-    {26, "Creation date: "},     {68, "\nDescription:   "}, {21, "\nType:          "},
-    {161, "\nSubject:       "},  {65, "\nAuthor:        "}, {65, "\nTypist:        "},
+    {26, "Creation date: "},      {68, "\nDescription:   "},  {21, "\nType:          "},
+    {161, "\nSubject:       "},   {65, "\nAuthor:        "},  {65, "\nTypist:        "},
     {781, "\nComments:      \n"}, {161, "\nAccount:       "}, {161, "\nKeywords:      "},
 };
 constexpr size_t kSummarySize = 2000;
@@ -66,9 +66,9 @@ uint32_t u32(const uint8_t* p) {
 // Attribute numbers of the on and off functions, and the layout codes.
 int attributeCode(int attribute, bool on) {
   switch (attribute) {
-    case 8: return on ? 14 : 16;   // italic
-    case 12: return on ? 7 : 15;   // bold
-    case 14: return on ? 8 : 17;   // underline
+    case 8: return on ? 14 : 16;  // italic
+    case 12: return on ? 7 : 15;  // bold
+    case 14: return on ? 8 : 17;  // underline
     default: return 0;
   }
 }
@@ -196,9 +196,12 @@ void ImportWordPerfect::fixedFunction(int code) {
   switch (code) {
     case 0xC0: {
       const int c = wpCharMap().lookup(r[1], r[0]);
-      if (c == 0) format_.putChar('?');
-      else if (c < 27) format_.putEscaped(c);
-      else format_.putChar(c);
+      if (c == 0)
+        format_.putChar('?');
+      else if (c < 27)
+        format_.putEscaped(c);
+      else
+        format_.putChar(c);
       break;
     }
     case 0xC1: {

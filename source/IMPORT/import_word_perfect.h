@@ -80,7 +80,7 @@ class ImportWordPerfect : public ImportText {
   std::vector<uint32_t> objectOffsets_, objectLengths_;
   bool damaged_ = false;
   bool summaryDone_ = false;
-  bool inSummary_ = false;           // damage there ends the field only
+  bool inSummary_ = false;              // damage there ends the field only
   std::vector<int32_t> openFunctions_;  // trailer offsets
   std::vector<char> noteFlags_;         // 1: "]\n" at the function's end
 };

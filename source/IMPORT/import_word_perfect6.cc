@@ -1,9 +1,9 @@
 #include "IMPORT/import_word_perfect6.h"
 
-#include "IMPORT/lxh_input_source_reader.h"
 #include "API/viewer_records.h"
 #include "IMPORT/import_file_exception.h"
 #include "IMPORT/input_from_isource.h"
+#include "IMPORT/lxh_input_source_reader.h"
 #include "IMPORT/wp_char_map.h"
 #include "IMPORT/wp_prefix.h"
 #include "IO/io_file.h"
@@ -82,9 +82,12 @@ void ImportWordPerfect6::function(int id) {
   switch (id) {
     case WP6Reader::kExtended: {
       const int c = wpCharMap().lookup(reader_.characterSet(), reader_.character());
-      if (c == 0) format_.putChar('?');
-      else if (c < 27) format_.putEscaped(c);
-      else format_.putChar(c);
+      if (c == 0)
+        format_.putChar('?');
+      else if (c < 27)
+        format_.putEscaped(c);
+      else
+        format_.putChar(c);
       break;
     }
     case 0xF208: format_.putChar(14); break;
@@ -148,8 +151,8 @@ ImportBase* makeEmbeddedWordPerfect6Import(MakeViewerParams* params) {
   uint8_t head[4] = {};
   reader.seek(0);
   if (reader.read(head, 4) != 4) return nullptr;
-  const int64_t length = static_cast<int64_t>(head[0] | (head[1] << 8) | (head[2] << 16)) |
-                         (static_cast<int64_t>(head[3]) << 24);
+  const int64_t length =
+      static_cast<int64_t>(head[0] | (head[1] << 8) | (head[2] << 16)) | (static_cast<int64_t>(head[3]) << 24);
   // A stated length beyond the stream is damage, not a shorter document.
   if (length < WPPrefix::kSize || length > reader.reach() - 4) return nullptr;
   return new ImportWordPerfect6(new InputFromISourceSegment(params->source, 4, static_cast<int32_t>(length)));

@@ -31,13 +31,22 @@ std::string sharpS() { return std::string(1, static_cast<char>(wpCharMap().looku
 TEST(ImportWordPerfect6Test, SingleBytesAndExtendedCharacters) {
   wpCharMap().setDefaults();
   Wp6Writer w;
-  w.raw("stra\x20" "e\x80" "two").newLine().text("bold ").fixed(0xF2, "\x0C\xF2").text("on").fixed(0xF3, "\x0C\xF3");
+  w.raw(
+       "stra\x20"
+       "e\x80"
+       "two")
+      .newLine()
+      .text("bold ")
+      .fixed(0xF2, "\x0C\xF2")
+      .text("on")
+      .fixed(0xF3, "\x0C\xF3");
   w.text(" ").extended(1, 41).text(" ").extended(2, 1).newLine().raw("\x8Dx\x8E\x80y\x84z");
   Wp6Document doc(w.bytes());
   ASSERT_EQ(doc.header(), 0);
-  EXPECT_EQ(doc.lines(), (std::vector<std::string>{"stra" + sharpS() + "e two",
-                                                   "bold on " + std::string(1, static_cast<char>(wpCharMap().lookup(1, 41))) + " ?",
-                                                   "[x] y-z"}));
+  EXPECT_EQ(doc.lines(),
+            (std::vector<std::string>{"stra" + sharpS() + "e two",
+                                      "bold on " + std::string(1, static_cast<char>(wpCharMap().lookup(1, 41))) + " ?",
+                                      "[x] y-z"}));
 }
 
 TEST(ImportWordPerfect6Test, HeaderAndVersion) {
@@ -66,7 +75,8 @@ TEST(ImportWordPerfect6Test, SummaryEntries) {
                                       padded("Creation Date: ") + date + " " + time, "Body"}));
   // An entry longer than 200 characters keeps every one.
   const std::string longValue(600, 'v');
-  const std::vector<std::string> lines = Wp6Document(Wp6Writer().summaryEntry(26, "", longValue).text("B").bytes()).lines();
+  const std::vector<std::string> lines =
+      Wp6Document(Wp6Writer().summaryEntry(26, "", longValue).text("B").bytes()).lines();
   std::string all;
   for (const std::string& l : lines) all += l;
   EXPECT_EQ(std::count(all.begin(), all.end(), 'v'), 600);
@@ -183,7 +193,8 @@ TEST(ImportWordPerfect6Test, TabStopsMarginAndJustification) {
     Wp6Document d(j.bytes());
     for (;;) {
       if (d.importer().readNextBlock() == -1) return -1;
-      if (lxtest::trimmedText(d.importer().format().line()) == "short") return static_cast<int>(d.importer().format().line().indent);
+      if (lxtest::trimmedText(d.importer().format().line()) == "short")
+        return static_cast<int>(d.importer().format().line().indent);
     }
   };
   EXPECT_EQ(indentWith(1), indentWith(0));

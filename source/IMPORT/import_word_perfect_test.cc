@@ -44,8 +44,12 @@ TEST(ImportWordPerfectTest, TextAttributesAndExtendedCharacters) {
   // The bold span is marked in the line's codes.
   doc.importer().rewind();
   ASSERT_NE(doc.importer().readNextBlock(), -1);
-  const std::string raw(doc.importer().format().line().text, static_cast<size_t>(doc.importer().format().line().length));
-  EXPECT_NE(raw.find("\x07" "bold" "\x0F"), std::string::npos);
+  const std::string raw(doc.importer().format().line().text,
+                        static_cast<size_t>(doc.importer().format().line().length));
+  EXPECT_NE(raw.find("\x07"
+                     "bold"
+                     "\x0F"),
+            std::string::npos);
 }
 
 TEST(ImportWordPerfectTest, HeaderChecks) {
@@ -54,7 +58,10 @@ TEST(ImportWordPerfectTest, HeaderChecks) {
     const char* what;
     size_t at;
     char value;
-  } cases[] = {{"signature", 1, 'w'}, {"product", 8, 2}, {"file type", 9, 11}, {"major version", 10, 2},
+  } cases[] = {{"signature", 1, 'w'},
+               {"product", 8, 2},
+               {"file type", 9, 11},
+               {"major version", 10, 2},
                {"area past the end", 7, 0x40}};
   for (const Case& c : cases) {
     std::string bytes = good;
@@ -68,28 +75,27 @@ TEST(ImportWordPerfectTest, HeaderChecks) {
 }
 
 TEST(ImportWordPerfectTest, Summaries) {
-  const std::vector<std::string> fields = {"Jun 3, 1991", "Harbour report", "Memo", "Tides", "Ada Quill",
-                                           "Bo", "First line of comments", "Acct 7", "tide harbour"};
+  const std::vector<std::string> fields = {
+      "Jun 3, 1991", "Harbour report",         "Memo",   "Tides",       "Ada Quill",
+      "Bo",          "First line of comments", "Acct 7", "tide harbour"};
   // 5.0 has no summary; 5.1 has one unless it is ignored.
-  EXPECT_EQ(Wp5Document(Wp5Writer(0).summary(fields).text("Body").bytes()).lines(),
-            (std::vector<std::string>{"Body"}));
+  EXPECT_EQ(Wp5Document(Wp5Writer(0).summary(fields).text("Body").bytes()).lines(), (std::vector<std::string>{"Body"}));
   EXPECT_EQ(Wp5Document(Wp5Writer(1).summary(fields).text("Body").bytes(), true).lines(),
             (std::vector<std::string>{"Body"}));
   const std::vector<std::string> lines = Wp5Document(Wp5Writer(1).summary(fields).text("Body").bytes()).lines();
-  const std::vector<std::string> expected = {
-      "WordPerfect Document Summary:",
-      "Creation date: " + fields[0],
-      "Description:   " + fields[1],
-      "Type:          " + fields[2],
-      "Subject:       " + fields[3],
-      "Author:        " + fields[4],
-      "Typist:        " + fields[5],
-      "Comments:",
-      fields[6],
-      "Account:       " + fields[7],
-      "Keywords:      " + fields[8],
-      "End Document Summary",
-      "Body"};
+  const std::vector<std::string> expected = {"WordPerfect Document Summary:",
+                                             "Creation date: " + fields[0],
+                                             "Description:   " + fields[1],
+                                             "Type:          " + fields[2],
+                                             "Subject:       " + fields[3],
+                                             "Author:        " + fields[4],
+                                             "Typist:        " + fields[5],
+                                             "Comments:",
+                                             fields[6],
+                                             "Account:       " + fields[7],
+                                             "Keywords:      " + fields[8],
+                                             "End Document Summary",
+                                             "Body"};
   EXPECT_EQ(lines, expected);
   // A packet one byte short of the third field's end keeps the first two.
   const std::vector<std::string> shortLines =
@@ -292,7 +298,8 @@ TEST(ImportWordPerfectTest, WriterFilesReadAsAnotherReaderReadsThem) {
     ASSERT_FALSE(theirs.empty()) << c.name;
     EXPECT_EQ(sortedWords(erased(ours, std::regex(R"(\[(Footnote \d+|Header A):)"))),
               sortedWords(erased(theirs, std::regex(R"(\[\d+\])"))))
-        << c.name << "\n" << ours;
+        << c.name << "\n"
+        << ours;
   }
 }
 

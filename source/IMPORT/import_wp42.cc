@@ -27,13 +27,12 @@ struct ByteTable {
     struct Fixed {
       int code, length;
     };
-    const Fixed fixed[] = {{0xC0, 6},  {0xC1, 4},   {0xC2, 3},  {0xC3, 5},  {0xC4, 5},   {0xC5, 6},  {0xC6, 4},
-                           {0xC7, 6},  {0xC8, 8},   {0xC9, 42}, {0xCA, 3},  {0xCB, 6},   {0xCC, 4},  {0xCD, 3},
-                           {0xCE, 4},  {0xCF, 3},   {0xD0, 6},  {0xD3, 4},  {0xD4, 4},   {0xD5, 4},  {0xD6, 6},
-                           {0xD8, 4},  {0xD9, 4},   {0xDA, 4},  {0xDB, 4},  {0xDD, 24},  {0xDE, 4},  {0xE0, 4},
-                           {0xE1, 3},  {0xE3, 150}, {0xE4, 6},  {0xE5, 23}, {0xE6, 11},  {0xE8, 3},  {0xEB, 32},
-                           {0xEC, 4},  {0xEE, 44},  {0xEF, 18}, {0xF0, 6},  {0xF1, 106}, {0xF3, 100}, {0xF4, 4},
-                           {0xF6, 5}};
+    const Fixed fixed[] = {
+        {0xC0, 6},  {0xC1, 4},  {0xC2, 3},   {0xC3, 5},   {0xC4, 5},   {0xC5, 6},  {0xC6, 4}, {0xC7, 6},  {0xC8, 8},
+        {0xC9, 42}, {0xCA, 3},  {0xCB, 6},   {0xCC, 4},   {0xCD, 3},   {0xCE, 4},  {0xCF, 3}, {0xD0, 6},  {0xD3, 4},
+        {0xD4, 4},  {0xD5, 4},  {0xD6, 6},   {0xD8, 4},   {0xD9, 4},   {0xDA, 4},  {0xDB, 4}, {0xDD, 24}, {0xDE, 4},
+        {0xE0, 4},  {0xE1, 3},  {0xE3, 150}, {0xE4, 6},   {0xE5, 23},  {0xE6, 11}, {0xE8, 3}, {0xEB, 32}, {0xEC, 4},
+        {0xEE, 44}, {0xEF, 18}, {0xF0, 6},   {0xF1, 106}, {0xF3, 100}, {0xF4, 4},  {0xF6, 5}};
     for (const Fixed& f : fixed) value[f.code] = -f.length;
     for (int b : {0xD1, 0xD2, 0xD7, 0xDC, 0xDF, 0xE2, 0xE7, 0xE9, 0xEA, 0xED, 0xF2, 0xF5, 0xF7, 0xF8})
       value[b] = kPaired;
@@ -109,8 +108,10 @@ int ImportWP42::readNextBlock() {
       if (b == 0xC3 || b == 0xC4 || b == 0xCC || b == 0xE0) {
         format_.putChar(9);
       } else if (b == 0xE1) {
-        if (data[0] < 27) format_.putEscaped(data[0]);
-        else format_.putChar(static_cast<uint8_t>(oemToAnsiChar(static_cast<char>(data[0]))));
+        if (data[0] < 27)
+          format_.putEscaped(data[0]);
+        else
+          format_.putChar(static_cast<uint8_t>(oemToAnsiChar(static_cast<char>(data[0]))));
       }
     }
   }

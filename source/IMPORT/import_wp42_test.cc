@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "IMPORT/lxh_input_source_reader.h"
 #include "IMPORT/import_file.h"
 #include "IMPORT/input_source_ex.h"
+#include "IMPORT/lxh_input_source_reader.h"
 #include "IMPORT/viewer_table.h"
 #include "OBJECTS/xstring.h"
 #include "support/builtin_viewers_once.h"
@@ -47,7 +47,7 @@ TEST(ImportWP42Test, FootnotesCommentsAndFunctions) {
   doc += std::string("\xF2\x00\x00\x00\x00", 5) + "check cargo" + "\xF2";
   doc += std::string("\xC3\x01\x02\x03\x04", 5) + "tabbed";
   doc += std::string("\xD1\x10\x20\xD1", 4) + "kept";  // a paired function is stepped over
-  doc += std::string("\xE1\x82\x00", 3) + "\x0D";       // OEM 0x82
+  doc += std::string("\xE1\x82\x00", 3) + "\x0D";      // OEM 0x82
   const std::string path = dir.write("log.wp", doc);
   uint16_t typeId = 0;
   const std::vector<std::string> lines = linesAsWP42(path, &typeId);

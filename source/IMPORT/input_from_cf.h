@@ -25,7 +25,7 @@ class InputFromCF : public IOBuffer {
   DateTime getDateTime() override { return date_; }
   const char* getName() override { return name_; }
   int close() override;
-  int readBlock(int32_t position) override;  // one block of the stream; throws on damage
+  int readBlock(int32_t position) override;                  // one block of the stream; throws on damage
   int writeBlock(int32_t position, int32_t count) override;  // -1
 
   int32_t streamId() const { return streamId_; }

@@ -17,12 +17,12 @@ class InputFromISource : public IOBuffer {
   explicit InputFromISource(const lxhInputSource* source);
   ~InputFromISource() override;
 
-  int open(const char* name, uint32_t mode) override;  // -1
-  DateTime getDateTime() override;                     // the source's modified date
-  const char* getName() override;                      // the source's name
-  int close() override;                                // 0
-  int32_t getFileInfo(FileInfo& info) override;        // the reader's getFileInfo
-  int readBlock(int32_t position) override;            // one buffer from the source
+  int open(const char* name, uint32_t mode) override;        // -1
+  DateTime getDateTime() override;                           // the source's modified date
+  const char* getName() override;                            // the source's name
+  int close() override;                                      // 0
+  int32_t getFileInfo(FileInfo& info) override;              // the reader's getFileInfo
+  int readBlock(int32_t position) override;                  // one buffer from the source
   int writeBlock(int32_t position, int32_t count) override;  // -1
   int truncate() { return 0; }
 

@@ -22,15 +22,18 @@ class InputFromViewer : public InputBuffer {
   InputFromViewer(const ViewerRecord* record, void* handle);
   ~InputFromViewer() override;
 
-  int32_t fill() override;  // the next block; -1 at the end
+  int32_t fill() override;                             // the next block; -1 at the end
   int open(const char* name, uint32_t mode) override;  // -1
   DateTime getDateTime() override { return modified_; }
   const char* getName() override { return fileInfo_.name; }
-  int close() override;     // destroys the viewer
-  int rewind() override;    // the viewer back to its start; 0
+  int close() override;   // destroys the viewer
+  int rewind() override;  // the viewer back to its start; 0
   int32_t getFileInfo(FileInfo& info) override;
 
-  void setBlockObserver(BlockObserver fn, void* data) { observer_ = fn; observerData_ = data; }
+  void setBlockObserver(BlockObserver fn, void* data) {
+    observer_ = fn;
+    observerData_ = data;
+  }
   void seekTo(TextPosition* position);
   int32_t getProgress();  // per mille
   const TextBlock& block() const { return block_; }
@@ -42,7 +45,7 @@ class InputFromViewer : public InputBuffer {
   TextBlock block_;            // over the input buffer
   uint32_t prevProgress_ = 0;  // progress of the block before
   DateTime modified_;
-  uint32_t total_ = 0;         // text bytes delivered
+  uint32_t total_ = 0;  // text bytes delivered
   BlockObserver observer_ = nullptr;
   void* observerData_ = nullptr;
   FileInfo fileInfo_;

@@ -181,9 +181,7 @@ int32_t InputSourceEx::readThunk(void* data, void* buffer, int32_t count) {
   if (count <= 0) return 0;
   if (s->memory_) {
     const int64_t left = static_cast<int64_t>(s->record_.size) - s->position_;
-    const int32_t n = left <= 0 || s->position_ < 0 ? 0
-                      : left < count               ? static_cast<int32_t>(left)
-                                                   : count;
+    const int32_t n = left <= 0 || s->position_ < 0 ? 0 : left < count ? static_cast<int32_t>(left) : count;
     if (n > 0) std::memcpy(buffer, s->memory_ + s->position_, static_cast<size_t>(n));
     std::memset(static_cast<char*>(buffer) + n, 0, static_cast<size_t>(count - n));
     return n;

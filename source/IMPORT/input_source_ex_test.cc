@@ -20,7 +20,9 @@
 
 // Packed fields are copied before gtest binds a reference to them.
 template <typename T>
-static T lx_copy(T v) { return v; }
+static T lx_copy(T v) {
+  return v;
+}
 
 TEST(InputSourceExTest, MemoryReadZeroFillsPastTheEnd) {
   InputSourceEx s;
@@ -77,8 +79,8 @@ constexpr int64_t kGiB = int64_t{1} << 30;
 TEST(InputSourceExTest, ADocumentPastFourGigabytesIsReadToItsEnd) {
   lxtest::TempDir dir;
   const int64_t at3 = 3 * kGiB, at45 = 4 * kGiB + kGiB / 2;
-  const std::string path =
-      dir.writeSparse("huge.txt", 5 * kGiB, {{at3, "third gigabyte\n"}, {at45, "past four\n"}, {5 * kGiB - 4, "end\n"}});
+  const std::string path = dir.writeSparse("huge.txt", 5 * kGiB,
+                                           {{at3, "third gigabyte\n"}, {at45, "past four\n"}, {5 * kGiB - 4, "end\n"}});
   InputSourceEx s;
   ASSERT_EQ(s.open(path.c_str()), 0);
   EXPECT_EQ(s.size(), 5 * kGiB);
@@ -175,9 +177,8 @@ TEST(InputSourceExTest, FileReadsAnywhereGiveWhatTheFileHolds) {
   const struct {
     int32_t position;
     int32_t count;
-  } reads[] = {{0, 512},      {512, 512},   {65000, 1024}, {65536, 512},  {100, 300},
-               {131000, 800}, {70000, 70000}, {199800, 512}, {200000, 16}, {250000, 8},
-               {0, 1},        {199999, 1}};
+  } reads[] = {{0, 512},       {512, 512},    {65000, 1024}, {65536, 512}, {100, 300}, {131000, 800},
+               {70000, 70000}, {199800, 512}, {200000, 16},  {250000, 8},  {0, 1},     {199999, 1}};
   std::vector<char> buffer(80000);
   for (const auto& read : reads) {
     SCOPED_TRACE(testing::Message() << read.position << " " << read.count);
@@ -281,13 +282,20 @@ struct Provided {
 };
 
 TEST(InputSourceExTest, LoadFromSourceTakesOnlyADeclaredSizeThatIsDelivered) {
-  struct Case { uint32_t declared; int32_t chunk; int result; };
+  struct Case {
+    uint32_t declared;
+    int32_t chunk;
+    int result;
+  };
   const std::string text = "the provider's text";
   const uint32_t n = static_cast<uint32_t>(text.size());
   const Case cases[] = {
-      {n, 1 << 30, 0},   {n, 3, 0},  // read in pieces until it is had
-      {0, 1 << 30, 0},   {n + 1, 1 << 30, -1},  // more than it delivers
-      {0xFFFFFFFFu, 1 << 30, -1}, {0x80000000u, 1 << 30, -1},  // more than a read can count
+      {n, 1 << 30, 0},
+      {n, 3, 0},  // read in pieces until it is had
+      {0, 1 << 30, 0},
+      {n + 1, 1 << 30, -1},  // more than it delivers
+      {0xFFFFFFFFu, 1 << 30, -1},
+      {0x80000000u, 1 << 30, -1},  // more than a read can count
   };
   for (const Case& c : cases) {
     Provided p{text, c.chunk};

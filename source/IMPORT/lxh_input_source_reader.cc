@@ -17,8 +17,7 @@ void lxhInputSourceReader::setSource(const lxhInputSource& source) {
 
 void lxhInputSourceReader::getFileInfo(FileInfo& info) {
   copyString(info.name, source_.name, sizeof info.name);
-  copyString(info.displayName, source_.displayName ? source_.displayName : source_.name,
-             sizeof info.displayName);
+  copyString(info.displayName, source_.displayName ? source_.displayName : source_.name, sizeof info.displayName);
   info.size = source_.size;
   info.modified.copy(source_.modified);
   info.created.copy(source_.created);

@@ -10,9 +10,9 @@ struct FileInfo;
 
 class lxhInputSourceReader {
  public:
-  lxhInputSourceReader();                                  // record cleared
+  lxhInputSourceReader();                                       // record cleared
   explicit lxhInputSourceReader(const lxhInputSource& source);  // copied, position 0
-  virtual ~lxhInputSourceReader();                         // frees nothing of the source
+  virtual ~lxhInputSourceReader();                              // frees nothing of the source
   // Copies the record; position 0.
   virtual void setSource(const lxhInputSource& source);
   // Name, display name (else the name), size and both dates; the title is

@@ -41,17 +41,17 @@ int ImportAscii::readNextBlock() {
   return format_.isTextEnded() ? -1 : 0;
 }
 
-void ImportAscii::rewind() {
-  ImportText::rewind();
-}
+void ImportAscii::rewind() { ImportText::rewind(); }
 
 ImportAnsi::ImportAnsi(InputBuffer* input) : ImportAscii(input) {}
 ImportAnsi::~ImportAnsi() = default;
 
 int ImportAnsi::getBookmark(WordMapEntry* entry) {
   const int r = ImportText::getBookmark(entry);
-  if (next_ < text_.size()) entry->inputOffset = static_cast<uint32_t>(at_[next_]);
-  else entry->inputOffset -= static_cast<uint32_t>(decoder_.heldBytes());
+  if (next_ < text_.size())
+    entry->inputOffset = static_cast<uint32_t>(at_[next_]);
+  else
+    entry->inputOffset -= static_cast<uint32_t>(decoder_.heldBytes());
   entry->reserved[4] = decoder_.mode();  // where the "Ansi" viewer's positions keep it too
   return r;
 }

@@ -86,9 +86,15 @@ TEST(BinaryDocumentTest, RecognizersFollowTheOption) {
 
 TEST(BinaryTextFilterTest, KeepsRunsOfText) {
   EXPECT_EQ(filtered(std::string("\x80\x81hello world\x82", 14)), "  hello world ");
-  EXPECT_EQ(filtered(std::string("ab\x80" "cd", 5)), "ab cd");  // one binary byte: a blank
+  EXPECT_EQ(filtered(std::string("ab\x80"
+                                 "cd",
+                                 5)),
+            "ab cd");  // one binary byte: a blank
   // Two binary bytes skip to the next run of five word characters.
-  EXPECT_EQ(filtered(std::string("ab\x80\x81" "cd ef abcdefg", 17)), "ab  abcdefg");
+  EXPECT_EQ(filtered(std::string("ab\x80\x81"
+                                 "cd ef abcdefg",
+                                 17)),
+            "ab  abcdefg");
   EXPECT_EQ(filtered("one\r\ntwo\n\rthree"), "one\ntwo\nthree");
 }
 

@@ -12,13 +12,17 @@
 namespace {
 
 enum : uint16_t {
-  kDocument = 1000, kSlidePersistAtom = 1011, kTextCharsAtom = 4000, kTextBytesAtom = 4008,
-  kUserEditAtom = 4085, kPersistDirectory = 6002,
+  kDocument = 1000,
+  kSlidePersistAtom = 1011,
+  kTextCharsAtom = 4000,
+  kTextBytesAtom = 4008,
+  kUserEditAtom = 4085,
+  kPersistDirectory = 6002,
 };
 
-constexpr size_t kMaxText = 2048;     // bytes of one text atom's text
+constexpr size_t kMaxText = 2048;  // bytes of one text atom's text
 constexpr size_t kMaxLog = 2048;
-constexpr int kMaxDepth = 32;         // containers within containers
+constexpr int kMaxDepth = 32;  // containers within containers
 constexpr const char* kPageBreak = "\n\f\n";
 
 const char* kindOf(uint16_t type) {
@@ -223,8 +227,7 @@ int PptDocument::read() {
     at = previous;
   }
   const uint32_t documentId = lx::getU32(&userEdit_[16]);
-  const int64_t documentAt =
-      documentId < persist_.size() && persistSet_[documentId] ? persist_[documentId] : -1;
+  const int64_t documentAt = documentId < persist_.size() && persistSet_[documentId] ? persist_[documentId] : -1;
   if (documentAt < 0 || documentAt >= size_) {
     error("Invalid document container offset (1) ", documentAt);
     return -1;

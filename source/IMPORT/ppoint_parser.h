@@ -31,9 +31,9 @@ struct PptRecord {
   uint16_t versionInstance = 0;
   uint16_t type = 0;
   uint32_t length = 0;
-  const char* kind = "";   // the type's name
-  int64_t position = 0;    // of the header
-  int64_t end = 0;         // past the data
+  const char* kind = "";      // the type's name
+  int64_t position = 0;       // of the header
+  int64_t end = 0;            // past the data
   std::vector<uint8_t> data;  // of an atom, at most kMaxData bytes
   std::string text;           // of a text atom
 
@@ -67,14 +67,14 @@ class PptDocument {
 
   BufferedISource& reader_;
   std::string name_;
-  std::string log_;               // at most 2048 characters
+  std::string log_;  // at most 2048 characters
   bool error_ = false;
   bool unsupported_ = false;
   int64_t size_;
-  std::vector<uint8_t> userEdit_;     // the newest edit's data
-  std::vector<uint32_t> slides_;      // persist ids, in stream order
-  std::vector<uint32_t> persist_;     // stream offset by persist id
-  std::vector<bool> persistSet_;      // the id has an offset
+  std::vector<uint8_t> userEdit_;  // the newest edit's data
+  std::vector<uint32_t> slides_;   // persist ids, in stream order
+  std::vector<uint32_t> persist_;  // stream offset by persist id
+  std::vector<bool> persistSet_;   // the id has an offset
 };
 
 class PPointParser : public GenericViewer {

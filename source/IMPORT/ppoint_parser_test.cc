@@ -13,8 +13,8 @@
 
 namespace {
 
-using lxtest::Ppt;
 using lxtest::le32;
+using lxtest::Ppt;
 
 constexpr const char* kBreak = "\n\f\n";
 
@@ -90,8 +90,8 @@ TEST(PPointParser, SlidesComeInOrderWithPageBreaks) {
 
 TEST(PPointParser, TheDocumentContainersTextComesFirst) {
   // Texts in the slide list, as presentations keep their outline.
-  std::string list = Ppt::slidePersist(2) + Ppt::textBytes("Outline one") + Ppt::slidePersist(3) +
-                     Ppt::textBytes("Outline two");
+  std::string list =
+      Ppt::slidePersist(2) + Ppt::textBytes("Outline one") + Ppt::slidePersist(3) + Ppt::textBytes("Outline two");
   std::string bytes = Ppt::container(1000, Ppt::container(4080, list));
   const uint32_t s1 = static_cast<uint32_t>(bytes.size());
   bytes += Ppt::container(1006, Ppt::textBytes("Body one"));
@@ -133,11 +133,13 @@ TEST(PPointParser, DamagedPresentationsMakeNoViewer) {
        },
        " Wrong record type"},
       {"no user edit", [] { return Ppt::container(1000, Ppt::textBytes("text")); }, "Invalid fcUserEditAtom offset "},
-      {"directory offset outside", [] {
+      {"directory offset outside",
+       [] {
          Deck d({{u"x"}});
          d.finishEdit(0, {{1, {0x7FFFFFF0u}}});
          return d.bytes;
-       }, " Invalid offset "},
+       },
+       " Invalid offset "},
       {"document id not a document",
        [] {
          Deck d({{u"x"}});
@@ -156,7 +158,8 @@ TEST(PPointParser, DamagedPresentationsMakeNoViewer) {
   EXPECT_EQ(readDeck(cases[0].make()).log.rfind("Invalid Persist Directory Entry at ", 0), 0u);
   // A loop of edits is an error, not a hang.
   Deck loop({{u"x"}});
-  const uint32_t self = static_cast<uint32_t>(loop.bytes.size()) + static_cast<uint32_t>(Ppt::persistDirectory({{1, {0}}}).size());
+  const uint32_t self =
+      static_cast<uint32_t>(loop.bytes.size()) + static_cast<uint32_t>(Ppt::persistDirectory({{1, {0}}}).size());
   loop.finishEdit(self, {{1, {0}}});
   const Read got = readDeck(loop.bytes);
   EXPECT_FALSE(got.valid);
@@ -196,7 +199,8 @@ TEST(PPointParser, Utf16TextBecomesWindows1252) {
 
 TEST(PPointParser, ALongTextComesInBlocksWithRisingProgress) {
   std::vector<std::vector<std::u16string>> slides;
-  for (int i = 0; i < 400; ++i) slides.push_back({u"slide text with several words on it " + std::u16string(1, u'a' + i % 26)});
+  for (int i = 0; i < 400; ++i)
+    slides.push_back({u"slide text with several words on it " + std::u16string(1, u'a' + i % 26)});
   const std::string expected = kBreak + slidesText(slides);
   const Read got = readDeck(Deck(slides).bytes, 4096);
   ASSERT_TRUE(got.valid);

@@ -5,10 +5,10 @@
 #include <map>
 
 #include "API/text_block.h"
+#include "IMPORT/rtf_maker.h"
 #include "OBJECTS/le_coding.h"
 #include "OBJECTS/live_set.h"
 #include "OBJECTS/text_utils.h"
-#include "IMPORT/rtf_maker.h"
 
 namespace {
 
@@ -17,9 +17,10 @@ constexpr uint8_t kSummaryFormatId[16] = {0xE0, 0x85, 0x9F, 0xF2, 0xF9, 0x4F, 0x
 
 const char* summaryName(uint32_t id) {
   static const char* const names[] = {
-      "Title", "Subject", "Author", "Keywords", "Comments", "Template", "Last saved by", "Revision number",
-      "Total editing time", "Last printed", "Created", "Last saved", "Number of pages", "Number of words",
-      "Number of characters", "Thumbnail", "Application", "Security"};
+      "Title",     "Subject",       "Author",          "Keywords",           "Comments",
+      "Template",  "Last saved by", "Revision number", "Total editing time", "Last printed",
+      "Created",   "Last saved",    "Number of pages", "Number of words",    "Number of characters",
+      "Thumbnail", "Application",   "Security"};
   return id >= 2 && id <= 19 ? names[id - 2] : nullptr;
 }
 

@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "IMPORT/lxh_input_source_reader.h"
 #include "API/viewer_info.h"
+#include "IMPORT/lxh_input_source_reader.h"
 
 class PropertySet {
  public:
@@ -63,6 +63,6 @@ class PropertiesViewer {
  private:
   lxhInputSourceReader reader_;
   bool built_ = false;
-  std::string rtf_;       // the whole text, made on first use
-  size_t offset_ = 0;     // of the next block in rtf_
+  std::string rtf_;    // the whole text, made on first use
+  size_t offset_ = 0;  // of the next block in rtf_
 };

@@ -81,7 +81,9 @@ TEST(PropertiesViewer, SummaryInformationGivesOneFieldPerTextProperty) {
   const size_t heading = got.rtf.find("\\b Document Properties\\b0 \\par ");
   ASSERT_NE(heading, std::string::npos) << got.rtf;
   size_t at = heading;
-  for (auto [name, value] : {std::pair{"Title", "Harbour survey"}, {"Subject", "Tides"}, {"Author", "A. Keeper"},
+  for (auto [name, value] : {std::pair{"Title", "Harbour survey"},
+                             {"Subject", "Tides"},
+                             {"Author", "A. Keeper"},
                              {"Keywords", "quay buoy"}}) {
     at = fieldAt(got.rtf, name, value, at);
     EXPECT_NE(at, std::string::npos) << name << "\n" << got.rtf;
@@ -165,7 +167,9 @@ TEST(PropertiesViewer, IsChosenByNameAndSignature) {
     std::string bytes;
     int score;
   } cases[] = {{"\x05SummaryInformation", set, 100},
-               {"\x05" "DocumentSUMMARYInformation", set, 100},
+               {"\x05"
+                "DocumentSUMMARYInformation",
+                set, 100},
                {"Contents", set, 0},
                {"\x05SummaryInformation", "not a set", 0}};
   for (const Case& c : cases) {

@@ -42,15 +42,15 @@ class RtfMaker : public TextMaker, public DString {
   RtfMaker() : DString(kDefaultCapacity) {}
   explicit RtfMaker(int capacity) : DString(capacity) {}
 
-  void newLine() override;                     // "\par " and LF
-  void tab() override;                         // "\tab "
-  void pageBreak() override;                   // "\page "
-  void putChar(char c) override;               // '\\', '{', '}' escaped
+  void newLine() override;                      // "\par " and LF
+  void tab() override;                          // "\tab "
+  void pageBreak() override;                    // "\page "
+  void putChar(char c) override;                // '\\', '{', '}' escaped
   void beginLabel(const char* label) override;  // new paragraph, "[label: "
-  void endLabel() override;                    // "]", new paragraph
+  void endLabel() override;                     // "]", new paragraph
   void beginDocument() override;
   void beginDocumentOfType(const char* typeName) override;
-  void putText(const char* text) override;     // through putEscapedChar
+  void putText(const char* text) override;  // through putEscapedChar
   void putRaw(const char* text) override;
   void putField(const char* name, const char* value) override;
   void resetParagraph() override;

@@ -47,14 +47,50 @@ inline constexpr RtfDialect kViewerRtfDialect{true, false, true, false, false};
 // The control words the reader acts on.
 enum RtfWord : int32_t {
   kRtfUnknown = 0,
-  kRtfPar = 1, kRtfPard = 2, kRtfTqr = 3, kRtfTqc = 4, kRtfTx = 5, kRtfQr = 6, kRtfQl = 7, kRtfQc = 8,
-  kRtfFi = 9, kRtfLi = 10, kRtfRi = 11, kRtfMargl = 12, kRtfMargr = 13, kRtfHex = 14, kRtfTilde = 15,
-  kRtfTab = 16, kRtfOptionalHyphen = 17, kRtfUnderscore = 18, kRtfPaperw = 19, kRtfFootnote = 20,
-  kRtfBullet = 21, kRtfFonttbl = 22, kRtfColortbl = 23, kRtfHeader = 24, kRtfFooter = 25,
-  kRtfStylesheet = 26, kRtfAnsi = 27, kRtfInfo = 28, kRtfField = 29, kRtfStar = 30, kRtfCell = 31,
-  kRtfItalic = 32, kRtfUnderline = 33, kRtfBold = 34, kRtfPlain = 35, kRtfHidden = 36, kRtfStrike = 37,
-  kRtfPict = 38, kRtfHtmlPre = 39, kRtfHyperMode = 40, kRtfTypeAlias = 41, kRtfFieldMark = 42,
-  kRtfLine = 43, kRtfPage = 44
+  kRtfPar = 1,
+  kRtfPard = 2,
+  kRtfTqr = 3,
+  kRtfTqc = 4,
+  kRtfTx = 5,
+  kRtfQr = 6,
+  kRtfQl = 7,
+  kRtfQc = 8,
+  kRtfFi = 9,
+  kRtfLi = 10,
+  kRtfRi = 11,
+  kRtfMargl = 12,
+  kRtfMargr = 13,
+  kRtfHex = 14,
+  kRtfTilde = 15,
+  kRtfTab = 16,
+  kRtfOptionalHyphen = 17,
+  kRtfUnderscore = 18,
+  kRtfPaperw = 19,
+  kRtfFootnote = 20,
+  kRtfBullet = 21,
+  kRtfFonttbl = 22,
+  kRtfColortbl = 23,
+  kRtfHeader = 24,
+  kRtfFooter = 25,
+  kRtfStylesheet = 26,
+  kRtfAnsi = 27,
+  kRtfInfo = 28,
+  kRtfField = 29,
+  kRtfStar = 30,
+  kRtfCell = 31,
+  kRtfItalic = 32,
+  kRtfUnderline = 33,
+  kRtfBold = 34,
+  kRtfPlain = 35,
+  kRtfHidden = 36,
+  kRtfStrike = 37,
+  kRtfPict = 38,
+  kRtfHtmlPre = 39,
+  kRtfHyperMode = 40,
+  kRtfTypeAlias = 41,
+  kRtfFieldMark = 42,
+  kRtfLine = 43,
+  kRtfPage = 44
 };
 
 // The word table: names to codes, without regard to case.
@@ -79,10 +115,10 @@ class ControlWordTable {
 
 class RtfReader {
  public:
-  static constexpr int kAliasScan = 256;   // bytes searched for the type alias
-  static constexpr int kMaxWord = 199;     // letters of a control word; more are text
+  static constexpr int kAliasScan = 256;  // bytes searched for the type alias
+  static constexpr int kMaxWord = 199;    // letters of a control word; more are text
   static constexpr int kTwipsPerColumn = 144;
-  static constexpr int kPaperWidth = 85;   // columns after a paragraph reset
+  static constexpr int kPaperWidth = 85;  // columns after a paragraph reset
   static constexpr int kResetLeftMargin = 10;
   static constexpr int kResetRightMargin = 75;
   // Groups nested deeper than this are counted, not saved: a document of
@@ -114,8 +150,8 @@ class RtfReader {
     bool named = false;    // ends with "]" and a line break
   };
 
-  int next();                // the next byte; 0 at the end
-  bool atEnd();              // the input is exhausted
+  int next();    // the next byte; 0 at the end
+  bool atEnd();  // the input is exhausted
   void putText(int c);
   void pushText(const char* text);  // read next, in this order
   void controlWord();
@@ -140,17 +176,17 @@ class RtfReader {
   void switchAttributes(uint32_t wanted);
 
   ImportText& owner_;
-  TextFormat& format_;              // the owner's
+  TextFormat& format_;  // the owner's
   const RtfDialect& dialect_;
   const ControlWordTable& words_;
   FieldTracker* fields_ = nullptr;  // during readNextBlock
   std::vector<SavedGroup> groups_;  // open groups, innermost last
   size_t unsavedGroups_ = 0;        // open groups beyond kMaxSavedGroups
   int32_t paperWidth_ = kPaperWidth;
-  bool tabsResetPending_ = false;   // the next \tx clears the tab stops first
-  int previous_ = 0;                // byte read before the current one
+  bool tabsResetPending_ = false;  // the next \tx clears the tab stops first
+  int previous_ = 0;               // byte read before the current one
   int current_ = 0;
-  bool ansi_;                       // bytes are ANSI (after \ansi)
-  bool hyper_ = false;              // hypertext mode
-  XString alias_{64};               // type alias, empty when none
+  bool ansi_;           // bytes are ANSI (after \ansi)
+  bool hyper_ = false;  // hypertext mode
+  XString alias_{64};   // type alias, empty when none
 };

@@ -18,11 +18,9 @@ std::atomic<int32_t> gRightMargin{100};
 std::atomic<int32_t> gTabSize{4};
 
 constexpr int kMaxText = TextLine::kTextSize - 1;  // characters a line holds
-constexpr int kHiddenWrap = 896;  // hidden and preformatted text wrap past this
+constexpr int kHiddenWrap = 896;                   // hidden and preformatted text wrap past this
 
-int16_t clamp16(int32_t v, int32_t lo, int32_t hi) {
-  return static_cast<int16_t>(v < lo ? lo : v > hi ? hi : v);
-}
+int16_t clamp16(int32_t v, int32_t lo, int32_t hi) { return static_cast<int16_t>(v < lo ? lo : v > hi ? hi : v); }
 
 }  // namespace
 
@@ -87,8 +85,7 @@ void TextLine::getTextRange(XString& out, int from, int to) const {
 // ---- TextMetrics
 
 TextMetrics::TextMetrics() : lineWidth(250), widthUsed(0), columns(0), blankWidth(1), bold(0), italic(0) {
-  for (int i = 0; i < 256; ++i)
-    current[i] = italicTable[i] = boldTable[i] = plainTable[i] = boldItalicTable[i] = 1;
+  for (int i = 0; i < 256; ++i) current[i] = italicTable[i] = boldTable[i] = plainTable[i] = boldItalicTable[i] = 1;
 }
 
 void TextMetrics::selectTable() {
@@ -375,10 +372,22 @@ void TextFormat::appendText(int c) {
 
 void TextFormat::putAttribute(int c) {
   switch (c) {
-    case 7: flags |= kBold; metrics_.bold = 1; break;
-    case 15: flags &= ~kBold; metrics_.bold = 0; break;
-    case 14: flags |= kItalic; metrics_.italic = 1; break;
-    case 16: flags &= ~kItalic; metrics_.italic = 0; break;
+    case 7:
+      flags |= kBold;
+      metrics_.bold = 1;
+      break;
+    case 15:
+      flags &= ~kBold;
+      metrics_.bold = 0;
+      break;
+    case 14:
+      flags |= kItalic;
+      metrics_.italic = 1;
+      break;
+    case 16:
+      flags &= ~kItalic;
+      metrics_.italic = 0;
+      break;
     case 8: flags |= kUnderline; break;
     case 17: flags &= ~kUnderline; break;
     default: return;
@@ -422,7 +431,12 @@ void TextFormat::putChar(int c) {
       appendCode(4);
       escapePending_ = true;
       break;
-    case 7: case 15: case 14: case 16: case 8: case 17: putAttribute(c); break;
+    case 7:
+    case 15:
+    case 14:
+    case 16:
+    case 8:
+    case 17: putAttribute(c); break;
     case 9: {
       const int32_t target = nextTabStop(metrics_.columns);
       if (holdsText()) {
@@ -751,11 +765,27 @@ void TextFormat::endLine(uint32_t type) {
   lineEnded_ = true;
   line_.text[line_.length] = 0;
   switch (type) {
-    case TextLine::kWrapped: ++lines_; afterSoftBreak_ = true; break;
-    case TextLine::kParagraphEnd: ++paragraph_; ++paragraphs_; ++lines_; afterSoftBreak_ = false; break;
-    case TextLine::kPageBreak: ++page_; paragraph_ = 1; ++lines_; afterSoftBreak_ = false; break;
+    case TextLine::kWrapped:
+      ++lines_;
+      afterSoftBreak_ = true;
+      break;
+    case TextLine::kParagraphEnd:
+      ++paragraph_;
+      ++paragraphs_;
+      ++lines_;
+      afterSoftBreak_ = false;
+      break;
+    case TextLine::kPageBreak:
+      ++page_;
+      paragraph_ = 1;
+      ++lines_;
+      afterSoftBreak_ = false;
+      break;
     case TextLine::kSectionEnd:
-    case TextLine::kTextEnd: textEnded_ = true; afterSoftBreak_ = false; break;
+    case TextLine::kTextEnd:
+      textEnded_ = true;
+      afterSoftBreak_ = false;
+      break;
     default: break;
   }
   if (wordWrap_) alignLine();
@@ -777,12 +807,18 @@ void TextFormat::startLine() {
   const int32_t m = static_cast<int32_t>(metrics_.plainTable[static_cast<uint8_t>('M')]);
   const int32_t need = 20 * m < metrics_.lineWidth ? 20 * m : metrics_.lineWidth;
   while (metrics_.lineWidth - lineIndent() * metrics_.blankWidth < need) {
-    if (rightIndent > 0) --rightIndent;
-    else if (indentLevel > 0) --indentLevel;
-    else if (firstIndent > 0) --firstIndent;
-    else if (rightMargin < 80) ++rightMargin;
-    else if (leftMargin > 10) --leftMargin;
-    else break;
+    if (rightIndent > 0)
+      --rightIndent;
+    else if (indentLevel > 0)
+      --indentLevel;
+    else if (firstIndent > 0)
+      --firstIndent;
+    else if (rightMargin < 80)
+      ++rightMargin;
+    else if (leftMargin > 10)
+      --leftMargin;
+    else
+      break;
   }
   recompute();
   line_.indent = static_cast<int16_t>(lineIndent());
@@ -816,8 +852,6 @@ int TextFormat::getNextWord(char* buffer, int size, uint32_t* wordNumber) {
   buffer[n] = 0;
   return n;
 }
-
-
 
 void TextFormat::markWord(int i) {
   line_.flags |= TextLine::kHits;

@@ -57,21 +57,21 @@ class TextLine {
   uint32_t firstWord;              // words before this line
   int16_t wordCount;               // words in this line
   uint8_t reserved1[2];
-  uint32_t lineNumber;             // lines before this one
+  uint32_t lineNumber;  // lines before this one
   uint32_t reserved2;
-  uint32_t lineType;               // Type
-  uint32_t flags;                  // kHits, kLabel, kOverflow; others copied
-  char text[kTextSize];            // zero-terminated
+  uint32_t lineType;     // Type
+  uint32_t flags;        // kHits, kLabel, kOverflow; others copied
+  char text[kTextSize];  // zero-terminated
 };
 
 struct TextMetrics {
   TextMetrics();
   void selectTable();  // the current table from the bold and italic flags
 
-  int32_t lineWidth;       // 250
-  int32_t widthUsed;       // in the current line
-  int32_t columns;         // in the current line
-  int32_t blankWidth;      // 1
+  int32_t lineWidth;   // 250
+  int32_t widthUsed;   // in the current line
+  int32_t columns;     // in the current line
+  int32_t blankWidth;  // 1
   uint32_t bold;
   uint32_t italic;
   uint32_t current[256];
@@ -85,8 +85,8 @@ class TextFormatDef {
  public:
   static constexpr int kMaxTabStops = 30;
   // flags
-  static constexpr uint32_t kCentreNext = 0x1, kRightNext = 0x2, kBold = 0x4, kItalic = 0x8,
-                            kUnderline = 0x10, kHidden = 0x20, kLabelSpan = 0x40;
+  static constexpr uint32_t kCentreNext = 0x1, kRightNext = 0x2, kBold = 0x4, kItalic = 0x8, kUnderline = 0x10,
+                            kHidden = 0x20, kLabelSpan = 0x40;
   enum Alignment : uint32_t { kLeft = 0, kRight = 1, kCentre = 2 };
 
   TextFormatDef();
@@ -203,7 +203,9 @@ class TextFormat : public TextFormatDef {
   uint32_t page() const { return page_; }
   uint32_t paragraph() const { return paragraph_; }
   void setCounters(uint32_t words, uint32_t paragraph, uint32_t page) {
-    words_ = words; paragraph_ = paragraph; page_ = page;
+    words_ = words;
+    paragraph_ = paragraph;
+    page_ = page;
   }
   int wordClass(int c) const { return wordClass_[c & 0xFF]; }
 
@@ -216,7 +218,7 @@ class TextFormat : public TextFormatDef {
   int findBreak(int& restStart);
   int plainBreak(int& restStart);
   void stripCodes();
-  uint32_t stateAt(int end) const;  // span and attribute flags after text[0..end)
+  uint32_t stateAt(int end) const;        // span and attribute flags after text[0..end)
   void pushTop(const char* text, int n);  // read next, in order
   void pushBottom(int c);                 // read after what is waiting
   void putAttribute(int c);
@@ -229,8 +231,8 @@ class TextFormat : public TextFormatDef {
   int32_t savedLineWidth_ = 250;
   bool wordWrap_ = true;
   bool preformatted_ = false;
-  bool cutWord_ = false;       // the next line starts with the rest of a cut word
-  bool lineCutWord_ = false;   // this line does
+  bool cutWord_ = false;      // the next line starts with the rest of a cut word
+  bool lineCutWord_ = false;  // this line does
   bool lineEnded_ = false;
   bool textEnded_ = false;
   bool afterSoftBreak_ = false;
@@ -241,13 +243,13 @@ class TextFormat : public TextFormatDef {
   uint32_t page_ = 1, paragraph_ = 1, words_ = 0, lines_ = 0, paragraphs_ = 0;
   TextLine line_;
   int wordCursor_ = 0;
-  int textChars_ = 0;           // text characters outside hidden spans
-  uint32_t lineStartFlags_ = 0;  // span and attribute flags when the line began
+  int textChars_ = 0;                        // text characters outside hidden spans
+  uint32_t lineStartFlags_ = 0;              // span and attribute flags when the line began
   void buildClassTables(const Alphabet& a);  // the class tables below
   uint8_t wordClass_[256];
   uint8_t inWord_[256];
-  uint8_t scanClass_[256];  // for recordWords: 1 word start, 2 escape, 3 hidden span, 4 NUL, 0 other
-  int8_t selected_ = -1;  // bold x 2 + italic of the table now current; -1 unknown
+  uint8_t scanClass_[256];   // for recordWords: 1 word start, 2 escape, 3 hidden span, 4 NUL, 0 other
+  int8_t selected_ = -1;     // bold x 2 + italic of the table now current; -1 unknown
   bool unitWidths_ = false;  // every width of the current table is 1, while selected_ >= 0
   uint8_t white_[256];
 };

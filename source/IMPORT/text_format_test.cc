@@ -82,10 +82,17 @@ TEST(TextFormatTest, PlainRunsLayOutAsCharacterByCharacter) {
   std::string input;
   for (int i = 0; i < 40; ++i) input += "word" + std::to_string(i) + (i % 7 == 3 ? "\t" : " ");
   input += "\x04\x05escaped \x03hidden\x03 " + std::string(300, 'x') + "\r\nlast line";
-  input += " caf\xE9 \xFF\x80\x9B\x1B\x1C\x1D" "abcdefgh\x11" "bytes above 127 and around 28";
+  input +=
+      " caf\xE9 \xFF\x80\x9B\x1B\x1C\x1D"
+      "abcdefgh\x11"
+      "bytes above 127 and around 28";
   input += std::string(1500, 'y') + " end";  // longer than a line holds
   for (int i = 0; i < 30; ++i)
-    input += (i % 4 == 1 ? "\x07" "bold " : i % 4 == 2 ? "\x0F" : "") + std::string("Wide mmm iii ");
+    input += (i % 4 == 1   ? "\x07"
+                             "bold "
+              : i % 4 == 2 ? "\x0F"
+                           : "") +
+             std::string("Wide mmm iii ");
   input += '\0';
   // With and without word wrap (without, every character is one unit wide),
   // narrow, usual and wider than the line's text; with word wrap also with
@@ -130,7 +137,9 @@ TEST(TextFormatTest, PlainRunsLayOutAsCharacterByCharacter) {
   EXPECT_EQ(c.putPlain(text, 2), 0);
   c.putChar('a');
   EXPECT_EQ(c.putPlain(text + 1, 1), 1);
-  EXPECT_EQ(std::string(c.line().text, c.line().length), "\x04" "ab");
+  EXPECT_EQ(std::string(c.line().text, c.line().length),
+            "\x04"
+            "ab");
 }
 
 TEST(TextFormatTest, NextWordPointsIntoTheLineAndKeepsToTheLimit) {
@@ -303,7 +312,9 @@ TEST(TextFormatTest, MarkWordSurroundsTheWord) {
   for (char c : std::string("alpha beta gamma\n")) f.putChar(c);
   ASSERT_TRUE(f.isLineEnded());
   f.markWord(1);
-  EXPECT_EQ(std::string(f.line().text, static_cast<size_t>(f.line().length)), "alpha \x01" "beta\x01 gamma");
+  EXPECT_EQ(std::string(f.line().text, static_cast<size_t>(f.line().length)),
+            "alpha \x01"
+            "beta\x01 gamma");
   XString w;
   f.getWordText(w, 1);
   EXPECT_STREQ(w.text(), "beta");
@@ -323,7 +334,10 @@ TEST(TextFormatTest, MarkWordSurroundsTheWord) {
 }
 
 TEST(TextFormatTest, HyphenModesDecideWordEnds) {
-  struct Case { int32_t option; std::vector<std::string> expected; };
+  struct Case {
+    int32_t option;
+    std::vector<std::string> expected;
+  };
   // The hyphen option of the alphabet gives its hyphen mode.
   std::set<int> modes;
   for (int32_t option : {0, 1, 2, 3, 4}) {
@@ -408,13 +422,19 @@ TEST(TextFormatTest, LayoutStateRestoresTabStops) {
 
 TEST(TextLineTest, TextRangeResolvesCodes) {
   TextLine line;
-  const char raw[] = "a\x04\x01" "b\x03hid\x03" "c\x07" "d\td";
+  const char raw[] =
+      "a\x04\x01"
+      "b\x03hid\x03"
+      "c\x07"
+      "d\td";
   std::memcpy(line.text, raw, sizeof raw);
   line.length = static_cast<int16_t>(sizeof raw - 1);
   line.indent = 2;
   XString out;
   line.getText(out);
-  EXPECT_EQ(std::string(out.text(), static_cast<size_t>(out.length())), "  a\x01" "bcd\td");
+  EXPECT_EQ(std::string(out.text(), static_cast<size_t>(out.length())),
+            "  a\x01"
+            "bcd\td");
   TextLine copy;
   copy.assign(line);
   EXPECT_EQ(copy.length, line.length);

@@ -138,15 +138,9 @@ void TextLink::parse(const char* text) {
         number = decimalValue(p);
         flags_ |= kWordTarget;
         break;
-      case 'C':
-        flags_ |= kCMark;
-        break;
-      case 'E':
-        secondName = p;
-        break;
-      case 'F':
-        fileName = p;
-        break;
+      case 'C': flags_ |= kCMark; break;
+      case 'E': secondName = p; break;
+      case 'F': fileName = p; break;
       case 'G':
         fileName = p;
         flags_ |= kComposite;
@@ -155,15 +149,12 @@ void TextLink::parse(const char* text) {
         linkText = p;
         flags_ |= kHasLinkText;
         break;
-      case 'W':
-        wNumber = decimalValue(p);
-        break;
+      case 'W': wNumber = decimalValue(p); break;
       case 'X':
         number = decimalValue(p);
         flags_ |= kXNumber;
         break;
-      default:
-        break;  // unknown codes are skipped
+      default: break;  // unknown codes are skipped
     }
     *end = saved;
     p = next;

@@ -117,6 +117,6 @@ class TextLink {
 
   std::unique_ptr<RetrDocInfo> document_;
   std::unique_ptr<ImportFileInfo> importInfo_;
-  uint32_t flags_ = 0;  // Flag bits
+  uint32_t flags_ = 0;     // Flag bits
   bool fromText_ = false;  // made by parse
 };

@@ -33,9 +33,7 @@ TEST(TextLinkTest, EncodeWritesTheFieldsInTheirOrder) {
        },
        "*F/docs/a.txt *C "},
       {"word target", [](TextLink& l) { l.setWordTarget(120); }, "*@120 "},
-      {"second name without a file name",
-       [](TextLink& l) { l.secondName = "other"; },
-       "*Eother "},
+      {"second name without a file name", [](TextLink& l) { l.secondName = "other"; }, "*Eother "},
       {"a file name hides the second name",
        [](TextLink& l) {
          l.fileName = "f";
@@ -44,10 +42,17 @@ TEST(TextLinkTest, EncodeWritesTheFieldsInTheirOrder) {
        "*Ff "},
       {"composite target",
        [](TextLink& l) {
-         l.fileName = "doc.wp\x1f" "100\x1f" "20\x1f" "TIF";
+         l.fileName =
+             "doc.wp\x1f"
+             "100\x1f"
+             "20\x1f"
+             "TIF";
          l.setComposite();
        },
-       "*Gdoc.wp\x1f" "100\x1f" "20\x1f" "TIF "},
+       "*Gdoc.wp\x1f"
+       "100\x1f"
+       "20\x1f"
+       "TIF "},
       {"every field",
        [](TextLink& l) {
          l.setAnchorTarget("/web/page.htm", "part2");
@@ -57,7 +62,8 @@ TEST(TextLinkTest, EncodeWritesTheFieldsInTheirOrder) {
          l.wNumber = -3;
        },
        "*F/web/page.htm *C *@7 *W-3 *Jpart2 "},
-      {"X number", [](TextLink& l) {
+      {"X number",
+       [](TextLink& l) {
          l.setHasXNumber();
          l.number = 42;
        },
@@ -175,9 +181,8 @@ std::vector<std::string> recordParts(const char* value) {
 }  // namespace
 
 TEST(TextLinkTest, RecordTargetsRoundTrip) {
-  const LinkRecord records[] = {{"/docs/report.wp", 1200, 345, "TIF"},
-                                {"/docs/a b.wp", 0, 0, ""},
-                                {"/docs/neg.wp", -1, INT32_MAX, "WPG-5"}};
+  const LinkRecord records[] = {
+      {"/docs/report.wp", 1200, 345, "TIF"}, {"/docs/a b.wp", 0, 0, ""}, {"/docs/neg.wp", -1, INT32_MAX, "WPG-5"}};
   for (const LinkRecord& r : records) {
     TextLink link;
     link.setWordTarget(5);  // cleared first

@@ -55,16 +55,13 @@ bool TextSplitter::isMarkerLine(const char* line, int32_t length) const {
     for (char& c : work_) c = lx::toUpperChar(c);
   const std::string& marker = ignoreCase ? upperMarker_ : marker_;
   switch (mode_ & ~SplittingRule::kIgnoreCase) {
-    case SplittingRule::kWholeLine:
-      return work_ == marker;
+    case SplittingRule::kWholeLine: return work_ == marker;
     case SplittingRule::kRegularExpression: {
       int32_t matched = 0;
       return pattern_ && pattern_->find(work_.c_str(), matched) >= 0;
     }
-    case SplittingRule::kLineStart:
-      return work_.compare(0, marker.size(), marker) == 0;
-    default:
-      return false;
+    case SplittingRule::kLineStart: return work_.compare(0, marker.size(), marker) == 0;
+    default: return false;
   }
 }
 

@@ -56,19 +56,19 @@ class TextSplitter : public GenericContainer {
   // one is held: 0, or -1 when it cannot be read.
   int32_t holdNamed(ContainerItemInfo* info);
 
-  BufferedISource reader_;           // over the file
-  int64_t size_ = 0;                 // the file's size
+  BufferedISource reader_;  // over the file
+  int64_t size_ = 0;        // the file's size
   bool atEnd_ = false;
-  DString segment_{1024};            // the current segment's text
-  DString pending_{1024};            // the marker line that starts the next segment
-  int64_t pendingAt_ = -1;           // its position, -1 none
-  int64_t segmentStart_ = -1;        // the current segment's, -1 none
-  int32_t number_ = 0;               // the current segment's number
+  DString segment_{1024};      // the current segment's text
+  DString pending_{1024};      // the marker line that starts the next segment
+  int64_t pendingAt_ = -1;     // its position, -1 none
+  int64_t segmentStart_ = -1;  // the current segment's, -1 none
+  int32_t number_ = 0;         // the current segment's number
   bool valid_ = false;
-  FileDate modified_, created_;      // of the file
-  std::string marker_;               // of the rule
+  FileDate modified_, created_;  // of the file
+  std::string marker_;           // of the rule
   std::string upperMarker_;
   std::unique_ptr<RegExp> pattern_;  // the marker compiled, mode 0x4 only
   int32_t mode_ = 0;
-  mutable std::string work_;         // a line being tested
+  mutable std::string work_;  // a line being tested
 };

@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "OBJECTS/engine_dirs.h"
 #include "IMPORT/builtin_viewers.h"
 #include "IMPORT/container.h"
 #include "IMPORT/import_file.h"
 #include "IMPORT/input_source_ex.h"
 #include "IMPORT/text_format.h"
 #include "IMPORT/viewer_table.h"
+#include "OBJECTS/engine_dirs.h"
 #include "support/document_text.h"
 #include "support/temp_dir.h"
 
@@ -79,12 +79,9 @@ TEST_F(TextSplitterTest, ModesDecideWhichLinesStartSegments) {
     const char* rule;
     std::vector<int> markerLines;  // lines (from 0) that start a segment after the first
   } cases[] = {
-      {"M,FROM:,*.txt,3", {1, 5}},
-      {"M,FROM:,*.txt,10", {1, 3, 5}},
-      {"M,FROM:,*.txt,1", {5}},        // case counts
-      {"M,from:,*.txt,8", {1}},
-      {"M,'^FROM: [A-Z]',*.txt,6", {3}},  // a regular expression, case ignored
-      {"M,'m: A',*.txt,4", {3}},       // found anywhere in the line
+      {"M,FROM:,*.txt,3", {1, 5}}, {"M,FROM:,*.txt,10", {1, 3, 5}},   {"M,FROM:,*.txt,1", {5}},  // case counts
+      {"M,from:,*.txt,8", {1}},    {"M,'^FROM: [A-Z]',*.txt,6", {3}},  // a regular expression, case ignored
+      {"M,'m: A',*.txt,4", {3}},                                       // found anywhere in the line
   };
   const std::string path = dir_.write("mail.txt", text);
   std::vector<std::string> lines;
@@ -97,7 +94,8 @@ TEST_F(TextSplitterTest, ModesDecideWhichLinesStartSegments) {
     auto splitter = split(path, c.rule);
     ASSERT_TRUE(splitter->isValid()) << c.rule;
     for (size_t i = 0; i < lines.size(); ++i) {
-      const bool want = std::find(c.markerLines.begin(), c.markerLines.end(), static_cast<int>(i)) != c.markerLines.end();
+      const bool want =
+          std::find(c.markerLines.begin(), c.markerLines.end(), static_cast<int>(i)) != c.markerLines.end();
       EXPECT_EQ(splitter->isMarkerLine(lines[i].c_str(), static_cast<int32_t>(lines[i].size())), want)
           << c.rule << " line " << i;
     }
@@ -114,7 +112,8 @@ TEST_F(TextSplitterTest, SegmentsFromByteZeroToAMarkerOnTheLastLine) {
   const std::string path = dir_.write("report.txt", text);
   auto splitter = split(path, "R,'=== ',*.txt,8");
   ASSERT_TRUE(splitter->isValid());
-  const std::vector<Segment> want = referenceSegments(text, [](const std::string& line) { return line.rfind("=== ", 0) == 0; });
+  const std::vector<Segment> want =
+      referenceSegments(text, [](const std::string& line) { return line.rfind("=== ", 0) == 0; });
   const std::vector<ContainerItemInfo> got = items(*splitter);
   ASSERT_EQ(got.size(), want.size());
   EXPECT_EQ(want.front().start, 0);
@@ -136,7 +135,8 @@ TEST_F(TextSplitterTest, SegmentsFromByteZeroToAMarkerOnTheLastLine) {
 
 TEST_F(TextSplitterTest, NoMarkerInTheFirstFourMegabytes) {
   std::string text;
-  for (int64_t lineText = 0; lineText <= TextSplitter::kScanLimit + 100; lineText += 99) text += std::string(99, 'x') + "\n";
+  for (int64_t lineText = 0; lineText <= TextSplitter::kScanLimit + 100; lineText += 99)
+    text += std::string(99, 'x') + "\n";
   const std::string late = dir_.write("late.log", text + "MARK\nafter\n");
   EXPECT_FALSE(split(late, "L,MARK,*.log,1")->isValid());
   const std::string early = dir_.write("early.log", std::string(3000000, 'y') + "\nMARK\n" + text);

@@ -30,25 +30,48 @@ void warnNull(const char* function) {
 
 // Stubs for the slots a module left empty. makeViewer answers null, so a
 // missing slot never passes for a handle.
-void* stubMakeViewer(lxhInputSource*) { warnNull("makeViewer"); return nullptr; }
+void* stubMakeViewer(lxhInputSource*) {
+  warnNull("makeViewer");
+  return nullptr;
+}
 void stubDestroyViewer(void*) { warnNull("destroyViewer"); }
 void stubReadTextBlock(void*, TextBlock*) { warnNull("readTextBlock"); }
 void stubSeekTextBlock(void*, TextPosition*) {}
 void stubGetFileInfo(void*, FileInfo*) { warnNull("getFileInfo"); }
-int32_t stubGetCount(void*) { warnNull("getCount"); return 0; }
-int32_t stubGetFirst(void*, ContainerItemInfo*) { warnNull("getFirst"); return -1; }
-int32_t stubGetNext(void*, ContainerItemInfo*) { warnNull("getNext"); return -1; }
-int32_t stubGetInfoByName(void*, const char*, ContainerItemInfo*) { warnNull("getInfoByName"); return -1; }
-int32_t stubGetInfoByIndex(void*, uint32_t, ContainerItemInfo*) { warnNull("getInfoByIndex"); return -1; }
-int32_t stubExtractToMem(void*, ContainerItemInfo*, void*, uint32_t) { warnNull("extractToMem"); return -1; }
-int32_t stubExtractToFile(void*, ContainerItemInfo*, const char*) { warnNull("extractToFile"); return -1; }
+int32_t stubGetCount(void*) {
+  warnNull("getCount");
+  return 0;
+}
+int32_t stubGetFirst(void*, ContainerItemInfo*) {
+  warnNull("getFirst");
+  return -1;
+}
+int32_t stubGetNext(void*, ContainerItemInfo*) {
+  warnNull("getNext");
+  return -1;
+}
+int32_t stubGetInfoByName(void*, const char*, ContainerItemInfo*) {
+  warnNull("getInfoByName");
+  return -1;
+}
+int32_t stubGetInfoByIndex(void*, uint32_t, ContainerItemInfo*) {
+  warnNull("getInfoByIndex");
+  return -1;
+}
+int32_t stubExtractToMem(void*, ContainerItemInfo*, void*, uint32_t) {
+  warnNull("extractToMem");
+  return -1;
+}
+int32_t stubExtractToFile(void*, ContainerItemInfo*, const char*) {
+  warnNull("extractToFile");
+  return -1;
+}
 
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 }  // namespace
 
-ViewerRecord::ViewerRecord(const ViewerInfo& info, SettingsRecognizeFn recognizeWith)
-    : recognizeWith_(recognizeWith) {
+ViewerRecord::ViewerRecord(const ViewerInfo& info, SettingsRecognizeFn recognizeWith) : recognizeWith_(recognizeWith) {
   info_.copy(info);
   if (info_.namePatterns) {
     for (const char* p = info_.namePatterns; *p; p += std::strlen(p) + 1) {
@@ -93,9 +116,8 @@ int ViewerRecord::recognize(lxhInputSourceReader* reader, InputFromISource* prob
   const bool hasRecognizer = info_.recognize || recognizeWith_;
   if (patterns_.count() > 0) {
     if (!filter_.matches(source.name ? source.name : "")) return 0;
-    if (!hasSignature && !hasRecognizer) return static_cast<int16_t>(info_.namePatternScore) > 0
-                                                      ? static_cast<int16_t>(info_.namePatternScore)
-                                                      : 0;
+    if (!hasSignature && !hasRecognizer)
+      return static_cast<int16_t>(info_.namePatternScore) > 0 ? static_cast<int16_t>(info_.namePatternScore) : 0;
   }
   if (hasSignature) {
     if (sigLength > 255 || !probe || !info_.signature) return 0;
@@ -143,8 +165,7 @@ ImportBase* ViewerRecord::makeImporter(lxhInputSourceReader* reader, lxhErrorHan
   return made;
 }
 
-ImportBase* ViewerRecord::build(lxhInputSourceReader* reader, lxhErrorHandler* errors,
-                                Alphabet* alphabet) const {
+ImportBase* ViewerRecord::build(lxhInputSourceReader* reader, lxhErrorHandler* errors, Alphabet* alphabet) const {
   lxhInputSource source;
   source.copy(reader->getSource());
   MakeViewerParams params;
@@ -157,12 +178,10 @@ ImportBase* ViewerRecord::build(lxhInputSourceReader* reader, lxhErrorHandler* e
     if (!info_.makeImport) return nullptr;
     importer = info_.makeImport(&params);
     if (!importer) return nullptr;
-    copyString(made.fileInfo.typeName, importer->importInfo().fileInfo.typeName,
-               sizeof made.fileInfo.typeName);
+    copyString(made.fileInfo.typeName, importer->importInfo().fileInfo.typeName, sizeof made.fileInfo.typeName);
     const uint16_t typeId = importer->importInfo().fileInfo.typeId;
     reader->getFileInfo(made.fileInfo);
-    copyString(made.fileInfo.typeName, importer->importInfo().fileInfo.typeName,
-               sizeof made.fileInfo.typeName);
+    copyString(made.fileInfo.typeName, importer->importInfo().fileInfo.typeName, sizeof made.fileInfo.typeName);
     made.fileInfo.typeId = typeId;
     if (importer->checkHeader() != 0) {
       delete importer;

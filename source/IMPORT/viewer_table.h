@@ -35,8 +35,7 @@ class ViewerRecord {
   int recognize(lxhInputSourceReader* reader, InputFromISource* probe,
                 const ImportSettings& settings = ImportSettings()) const;
   // The importer built through this record, or null.
-  ImportBase* makeImporter(lxhInputSourceReader* reader, lxhErrorHandler* errors,
-                           Alphabet* alphabet) const;
+  ImportBase* makeImporter(lxhInputSourceReader* reader, lxhErrorHandler* errors, Alphabet* alphabet) const;
 
   const ViewerInfo& info() const { return info_; }
   const StringList& patterns() const { return patterns_; }
@@ -52,14 +51,13 @@ class ViewerRecord {
   // The importer over a viewer handle (container or text stream); fills made
   // with the source's information, the viewer's display name and title, and
   // the document's type.
-  ImportBase* buildOverViewer(lxhInputSourceReader* reader, MakeViewerParams* params,
-                              ImportFileInfo& made) const;
+  ImportBase* buildOverViewer(lxhInputSourceReader* reader, MakeViewerParams* params, ImportFileInfo& made) const;
 
-  ViewerInfo info_;            // the registration, its namePatterns cleared
-  SettingsRecognizeFn recognizeWith_;  // a built-in recogniser, or null
-  StringList patterns_{20};    // the file-name patterns
-  FilenameFilter filter_;      // the same patterns, for matching names
-  ViewerRecord* next_ = nullptr;  // next older registration
+  ViewerInfo info_;                     // the registration, its namePatterns cleared
+  SettingsRecognizeFn recognizeWith_;   // a built-in recogniser, or null
+  StringList patterns_{20};             // the file-name patterns
+  FilenameFilter filter_;               // the same patterns, for matching names
+  ViewerRecord* next_ = nullptr;        // next older registration
   const ViewerTable* table_ = nullptr;  // the table holding it, once registered
 };
 
@@ -92,8 +90,8 @@ class ViewerTable {
   uint16_t count() const { return count_; }
 
  private:
-  ViewerRecord* head_ = nullptr;          // newest registration
-  uint16_t count_ = 0;                    // records in the list
+  ViewerRecord* head_ = nullptr;             // newest registration
+  uint16_t count_ = 0;                       // records in the list
   ArrayV<ViewerRecord*> byId_{32, 1, true};  // records by type id
-  int32_t idSize_ = 0;                    // entries of byId_ in use
+  int32_t idSize_ = 0;                       // entries of byId_ in use
 };

@@ -56,7 +56,7 @@ TEST(ViewerRecordTest, RecognitionByPatternSignatureAndRecognizer) {
   static const uint8_t kWild[] = {'\\', '?', '?', '\\', '?', '?'};
   struct Case {
     const char* what;
-    const char* patterns;     // double-NUL list or null
+    const char* patterns;  // double-NUL list or null
     const uint8_t* signature;
     int16_t sigLength;
     uint32_t sigOffset;
@@ -137,12 +137,11 @@ TEST(ViewerRecordTest, RegistrationFillsDefaultsAndStubs) {
   EXPECT_EQ(r.getFirst(nullptr, nullptr), -1);
   EXPECT_EQ(r.getCount(nullptr), 0);
   r.seekTextBlock(nullptr, nullptr);  // posts nothing
-  const std::vector<std::string> expected = {
-      "WARNING: Null viewer api function called -- makeViewer",
-      "WARNING: Null viewer api function called -- readTextBlock",
-      "WARNING: Null viewer api function called -- readTextBlock",
-      "WARNING: Null viewer api function called -- getFirst",
-      "WARNING: Null viewer api function called -- getCount"};
+  const std::vector<std::string> expected = {"WARNING: Null viewer api function called -- makeViewer",
+                                             "WARNING: Null viewer api function called -- readTextBlock",
+                                             "WARNING: Null viewer api function called -- readTextBlock",
+                                             "WARNING: Null viewer api function called -- getFirst",
+                                             "WARNING: Null viewer api function called -- getCount"};
   EXPECT_EQ(posted.texts, expected);
 }
 

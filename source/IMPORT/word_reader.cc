@@ -28,9 +28,7 @@ bool WordReader::nextBlock() {
 
 bool WordReader::makesVariants() const { return file_ && file_->settings().hyphens == 4; }
 
-bool WordReader::encodesFields() const {
-  return raw_.hasFieldWords() && !(file_ && file_->settings().suppressFields);
-}
+bool WordReader::encodesFields() const { return raw_.hasFieldWords() && !(file_ && file_->settings().suppressFields); }
 
 WordBuf* WordReader::finishBlock() {
   raw_.mapInto(mapped_, alphabet_);
@@ -286,8 +284,8 @@ void WordReadAhead::appendMapped(Chunk& chunk, const WordBuf& raw, const Alphabe
 
 void WordReadAhead::mark(Chunk& chunk, int32_t perMille, uint32_t totalWords) {
   if (!hold_.pending.empty()) moveMessages(chunk);
-  chunk.marks.push_back({static_cast<uint32_t>(chunk.words.size()), static_cast<uint32_t>(chunk.messages.size()),
-                         perMille, totalWords});
+  chunk.marks.push_back(
+      {static_cast<uint32_t>(chunk.words.size()), static_cast<uint32_t>(chunk.messages.size()), perMille, totalWords});
 }
 
 void WordReadAhead::moveMessages(Chunk& chunk) {

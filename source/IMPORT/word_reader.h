@@ -51,10 +51,10 @@ class WordReader {
   bool makesVariants() const;
   bool encodesFields() const;
 
-  FieldTracker* fields_;   // not owned
-  ImportFile* file_;       // not owned
+  FieldTracker* fields_;  // not owned
+  ImportFile* file_;      // not owned
   Alphabet alphabet_;
-  uint32_t total_ = 0;     // raw words of all blocks
+  uint32_t total_ = 0;  // raw words of all blocks
   WordBuf raw_;
   WordBuf mapped_;
   HyphenWordBuf variants_;
@@ -116,15 +116,15 @@ class alignas(64) WordReadAhead {
   void cancel();
 
  private:
-  struct Mark {               // the end of one batch in its chunk
+  struct Mark {  // the end of one batch in its chunk
     uint32_t wordEnd;
-    uint32_t messageEnd;      // messages posted before the batch end here
+    uint32_t messageEnd;  // messages posted before the batch end here
     int32_t perMille;
     uint32_t totalWords;
   };
   struct Held {
     MessageChannel* channel;
-    std::string text;         // double-NUL terminated
+    std::string text;  // double-NUL terminated
     bool question;
   };
   struct alignas(64) Chunk {  // a cache line of its own: the two threads fill and read chunks side by side
@@ -134,8 +134,8 @@ class alignas(64) WordReadAhead {
     std::vector<Word> words;
     std::vector<Mark> marks;
     std::vector<Held> messages;
-    bool last = false;        // the document ends after it
-    std::exception_ptr error; // what the reading threw at its end
+    bool last = false;         // the document ends after it
+    std::exception_ptr error;  // what the reading threw at its end
     void clear();
     char* room(uint32_t length);  // for a word and its NUL at textUsed
   };
@@ -146,9 +146,9 @@ class alignas(64) WordReadAhead {
     std::vector<Held> pending;
   };
 
-  void run();                          // the reading thread
+  void run();  // the reading thread
   void readDocument(WordReader& reader);
-  Chunk* takeFree();                   // null once cancelled
+  Chunk* takeFree();  // null once cancelled
   void push(Chunk* chunk);
   // Reads batches into chunk until it holds words words or kChunkText
   // bytes; false when the document ended first.
@@ -157,22 +157,22 @@ class alignas(64) WordReadAhead {
   void appendMapped(Chunk& chunk, const WordBuf& raw, const Alphabet& alphabet);
   void mark(Chunk& chunk, int32_t perMille, uint32_t totalWords);  // the end of a batch
   void moveMessages(Chunk& chunk);
-  void replay(uint32_t end);           // messages of current_ up to end
+  void replay(uint32_t end);  // messages of current_ up to end
 
   // Each thread's own fields, and the shared ones, on cache lines apart.
-  alignas(64) std::mutex mutex_;       // guards what follows down to thread_
-  std::condition_variable work_;       // the thread: a document, or the end
-  std::condition_variable freed_;      // the thread: a free chunk, or a cancel
-  std::condition_variable filled_;     // the caller: a full chunk
-  std::condition_variable idle_;       // the caller: the document left
-  WordReader* reader_ = nullptr;       // the document to read, until taken
-  bool busy_ = false;                  // a document is being read
-  std::atomic<bool> cancel_{false};   // also read by the thread between batches
+  alignas(64) std::mutex mutex_;     // guards what follows down to thread_
+  std::condition_variable work_;     // the thread: a document, or the end
+  std::condition_variable freed_;    // the thread: a free chunk, or a cancel
+  std::condition_variable filled_;   // the caller: a full chunk
+  std::condition_variable idle_;     // the caller: the document left
+  WordReader* reader_ = nullptr;     // the document to read, until taken
+  bool busy_ = false;                // a document is being read
+  std::atomic<bool> cancel_{false};  // also read by the thread between batches
   bool quit_ = false;
   bool waitingForFree_ = false;
   bool waitingForFull_ = false;
   std::vector<Chunk*> free_;
-  std::vector<Chunk*> full_;           // in order, first at index fullAt_
+  std::vector<Chunk*> full_;  // in order, first at index fullAt_
   size_t fullAt_ = 0;
   std::thread thread_;
   std::unique_ptr<Chunk> chunks_[kChunks];
@@ -182,7 +182,7 @@ class alignas(64) WordReadAhead {
   WordBuf refused_;                       // the thread's: where words that map to nothing are told of
 
   alignas(64) Chunk* current_ = nullptr;  // the caller's: being handed out
-  size_t markAt_ = 0;                  // its next batch
-  uint32_t wordAt_ = 0;                // that batch's first word
-  uint32_t messageAt_ = 0;             // its first message not passed on
+  size_t markAt_ = 0;                     // its next batch
+  uint32_t wordAt_ = 0;                   // that batch's first word
+  uint32_t messageAt_ = 0;                // its first message not passed on
 };

@@ -38,9 +38,7 @@ class LateFailure : public ImportAnsi {
  private:
   int blocks_ = 0;
 };
-ImportBase* makeLateFailure(MakeViewerParams* params) {
-  return new LateFailure(new InputFromISource(params->source));
-}
+ImportBase* makeLateFailure(MakeViewerParams* params) { return new LateFailure(new InputFromISource(params->source)); }
 
 // Plain text that posts a message while reading its 3rd and 300th blocks,
 // and asks a question at its 301st ("*.wrapost").
@@ -203,7 +201,8 @@ TEST_F(WordReadAheadTest, VariantsAndFieldWordsComeOutAsTheReaderMakesThem) {
   for (int32_t option = 0; option <= 4 && hyphenating.hyphenMode() != 3; ++option) hyphenating.setHyphenOption(option);
   ASSERT_EQ(hyphenating.hyphenMode(), 3);
   std::string text;
-  for (int i = 0; i < 300; ++i) text += "Subject: word" + std::to_string(i) + " inter-\nnational body" + std::to_string(i) + "\n";
+  for (int i = 0; i < 300; ++i)
+    text += "Subject: word" + std::to_string(i) + " inter-\nnational body" + std::to_string(i) + "\n";
   const std::string path = dir_.write("mixed.wra", text);
   WordReadAhead ahead;
   for (int16_t hyphens : {int16_t{3}, int16_t{4}}) {
@@ -229,8 +228,7 @@ TEST_F(WordReadAheadTest, VariantsAndFieldWordsComeOutAsTheReaderMakesThem) {
         }
       EXPECT_EQ(qualified, withFields);
       EXPECT_EQ(joined, hyphens == 4);
-      EXPECT_EQ(readAhead(ahead, path, false, hyphenating, &there, settings), expected)
-          << hyphens << " " << withFields;
+      EXPECT_EQ(readAhead(ahead, path, false, hyphenating, &there, settings), expected) << hyphens << " " << withFields;
     }
   }
 }

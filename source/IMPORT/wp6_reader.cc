@@ -209,8 +209,8 @@ void WP6Reader::readCharacterTable() {
   int count = i16(&data[at]);
   at += 2;
   if (count > 512) count = 512;
-  const size_t pairs = at + static_cast<size_t>(count > 0 ? count : 0) <= n ? static_cast<size_t>(count > 0 ? count : 0)
-                                                                              : n - at;
+  const size_t pairs =
+      at + static_cast<size_t>(count > 0 ? count : 0) <= n ? static_cast<size_t>(count > 0 ? count : 0) : n - at;
   for (int code = first; code <= last; ++code) {
     if (code < 1 || code > 32) continue;
     const size_t p = 2 * static_cast<size_t>(code - first);
@@ -339,7 +339,8 @@ int WP6Reader::readFunction(int b) {
     }
     if (buf_[4] & 0x80) {
       const int n = buf_[5];
-      for (int i = 0; i < n && idCount_ < kMaxPrefixIds && 6 + 4 * i + 2 <= kept; ++i) ids_[idCount_++] = u16(buf_ + 6 + 4 * i);
+      for (int i = 0; i < n && idCount_ < kMaxPrefixIds && 6 + 4 * i + 2 <= kept; ++i)
+        ids_[idCount_++] = u16(buf_ + 6 + 4 * i);
     }
     functionId_ = b == kTabGroup ? kTabGroup : b * 256 + buf_[1];
   }
@@ -352,11 +353,16 @@ void WP6Reader::decode() {
   switch (functionId_) {
     case kTabGroup: {
       const int sub = buf_[1] & ~7;
-      if (sub == 0x10) tabKind_ = 0;
-      else if (sub == 0x30) tabKind_ = 1;
-      else if (sub == 0x38) tabKind_ = 2;
-      else if (sub >= 0x40 && sub <= 0x50) tabKind_ = 3;
-      else if (sub == 0x80) tabKind_ = 4;
+      if (sub == 0x10)
+        tabKind_ = 0;
+      else if (sub == 0x30)
+        tabKind_ = 1;
+      else if (sub == 0x38)
+        tabKind_ = 2;
+      else if (sub >= 0x40 && sub <= 0x50)
+        tabKind_ = 3;
+      else if (sub == 0x80)
+        tabKind_ = 4;
       break;
     }
     case kLeftMargin:

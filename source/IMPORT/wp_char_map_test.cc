@@ -51,8 +51,8 @@ TEST(WPCharMapTest, BuiltInMappings) {
     int set, code;
     uint8_t character;
   } cases[] = {
-      {0, 65, 'A'},  {0, 127, 127}, {0, 128, 0},   {1, 23, 0xDF}, {1, 41, 0xE9}, {1, 241, 0x6F},
-      {2, 1, 0},     {4, 29, 0x91}, {4, 78, 0xB9}, {6, 39, 0xD7}, {8, 25, 0xB5}, {1, 0, 0},
+      {0, 65, 'A'}, {0, 127, 127}, {0, 128, 0},   {1, 23, 0xDF}, {1, 41, 0xE9}, {1, 241, 0x6F},
+      {2, 1, 0},    {4, 29, 0x91}, {4, 78, 0xB9}, {6, 39, 0xD7}, {8, 25, 0xB5}, {1, 0, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(map.lookup(c.set, c.code), c.character) << c.set << "," << c.code;
 }

@@ -46,12 +46,12 @@ class XmlReader : public GenericViewer {
   void closeField();
 
   HtmlTokenizer tokenizer_;
-  RtfMaker out_{32000};   // not yet delivered from sent_ on
+  RtfMaker out_{32000};  // not yet delivered from sent_ on
   int32_t sent_ = 0;
   bool endReached_ = false;
   bool startPending_ = true;
-  int32_t blocks_ = 0;    // delivered since construction
-  std::string element_;   // innermost start tag since the last field closed
+  int32_t blocks_ = 0;   // delivered since construction
+  std::string element_;  // innermost start tag since the last field closed
   bool fieldOpen_ = false;
   int32_t pendingBreaks_ = 0;
 };

@@ -68,8 +68,7 @@ TEST(XmlReaderTest, EveryElementsTextIsAFieldOfItsName) {
   }
   // An empty document: a first block of the head alone, then the end.
   XmlDocument empty("");
-  EXPECT_EQ(empty.blocks(static_cast<uint32_t>(kHead.size())),
-            (std::vector<std::string>{kHead, "\\par \n"}));
+  EXPECT_EQ(empty.blocks(static_cast<uint32_t>(kHead.size())), (std::vector<std::string>{kHead, "\\par \n"}));
 }
 
 TEST(XmlReaderTest, RestartReadsTheSameAgain) {
@@ -110,9 +109,10 @@ TEST(XmlReaderTest, Recognises) {
 TEST(XmlReaderTest, AFileIsType234WithFieldsOfNestedElements) {
   lxtest::registerBuiltInViewersOnce();
   lxtest::TempDir dir;
-  const std::string path = dir.write(
-      "ship.xml", "<?xml version=\"1.0\"?><ship><name>Albatross</name> built <yard>Tyne <city>Newcastle</city> "
-                  "docks</yard></ship>");
+  const std::string path =
+      dir.write("ship.xml",
+                "<?xml version=\"1.0\"?><ship><name>Albatross</name> built <yard>Tyne <city>Newcastle</city> "
+                "docks</yard></ship>");
   ImportFile f(nullptr);
   ASSERT_EQ(f.open(path.c_str()), 0) << f.errorText().text();
   EXPECT_EQ(f.getTypeId(), XmlReader::kTypeId);
@@ -120,8 +120,8 @@ TEST(XmlReaderTest, AFileIsType234WithFieldsOfNestedElements) {
   const std::vector<std::pair<std::string, std::string>> got = lxtest::fieldWords(f);
   // Each element's name is written before its text, outside the field.
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"NAME", ""}, {"Albatross", "NAME"}, {"built", ""},     {"YARD", ""},
-      {"Tyne", "YARD"}, {"CITY", ""},      {"Newcastle", "CITY"}, {"docks", ""}};
+      {"NAME", ""},     {"Albatross", "NAME"}, {"built", ""},         {"YARD", ""},
+      {"Tyne", "YARD"}, {"CITY", ""},          {"Newcastle", "CITY"}, {"docks", ""}};
   EXPECT_EQ(got, expected);
 }
 
@@ -135,16 +135,19 @@ TEST(XmlReaderTest, AUtf8FileGivesItsLettersInTheCodePage) {
     const char* what;
     std::string text;
   } cases[] = {
-      {"declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><fiche><plat>Crêpe brûlée</plat><lieu>Café</lieu></fiche>"},
+      {"declared",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><fiche><plat>Crêpe brûlée</plat><lieu>Café</lieu></fiche>"},
       {"undeclared", "<fiche><plat>Crêpe brûlée</plat><lieu>Café</lieu></fiche>"},
   };
   for (const Case& c : cases) {
     const std::string path = dir.write("fiche.xml", c.text);
     ImportFile f(nullptr);
     ASSERT_EQ(f.open(path.c_str()), 0) << f.errorText().text();
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"PLAT", ""}, {expectedEngineText("Crêpe"), "PLAT"}, {expectedEngineText("brûlée"), "PLAT"},
-        {"LIEU", ""}, {expectedEngineText("Café"), "LIEU"}};
+    const std::vector<std::pair<std::string, std::string>> expected = {{"PLAT", ""},
+                                                                       {expectedEngineText("Crêpe"), "PLAT"},
+                                                                       {expectedEngineText("brûlée"), "PLAT"},
+                                                                       {"LIEU", ""},
+                                                                       {expectedEngineText("Café"), "LIEU"}};
     EXPECT_EQ(lxtest::fieldWords(f), expected) << c.what;
   }
 }

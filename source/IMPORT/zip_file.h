@@ -41,18 +41,18 @@ class ZipCommand {
   // copied into record.
   int32_t run(int32_t function, DunzipItem* record = nullptr);
 
-  DunzipCommand block;           // the module's command block
-  DunzipItem area;               // the module writes the item record here
-  PathName destination;          // the file an extraction writes
-  int32_t count = -1;            // cached item count, -1 until counted
+  DunzipCommand block;   // the module's command block
+  DunzipItem area;       // the module writes the item record here
+  PathName destination;  // the file an extraction writes
+  int32_t count = -1;    // cached item count, -1 until counted
 
  private:
   static int32_t messageProc(int32_t code, int32_t itemIndex, const char* text);
   static int32_t renameProc(char* name, void* data);
 
-  uint32_t tag_ = kTag;          // checked by the rename callback
-  PathName archive_;             // the archive's path, behind block.zipFile
-  PathName folder_;              // behind block.destination
+  uint32_t tag_ = kTag;  // checked by the rename callback
+  PathName archive_;     // the archive's path, behind block.zipFile
+  PathName folder_;      // behind block.destination
   const DynaZip& zip_;
 };
 
@@ -93,13 +93,13 @@ class ZipFile : public GenericContainer {
   void convert(ContainerItemInfo* info) const;
 
   const DynaZip& zip_;
-  int32_t count_ = 0;            // items; -1 after close
-  int32_t next_ = 0;             // the item getNext gives
-  int32_t error_ = 0;            // last result code
-  XString errorText_{512};       // its text
-  PathName archive_;             // the archive's path
+  int32_t count_ = 0;              // items; -1 after close
+  int32_t next_ = 0;               // the item getNext gives
+  int32_t error_ = 0;              // last result code
+  XString errorText_{512};         // its text
+  PathName archive_;               // the archive's path
   ZipCommand* command_ = nullptr;  // owned while open
-  DunzipItem record_;            // the last item record
+  DunzipItem record_;              // the last item record
 };
 
 // The ZIP format's registration: made once, and only when the unzip module

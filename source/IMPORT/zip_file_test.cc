@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include "OBJECTS/engine_dirs.h"
 #include "API/lxh_api.h"
 #include "IMPORT/builtin_viewers.h"
 #include "IMPORT/container.h"
@@ -25,6 +24,7 @@
 #include "IMPORT/text_format.h"
 #include "IMPORT/viewer_table.h"
 #include "OBJECTS/date_time.h"
+#include "OBJECTS/engine_dirs.h"
 #include "OBJECTS/xstring.h"
 #include "support/document_text.h"
 #include "support/program_run.h"
@@ -99,8 +99,8 @@ TEST_F(ZipFileTest, ListsMembersWithFlagsConvertedNamesAndDates) {
   ASSERT_EQ(items.size(), 6u);
   std::vector<std::string> names;
   for (const ContainerItemInfo& i : items) names.emplace_back(i.itemName);
-  EXPECT_EQ(names, (std::vector<std::string>{"stored.txt", "deflated.txt", "folder/", "folder/inner.txt",
-                                             "secret.txt", oemName}));
+  EXPECT_EQ(names, (std::vector<std::string>{"stored.txt", "deflated.txt", "folder/", "folder/inner.txt", "secret.txt",
+                                             oemName}));
   for (uint32_t i = 0; i < items.size(); ++i) EXPECT_EQ(uint32_t{items[i].index}, i);
 
   EXPECT_EQ(uint32_t{items[0].info.size}, 18u);
@@ -168,7 +168,8 @@ TEST_F(ZipFileTest, ACutArchiveThrowsUnexpectedEnd) {
   const std::string whole = zip("w.zip", "w.zip a.txt");
   const std::string cut = docs_.file("cut.zip");
   const size_t half = lxtest::readFile(whole).size() / 2;
-  ASSERT_EQ(lxtest::runCommand("head -c " + std::to_string(half) + " " + quoted(whole) + " > " + quoted(cut)).exitCode, 0);
+  ASSERT_EQ(lxtest::runCommand("head -c " + std::to_string(half) + " " + quoted(whole) + " > " + quoted(cut)).exitCode,
+            0);
   ZipFile z(nullptr, zip_);
   try {
     z.open(cut.c_str());
@@ -301,21 +302,29 @@ TEST_F(ZipFileTest, LoadOutcomesAreLogged) {
     bool ready;
     std::vector<std::string> lines;  // in this order among the log's lines
   } cases[] = {
-      {withFake.path(), empty.path(), true,
+      {withFake.path(),
+       empty.path(),
+       true,
        {"LoadLibrary: " + fakePath, "Dynazip Library found in " + fakePath, "   GetProcAddress(dunzip) = 0x"}},
-      {empty.path(), withFake.path(), true,
+      {empty.path(),
+       withFake.path(),
+       true,
        {"LoadLibrary: " + empty.file(DynaZip::kLibraryName), "DynaZip not found, LoadLibrary returned error 2",
         "LoadLibrary: " + fakePath, "Dynazip Library found in " + fakePath}},
-      {empty.path(), other.path(), false,
+      {empty.path(),
+       other.path(),
+       false,
        {"LoadLibrary: " + empty.file(DynaZip::kLibraryName), "DynaZip not found, LoadLibrary returned error 2",
         "LoadLibrary: " + other.file(DynaZip::kLibraryName), "DynaZip not found, LoadLibrary returned error 2",
         "RegisterZip: No ZIP library found"}},
       // A relative folder and a blank one are never tried.
       {relative, "", false, {"DynaZip::load...", "RegisterZip: No ZIP library found"}},
       // A module without the entry point is loaded but not ready.
-      {noEntry.path(), withFake.path(), false,
-       {"Dynazip Library found in " + noEntry.file(DynaZip::kLibraryName), "   GetProcAddress(dunzip) = ",
-        "RegisterZip: No ZIP library found"}},
+      {noEntry.path(),
+       withFake.path(),
+       false,
+       {"Dynazip Library found in " + noEntry.file(DynaZip::kLibraryName),
+        "   GetProcAddress(dunzip) = ", "RegisterZip: No ZIP library found"}},
   };
   int n = 0;
   for (const Case& c : cases) {

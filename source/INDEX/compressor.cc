@@ -17,16 +17,16 @@
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/error_message.h"
 #include "OBJECTS/message_channel.h"
-#include "OBJECTS/os_util.h"
 #include "OBJECTS/message_texts.h"
+#include "OBJECTS/os_util.h"
 #include "OBJECTS/text_utils.h"
 #include "OBJECTS/xstring.h"
 
 namespace {
 
-constexpr int32_t kProgressEvery = 21;        // documents or names between progress messages
-constexpr int32_t kMostWordInterval = 50;     // words between progress messages, at most
-constexpr int64_t kSpaceCap = 2000000000;     // free bytes are counted up to this
+constexpr int32_t kProgressEvery = 21;     // documents or names between progress messages
+constexpr int32_t kMostWordInterval = 50;  // words between progress messages, at most
+constexpr int64_t kSpaceCap = 2000000000;  // free bytes are counted up to this
 constexpr const char* kTempName = "\x01TEMP\x01";
 
 std::string grouped(int32_t n) {
@@ -40,8 +40,12 @@ std::string grouped(int32_t n) {
 struct HeaderCounts {
   uint32_t docCount, obsoleteCount, fragmentation, wordCount, compressed, keyFileVersion;
   explicit HeaderCounts(const IndexInfo& h)
-      : docCount(h.DocCount), obsoleteCount(h.ObsoleteCount), fragmentation(h.Fragmentation),
-        wordCount(h.WordCount), compressed(h.Compressed), keyFileVersion(h.KeyFileVersion) {}
+      : docCount(h.DocCount),
+        obsoleteCount(h.ObsoleteCount),
+        fragmentation(h.Fragmentation),
+        wordCount(h.WordCount),
+        compressed(h.Compressed),
+        keyFileVersion(h.KeyFileVersion) {}
   void restore(IndexInfo& h) const {
     h.DocCount = docCount;
     h.ObsoleteCount = obsoleteCount;
@@ -159,8 +163,10 @@ int Compressor::setup(const char* indexPath) {
   DocInfo doc;
   for (int32_t id = 1; id <= oldCount_; ++id) {
     const bool readable = old_.getDocInfo(static_cast<uint32_t>(id), doc, true) == 0;
-    if (!readable || doc.CancelVer != 0 || doc.FileName.isBlank()) dropped_.set(id);
-    else ++liveCount_;
+    if (!readable || doc.CancelVer != 0 || doc.FileName.isBlank())
+      dropped_.set(id);
+    else
+      ++liveCount_;
   }
   if (faults.sawDamage()) return -1;  // the job reports the damage
   const CompressSettings& settings = job_.compressSettings;
@@ -266,8 +272,7 @@ int Compressor::copyReferences() {
       writer.attach(&refsOut);
       ChainCopy copy;
       if (CopyRefs(word.text(), writer, reader, positions, mapping, copy) != 0) {
-        job_.reportError(0, "$E Compression stopped: a reference list of the index cannot be copied.",
-                         word.text());
+        job_.reportError(0, "$E Compression stopped: a reference list of the index cannot be copied.", word.text());
         return -1;
       }
       if (reader.sawDamage()) {
@@ -305,8 +310,8 @@ int Compressor::run() {
                     new_.open(TextDB::kRead | TextDB::kWrite, ixfDocFile | ixfKeyFile | ixfRefs) == 0;
   if (!made) {
     ErrorMessage(1, tempFolder_.text()).report(job_.job().errorHandler, true);
-  } else if (copyDocuments() == 0 && !stopped() && copyNames() == 0 && !stopped() &&
-             copyReferences() == 0 && !stopped()) {
+  } else if (copyDocuments() == 0 && !stopped() && copyNames() == 0 && !stopped() && copyReferences() == 0 &&
+             !stopped()) {
     result = 0;
   }
   new_.close(ixfAllFiles);
@@ -345,8 +350,10 @@ int Compressor::replaceFiles() {
   const std::string stagedHeader = targets.back() + IndexFileSwap::kNewSuffix;
   int32_t swapped = -1;
   if (swap.stage() == 0) {
-    if (header.write(stagedHeader.c_str()) == 0) swapped = swap.commit();
-    else swap.dropStaged();
+    if (header.write(stagedHeader.c_str()) == 0)
+      swapped = swap.commit();
+    else
+      swap.dropStaged();
   }
   if (swapped == 0) {
     // From here the new files are the index: the record goes first, then

@@ -69,17 +69,17 @@ class Compressor {
   int diskFull();
 
   CIndexJob& job_;
-  int32_t maxCites_ = 0;                   // most positions of one document in one word
+  int32_t maxCites_ = 0;  // most positions of one document in one word
   int32_t wordsCopied_ = 0;
-  PathName tempFolder_;                    // where the new index is built
+  PathName tempFolder_;  // where the new index is built
   PathName indexFolder_;
   int32_t liveCount_ = 0;
-  int32_t oldCount_ = 0;                   // documents of the old index
-  TextDB old_;                             // the index, header open for writing
-  TextDB new_;                             // the temporary index
+  int32_t oldCount_ = 0;  // documents of the old index
+  TextDB old_;            // the index, header open for writing
+  TextDB new_;            // the temporary index
   std::unique_ptr<IdConversionTable> table_;
-  BitSet dropped_;                         // ids not kept
+  BitSet dropped_;  // ids not kept
   bool ready_ = false;
-  bool tempIsIndexTmp_ = false;            // the temporary folder is the index's TMP
-  bool tempMade_ = false;                  // the temporary index exists
+  bool tempIsIndexTmp_ = false;  // the temporary folder is the index's TMP
+  bool tempMade_ = false;        // the temporary index exists
 };

@@ -90,8 +90,8 @@ IndexState readIndex(const std::string& folder) {
 
 std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-const std::vector<std::string> kRequests = {"apple", "common", "pear or plum", "common and not apple",
-                                            "only*",  "grape w/3 common", "absent"};
+const std::vector<std::string> kRequests = {"apple", "common",           "pear or plum", "common and not apple",
+                                            "only*", "grape w/3 common", "absent"};
 
 class CompressorTest : public ::testing::Test {
  protected:

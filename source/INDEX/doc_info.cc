@@ -21,11 +21,10 @@ struct FieldRow {
 
 // Indexed by DocInfo::Field.
 constexpr FieldRow kRows[] = {
-    {"FileName", 'T'},  {"DisplayName", 'T'}, {"ShortName", 'T'}, {"Title", 'T'},
-    {"ModDate", 'D'},   {"UtcFileDate", 'U'}, {"FileType", 'L'},  {"FileSize", 'L'},
-    {"WordCount", 'L'}, {"IndexedBy", 'L'},   {"DocId", 'L'},     {"PathId", 'L'},
-    {"MapPtr", 'L'},    {"SubDocCt", 'L'},    {"CancelVer", 'L'}, {"UserFields", 'B'},
-    {"HitPtr", 'L'},    {"HitCount", 'L'},    {"Score", 'L'},     {"FromIndexName", 'T'},
+    {"FileName", 'T'},      {"DisplayName", 'T'}, {"ShortName", 'T'}, {"Title", 'T'},     {"ModDate", 'D'},
+    {"UtcFileDate", 'U'},   {"FileType", 'L'},    {"FileSize", 'L'},  {"WordCount", 'L'}, {"IndexedBy", 'L'},
+    {"DocId", 'L'},         {"PathId", 'L'},      {"MapPtr", 'L'},    {"SubDocCt", 'L'},  {"CancelVer", 'L'},
+    {"UserFields", 'B'},    {"HitPtr", 'L'},      {"HitCount", 'L'},  {"Score", 'L'},     {"FromIndexName", 'T'},
     {"FromIndexPath", 'T'}, {"Aborted", 'L'},
 };
 static_assert(sizeof kRows / sizeof kRows[0] == DocInfo::kBindings, "one row per binding");
@@ -340,8 +339,8 @@ void DocInfo::fillItem(FoundItem& item, const char* indexPath) const {
     const char* last = static_cast<const char*>(memrchr(name, '/', static_cast<size_t>(n)));
     const int32_t slash = last ? static_cast<int32_t>(last - name) : -1;
     // A display name that is the name is taken from the name.
-    const FoundItem::Text display = sameAsName ? FoundItem::Text{name, FileName.length()}
-                                                        : FoundItem::Text{DisplayName, DisplayName.length()};
+    const FoundItem::Text display =
+        sameAsName ? FoundItem::Text{name, FileName.length()} : FoundItem::Text{DisplayName, DisplayName.length()};
     item.fillFieldTexts({name, FileName.length()}, {Title, Title.length()}, display, userFields,
                         {name, slash < 0 ? 0 : (slash == 0 ? 1 : slash)}, {name + slash + 1, n - slash - 1},
                         {indexPath, -1});
@@ -351,7 +350,7 @@ void DocInfo::fillItem(FoundItem& item, const char* indexPath) const {
     XString location(locationText, sizeof locationText), shortName(shortText, sizeof shortText);
     splitDocumentName(location, shortName, FileName, DisplayName);
     item.fillFieldTexts({FileName, FileName.length()}, {Title, Title.length()}, {DisplayName, DisplayName.length()},
-                       userFields, {location, location.length()}, {shortName, shortName.length()}, {indexPath, -1});
+                        userFields, {location, location.length()}, {shortName, shortName.length()}, {indexPath, -1});
   }
   lxhSearchNotificationItem& r = item.record();
   FileDate date;
@@ -459,7 +458,8 @@ void RetrDocInfo::make(FoundItem& item, bool withHits) {
       if (block == nullptr || block->count <= 0) continue;
       const int32_t from = i < 0 ? -i : 0;  // values in front of entry 0 are dropped
       const int32_t to = n - i < block->count ? n - i : block->count;
-      if (from < to) std::memcpy(out + i + from, block->values + from, sizeof(int32_t) * static_cast<size_t>(to - from));
+      if (from < to)
+        std::memcpy(out + i + from, block->values + from, sizeof(int32_t) * static_cast<size_t>(to - from));
       i += block->count;
     }
     if (i < n) {  // blocks holding fewer values than the list's count: the rest 0
@@ -479,8 +479,7 @@ void RetrDocInfo::makeRetrievedFile(RetrievedFile& item) {
   item.hitCount = static_cast<int32_t>(HitCount);
   item.score = static_cast<int32_t>(Score);
   int32_t listed = 0;
-  for (int32_t v = hits.getLast(); v != 0 && listed < RetrievedFile::kMaxHits; v = hits.next())
-    item.hits[listed++] = v;
+  for (int32_t v = hits.getLast(); v != 0 && listed < RetrievedFile::kMaxHits; v = hits.next()) item.hits[listed++] = v;
   item.hitsListed = listed;
   item.docId = static_cast<int32_t>(DocId);
   item.indexNumber = static_cast<int32_t>(FoundBy);

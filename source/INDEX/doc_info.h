@@ -49,16 +49,35 @@ class DocInfo {
  public:
   static constexpr int32_t kKeySize = 265;
   static constexpr int32_t kKeyNameStart = 9;
-  static constexpr uint32_t kIndexedBy = 5255;       // this engine's build number
-  static constexpr uint32_t kLongPathIdForm = 65535; // from here the "P" key form
-  static constexpr int32_t kUserFieldLimit = 28672;  // bytes of user fields kept
-  static constexpr int32_t kBindings = 22;           // attribute slots bound by name
+  static constexpr uint32_t kIndexedBy = 5255;        // this engine's build number
+  static constexpr uint32_t kLongPathIdForm = 65535;  // from here the "P" key form
+  static constexpr int32_t kUserFieldLimit = 28672;   // bytes of user fields kept
+  static constexpr int32_t kBindings = 22;            // attribute slots bound by name
 
   // Attribute numbers in the field table above (RetrDocInfo adds its own).
   enum Field : int32_t {
-    kFileName, kDisplayName, kShortName, kTitle, kModDate, kUtcFileDate, kFileType, kFileSize,
-    kWordCount, kIndexedByField, kDocId, kPathId, kMapPtr, kSubDocCt, kCancelVer, kUserFields,
-    kHitPtr, kHitCount, kScore, kFromIndexName, kFromIndexPath, kAborted
+    kFileName,
+    kDisplayName,
+    kShortName,
+    kTitle,
+    kModDate,
+    kUtcFileDate,
+    kFileType,
+    kFileSize,
+    kWordCount,
+    kIndexedByField,
+    kDocId,
+    kPathId,
+    kMapPtr,
+    kSubDocCt,
+    kCancelVer,
+    kUserFields,
+    kHitPtr,
+    kHitCount,
+    kScore,
+    kFromIndexName,
+    kFromIndexPath,
+    kAborted
   };
   static constexpr int32_t kDocFileRows = 18;      // rows a document file defines before "Aborted"
   static constexpr int32_t kResultsFileRows = 21;  // rows a results file defines before "Aborted"
@@ -115,24 +134,24 @@ class DocInfo {
   int32_t recordPos() const { return recordPos_; }
   int32_t recordNumber() const { return recordNumber_; }
 
-  PathName FileName;      // full name; a container item path inside a container
-  PathName DisplayName;   // empty: the same as FileName
-  XString Title;          // document title
-  XString ShortName;      // last component of the name
-  DateTime modDate;       // modification date, UTC
-  DateTime createdDate;   // created date, UTC (not stored)
-  uint32_t FileType = 0;  // type id of the importer that read it
-  uint32_t FileSize = 0;  // bytes
-  uint32_t MapPtr = 0;    // record-file position of the stored word map
-  WordMap map;            // the word-position map
-  uint32_t WordCount = 0; // words indexed
-  uint32_t DocId = 0;     // record number; 0 is the empty record of a new index
-  uint32_t PathId = 0;    // folder id
-  uint32_t CancelVer = 0; // 0, or the update number at which it was cancelled
-  uint32_t SubDocCt = 0;  // documents indexed from inside this one
+  PathName FileName;         // full name; a container item path inside a container
+  PathName DisplayName;      // empty: the same as FileName
+  XString Title;             // document title
+  XString ShortName;         // last component of the name
+  DateTime modDate;          // modification date, UTC
+  DateTime createdDate;      // created date, UTC (not stored)
+  uint32_t FileType = 0;     // type id of the importer that read it
+  uint32_t FileSize = 0;     // bytes
+  uint32_t MapPtr = 0;       // record-file position of the stored word map
+  WordMap map;               // the word-position map
+  uint32_t WordCount = 0;    // words indexed
+  uint32_t DocId = 0;        // record number; 0 is the empty record of a new index
+  uint32_t PathId = 0;       // folder id
+  uint32_t CancelVer = 0;    // 0, or the update number at which it was cancelled
+  uint32_t SubDocCt = 0;     // documents indexed from inside this one
   bool isExtracted = false;  // an item of a container
   bool isAborted = false;    // its import failed after its words were stored
-  StringList UserFields;  // stored field names and values, alternating
+  StringList UserFields;     // stored field names and values, alternating
   uint32_t IndexedBy = kIndexedBy;
 
  protected:
@@ -189,14 +208,14 @@ class RetrDocInfo : public DocInfo {
   // FoundBy and the file name (255 characters).
   void makeRetrievedFile(RetrievedFile& item);
 
-  CiteTable hits;           // word positions of the hits
-  uint32_t HitPtr = 0;      // record-file position of the stored hit list
+  CiteTable hits;       // word positions of the hits
+  uint32_t HitPtr = 0;  // record-file position of the stored hit list
   uint32_t HitCount = 0;
   uint32_t Score = 0;
   XString FromIndexName;
   PathName FromIndexPath;
-  uint32_t FoundBy = 0;     // set by the searcher; not stored
-  DStringList HitDetails;   // "<word>, <hits>" per matched word when asked; not stored
+  uint32_t FoundBy = 0;    // set by the searcher; not stored
+  DStringList HitDetails;  // "<word>, <hits>" per matched word when asked; not stored
 
  private:
   void clearFound();  // clear's own part: what DocInfo does not hold

@@ -42,10 +42,9 @@ struct DocFile {
 TEST(DocInfoTest, DefinesTheDocumentFileFieldsInTableOrder) {
   lxtest::TempDir dir;
   DocFile doc(dir);
-  const char* expected[] = {"FileName", "DisplayName", "ShortName", "Title", "ModDate", "UtcFileDate",
-                            "FileType", "FileSize", "WordCount", "IndexedBy", "DocId", "PathId",
-                            "MapPtr", "SubDocCt", "CancelVer", "UserFields", "HitPtr", "HitCount",
-                            "Aborted"};
+  const char* expected[] = {"FileName",  "DisplayName", "ShortName", "Title",    "ModDate", "UtcFileDate", "FileType",
+                            "FileSize",  "WordCount",   "IndexedBy", "DocId",    "PathId",  "MapPtr",      "SubDocCt",
+                            "CancelVer", "UserFields",  "HitPtr",    "HitCount", "Aborted"};
   const char types[] = "TTTTDULLLLLLLLLBLLL";
   ASSERT_EQ(doc.file.fieldCount(), 19);
   for (int i = 0; i < 19; ++i) {
@@ -356,7 +355,10 @@ TEST(DocInfoTest, MakeFillsAResultItem) {
 }
 
 TEST(DocInfoTest, MakeSplitsTheNameAsTheDocumentNameSplitDoes) {
-  struct Case { const char* name; const char* display; };
+  struct Case {
+    const char* name;
+    const char* display;
+  };
   const Case cases[] = {
       {"/docs/a/report.txt", ""},
       {"/docs/a/report.txt", "/docs/a/report.txt"},  // shown as itself
@@ -452,7 +454,10 @@ TEST(RetrDocInfoTest, ResultsFileRoundTripWithHits) {
 
 TEST(RetrDocInfoTest, MakeTakesTheLastHitsOfTheListUpToTheHitCount) {
   // Expected item hits for a list of `values` (largest first) and a hit count.
-  struct Case { int32_t values; uint32_t hitCount; };
+  struct Case {
+    int32_t values;
+    uint32_t hitCount;
+  };
   const Case cases[] = {{3, 3}, {3, 5}, {5, 3}, {1200, 1200}, {1200, 700}, {0, 2}};
   for (const Case& c : cases) {
     RetrDocInfo doc;

@@ -39,8 +39,10 @@ int32_t FieldNameTable::findKey(const char* key, bool* found) const {
       *found = true;
       return mid;
     }
-    if (c < 0) lo = mid + 1;
-    else hi = mid;
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   *found = false;
   return lo;
@@ -106,8 +108,7 @@ bool FieldNameTable::isStored(uint32_t id) const {
   return id >= 1 && id <= byId_.size() && byId_[id - 1] != nullptr && byId_[id - 1]->stored != 0;
 }
 
-void FieldNameTable::collectText(uint32_t id, const char* text, int32_t length,
-                                 int32_t maxStoredFieldSize) {
+void FieldNameTable::collectText(uint32_t id, const char* text, int32_t length, int32_t maxStoredFieldSize) {
   if (!isStored(id) || text == nullptr || length <= 0) return;
   maxStoredFieldSize = sizeLimit(maxStoredFieldSize);
   DString& t = *byId_[id - 1]->text;

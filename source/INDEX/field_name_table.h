@@ -21,11 +21,11 @@ class InputBuffer;
 class IOBuffer;
 
 struct FieldNameEntry {
-  char* key = nullptr;   // the name in lower case (in the table's pool)
-  char* name = nullptr;  // the name as first seen (in the pool)
-  uint32_t id = 0;       // 1 = first name added
+  char* key = nullptr;      // the name in lower case (in the table's pool)
+  char* name = nullptr;     // the name as first seen (in the pool)
+  uint32_t id = 0;          // 1 = first name added
   DString* text = nullptr;  // text collected for a stored field (owned)
-  uint32_t stored = 0;   // 1: the text goes into the document's user fields
+  uint32_t stored = 0;      // 1: the text goes into the document's user fields
 };
 
 class FieldNameTable {
@@ -58,13 +58,11 @@ class FieldNameTable {
   // Adds plain text of a stored field (nothing for an unknown or unstored
   // id) while its text is shorter than maxStoredFieldSize (by default the
   // table's stored-field size).
-  void collectText(uint32_t id, const char* text, int32_t length,
-                   int32_t maxStoredFieldSize = kOptionSize);
+  void collectText(uint32_t id, const char* text, int32_t length, int32_t maxStoredFieldSize = kOptionSize);
   void clearTexts();  // start of a document
   // Appends name and text of each stored field with text, white space
   // folded, trimmed and cut to maxStoredFieldSize.
-  void getStoredValues(StringList& list,
-                       int32_t maxStoredFieldSize = kOptionSize) const;
+  void getStoredValues(StringList& list, int32_t maxStoredFieldSize = kOptionSize) const;
 
   // 0, or -1 (damage reported, the table empty) for a count larger than the
   // rest of the stream can hold or an id outside 1..count.
@@ -73,13 +71,13 @@ class FieldNameTable {
 
  private:
   int32_t findKey(const char* key, bool* found) const;  // binary search
-  int32_t sizeLimit(int32_t given) const;  // given, or the stored-field size for kOptionSize
+  int32_t sizeLimit(int32_t given) const;               // given, or the stored-field size for kOptionSize
   void rebuildIdIndex();
 
-  std::vector<FieldNameEntry> entries_;    // in order of the lower-case name
-  std::vector<FieldNameEntry*> byId_;      // entry of id i at i - 1 (null: gap)
-  LinkedMemPool pool_{1024};               // name and key texts
-  int32_t storedFieldSize_ = 0;            // the job's maxStoredFieldSize
-  XString scratch_;                        // lower-cased name of the last lookup
-  StringList storedPatterns_;              // fields to store with documents
+  std::vector<FieldNameEntry> entries_;  // in order of the lower-case name
+  std::vector<FieldNameEntry*> byId_;    // entry of id i at i - 1 (null: gap)
+  LinkedMemPool pool_{1024};             // name and key texts
+  int32_t storedFieldSize_ = 0;          // the job's maxStoredFieldSize
+  XString scratch_;                      // lower-cased name of the last lookup
+  StringList storedPatterns_;            // fields to store with documents
 };

@@ -79,8 +79,7 @@ int32_t IdConversionTable::writeDiagnostics(const char* path) const {
     first = false;
   }
   std::fputs("}\n", out);
-  std::fprintf(out, "Increment:  %d\nCount:      %d\nTable: \n", static_cast<int>(step_),
-               static_cast<int>(idCount_));
+  std::fprintf(out, "Increment:  %d\nCount:      %d\nTable: \n", static_cast<int>(step_), static_cast<int>(idCount_));
   for (int32_t e = 0; e < entries_ && e * step_ < idCount_; ++e)
     std::fprintf(out, "%d\t%u\n", static_cast<int>(e * step_), table_ ? table_[e] : 0u);
   std::fputs("Conversions: \n", out);

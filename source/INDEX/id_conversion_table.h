@@ -56,11 +56,11 @@ class IdConversionTable {
   // Kept ids in first .. last - 1.
   uint32_t keptBetween(uint32_t first, uint32_t last) const;
 
-  const BitSet& dropped_;                 // dropped ids (not owned)
-  int32_t bytes_ = 0;                     // the budget used
-  int32_t maxEntries_ = 0;                // entries the budget allows
-  int32_t idCount_ = 0;                   // ids converted (the set's size)
-  int32_t step_ = 1;                      // ids per entry
-  int32_t entries_ = 0;                   // entries held
-  std::unique_ptr<uint32_t[]> table_;     // with step 1 the new id of every id, else of each step's first id
+  const BitSet& dropped_;              // dropped ids (not owned)
+  int32_t bytes_ = 0;                  // the budget used
+  int32_t maxEntries_ = 0;             // entries the budget allows
+  int32_t idCount_ = 0;                // ids converted (the set's size)
+  int32_t step_ = 1;                   // ids per entry
+  int32_t entries_ = 0;                // entries held
+  std::unique_ptr<uint32_t[]> table_;  // with step 1 the new id of every id, else of each step's first id
 };

@@ -56,10 +56,10 @@ class IndexFileSwap {
 
  private:
   struct Entry {
-    std::string source;   // the new file where it was made ("" once staged)
-    std::string target;   // its name in the index folder
-    bool hadOld = false;  // the target existed and was set aside
-    bool swapped = false; // the new file is in place
+    std::string source;    // the new file where it was made ("" once staged)
+    std::string target;    // its name in the index folder
+    bool hadOld = false;   // the target existed and was set aside
+    bool swapped = false;  // the new file is in place
   };
   // Puts back what entries 0..count-1 did; false when one could not be.
   bool putBack(size_t count);

@@ -132,8 +132,7 @@ void IndexFixer::fixDocs() {
     damaged_ = 1;
     return;
   }
-  if (record_.docCount >= 0 && file.getRecordCount() > record_.docCount + 1)
-    file.truncateAfter(record_.docCount);
+  if (record_.docCount >= 0 && file.getRecordCount() > record_.docCount + 1) file.truncateAfter(record_.docCount);
 
   // Old versions that the update had begun to cancel are valid again. An
   // entry stands for the ids from id - count to id.

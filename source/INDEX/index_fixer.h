@@ -87,9 +87,9 @@ class IndexFixer final : public IndexRepair {
   void fixDocs();
   void fixIndexInfo();
 
-  PathName folder_;            // the index folder
-  PathName headerPath_;        // INDEX_I.IX
-  PathName recordPath_;        // INDEX_X.IX
-  IndexUpdateRecord record_;   // as read (keep set: never deleted by the object)
+  PathName folder_;           // the index folder
+  PathName headerPath_;       // INDEX_I.IX
+  PathName recordPath_;       // INDEX_X.IX
+  IndexUpdateRecord record_;  // as read (keep set: never deleted by the object)
   int32_t damaged_ = 0;
 };

@@ -116,8 +116,8 @@ TEST_F(IndexFixerTest, RecordFormatAndRelease) {
   ASSERT_EQ(db.openAt(dir.path().c_str(), kWriter, ixfFullOpen), 0);
   {
     IndexUpdateRecord record(db, 3);
-    const std::string expected = "Lexhound Index FInfo 25 " + std::to_string(db.info().Updates) +
-                                 " " + std::to_string(db.info().KeyFileVersion) + " 2 3\n";
+    const std::string expected = "Lexhound Index FInfo 25 " + std::to_string(db.info().Updates) + " " +
+                                 std::to_string(db.info().KeyFileVersion) + " 2 3\n";
     EXPECT_EQ(readFile(dir.file("INDEX_X.IX")), expected);
     IndexUpdateRecord back;
     ASSERT_EQ(back.read(dir.file("INDEX_X.IX").c_str()), 0);
@@ -128,7 +128,12 @@ TEST_F(IndexFixerTest, RecordFormatAndRelease) {
   }
   EXPECT_LT(fileSize(dir.file("INDEX_X.IX").c_str()), 0);  // deleted with the object
 
-  struct Case { const char* text; int result; int32_t docCount; uint32_t flags; };
+  struct Case {
+    const char* text;
+    int result;
+    int32_t docCount;
+    uint32_t flags;
+  };
   const Case cases[] = {
       {"Lexhound Index FInfo\t10\r\n2 3 4 1\n", 0, 4, 1},
       {"Lexhound Index FInfo 10 2", 0, 0, 0},  // missing numbers read as 0

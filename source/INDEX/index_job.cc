@@ -24,10 +24,10 @@
 
 namespace {
 
-constexpr int32_t kKBCap = 2095104;          // KB at which byte figures are capped
-constexpr int32_t kBytesCap = 0x7FE00000;    // 2,145,386,496
-constexpr int32_t kLowDiskBytes = 2097152;   // below this the job stops
-constexpr int32_t kHistoryKeep = 29920;      // bytes of old history kept
+constexpr int32_t kKBCap = 2095104;         // KB at which byte figures are capped
+constexpr int32_t kBytesCap = 0x7FE00000;   // 2,145,386,496
+constexpr int32_t kLowDiskBytes = 2097152;  // below this the job stops
+constexpr int32_t kHistoryKeep = 29920;     // bytes of old history kept
 constexpr int32_t kBuildNumber = 5255;
 
 int64_t nowSeconds() { return static_cast<int64_t>(time(nullptr)); }
@@ -110,9 +110,7 @@ void IndexProgress::refreshDiskSpace() {
 
 void IndexProgress::computePercent() {
   const int32_t stored =
-      percentOf(percentOf(info.KBIndexed - info.KBIndexedAtStore, info.mergePercentDone) +
-                    info.KBIndexedAtStore,
-                30);
+      percentOf(percentOf(info.KBIndexed - info.KBIndexedAtStore, info.mergePercentDone) + info.KBIndexedAtStore, 30);
   info.percentDone = percent(stored + percentOf(info.KBIndexed, 70), info.KBToIndex);
 }
 
@@ -170,8 +168,10 @@ void CIndexJob::reportProgress(int32_t code) {
     return;
   }
   IndexProgressInfo& info = progress_.info;
-  if (code == lxhReportIndexBegin) progress_.startClock();
-  else info.elapsedSeconds = static_cast<int32_t>(nowSeconds() - progress_.startTime);
+  if (code == lxhReportIndexBegin)
+    progress_.startClock();
+  else
+    info.elapsedSeconds = static_cast<int32_t>(nowSeconds() - progress_.startTime);
   info.code = code;
   ReportMessage m(code);
   m.word4 = reinterpret_cast<intptr_t>(&info);
@@ -185,9 +185,12 @@ void CIndexJob::reportProgress(int32_t code) {
 }
 
 void CIndexJob::logProblemOf(int32_t code) {
-  if (code == lxhReportFileFailed) logFileProblem(lx::engineMessageText(299));
-  else if (code == lxhReportFileBinary) logFileProblem(lx::engineMessageText(297));
-  else if (code == lxhReportFileEncrypted) logFileProblem(lx::engineMessageText(298));
+  if (code == lxhReportFileFailed)
+    logFileProblem(lx::engineMessageText(299));
+  else if (code == lxhReportFileBinary)
+    logFileProblem(lx::engineMessageText(297));
+  else if (code == lxhReportFileEncrypted)
+    logFileProblem(lx::engineMessageText(298));
 }
 
 void CIndexJob::describeMessage(int32_t code) {
@@ -205,9 +208,7 @@ void CIndexJob::describeMessage(int32_t code) {
       s.appendLong(info.fileWordCount).appendText(" words ");
       debugLog(s.text());
       return;
-    case lxhReportFileDone:
-      debugLogStrings("File ", info.fileName, " done");
-      return;
+    case lxhReportFileDone: debugLogStrings("File ", info.fileName, " done"); return;
     case lxhReportFileFailed: debugLog("File open failed"); return;
     case lxhReportFileBinary: debugLog("File is binary"); return;
     default: break;
@@ -398,9 +399,12 @@ int CIndexJob::execute() {
   if (reportJobFaults(faults, job_.errorHandler, job_.indexPath) != 0) result = -1;
 
   std::string summary;
-  if (cancelFlag() == kAbortNow) summary = "Index job aborted (immediate)";
-  else if (cancelFlag() == kAbortKeep) summary = "Index job aborted (save)";
-  else summary = "Indexing completed. ";
+  if (cancelFlag() == kAbortNow)
+    summary = "Index job aborted (immediate)";
+  else if (cancelFlag() == kAbortKeep)
+    summary = "Index job aborted (save)";
+  else
+    summary = "Indexing completed. ";
   summary += "\n";
   auto line = [&summary](const char* label, int32_t n, bool show) {
     if (show) summary += std::string(label) + std::to_string(n) + "\n";

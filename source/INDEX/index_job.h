@@ -57,10 +57,10 @@ class IndexProgress {
   static void setText(DString& owner, void* field, const char* s);
 
   DString fileName_, fileType_, additional_, fileLocation_, indexPath_, indexName_, indexRoot_;
-  int32_t savedStep_ = 0;         // step saved during a word store
-  double toIndexTotal_ = 0;       // running byte totals
+  int32_t savedStep_ = 0;    // step saved during a word store
+  double toIndexTotal_ = 0;  // running byte totals
   double indexedTotal_ = 0;
-  double indexedAtStore_ = 0;     // indexed total when the last store ended
+  double indexedAtStore_ = 0;  // indexed total when the last store ended
 };
 
 // What compression takes from the engine's options, handed in when the job
@@ -107,8 +107,8 @@ class CIndexJob {
   const IndexerSettings& settings() const { return settings_; }
   IndexProgress& progress() { return progress_; }
   AbortChecker& checker() { return checker_; }
-  uint16_t overfull = 0;    // index or disk past the hard limit
-  uint16_t indexFull = 0;   // the index-full error was reported
+  uint16_t overfull = 0;   // index or disk past the hard limit
+  uint16_t indexFull = 0;  // the index-full error was reported
   // The last word position an index stores (its position lists hold 31
   // bits): the words of a document past it are not indexed and the
   // document is reported (3010). Lowered only by tests.

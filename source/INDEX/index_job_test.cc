@@ -54,7 +54,11 @@ TEST(IndexJobTest, EveryMessageButTheLastIsFollowedByAnAbortPoll) {
 }
 
 TEST(IndexJobTest, AbortAnswers) {
-  struct Case { int32_t answer; int32_t flag; size_t pollsAfter; };
+  struct Case {
+    int32_t answer;
+    int32_t flag;
+    size_t pollsAfter;
+  };
   // -2 is final: later polls no longer reach the callback.
   const Case cases[] = {{0, 0, 2}, {-1, -1, 2}, {-2, -2, 1}, {5, 5, 2}};
   for (const Case& c : cases) {
@@ -149,7 +153,11 @@ TEST(IndexJobTest, UnknownIndexNameFailsBeforeAnyMessageButTheLast) {
 
 TEST(IndexJobTest, CreateAndUpdateWithHistory) {
   lxtest::TempDir dir;
-  struct Case { int32_t answer; const char* summary; bool updated; };
+  struct Case {
+    int32_t answer;
+    const char* summary;
+    bool updated;
+  };
   const Case cases[] = {{0, "Indexing completed. ", true},
                         {-1, "Index job aborted (save)", false},
                         {5, "Indexing completed. ", false}};  // an invalid answer stops like -1

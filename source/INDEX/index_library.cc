@@ -106,9 +106,7 @@ const char* IndexLibrary::getPath(int32_t i) const {
   return i >= 0 && i < entries_.getCount() ? entries_[i].path : nullptr;
 }
 
-bool IndexLibrary::isShared(int32_t i) const {
-  return i >= 0 && i < entries_.getCount() && entries_[i].shared != 0;
-}
+bool IndexLibrary::isShared(int32_t i) const { return i >= 0 && i < entries_.getCount() && entries_[i].shared != 0; }
 
 const char* IndexLibrary::getNameByPath(const char* path) const { return getName(findByPath(path)); }
 

@@ -50,7 +50,7 @@ class IndexLibrary {
 
   int32_t findByName(const char* name) const;  // index or -1; case and blanks ignored
   int32_t findByPath(const char* path) const;  // index or -1; paths are bytes, compared exactly
-  const char* getName(int32_t i) const;         // null outside 0..count-1
+  const char* getName(int32_t i) const;        // null outside 0..count-1
   const char* getPath(int32_t i) const;
   bool isShared(int32_t i) const;
   const char* getNameByPath(const char* path) const;  // null when none
@@ -77,8 +77,8 @@ class IndexLibrary {
 
  private:
   struct Entry {
-    int32_t shared;          // 1 = read from a shared library file
-    char name[kNameSize];    // trimmed
+    int32_t shared;        // 1 = read from a shared library file
+    char name[kNameSize];  // trimmed
     char path[kPathSize];
   };
 
@@ -87,11 +87,11 @@ class IndexLibrary {
   void copyFrom(const IndexLibrary& other);
   int32_t saveOrReport();  // write; on failure posts message 152
 
-  PathName fileName_;              // the own library file
-  ArrayV<Entry> entries_{32, 1};   // sorted by name without case
-  int32_t changed_ = 0;            // own entries changed since the last save
-  int32_t current_ = 0;            // current entry index
-  bool relativePaths_ = false;     // write paths relative to the file's folder
+  PathName fileName_;             // the own library file
+  ArrayV<Entry> entries_{32, 1};  // sorted by name without case
+  int32_t changed_ = 0;           // own entries changed since the last save
+  int32_t current_ = 0;           // current entry index
+  bool relativePaths_ = false;    // write paths relative to the file's folder
 };
 
 namespace lx {

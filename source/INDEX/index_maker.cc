@@ -53,9 +53,9 @@ void deleteNamed(const char* dir, const char* fileName) {
 // The component and work files of an index folder; the folder list and
 // filters too unless keepFolder, and then the folder when it is empty.
 void deleteFiles(const char* dir, bool keepFolder) {
-  static const uint32_t kFirst[] = {ixfInfo,    ixfKeyFile,   ixfRefs,     ixfDocFile, ixfDocIndex,
-                                    ixfUpdateRecord, ixfNoise, ixfLock,    ixfCancel,  ixfMergeTemp,
-                                    ixfToIndex, ixfFileList,  ixfOptions,  ixfAlphabet};
+  static const uint32_t kFirst[] = {ixfInfo,         ixfKeyFile,  ixfRefs,    ixfDocFile, ixfDocIndex,
+                                    ixfUpdateRecord, ixfNoise,    ixfLock,    ixfCancel,  ixfMergeTemp,
+                                    ixfToIndex,      ixfFileList, ixfOptions, ixfAlphabet};
   for (uint32_t type : kFirst) deleteComponent(dir, type);
   deleteNamed(dir, "INDEXLOG.DAT");
   deleteNamed(dir, "HISTORY.IX");
@@ -378,7 +378,6 @@ int TextDB::createFile(uint32_t type) {
       close(ixfRefs);
       return r == 0 ? 0 : -1;
     }
-    default:
-      return -1;
+    default: return -1;
   }
 }

@@ -45,9 +45,9 @@ class IndexMaker {
   // The filter files INDEX_S.IX and INDEX_L.IX of a file selection.
   static int32_t writeFilterFiles(const char* dir, const lxhFileSpec& fileSpec);
 
-  XString name;                // index name; "Index" when blank
-  PathName path;               // index folder
-  lxhFileSpec fileSpec;        // include and exclude patterns, folder text
+  XString name;          // index name; "Index" when blank
+  PathName path;         // index folder
+  lxhFileSpec fileSpec;  // include and exclude patterns, folder text
   uint8_t caseSensitive = 0;
   uint8_t accentSensitive = 0;
   uint8_t relativePaths = 1;
@@ -62,6 +62,6 @@ class IndexMaker {
   void setupNoiseWords();
   int32_t report(int32_t code, const char* arg1 = nullptr, const char* arg2 = nullptr);
 
-  TextDB* index_ = nullptr;                 // owned; the index being made
-  lxhErrorHandler* errorHandler_ = nullptr; // messages are recorded here
+  TextDB* index_ = nullptr;                  // owned; the index being made
+  lxhErrorHandler* errorHandler_ = nullptr;  // messages are recorded here
 };

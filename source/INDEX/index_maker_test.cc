@@ -1,7 +1,7 @@
 #include "INDEX/index_maker.h"
 
-#include <gtest/gtest.h>
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -77,9 +77,9 @@ TEST_F(IndexMakerTest, ANewIndexHasItsFilesUpdatesTwoAndTheNoiseWordsAsKeys) {
   std::strcpy(maker.fileSpec.dir, "/docs<+>");
   ASSERT_EQ(make(dir, "First Index", &maker), 0);
 
-  EXPECT_EQ(filesIn(dir), (std::set<std::string>{"INDEX_I.IX", "INDEX_O.IX", "INDEX_D.IX", "INDEX_DI.IX",
-                                                 "INDEX_K.IX", "INDEX_R.IX", "INDEX_A.IX", "INDEX_N.IX",
-                                                 "INDEX_S.IX", "INDEX_L.IX", "INDEX_U.IX"}));
+  EXPECT_EQ(filesIn(dir),
+            (std::set<std::string>{"INDEX_I.IX", "INDEX_O.IX", "INDEX_D.IX", "INDEX_DI.IX", "INDEX_K.IX", "INDEX_R.IX",
+                                   "INDEX_A.IX", "INDEX_N.IX", "INDEX_S.IX", "INDEX_L.IX", "INDEX_U.IX"}));
   IndexInfo header;
   ASSERT_EQ(header.read((dir + "/INDEX_I.IX").c_str()), 0);
   EXPECT_EQ(header.Updates, 2u);

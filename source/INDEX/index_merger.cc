@@ -138,8 +138,10 @@ IndexMerger::IndexMerger(MergeJob& job, bool relativePaths) : job_(job), relativ
   for (const char* p = job.indexesToMerge; p != nullptr && *p; p += std::strlen(p) + 1, ++i) {
     if (!listed.empty()) listed += ";";
     listed += p;
-    if (i == job.iTargetIndex) targetPath_ = p;
-    else sourcePaths_.emplace_back(p);
+    if (i == job.iTargetIndex)
+      targetPath_ = p;
+    else
+      sourcePaths_.emplace_back(p);
   }
   debugLogString("    indexesToMerge:         ", listed.c_str());
   debugLogNumber("    iTargetIndex:           ", job.iTargetIndex);
@@ -270,8 +272,7 @@ int32_t IndexMerger::mergeWords() {
     ChainCopy copy;
     for (SourceIndex* s : holding) {
       if (s->copyRefs(writer, copy, maxId) != 0) {
-        ErrorMessage("$E The merge stopped: a reference list of the index in %s cannot be copied.",
-                     s->db.directory())
+        ErrorMessage("$E The merge stopped: a reference list of the index in %s cannot be copied.", s->db.directory())
             .report(job_.errorHandler, false);
         return -1;
       }

@@ -59,8 +59,8 @@ class SourceIndex {
   uint32_t idBase = 0;
   BitSet skipped;
   std::unique_ptr<IdConversionTable> table;
-  XString word{520};       // the current word key (renumbered)
-  uint32_t position = 0;   // its list position
+  XString word{520};      // the current word key (renumbered)
+  uint32_t position = 0;  // its list position
   bool exhausted = false;
 
  private:
@@ -68,7 +68,7 @@ class SourceIndex {
   bool readKey(XString& key, uint32_t& at);
 
   bool started_ = false;
-  bool pending_ = false;        // a key read ahead waits
+  bool pending_ = false;  // a key read ahead waits
   XString pendingKey_{520};
   uint32_t pendingPosition_ = 0;
   std::unique_ptr<FieldWordList> fieldWords_;

@@ -51,8 +51,8 @@ std::string pathList(const std::vector<std::string>& paths) {
   return out + std::string(1, '\0');
 }
 
-int32_t merge(const std::vector<std::string>& paths, int32_t target, bool clear,
-              lxhReportCallback callback = nullptr, void* data = nullptr) {
+int32_t merge(const std::vector<std::string>& paths, int32_t target, bool clear, lxhReportCallback callback = nullptr,
+              void* data = nullptr) {
   const std::string list = pathList(paths);
   MergeJob job;
   job.indexesToMerge = list.data();
@@ -139,8 +139,8 @@ TEST_F(IndexMergerTest, TwoSourcesIntoAnEmptyTarget) {
   for (const auto& d : {two.file("b1.txt"), two.file("b2.txt"), two.file("b3.txt")})
     all.write(baseName(d), lxtest::readFile(d));
   ASSERT_EQ(indexFolder(indexes.file("all"), all.path(), true), 0);
-  const std::vector<std::string> requests = {"apple", "shared", "one and not only", "apple or elder",
-                                             "two w/2 only", "berry and cherry", "s*", "absent"};
+  const std::vector<std::string> requests = {
+      "apple", "shared", "one and not only", "apple or elder", "two w/2 only", "berry and cherry", "s*", "absent"};
   EXPECT_EQ(lxtest::foundNames(target(), requests), lxtest::foundNames(indexes.file("all"), requests));
   lxtest::CapturedMessages messages;
   IndexVerifyTask verify;
@@ -165,8 +165,10 @@ TEST_F(IndexMergerTest, ANewerSourceCopyReplacesTheTargetsAndAnOlderOneAddsNothi
   std::map<uint32_t, std::string> expected;
   uint32_t a2 = 0;
   for (const auto& [id, name] : before) {
-    if (name == "a2.txt") a2 = id;
-    else expected[id] = name;
+    if (name == "a2.txt")
+      a2 = id;
+    else
+      expected[id] = name;
   }
   expected[4] = "a2.txt";
   EXPECT_EQ(after, expected);

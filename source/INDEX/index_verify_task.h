@@ -46,7 +46,7 @@ class IndexVerifyTask : public TaskControl {
   RefReader reader_;
   std::vector<int32_t> positions_;  // of the document being checked
   IxInfo info_;
-  XString item_{520};         // the item being checked
+  XString item_{520};          // the item being checked
   XString description_{4096};  // what is being checked, for a fault
   int32_t total_ = 0;
   int32_t done_ = 0;

@@ -40,9 +40,7 @@ int32_t verifyIndex(const std::string& folder, std::string& messages) {
   return result;
 }
 
-bool has(const std::string& messages, const char* fragment) {
-  return messages.find(fragment) != std::string::npos;
-}
+bool has(const std::string& messages, const char* fragment) { return messages.find(fragment) != std::string::npos; }
 
 // Writes record n of the document file as doc holds it, DocId included.
 class ForgedDoc : public DocInfo {

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "OBJECTS/file_spec.h"
@@ -46,10 +46,14 @@ void lx::showFileName(const char* name, XString& out) {
   const bool quote = n > 0 && (name[0] == ' ' || name[n - 1] == ' ' || name[0] == '\t' || name[n - 1] == '\t');
   if (quote) out.appendChar('"');
   for (const char* p = name; *p; ++p) {
-    if (*p == '\n') out.appendText("\\n");
-    else if (*p == '\r') out.appendText("\\r");
-    else if (*p == '\t') out.appendText("\\t");
-    else out.appendChar(*p);
+    if (*p == '\n')
+      out.appendText("\\n");
+    else if (*p == '\r')
+      out.appendText("\\r");
+    else if (*p == '\t')
+      out.appendText("\\t");
+    else
+      out.appendChar(*p);
   }
   if (quote) out.appendChar('"');
 }
@@ -151,8 +155,9 @@ void Indexer::refusedName(void* self, const char* name, RefusedFile why) {
       progress.setAdditionalInfo("The full path is 512 bytes or longer; it is not indexed.");
       break;
     case RefusedFile::kTooDeep:
-      progress.setAdditionalInfo("The folder lies more than 63 levels below the folder indexed; its files are "
-                                 "not indexed.");
+      progress.setAdditionalInfo(
+          "The folder lies more than 63 levels below the folder indexed; its files are "
+          "not indexed.");
       break;
   }
   progress.info.inaccessibleFiles += 1;
@@ -211,8 +216,8 @@ OwnFile ownFileKind(const char* path) {
   if (name.matches("ixk*.ix") || name.matches("index_?.ix") || name.matches("index_??.ix") ||
       name.compare("merge.tmp") == 0)
     return OwnFile::kIndexFile;
-  static const char* const kUpdateFiles[] = {"filelist.tmp", "toindex.tmp", "cncl.tmp", "mergetmp.ix",
-                                             "indexlog.dat", "history.ix"};
+  static const char* const kUpdateFiles[] = {"filelist.tmp", "toindex.tmp",  "cncl.tmp",
+                                             "mergetmp.ix",  "indexlog.dat", "history.ix"};
   for (const char* f : kUpdateFiles)
     if (name.compare(f) == 0) return OwnFile::kInIndexFolder;
   return OwnFile::kNo;
@@ -297,8 +302,9 @@ int32_t Indexer::checkFilesSelected() {
         if (indexed) {
           db_.makeDocKey(old);
           writeCancelEntry(static_cast<int32_t>(old.DocId), static_cast<int32_t>(old.SubDocCt), old.getKey());
-          debugLogStrings(path.text(), " will be reindexed because ",
-                          alwaysAdd && same ? "fAlwaysAdd=true " : (old.FileSize != size ? "Size changed" : "Date changed"));
+          debugLogStrings(
+              path.text(), " will be reindexed because ",
+              alwaysAdd && same ? "fAlwaysAdd=true " : (old.FileSize != size ? "Size changed" : "Date changed"));
         } else {
           debugLogStrings(path.text(), " will be added to index (new file)", "");
         }
@@ -331,8 +337,8 @@ int Indexer::removeDeletedFiles() {
     if (doc.FileName.isBlank() || doc.FileName.find("://") >= 0) continue;
     PathName name(doc.FileName);
     ++info.filesChecked;
-    if (!doc.isAborted && doc.CancelVer == 0 && !isContainerPath(name.text()) &&
-        fileSize(name.text()) < 0 && !isDirectory(name.text())) {
+    if (!doc.isAborted && doc.CancelVer == 0 && !isContainerPath(name.text()) && fileSize(name.text()) < 0 &&
+        !isDirectory(name.text())) {
       db_.makeDocKey(doc);
       writeCancelEntry(id, 0, doc.getKey());
       ++info.docsRemoved;

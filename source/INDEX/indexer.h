@@ -21,8 +21,8 @@
 #include <functional>
 #include <memory>
 
-#include "INDEX/word_sorter.h"
 #include "IMPORT/import_file.h"
+#include "INDEX/word_sorter.h"
 
 #include "INDEX/text_db.h"
 #include "OBJECTS/dir_search.h"
@@ -176,19 +176,19 @@ class Indexer {
   PathName fileListPath_;
   PathName toIndexPath_;
   PathName cancelPath_;
-  FILE* cancelOut_ = nullptr;   // CNCL.TMP while open for writing
+  FILE* cancelOut_ = nullptr;  // CNCL.TMP while open for writing
   int32_t allowConcurrent_ = 0;
-  struct stat indexFolder_ {};               // the index's folder, by device and inode
+  struct stat indexFolder_ {};  // the index's folder, by device and inode
   bool indexFolderKnown_ = false;
-  std::unique_ptr<ImportFile> import_;       // reused for every document
-  std::unique_ptr<XWordSorter> sorter_;      // while adding
-  std::unique_ptr<WordReadAhead> readAhead_; // made for the first document read ahead
-  uint32_t docIdBeingIndexed_ = 0;           // 0 when none
-  uint32_t lastDocWithWords_ = 0;            // last id whose words reached the sorter
-  uint32_t firstNewId_ = 0;                  // first id this update stored
-  uint32_t containerPathId_ = 0;             // folder id of the container being read
+  std::unique_ptr<ImportFile> import_;        // reused for every document
+  std::unique_ptr<XWordSorter> sorter_;       // while adding
+  std::unique_ptr<WordReadAhead> readAhead_;  // made for the first document read ahead
+  uint32_t docIdBeingIndexed_ = 0;            // 0 when none
+  uint32_t lastDocWithWords_ = 0;             // last id whose words reached the sorter
+  uint32_t firstNewId_ = 0;                   // first id this update stored
+  uint32_t containerPathId_ = 0;              // folder id of the container being read
   int32_t maxWordLength_ = 32;
   bool indexNumbers_ = false;
-  int32_t lastNumber_[3] = {-1, -1, -1};     // value, document, position of the last number word
-  uint32_t wordLimit_;                       // the job's wordPositionLimit
+  int32_t lastNumber_[3] = {-1, -1, -1};  // value, document, position of the last number word
+  uint32_t wordLimit_;                    // the job's wordPositionLimit
 };

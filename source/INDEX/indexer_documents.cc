@@ -64,8 +64,7 @@ void Indexer::addWord(const char* text, int32_t position, int32_t length) {
     return;
   }
   // The usual word: whole, terminated, not a number, no noise list.
-  if (length < 520 && text[length] == 0 && !(text[0] >= '0' && text[0] <= '9') &&
-      db_.noiseList().count() == 0)
+  if (length < 520 && text[length] == 0 && !(text[0] >= '0' && text[0] <= '9') && db_.noiseList().count() == 0)
     sorter_->add(text, length, static_cast<int32_t>(docIdBeingIndexed_), position);
   else
     addOtherWord(text, position, length);
@@ -174,8 +173,8 @@ int Indexer::indexDoc(DocInfo& doc, ImportFile& file, bool readAhead) {
     WordReader reader;
   };
   const char* storedFields = job_.job().storedFields;  // a packed record's field
-  const auto reading = std::make_unique<Reading>(db_.info().fields, table, doc.FileName.text(), storedFields, file,
-                                                 db_.alphabet());
+  const auto reading =
+      std::make_unique<Reading>(db_.info().fields, table, doc.FileName.text(), storedFields, file, db_.alphabet());
   WordReader& reader = reading->reader;
   int32_t counter = 500;
   // One batch of words: now and then the progress (3008) and its poll, then

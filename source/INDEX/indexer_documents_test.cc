@@ -122,8 +122,8 @@ std::vector<lxtest::ContainerItem> parseBox(const std::string& bytes) {
     if (end == std::string::npos) end = bytes.size();
     const std::string line = bytes.substr(p, end - p);
     const size_t a = line.find('|'), b = line.find('|', a + 1);
-    items.push_back({line.substr(0, a), static_cast<uint32_t>(std::stoul(line.substr(a + 1, b - a - 1))),
-                     line.substr(b + 1)});
+    items.push_back(
+        {line.substr(0, a), static_cast<uint32_t>(std::stoul(line.substr(a + 1, b - a - 1))), line.substr(b + 1)});
     p = end + 1;
   }
   return items;
@@ -263,7 +263,7 @@ class MemorySource : public GenericDataSource {
     uint32_t declaredSize = 0;  // the size the document claims, when not its text's
   };
   std::vector<Doc> docs;
-  int released = 0;   // documents released by the indexer
+  int released = 0;  // documents released by the indexer
   int rewinds = 0;
   bool refuseRewind = false;
 
@@ -419,8 +419,8 @@ class DocumentIndexingTest : public ::testing::Test {
     TextDB db;
     db.openAt(index.c_str(), TextDB::kRead, ixfFullOpen);
     const bool read = db.getDocInfo(id, doc, true) == 0;
-    return {doc.FileName.text(), doc.WordCount, doc.CancelVer, doc.SubDocCt, doc.isAborted, read, doc.PathId,
-            doc.ShortName.text()};
+    return {doc.FileName.text(), doc.WordCount, doc.CancelVer, doc.SubDocCt,
+            doc.isAborted,       read,          doc.PathId,    doc.ShortName.text()};
   }
   // The id of the live document indexed under a name; 0 when none.
   uint32_t idOf(const std::string& name) {
@@ -529,8 +529,7 @@ TEST_F(DocumentIndexingTest, ContainerItemsAreDocumentsNamedByTheirItemPaths) {
     EXPECT_EQ(m.seen[i].fileType, "(Encrypted)");
   }
   EXPECT_TRUE(sawEncrypted);
-  EXPECT_NE(indexLog().find("Encrypted file not indexed: " + box + ">1|locked.txt in " + box + "\n"),
-            std::string::npos)
+  EXPECT_NE(indexLog().find("Encrypted file not indexed: " + box + ">1|locked.txt in " + box + "\n"), std::string::npos)
       << indexLog();
 
   // Unchanged, the container is not read again.
@@ -649,7 +648,7 @@ TEST_F(DocumentIndexingTest, ImportFailuresAreProblemFilesAndTheJobGoesOn) {
 }
 
 TEST_F(DocumentIndexingTest, DataSourceDocumentsAreIndexedAndUpdatedByNameAndDate) {
-  ASSERT_EQ(run(true), 0);  // the folder's two files first
+  ASSERT_EQ(run(true), 0);          // the folder's two files first
   auto* source = new MemorySource;  // the record's release deletes it
   source->docs = {{"/mem/notes/first.txt", "lynx ocelot", 1},
                   {"/mem/notes/broken.dmg", "unreadable", 1},
@@ -664,7 +663,7 @@ TEST_F(DocumentIndexingTest, DataSourceDocumentsAreIndexedAndUpdatedByNameAndDat
   ASSERT_EQ(run(j), 0);
   j.messages = nullptr;
   EXPECT_EQ(indexed, 2);
-  EXPECT_EQ(inaccessible, 1);  // the damaged one: a problem file, and the source goes on
+  EXPECT_EQ(inaccessible, 1);      // the damaged one: a problem file, and the source goes on
   EXPECT_EQ(source->released, 3);  // every document handed back
   EXPECT_NE(indexLog().find("File could not be accessed: /mem/notes/broken.dmg in /mem/notes\n"
                             "    Additional information: Damaged test document\n"),
@@ -713,12 +712,11 @@ TEST_F(DocumentIndexingTest, ProgressMessagesEachFollowedByAPollButTheLast) {
   EXPECT_EQ(codes.front(), lxhReportIndexBegin);
   EXPECT_EQ(codes.back(), lxhReportJobEnd);
   EXPECT_EQ(m.number(lxhReportJobEnd), 1);
-  const std::set<int32_t> known = {lxhReportAbortQuery,    lxhReportJobEnd,           lxhReportIndexBegin,
-                                   lxhReportIndexEnd,      lxhReportIndexCreated,     lxhReportFilesListed,
-                                   lxhReportFileBegin,     lxhReportFileProgress,     lxhReportFileDone,
-                                   lxhReportFileFailed,    lxhReportFileBinary,       lxhReportMergeProgress,
-                                   lxhReportCompressProgress, lxhReportFileEncrypted, lxhReportTrackWriting,
-                                   lxhReportTrackWritten};
+  const std::set<int32_t> known = {
+      lxhReportAbortQuery,       lxhReportJobEnd,        lxhReportIndexBegin,   lxhReportIndexEnd,
+      lxhReportIndexCreated,     lxhReportFilesListed,   lxhReportFileBegin,    lxhReportFileProgress,
+      lxhReportFileDone,         lxhReportFileFailed,    lxhReportFileBinary,   lxhReportMergeProgress,
+      lxhReportCompressProgress, lxhReportFileEncrypted, lxhReportTrackWriting, lxhReportTrackWritten};
   for (size_t i = 0; i < codes.size(); ++i) {
     EXPECT_TRUE(known.count(codes[i])) << codes[i];
     if (codes[i] != lxhReportAbortQuery && codes[i] != lxhReportJobEnd) {
@@ -757,8 +755,8 @@ TEST_F(DocumentIndexingTest, ProgressMessagesEachFollowedByAPollButTheLast) {
 
 TEST_F(DocumentIndexingTest, AnswersToTheAbortQuestion) {
   struct Case {
-    int32_t answer, at;       // the answer, given after the first message `at`
-    int documents, stored;    // 3007 and 3009 seen
+    int32_t answer, at;     // the answer, given after the first message `at`
+    int documents, stored;  // 3007 and 3009 seen
     const char* summary;
   };
   const Case cases[] = {{0, lxhReportFileBegin, 2, 2, "Indexing completed. "},
@@ -860,7 +858,10 @@ TEST_F(DocumentIndexingTest, NumberWordsAndWordLength) {
   // Long words are cut to the maximum length: above 128 it is 127, below
   // 4 it is 4.
   writeFileAt(docs + "/n.txt", std::string(200, 'q') + "\n");
-  struct Case { int32_t option; size_t kept; };
+  struct Case {
+    int32_t option;
+    size_t kept;
+  };
   for (const Case& c : {Case{200, 127}, Case{128, 128}, Case{2, 4}, Case{6, 6}}) {
     lxtest::TempDir fresh;
     index = fresh.file("ix");
@@ -1038,8 +1039,8 @@ TEST_F(DocumentIndexingTest, NamesThatWouldForgeWorkFileLinesAreProblemFiles) {
   EXPECT_EQ(inaccessible, 2);
   EXPECT_EQ(docCount(), 2u);
   const std::string log = indexLog();
-  EXPECT_NE(log.find("File could not be accessed: " + docs + "/forged\\r\\n01-01-2001 00:00:00 1  0 x.txt in " +
-                     docs + "\n    Additional information: "),
+  EXPECT_NE(log.find("File could not be accessed: " + docs + "/forged\\r\\n01-01-2001 00:00:00 1  0 x.txt in " + docs +
+                     "\n    Additional information: "),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("File could not be accessed: \"" + docs + "/edge.txt \" in " + docs + "\n"), std::string::npos)
@@ -1053,9 +1054,10 @@ TEST_F(DocumentIndexingTest, NamesThatWouldForgeWorkFileLinesAreProblemFiles) {
 TEST_F(DocumentIndexingTest, NamesThatDifferOnlyInCaseAreTwoDocuments) {
   // Each twin holds a word of its own; every update must find all four as
   // they were, none twice and none dropped.
-  const std::vector<std::pair<std::string, std::string>> twins = {
-      {"Report.txt", "capitalname"}, {"report.txt", "smallname"},
-      {"Docs/x.txt", "capitalfolder"}, {"docs/x.txt", "smallfolder"}};
+  const std::vector<std::pair<std::string, std::string>> twins = {{"Report.txt", "capitalname"},
+                                                                  {"report.txt", "smallname"},
+                                                                  {"Docs/x.txt", "capitalfolder"},
+                                                                  {"docs/x.txt", "smallfolder"}};
   lxtest::TempDir tree;
   docs = tree.path();
   for (const auto& [name, word] : twins) tree.write(name, word + "\n");
@@ -1196,10 +1198,9 @@ TEST_F(DocumentIndexingTest, TheEnginesOwnFilesAndSpecialFilesAreNeverIndexed) {
   j.messages = &m;
   ASSERT_EQ(run(j), 0);
   // No test format reads it: it is a problem file, not passed over.
-  EXPECT_TRUE(std::any_of(m.seen.begin(), m.seen.end(),
-                          [&](const Messages::Seen& s) {
-                            return s.code == lxhReportFileFailed && s.fileName == users;
-                          }));
+  EXPECT_TRUE(std::any_of(m.seen.begin(), m.seen.end(), [&](const Messages::Seen& s) {
+    return s.code == lxhReportFileFailed && s.fileName == users;
+  }));
 }
 
 TEST_F(DocumentIndexingTest, PathsTooLongAndFoldersTooDeepAreProblemFiles) {
@@ -1289,7 +1290,7 @@ TEST_F(DocumentIndexingTest, AnUpdateThatDiesIsRepairedByTheNextOne) {
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 99);
   EXPECT_GT(fileSize((index + "/INDEX_X.IX").c_str()), 0);  // the update record stayed
-  EXPECT_NE(idOf(docs + "/one.txt"), 0u);  // readers see the index as it was
+  EXPECT_NE(idOf(docs + "/one.txt"), 0u);                   // readers see the index as it was
 
   // The next update's lock repairs the index first, then reads the new
   // files as new.
@@ -1334,7 +1335,10 @@ TEST_F(DocumentIndexingTest, AnUpdateThatDiesWithoutConcurrentAccessLeavesTheInd
 TEST_F(EngineIndexingTest, ContainerItemsAreFoundBySearchUnderTheirItemPaths) {
   const std::string box = dir.write("docs/pack.lxb", "LXBOX\na.txt|0|zebra quokka\nb.txt|0|yak zebra\n");
   ASSERT_EQ(run(true), 0);
-  struct Case { const char* request; std::vector<std::string> found; };
+  struct Case {
+    const char* request;
+    std::vector<std::string> found;
+  };
   const Case cases[] = {{"quokka", {box + ">0|a.txt"}},
                         {"zebra", {box + ">0|a.txt", box + ">1|b.txt"}},
                         {"beta", {docs + "/one.txt", docs + "/two.txt"}},
@@ -1361,7 +1365,10 @@ TEST_F(EngineIndexingTest, FileConditionsNameFilesInFullInARelativePathIndex) {
   j.relativePaths = true;
   ASSERT_EQ(run(j), 0);
   ASSERT_EQ(indexed, 3);
-  struct Case { std::string request, conditions; std::vector<std::string> found; };
+  struct Case {
+    std::string request, conditions;
+    std::vector<std::string> found;
+  };
   const Case cases[] = {
       {"beta", "xfilter (path \"" + docs + "/" + deep + "\")", {three}},
       {"beta", "xfilter (path \"" + docs + "\")", {three, one, two}},
@@ -1552,8 +1559,9 @@ TEST_F(DocumentIndexingTest, WordsPastTheLastPositionAreReportedNotWrapped) {
     EXPECT_EQ(record(idOf(doc)).WordCount, 4u) << doc;
   }
   const std::string log = indexLog();
-  const std::string why = "    Additional information: It has more words than an index holds; the words after the "
-                          "first 4 are not indexed.\n";
+  const std::string why =
+      "    Additional information: It has more words than an index holds; the words after the "
+      "first 4 are not indexed.\n";
   EXPECT_NE(log.find("File could not be accessed: " + docs + "/one.txt in " + docs + "\n" + why), std::string::npos)
       << log;
   EXPECT_NE(log.find("File could not be accessed: /mem/many.txt in /mem\n" + why), std::string::npos) << log;
@@ -1871,8 +1879,7 @@ TEST_F(DocumentIndexingTest, EveryWordComesBackWithItsDocumentsAndPositions) {
     const std::string got = postings(db, word.c_str());
     if (got != want) wrong.push_back(word + ": " + got + " instead of " + want);
   }
-  EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << expected.size() << " words differ, first "
-                             << wrong.front();
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << expected.size() << " words differ, first " << wrong.front();
 
   // Apart from the index's own words, nothing else was stored.
   WordMatcher searchMatcher(nullptr, lx::searchSettings().indexedWordLength);  // as a search would

@@ -31,19 +31,22 @@ void writeFileAt(const std::string& path, const std::string& bytes) {
 }
 
 TEST(IndexerTest, WorkFileNames) {
-  struct Case { const char* name; bool safe; };
-  const Case cases[] = {{"/d/a.txt", true},    {"/d/a b.txt", true},  {"/d/a\n12 0 /x", false},
-                        {"/d/a\r.txt", false}, {" /d/a.txt", false},  {"/d/a.txt ", false},
-                        {"/d/a.txt\t", false}, {"", false},           {nullptr, false}};
+  struct Case {
+    const char* name;
+    bool safe;
+  };
+  const Case cases[] = {{"/d/a.txt", true},    {"/d/a b.txt", true}, {"/d/a\n12 0 /x", false},
+                        {"/d/a\r.txt", false}, {" /d/a.txt", false}, {"/d/a.txt ", false},
+                        {"/d/a.txt\t", false}, {"", false},          {nullptr, false}};
   for (const Case& c : cases) EXPECT_EQ(lx::isSafeWorkFileName(c.name), c.safe) << (c.name ? c.name : "null");
 
-  struct Shown { const char* name; const char* shown; };
-  const Shown shown[] = {{"/d/a.txt", "/d/a.txt"},
-                         {"/d/a\n12 0 /x", "/d/a\\n12 0 /x"},
-                         {"/d/a\r\tb", "/d/a\\r\\tb"},
-                         {" /d/a.txt", "\" /d/a.txt\""},
-                         {"/d/a.txt ", "\"/d/a.txt \""},
-                         {"", ""}};
+  struct Shown {
+    const char* name;
+    const char* shown;
+  };
+  const Shown shown[] = {{"/d/a.txt", "/d/a.txt"},       {"/d/a\n12 0 /x", "/d/a\\n12 0 /x"},
+                         {"/d/a\r\tb", "/d/a\\r\\tb"},   {" /d/a.txt", "\" /d/a.txt\""},
+                         {"/d/a.txt ", "\"/d/a.txt \""}, {"", ""}};
   for (const Shown& c : shown) {
     XString out;
     lx::showFileName(c.name, out);
@@ -52,7 +55,9 @@ TEST(IndexerTest, WorkFileNames) {
 }
 
 TEST(IndexerTest, SpaceEstimate) {
-  struct Case { int32_t kb, need; };
+  struct Case {
+    int32_t kb, need;
+  };
   // 10 MB in full, the rest at half, 2 MB besides.
   const Case cases[] = {{0, 2048}, {-5, 2048}, {100, 2148}, {10240, 12288}, {10242, 12289}, {30240, 22288}};
   for (const Case& c : cases) EXPECT_EQ(lx::spaceNeededKB(c.kb), c.need) << c.kb;
@@ -171,9 +176,9 @@ TEST_F(IndexerUpdateTest, AnIndexThatCannotBeOpenedFailsTheUpdate) {
 }
 
 TEST_F(IndexerUpdateTest, ListingSelectsNewAndChangedFiles) {
-  writeFileAt(docs + "/f3.txt", "longer text now");   // changed
-  writeFileAt(docs + "/f4.txt", "new");               // new
-  writeFileAt(docs + "/INDEX_K.IX", "an index file"); // never indexed
+  writeFileAt(docs + "/f3.txt", "longer text now");    // changed
+  writeFileAt(docs + "/f4.txt", "new");                // new
+  writeFileAt(docs + "/INDEX_K.IX", "an index file");  // never indexed
   writeFileAt(docs + "/ixk12.ix", "an index file");
   writeFileAt(docs + "/bad\n0 0 passwd", "x");  // a line break in the name
   lxhIndexJob record;
@@ -181,22 +186,22 @@ TEST_F(IndexerUpdateTest, ListingSelectsNewAndChangedFiles) {
   snprintf(record.toAdd.dir, sizeof record.toAdd.dir, "%s", docs.c_str());
   record.add = 1;
   {
-  CIndexJob job(record);
-  Indexer indexer(job);
-  ASSERT_EQ(indexer.setup(), 0);
-  EXPECT_EQ(indexer.listFilesSelected(), 6);  // the bad name gets no line and is not counted
-  EXPECT_EQ(readFile(index + "/FILELIST.TMP").find("passwd"), std::string::npos);
-  EXPECT_EQ(indexer.checkFilesSelected(), 2);
-  const std::string toIndex = readFile(index + "/TOINDEX.TMP");
-  EXPECT_NE(toIndex.find(" 15  1" + docs + "/f3.txt\n"), std::string::npos) << toIndex;
-  EXPECT_NE(toIndex.find(" 3  0" + docs + "/f4.txt\n"), std::string::npos) << toIndex;
-  EXPECT_EQ(toIndex.find("f1.txt"), std::string::npos);
-  EXPECT_EQ(toIndex.find(".IX"), std::string::npos);
-  EXPECT_EQ(toIndex.find(".ix"), std::string::npos);
-  EXPECT_EQ(job.progress().info.filesToIndex, 2);
-  EXPECT_EQ(job.progress().info.bytesToIndex, 0);  // under 1 KB
-  indexer.cancelDocs();  // the old version of the changed file
-  EXPECT_EQ(readFile(index + "/CNCL.TMP").rfind("3 0 ", 0), 0u);
+    CIndexJob job(record);
+    Indexer indexer(job);
+    ASSERT_EQ(indexer.setup(), 0);
+    EXPECT_EQ(indexer.listFilesSelected(), 6);  // the bad name gets no line and is not counted
+    EXPECT_EQ(readFile(index + "/FILELIST.TMP").find("passwd"), std::string::npos);
+    EXPECT_EQ(indexer.checkFilesSelected(), 2);
+    const std::string toIndex = readFile(index + "/TOINDEX.TMP");
+    EXPECT_NE(toIndex.find(" 15  1" + docs + "/f3.txt\n"), std::string::npos) << toIndex;
+    EXPECT_NE(toIndex.find(" 3  0" + docs + "/f4.txt\n"), std::string::npos) << toIndex;
+    EXPECT_EQ(toIndex.find("f1.txt"), std::string::npos);
+    EXPECT_EQ(toIndex.find(".IX"), std::string::npos);
+    EXPECT_EQ(toIndex.find(".ix"), std::string::npos);
+    EXPECT_EQ(job.progress().info.filesToIndex, 2);
+    EXPECT_EQ(job.progress().info.bytesToIndex, 0);  // under 1 KB
+    indexer.cancelDocs();                            // the old version of the changed file
+    EXPECT_EQ(readFile(index + "/CNCL.TMP").rfind("3 0 ", 0), 0u);
   }
 
   record.flags = lxhIndexJob::lxhAlwaysAdd;  // unchanged files too
@@ -226,7 +231,12 @@ TEST_F(IndexerUpdateTest, NewDocumentsWithoutWordsAreCancelled) {
 }
 
 TEST_F(IndexerUpdateTest, TooLittleDiskSpaceAsksWhetherToGoOn) {
-  struct Case { int32_t availableKB; int32_t answer; int expected; int32_t asked; };
+  struct Case {
+    int32_t availableKB;
+    int32_t answer;
+    int expected;
+    int32_t asked;
+  };
   const Case cases[] = {{100, 0, -1, 1}, {100, 1, 0, 1}, {-1, 0, 0, 0}, {1000000, 0, 0, 0}};
   for (const Case& c : cases) {
     lxhErrorHandler errors(4, 2048);

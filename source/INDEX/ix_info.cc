@@ -13,9 +13,7 @@
 
 namespace {
 
-void copyCut(char* out, size_t size, const char* text) {
-  std::snprintf(out, size, "%s", text ? text : "");
-}
+void copyCut(char* out, size_t size, const char* text) { std::snprintf(out, size, "%s", text ? text : ""); }
 
 void dateText(char* out, size_t size, uint32_t seconds) {
   out[0] = 0;
@@ -84,17 +82,11 @@ int IxInfo::getLine(XString& out, int n) const {
   switch (n) {
     case 1: copyCut(line, sizeof line, typeLine); break;
     case 2: std::snprintf(line, sizeof line, lx::engineMessageText(263), folder); break;
-    case 3:
-      std::snprintf(line, sizeof line, lx::engineMessageText(264), created, grouped(liveDocs).c_str());
-      break;
+    case 3: std::snprintf(line, sizeof line, lx::engineMessageText(264), created, grouped(liveDocs).c_str()); break;
     case 4:
-      std::snprintf(line, sizeof line, lx::engineMessageText(265), modified,
-                    grouped(obsoleteDocs).c_str());
+      std::snprintf(line, sizeof line, lx::engineMessageText(265), modified, grouped(obsoleteDocs).c_str());
       break;
-    case 5:
-      std::snprintf(line, sizeof line, lx::engineMessageText(266), compressed,
-                    grouped(totalDocs).c_str());
-      break;
+    case 5: std::snprintf(line, sizeof line, lx::engineMessageText(266), compressed, grouped(totalDocs).c_str()); break;
     case 6:
       std::snprintf(line, sizeof line, lx::engineMessageText(267), versionMajor, versionMinor,
                     grouped(totalWords).c_str());

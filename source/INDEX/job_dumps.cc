@@ -98,7 +98,8 @@ void dumpIndexJob(DString& out, const lxhIndexJob& job) {
                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(job.dataSource)));
     out << "dataSource:       " << number << "\n";
   }
-  out << "Options:           " << (job.allowConcurrentAccess ? "allowConcurrentAccess=yes " : "allowConcurrentAccess=no ");
+  out << "Options:           "
+      << (job.allowConcurrentAccess ? "allowConcurrentAccess=yes " : "allowConcurrentAccess=no ");
   if (job.flags & lxhIndexJob::lxhAlwaysAdd) out << "lxhAlwaysAdd ";
   out << "\n";
   if (job.add) {

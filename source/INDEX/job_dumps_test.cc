@@ -34,7 +34,9 @@ TEST(JobDumps, IndexJobWithItsFileSpec) {
       "Files to Index:   \n"
       "        Directories: /x /y \n"
       "        Directory:  \"/data<+>\"\n"
-      "        Directories in " + list + " = \"/data/a\" \"/data/b c\"\n"
+      "        Directories in " +
+      list +
+      " = \"/data/a\" \"/data/b c\"\n"
       "        Include:    *.txt *.doc \n"
       "        Exclude:    \n";
   EXPECT_EQ(std::string(out.text()), want);

@@ -253,8 +253,8 @@ int Merge::readWord(int32_t track) {
     for (uint8_t b : first) prefix = prefix << 8 | b;
   }
   if (!damaged) {
-    damaged = mw.refLen < 1 || mw.refLen >= 4000000 || mw.citeCount < 1 || mw.docIdCount < 1 ||
-              mw.citeCount < mw.docIdCount;
+    damaged =
+        mw.refLen < 1 || mw.refLen >= 4000000 || mw.citeCount < 1 || mw.docIdCount < 1 || mw.citeCount < mw.docIdCount;
   } else {
     mw.word[0] = 0;
     mw.refLen = mw.citeCount = mw.docIdCount = 0;
@@ -307,8 +307,7 @@ void Merge::reportDamage(int32_t track, int32_t position) {
   debugLogNumber("   MergeWord.refLen =     ", static_cast<int32_t>(mw.refLen));
   debugLogNumber("   MergeWord.citeCount =  ", static_cast<int32_t>(mw.citeCount));
   debugLogNumber("   MergeWord.docIdCount = ", static_cast<int32_t>(mw.docIdCount));
-  if (job_ != nullptr)
-    job_->reportError(0, "$E Problem detected in merge file", name_.text());
+  if (job_ != nullptr) job_->reportError(0, "$E Problem detected in merge file", name_.text());
 }
 
 int Merge::merge() {
@@ -392,7 +391,7 @@ int Merge::merge() {
     info.docIdCount = docTotal;
     uint32_t continuation = 0;
     keyFile_->addWordList(word, info, &continuation);
-    refOut_.attach(refFile_);  // at the end of the file, after the copied data
+    refOut_.attach(refFile_);       // at the end of the file, after the copied data
     refOut_.endList(continuation);  // its flush marks the copied data written
     refsUnmarked_ = false;
     refOut_.flush();

@@ -61,7 +61,10 @@ class MergeFile {
   void beginTrack();
   void beginWord(const char* text, int32_t length);
   void addDoc(int32_t id);
-  void addCite(int32_t position) { cites_.push_back(position); ++citeCount_; }
+  void addCite(int32_t position) {
+    cites_.push_back(position);
+    ++citeCount_;
+  }
   void endTrack();
 
   int32_t trackCount() const { return trackCount_; }
@@ -91,16 +94,16 @@ class MergeFile {
   int32_t trackLimit_ = kTrackLimit;
   int32_t trackLimitReached_ = 0;
   char word_[kMaxWordLength + 1] = {};  // word being written
-  int32_t wordOpen_ = 0;              // 1 between beginWord and its end
-  int32_t headerPos_ = 0;             // where its 12 count bytes go
-  int32_t refStart_ = 0;              // first byte of its reference data
-  int32_t citeCount_ = 0;             // positions of the word in the track
-  int32_t docIdCount_ = 0;            // documents of the word in the track
-  int32_t pendingId_ = 0;             // document whose positions are collected
-  RefWriter refWriter_;               // on the track writer
-  std::vector<int32_t> cites_;        // positions of the pending document
-  int32_t wordsToMerge_ = 0;          // words written since the last merge
-  int32_t failed_ = 0;                // see failed()
+  int32_t wordOpen_ = 0;                // 1 between beginWord and its end
+  int32_t headerPos_ = 0;               // where its 12 count bytes go
+  int32_t refStart_ = 0;                // first byte of its reference data
+  int32_t citeCount_ = 0;               // positions of the word in the track
+  int32_t docIdCount_ = 0;              // documents of the word in the track
+  int32_t pendingId_ = 0;               // document whose positions are collected
+  RefWriter refWriter_;                 // on the track writer
+  std::vector<int32_t> cites_;          // positions of the pending document
+  int32_t wordsToMerge_ = 0;            // words written since the last merge
+  int32_t failed_ = 0;                  // see failed()
 };
 
 class Merge : public MergeFile {
@@ -140,10 +143,10 @@ class Merge : public MergeFile {
   void publishProgress(const char* word);
   void closeReaders();
 
-  KeyFile* keyFile_;            // the index's key file
-  IOFile* refFile_;             // the index's reference file
-  CIndexJob* job_;              // may be null
-  RefWriter refOut_;            // ends lists in the reference file
+  KeyFile* keyFile_;                    // the index's key file
+  IOFile* refFile_;                     // the index's reference file
+  CIndexJob* job_;                      // may be null
+  RefWriter refOut_;                    // ends lists in the reference file
   std::unique_ptr<MergeWord[]> words_;  // current word per track
   std::unique_ptr<IOFile> readers_[kMaxTracks];
   uint8_t trackEmpty_[kMaxTracks] = {};
@@ -152,5 +155,5 @@ class Merge : public MergeFile {
   IntHeap heap_;
   int32_t wordsMerged_ = 0;
   int32_t progressCounter_ = 0;
-  bool refsUnmarked_ = false;   // bytes copied into the reference file's block, not yet marked written
+  bool refsUnmarked_ = false;  // bytes copied into the reference file's block, not yet marked written
 };

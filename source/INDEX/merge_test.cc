@@ -59,11 +59,14 @@ std::string trackEnd(size_t length) {
   return pad + std::string(4, '\0') + "* EndTrack *" + std::string(1, '\0');
 }
 
-struct Occurrence { const char* word; int doc; int pos; };
+struct Occurrence {
+  const char* word;
+  int doc;
+  int pos;
+};
 
 void fill(RBT_Sorter& sorter, const std::vector<Occurrence>& occurrences) {
-  for (const Occurrence& o : occurrences)
-    sorter.add(o.word, static_cast<int32_t>(strlen(o.word)), o.doc, o.pos);
+  for (const Occurrence& o : occurrences) sorter.add(o.word, static_cast<int32_t>(strlen(o.word)), o.doc, o.pos);
 }
 
 TEST(WordSorterTest, TrackBytes) {
@@ -73,7 +76,10 @@ TEST(WordSorterTest, TrackBytes) {
   HugeBuf buffer(64000);
   RBT_Sorter sorter;
   ASSERT_EQ(sorter.init(&buffer), 0);
-  fill(sorter, {{"beta", 2, 5}, {"alpha", 1, 3}, {"alpha", 2, 1}, {"alpha", 2, 4},
+  fill(sorter, {{"beta", 2, 5},
+                {"alpha", 1, 3},
+                {"alpha", 2, 1},
+                {"alpha", 2, 4},
                 {"alpha", 2, 4},    // the same position again: dropped
                 {"alpha", 2, 2}});  // lower than the newest: dropped
   EXPECT_EQ(sorter.wordCount(), 2);
@@ -150,7 +156,7 @@ TEST(WordSorterTest, CountsOfAWordWhoseDataCrossesWriterBlocksLandInPlace) {
   for (int i = 0; file.writer()->position() < 65016; ++i) add("filler" + std::to_string(i), 40);
   const int32_t at = file.writer()->position();
   ASSERT_LE(at, 65527);
-  add(std::string(static_cast<size_t>(65528 - at), 'z'), 400);  // counts at 65530..65541
+  add(std::string(static_cast<size_t>(65528 - at), 'z'), 400);         // counts at 65530..65541
   for (int i = 0; i < 2000; ++i) add("tail" + std::to_string(i), 60);  // past the next boundary too
   file.endTrack();
   ASSERT_FALSE(file.failed());

@@ -48,8 +48,7 @@ void NoiseTrie::insert(const char* word) {
     for (int32_t n = node; n >= 0; n = nodes_[n].next) {
       last = n;
       const Node& nd = nodes_[n];
-      if (nd.character == static_cast<unsigned char>(*p) &&
-          (*p != '*' || strcmp(nd.pattern, p) == 0)) {
+      if (nd.character == static_cast<unsigned char>(*p) && (*p != '*' || strcmp(nd.pattern, p) == 0)) {
         same = n;
         break;
       }
@@ -142,6 +141,4 @@ void NoiseList::close() {
   text_.release();
 }
 
-bool NoiseList::isNoise(const char* word) const {
-  return count_ > 0 && trie_.matches(word);
-}
+bool NoiseList::isNoise(const char* word) const { return count_ > 0 && trie_.matches(word); }

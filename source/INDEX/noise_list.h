@@ -23,16 +23,16 @@ class NoiseTrie {
 
  private:
   struct Node {
-    uint32_t character = 0;       // the byte; 0 ends a word
-    int32_t child = -1;           // first node of the next character
-    int32_t next = -1;            // next sibling
+    uint32_t character = 0;         // the byte; 0 ends a word
+    int32_t child = -1;             // first node of the next character
+    int32_t next = -1;              // next sibling
     const char* pattern = nullptr;  // for '*': the entry from the '*' on
   };
   int32_t chain(const char* rest);  // nodes for rest; the first one's index
 
-  int32_t roots_[256];            // first node after each first byte, -1 none
-  std::vector<Node> nodes_;       // the node pool
-  LinkedMemPool patterns_{512};   // texts of '*' nodes
+  int32_t roots_[256];           // first node after each first byte, -1 none
+  std::vector<Node> nodes_;      // the node pool
+  LinkedMemPool patterns_{512};  // texts of '*' nodes
 };
 
 class NoiseList {

@@ -21,12 +21,30 @@ class NoiseListTest : public ::testing::Test {
 
 TEST_F(NoiseListTest, PlainWordsAndWildcards) {
   load("the\r\nwh?\r\n\r\nbe*   \r\n?he\r\nand\r\nan\r\n");
-  struct Case { const char* word; bool noise; };
+  struct Case {
+    const char* word;
+    bool noise;
+  };
   const Case cases[] = {
-      {"the", true},  {"then", false}, {"who", true},  {"why", true},  {"what", false},
-      {"wh", false},  {"be", true},    {"being", true}, {"BEING", false}, {"?he", true},
-      {"she", false}, {"an", true},    {"and", true},  {"a", false},   {"ant", false},
-      {"the\x04" "1f", true}, {"", false},
+      {"the", true},
+      {"then", false},
+      {"who", true},
+      {"why", true},
+      {"what", false},
+      {"wh", false},
+      {"be", true},
+      {"being", true},
+      {"BEING", false},
+      {"?he", true},
+      {"she", false},
+      {"an", true},
+      {"and", true},
+      {"a", false},
+      {"ant", false},
+      {"the\x04"
+       "1f",
+       true},
+      {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(list_.isNoise(c.word), c.noise) << c.word;
 }

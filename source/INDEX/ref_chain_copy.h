@@ -16,17 +16,17 @@ class RefWriter;
 // Old ids to new ones: idBase + the table's new id, 0 for a dropped id.
 struct IdMapping {
   const IdConversionTable* table = nullptr;
-  uint32_t idBase = 0;     // ids the target already had
-  int32_t maxId = 0;       // the largest new id there can be
-  const char* job = "";    // for reports: "Compress", "Merge"
+  uint32_t idBase = 0;   // ids the target already had
+  int32_t maxId = 0;     // the largest new id there can be
+  const char* job = "";  // for reports: "Compress", "Merge"
   uint32_t newId(uint32_t oldId) const;
 };
 
 // The running figures of one list being written.
 struct ChainCopy {
-  int32_t prevId = 0;      // the last id written, 0 before the first
-  uint32_t hits = 0;       // positions written
-  uint32_t docs = 0;       // documents written
+  int32_t prevId = 0;  // the last id written, 0 before the first
+  uint32_t hits = 0;   // positions written
+  uint32_t docs = 0;   // documents written
 };
 
 // A new id of a chain must lie in 1..maxId and below the id written before

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <deque>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
 
@@ -44,16 +44,26 @@ struct FileName {
   bool component;
 };
 const FileName kFileNames[] = {
-    {ixfKeyFile, "K", true},          {ixfRefs, "R", true},
-    {ixfInfo, "I", true},             {ixfDocFile, "D", true},
-    {ixfLock, "U", true},             {ixfUpdateRecord, "X", true},
-    {ixfDocIndex, "DI", true},        {ixfNoise, "N", true},
-    {ixfFolderSpec, "L", true},       {ixfFilters, "S", true},
-    {ixfReservedT, "T", true},        {ixfOptions, "O", true},
-    {ixfAlphabet, "A", true},         {ixfReservedP, "P", true},
-    {ixfReservedM, "M", true},        {ixfReservedF, "F", true},
-    {ixfCancel, "CNCL.TMP", false},   {ixfMergeTemp, "MERGETMP.IX", false},
-    {ixfToIndex, "TOINDEX.TMP", false}, {ixfFileList, "FILELIST.TMP", false},
+    {ixfKeyFile, "K", true},
+    {ixfRefs, "R", true},
+    {ixfInfo, "I", true},
+    {ixfDocFile, "D", true},
+    {ixfLock, "U", true},
+    {ixfUpdateRecord, "X", true},
+    {ixfDocIndex, "DI", true},
+    {ixfNoise, "N", true},
+    {ixfFolderSpec, "L", true},
+    {ixfFilters, "S", true},
+    {ixfReservedT, "T", true},
+    {ixfOptions, "O", true},
+    {ixfAlphabet, "A", true},
+    {ixfReservedP, "P", true},
+    {ixfReservedM, "M", true},
+    {ixfReservedF, "F", true},
+    {ixfCancel, "CNCL.TMP", false},
+    {ixfMergeTemp, "MERGETMP.IX", false},
+    {ixfToIndex, "TOINDEX.TMP", false},
+    {ixfFileList, "FILELIST.TMP", false},
 };
 
 void appendDir(const char* dir, XString& out) {
@@ -143,8 +153,8 @@ class ReadAlphabets {
     struct stat st {};
     int32_t hyphens = 0;
     int result = 0;
-    Alphabet alphabet;      // as read
-    Alphabet mapped;        // alphabet with mappedFlags set
+    Alphabet alphabet;  // as read
+    Alphabet mapped;    // alphabet with mappedFlags set
     uint32_t mappedFlags = 0;
     bool mappedSet = false;
   };
@@ -212,8 +222,10 @@ void TextDB::getFileName(uint32_t type, char* buffer, int32_t size) const {
 
 void TextDB::makeKeyFileName(const char* dir, uint32_t version, XString& out) {
   appendDir(dir, out);
-  if (version == 0) out.appendText("INDEX_K.IX");
-  else out.appendFormatted("IXK%u.IX", version);
+  if (version == 0)
+    out.appendText("INDEX_K.IX");
+  else
+    out.appendFormatted("IXK%u.IX", version);
 }
 
 int32_t TextDB::fileSize(const char* dir, uint32_t type) {
@@ -225,7 +237,7 @@ int32_t TextDB::fileSize(const char* dir, uint32_t type) {
 }
 
 int32_t TextDB::sumFileSizes(const char* dir, uint32_t mask) {
-  static const uint32_t kOrder[] = {ixfInfo, ixfKeyFile, ixfRefs, ixfDocFile, ixfNoise,
+  static const uint32_t kOrder[] = {ixfInfo,       ixfKeyFile, ixfRefs,      ixfDocFile, ixfNoise,
                                     ixfFolderSpec, ixfFilters, ixfReservedT, ixfLock};
   int64_t total = 0;
   for (uint32_t bit : kOrder) {
@@ -250,8 +262,10 @@ int TextDB::GetIndexInfo(const char* path, uint32_t access) {
   XString options(520);
   getFileName(ixfOptions, options);
   header_.readOptions(options.text());
-  if (!isBlank(header_.DocRoot)) copyString(docRoot_, header_.DocRoot, sizeof docRoot_);
-  else copyString(docRoot_, dir_, sizeof docRoot_);
+  if (!isBlank(header_.DocRoot))
+    copyString(docRoot_, header_.DocRoot, sizeof docRoot_);
+  else
+    copyString(docRoot_, dir_, sizeof docRoot_);
   if (!outsideLibrary_) {
     const char* name = lx::indexLibrary().getNameByPath(dir_);
     if (name != nullptr) copyString(header_.Name, name, sizeof header_.Name);
@@ -419,17 +433,10 @@ uint32_t TextDB::openFile(uint32_t access, uint32_t type) {
       // Read only: the lists' blocks are kept while the index stays open.
       if (ok && !(access & kWrite)) refs_.file()->keepBlocks(kKeptReferenceBlocks);
       break;
-    case ixfInfo:
-      ok = GetIndexInfo(name.text(), access) == 0;
-      break;
-    case ixfDocFile:
-      ok = docFile_.openFile(name.text(), access, true) == 0;
-      break;
-    case ixfNoise:
-      ok = openNoiseList(name.text()) == 0;
-      break;
-    default:
-      break;
+    case ixfInfo: ok = GetIndexInfo(name.text(), access) == 0; break;
+    case ixfDocFile: ok = docFile_.openFile(name.text(), access, true) == 0; break;
+    case ixfNoise: ok = openNoiseList(name.text()) == 0; break;
+    default: break;
   }
   debugLogString(ok ? "TextDB::openFile succeeded: " : "TextDB::openFile failed: ", name.text());
   if (ok) openFiles_ |= type;
@@ -621,9 +628,18 @@ bool TextDB::isFull() {
   debugLogNumber("KeyFile.getLength() = ", keyLength);
   debugLogNumber("docFile.getLength() = ", docLength);
   debugLogNumber("MaxFileLength = ", kMaxFileLength);
-  if (refsLength > kMaxFileLength) { debugLog("Ref file is full"); return true; }
-  if (keyLength > kMaxFileLength) { debugLog("KeyFile is full"); return true; }
-  if (docLength > kMaxFileLength) { debugLog("docFile is full"); return true; }
+  if (refsLength > kMaxFileLength) {
+    debugLog("Ref file is full");
+    return true;
+  }
+  if (keyLength > kMaxFileLength) {
+    debugLog("KeyFile is full");
+    return true;
+  }
+  if (docLength > kMaxFileLength) {
+    debugLog("docFile is full");
+    return true;
+  }
   return false;
 }
 
@@ -634,8 +650,7 @@ bool TextDB::isOverfull() {
   makeKeyFileName(dir_, pendingKeyFileVersion_ ? pendingKeyFileVersion_ : header_.KeyFileVersion, key);
   const int32_t keyLength = keyFile_.isOpen() ? sizeOrZero(key.text()) : 0;
   const int32_t docLength = (openFiles_ & ixfDocFile) ? sizeOrZero(doc.text()) : 0;
-  return refs_.getLength() > kOverfullLength || keyLength > kOverfullLength ||
-         docLength > kOverfullLength;
+  return refs_.getLength() > kOverfullLength || keyLength > kOverfullLength || docLength > kOverfullLength;
 }
 
 void TextDB::CKF(const char* dir) {
@@ -656,8 +671,7 @@ void TextDB::CKF(const char* dir) {
   for (int r = it.firstFile(pattern.text()); r == 0; r = it.next()) {
     const char* shortName = it.getShortName().text();
     const size_t n = strlen(shortName);
-    if (n < 4 || strncasecmp(shortName, "IXK", 3) != 0 || strcasecmp(shortName + n - 3, ".IX") != 0)
-      continue;
+    if (n < 4 || strncasecmp(shortName, "IXK", 3) != 0 || strcasecmp(shortName + n - 3, ".IX") != 0) continue;
     debugLogString("    Found keyfile = ", shortName);
     const uint32_t version = static_cast<uint32_t>(strtoul(shortName + 3, nullptr, 10));
     if (version != v) {

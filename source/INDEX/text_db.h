@@ -161,21 +161,21 @@ class TextDB {
   // its routing marker.
   void setLockHolderMessage(int32_t n);
 
-  IndexInfo header_;                   // first member: Signature 411 marks a TextDB
-  vlrFile docFile_;                    // INDEX_D.IX with its record index
-  KeyFile keyFile_;                    // words, document names, folders
-  IOFile refs_{4096};                  // INDEX_R.IX
-  NoiseList noise_;                    // the index's noise words
-  char dir_[512] = {};                 // index directory
-  char docRoot_[256] = {};             // effective root of relative paths
-  DocInfo* currentDoc_ = nullptr;      // owned; for the direct exports
-  uint32_t pendingKeyFileVersion_ = 0; // key-file copy of a shared update
-  LockFile lock_;                      // the open INDEX_U.IX
-  char lockHolder_[256] = {};          // why the last lock failed
-  bool lockRefused_ = false;           // the last lock failed: another open holds it
-  uint32_t access_ = 0;                // access bits of every open, ORed
-  uint32_t openFiles_ = 0;             // IndexFileType bits now open
-  uint32_t outsideLibrary_ = 0;        // the index library is not consulted
-  bool damaged_ = false;               // damage found outside the key and document files
-  Alphabet alphabet_;                  // word-breaking rules of this index
+  IndexInfo header_;                    // first member: Signature 411 marks a TextDB
+  vlrFile docFile_;                     // INDEX_D.IX with its record index
+  KeyFile keyFile_;                     // words, document names, folders
+  IOFile refs_{4096};                   // INDEX_R.IX
+  NoiseList noise_;                     // the index's noise words
+  char dir_[512] = {};                  // index directory
+  char docRoot_[256] = {};              // effective root of relative paths
+  DocInfo* currentDoc_ = nullptr;       // owned; for the direct exports
+  uint32_t pendingKeyFileVersion_ = 0;  // key-file copy of a shared update
+  LockFile lock_;                       // the open INDEX_U.IX
+  char lockHolder_[256] = {};           // why the last lock failed
+  bool lockRefused_ = false;            // the last lock failed: another open holds it
+  uint32_t access_ = 0;                 // access bits of every open, ORed
+  uint32_t openFiles_ = 0;              // IndexFileType bits now open
+  uint32_t outsideLibrary_ = 0;         // the index library is not consulted
+  bool damaged_ = false;                // damage found outside the key and document files
+  Alphabet alphabet_;                   // word-breaking rules of this index
 };

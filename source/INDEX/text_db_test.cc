@@ -15,8 +15,8 @@
 
 #include "API/lxh_index_info.h"
 #include "INDEX/index_fixer.h"
-#include "OBJECTS/os_util.h"
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/os_util.h"
 #include "tests/support/captured_messages.h"
 #include "tests/support/temp_dir.h"
 
@@ -80,15 +80,16 @@ class TextDBTest : public ::testing::Test {
 };
 
 TEST_F(TextDBTest, ComponentFileNames) {
-  struct Case { uint32_t bit; const char* name; };
+  struct Case {
+    uint32_t bit;
+    const char* name;
+  };
   const Case cases[] = {
-      {16, "INDEX_K.IX"},     {32, "INDEX_R.IX"},      {64, "INDEX_I.IX"},
-      {128, "INDEX_D.IX"},    {256, "INDEX_U.IX"},     {512, "INDEX_X.IX"},
-      {1024, "INDEX_DI.IX"},  {2048, "INDEX_N.IX"},    {4096, "INDEX_L.IX"},
-      {8192, "INDEX_S.IX"},   {16384, "INDEX_T.IX"},   {32768, "INDEX_O.IX"},
-      {0x10000, "INDEX_A.IX"}, {0x20000, "INDEX_P.IX"}, {0x40000, "INDEX_M.IX"},
-      {0x80000, "INDEX_F.IX"}, {0x100000, "CNCL.TMP"},  {0x200000, "MERGETMP.IX"},
-      {0x400000, "TOINDEX.TMP"}, {0x800000, "FILELIST.TMP"},
+      {16, "INDEX_K.IX"},      {32, "INDEX_R.IX"},        {64, "INDEX_I.IX"},        {128, "INDEX_D.IX"},
+      {256, "INDEX_U.IX"},     {512, "INDEX_X.IX"},       {1024, "INDEX_DI.IX"},     {2048, "INDEX_N.IX"},
+      {4096, "INDEX_L.IX"},    {8192, "INDEX_S.IX"},      {16384, "INDEX_T.IX"},     {32768, "INDEX_O.IX"},
+      {0x10000, "INDEX_A.IX"}, {0x20000, "INDEX_P.IX"},   {0x40000, "INDEX_M.IX"},   {0x80000, "INDEX_F.IX"},
+      {0x100000, "CNCL.TMP"},  {0x200000, "MERGETMP.IX"}, {0x400000, "TOINDEX.TMP"}, {0x800000, "FILELIST.TMP"},
   };
   XString name;
   for (const Case& c : cases) {
@@ -97,7 +98,10 @@ TEST_F(TextDBTest, ComponentFileNames) {
     TextDB::makeFileName("/ix/", c.bit, name);
     EXPECT_EQ(std::string(name.text()), std::string("/ix/") + c.name) << c.bit;
   }
-  struct KeyCase { uint32_t version; const char* name; };
+  struct KeyCase {
+    uint32_t version;
+    const char* name;
+  };
   const KeyCase keys[] = {{0, "/ix/INDEX_K.IX"}, {1, "/ix/IXK1.IX"}, {42, "/ix/IXK42.IX"}};
   for (const KeyCase& k : keys) {
     TextDB::makeKeyFileName("/ix", k.version, name);
@@ -163,7 +167,12 @@ TEST_F(TextDBTest, WriteLockRaisesUpdates) {
 }
 
 TEST_F(TextDBTest, LockMatrixInOneProcessWithRetries) {
-  struct Case { uint32_t first, second; bool granted; size_t sleeps; const char* name; };
+  struct Case {
+    uint32_t first, second;
+    bool granted;
+    size_t sleeps;
+    const char* name;
+  };
   const Case cases[] = {
       {kReader, kReader, true, 0, "reader beside reader"},
       {kReader, kWriter, false, 0, "writer beside reader: no retry"},
@@ -188,10 +197,16 @@ TEST_F(TextDBTest, LockMatrixInOneProcessWithRetries) {
 }
 
 TEST_F(TextDBTest, LockMatrixBetweenTwoProcesses) {
-  struct Case { uint32_t first, second; bool granted; int sleeps; };
+  struct Case {
+    uint32_t first, second;
+    bool granted;
+    int sleeps;
+  };
   const Case cases[] = {
-      {kReader, kReader, true, 0}, {kWriter, kReader, false, 6},
-      {kReader, kWriter, false, 0}, {kSharedWriter, kReader, true, 0},
+      {kReader, kReader, true, 0},
+      {kWriter, kReader, false, 6},
+      {kReader, kWriter, false, 0},
+      {kSharedWriter, kReader, true, 0},
   };
   for (const Case& c : cases) {
     TextDB first;
@@ -247,7 +262,10 @@ TEST_F(TextDBTest, CkfDeletesObsoleteKeyFiles) {
 }
 
 TEST_F(TextDBTest, VersionLimits) {
-  struct Case { int16_t version; bool ok; };
+  struct Case {
+    int16_t version;
+    bool ok;
+  };
   const Case cases[] = {{399, false}, {400, true}, {599, true}, {600, false}};
   for (const Case& c : cases) {
     lxtest::TempDir d;
@@ -270,8 +288,7 @@ TEST_F(TextDBTest, OptionsFileAndDocRoot) {
     ASSERT_EQ(db.openAt(dir_.path().c_str(), kWriter, ixfInfo), 0);
     db.info().CaseInsensitive = 0;
   }
-  writeFileAt(dir_.file("INDEX_O.IX"),
-                           lxtest::readFile(dir_.file("INDEX_O.IX")) + "DocRoot = /srv/docs\r\n");
+  writeFileAt(dir_.file("INDEX_O.IX"), lxtest::readFile(dir_.file("INDEX_O.IX")) + "DocRoot = /srv/docs\r\n");
   TextDB db;
   ASSERT_EQ(db.openAt(dir_.path().c_str(), kReader, ixfInfo), 0);
   EXPECT_EQ(db.info().CaseInsensitive, 0);  // the header's FlagsValid 0 lost to the options

@@ -35,16 +35,16 @@ struct TextFieldRow {
   static constexpr uint32_t kRegExp = 4;
   static constexpr uint32_t kStored = 8;
 
-  char name[kTextSize] = {};         // field name
-  uint32_t id = 0;                   // id in the index's field-name table, once registered
-  char startMarker[kTextSize] = {};  // text that starts the field
-  char endMarker[kTextSize] = {};    // text that ends it; "$$$" = the end of the block
-  char filePatterns[kTextSize] = {}; // file-name patterns; blank = every file
-  uint32_t blockLimit = 0;           // 0 = every block; n = blocks up to number n
-  uint32_t caseInsensitive = 0;      // kNoCase or 0
-  uint32_t regularExpression = 0;    // kRegExp or 0
-  uint32_t stored = 0;               // kStored or 0
-  TextFieldMatch match = nullptr;    // chosen by TextFieldTable::add
+  char name[kTextSize] = {};          // field name
+  uint32_t id = 0;                    // id in the index's field-name table, once registered
+  char startMarker[kTextSize] = {};   // text that starts the field
+  char endMarker[kTextSize] = {};     // text that ends it; "$$$" = the end of the block
+  char filePatterns[kTextSize] = {};  // file-name patterns; blank = every file
+  uint32_t blockLimit = 0;            // 0 = every block; n = blocks up to number n
+  uint32_t caseInsensitive = 0;       // kNoCase or 0
+  uint32_t regularExpression = 0;     // kRegExp or 0
+  uint32_t stored = 0;                // kStored or 0
+  TextFieldMatch match = nullptr;     // chosen by TextFieldTable::add
 
   // The flags as written in FIELDS.DAT.
   void setFlags(uint32_t flags);
@@ -156,9 +156,9 @@ class FieldTracker {
   // The stored fields of the block take their texts from it.
   void collectStoredTexts(const char* text, int32_t length);
 
-  FieldNameTable& names_;       // the index's field names (not owned)
-  TextFieldTable& table_;       // the document's table (not owned)
+  FieldNameTable& names_;         // the index's field names (not owned)
+  TextFieldTable& table_;         // the document's table (not owned)
   ArrayV<FieldHit> hits_{32, 1};  // hits of the current block by start offset
-  int32_t current_ = -1;        // index of the current hit, -1 none
-  uint32_t blockNumber_ = 0;    // of the current block
+  int32_t current_ = -1;          // index of the current hit, -1 none
+  uint32_t blockNumber_ = 0;      // of the current block
 };

@@ -12,8 +12,8 @@
 
 namespace {
 
-TextFieldRow makeRow(const char* name, const char* start, const char* end, uint32_t flags = 0,
-                     uint32_t blockLimit = 0, const char* patterns = "") {
+TextFieldRow makeRow(const char* name, const char* start, const char* end, uint32_t flags = 0, uint32_t blockLimit = 0,
+                     const char* patterns = "") {
   TextFieldRow r;
   std::strncpy(r.name, name, sizeof r.name - 1);
   std::strncpy(r.startMarker, start, sizeof r.startMarker - 1);
@@ -291,8 +291,7 @@ TEST(FieldTrackerTest, ApplyToWordsGivesFieldIdsAndCollectsStoredText) {
   const char* words[] = {"Hi", "Subject", "big", "news", "body", "tail", "end"};
   const int32_t offsets[] = {0, 3, 12, 16, 21, 27, 32};
   WordBuf buf;
-  for (uint32_t i = 0; i < 7; ++i)
-    buf.add(words[i], static_cast<int32_t>(std::strlen(words[i])), i + 1, 0);
+  for (uint32_t i = 0; i < 7; ++i) buf.add(words[i], static_cast<int32_t>(std::strlen(words[i])), i + 1, 0);
   tracker.newBlock(1);
   tracker.scanBlock(text, length);
   tracker.applyToWords(text, length, offsets, buf);

@@ -279,8 +279,7 @@ void RBT_Sorter::suspend() {
 }
 
 XWordSorter::XWordSorter(TextDB& db, CIndexJob* job, int32_t reserve)
-    : db_(db), job_(job), merge_(std::make_unique<Merge>(&db.keyFile(), &db.refs(), job)),
-      reserve_(reserve) {
+    : db_(db), job_(job), merge_(std::make_unique<Merge>(&db.keyFile(), &db.refs(), job)), reserve_(reserve) {
   XString name(520);
   db.getFileName(ixfMergeTemp, name);
   const int32_t sizeField = job ? job->job().mergeFileSize : 0;

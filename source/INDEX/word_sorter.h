@@ -57,7 +57,7 @@ class RBT_Sorter {
   // A word of the table: its record and what its newest document node and
   // position node hold (valid when the record has a document).
   struct WordState {
-    uint32_t record = 0;    // 0: an empty slot
+    uint32_t record = 0;  // 0: an empty slot
     uint32_t docId = 0;
     uint32_t cite = 0;      // the newest position node
     uint32_t position = 0;  // its position
@@ -77,12 +77,12 @@ class RBT_Sorter {
 
   int32_t full_ = 0;
   int32_t good_ = 0;
-  std::unique_ptr<RBTree> tree_;   // over nodes taken from the buffer
-  int32_t wordCount_ = 0;          // distinct words
-  HugeBuf* buffer_ = nullptr;      // not owned
-  std::vector<char*> bases_;       // first byte of each of its blocks
-  std::vector<WordState> cache_;   // words by hash of their text
-  MergeFile* target_ = nullptr;    // during writeTrack
+  std::unique_ptr<RBTree> tree_;  // over nodes taken from the buffer
+  int32_t wordCount_ = 0;         // distinct words
+  HugeBuf* buffer_ = nullptr;     // not owned
+  std::vector<char*> bases_;      // first byte of each of its blocks
+  std::vector<WordState> cache_;  // words by hash of their text
+  MergeFile* target_ = nullptr;   // during writeTrack
 };
 
 // The word sorter of one update: an RBT_Sorter over a work buffer whose full
@@ -117,8 +117,8 @@ class XWordSorter {
 
  private:
   TextDB& db_;
-  CIndexJob* job_;                 // may be null
-  std::unique_ptr<Merge> merge_;   // owns the merge file
+  CIndexJob* job_;                // may be null
+  std::unique_ptr<Merge> merge_;  // owns the merge file
   RBT_Sorter sorter_;
   HugeBuf buffer_;
   int32_t bufferSize_ = 0;

@@ -127,7 +127,6 @@ uint32_t BitIO::decodeValues(int32_t w, uint32_t n, int64_t& bitsAhead, int32_t*
   return n;
 }
 
-
 void BitIO::readList(DList& list) {
   int32_t w = 0;
   uint32_t count = 0;
@@ -280,7 +279,6 @@ uint32_t BitIO::skipList() {
   readBits(static_cast<int32_t>(bits % 8));
   return count;
 }
-
 
 int32_t BitIO::seekForRead(int32_t position) {
   readHold_ = 0;

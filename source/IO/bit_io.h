@@ -60,8 +60,7 @@ class BitIO {
         buffer_->advance(bytes);
         heldBits_ += 8 * bytes;
       } else {
-        for (int32_t i = 0; i < bytes; ++i)
-          readHold_ = (readHold_ << 8) | static_cast<uint32_t>(buffer_->getc());
+        for (int32_t i = 0; i < bytes; ++i) readHold_ = (readHold_ << 8) | static_cast<uint32_t>(buffer_->getc());
         heldBits_ += 8 * bytes;
       }
     }
@@ -143,13 +142,11 @@ class BitIO {
   // The same for a list that begins at a bit of the block further on;
   // nothing moves.
   int64_t listAt(int64_t start, int32_t& w, uint32_t& count) const {
-    return listIn(buffer_->data(), buffer_->cursor() + buffer_->remaining(), buffer_->bufferSize(), start, w,
-                  count);
+    return listIn(buffer_->data(), buffer_->cursor() + buffer_->remaining(), buffer_->bufferSize(), start, w, count);
   }
   // listAt over a block's bytes: data, how many of them hold data (limit)
   // and the block's size.
-  static int64_t listIn(const uint8_t* data, int64_t limit, int64_t size, int64_t start, int32_t& w,
-                        uint32_t& count) {
+  static int64_t listIn(const uint8_t* data, int64_t limit, int64_t size, int64_t start, int32_t& w, uint32_t& count) {
     if (start < 0 || (start >> 3) + 8 > limit) return -1;
     const uint64_t head = load64(data + (start >> 3)) << (start & 7);
     w = static_cast<int32_t>(head >> (64 - 5));
@@ -191,11 +188,11 @@ class BitIO {
   // ended).
   uint32_t decodeValues(int32_t w, uint32_t n, int64_t& bitsAhead, int32_t* out);
 
-  uint64_t readHold_ = 0;   // bits taken from the buffer, the unread ones lowest
-  int32_t heldBits_ = 0;    // unread bits in readHold_, the lowest (0..7 between calls)
+  uint64_t readHold_ = 0;  // bits taken from the buffer, the unread ones lowest
+  int32_t heldBits_ = 0;   // unread bits in readHold_, the lowest (0..7 between calls)
   // writeBits near the block's end: the whole bytes held, one by one.
   void storeHeldBytes();
 
-  uint64_t writeHold_ = 0;  // bits written but not yet stored, lowest last
-  int32_t pendingBits_ = 0; // bits in writeHold_ (0..7 between calls)
+  uint64_t writeHold_ = 0;   // bits written but not yet stored, lowest last
+  int32_t pendingBits_ = 0;  // bits in writeHold_ (0..7 between calls)
 };

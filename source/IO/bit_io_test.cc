@@ -262,7 +262,7 @@ TEST(BitIO, SeekForWriteFlushesThenWritesInPlace) {
   ASSERT_EQ(file.open(f.path().c_str(), kCreateReadWrite), 0);
   BitIO bits(&file);
   bits.writeBits(0xABCD, 16);
-  bits.writeBits(1, 1);            // a partial byte, completed by the seek
+  bits.writeBits(1, 1);  // a partial byte, completed by the seek
   EXPECT_EQ(bits.seekForWrite(1), 0);
   bits.writeBits(0x3C, 8);
   bits.flush();
@@ -275,7 +275,7 @@ TEST(BitIO, SeekForWriteFlushesThenWritesInPlace) {
 TEST(BitIO, RandomRoundTrip) {
   std::mt19937 rng(2024);
   struct Item {
-    int32_t bits;                 // a bit field of this width, or 0 for a list
+    int32_t bits;  // a bit field of this width, or 0 for a list
     uint32_t value;
     std::vector<int32_t> list;
   };

@@ -41,6 +41,6 @@ class cbstreambuf : public std::streambuf {
   bool ensureBuffer();
   void deliver(const char* bytes, int32_t count);
 
-  CbStreamCallback callback_;      // where the bytes go
+  CbStreamCallback callback_;       // where the bytes go
   std::unique_ptr<char[]> buffer_;  // the put area, kBufferSize bytes
 };

@@ -20,9 +20,7 @@ CharReadBuffer::CharReadBuffer(int32_t size)
   buffer_ = new uint8_t[size_ + kSpare]();
 }
 
-CharReadBuffer::CharReadBuffer(const void* data, int32_t count) : CharReadBuffer(count) {
-  load(data, count);
-}
+CharReadBuffer::CharReadBuffer(const void* data, int32_t count) : CharReadBuffer(count) { load(data, count); }
 
 CharReadBuffer::~CharReadBuffer() { delete[] buffer_; }
 

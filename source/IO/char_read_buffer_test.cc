@@ -15,8 +15,7 @@ namespace {
 // sources do, so that reads cross refills.
 class ChunkedBuffer : public CharReadBuffer {
  public:
-  ChunkedBuffer(std::string source, int32_t chunk)
-      : CharReadBuffer(chunk), source_(std::move(source)) {}
+  ChunkedBuffer(std::string source, int32_t chunk) : CharReadBuffer(chunk), source_(std::move(source)) {}
   int32_t fill() override {
     if (next_ >= source_.size()) return -1;
     const size_t n = std::min<size_t>(size_, source_.size() - next_);
@@ -130,13 +129,10 @@ TEST(CharReadBuffer, SkipToMatchesWithoutCase) {
     int32_t nextByte;  // what getc gives afterwards (0 at the end)
   };
   const Case cases[] = {
-      {"xxENdyy", "end", 0, 'y'},
-      {"eend!", "end", 0, '!'},  // the second e restarts the match
-      {"xx", "end", -1, 0},
-      {"enenend.", "end", 0, '.'},
-      {"aab", "ab", 0, 0},
-      {"abab", "", -1, 0},     // an empty text never matches
-      {"z\xE9Z", "\xC9z", 0, 0},  // accented letters fold through the case table
+      {"xxENdyy", "end", 0, 'y'}, {"eend!", "end", 0, '!'},  // the second e restarts the match
+      {"xx", "end", -1, 0},       {"enenend.", "end", 0, '.'},
+      {"aab", "ab", 0, 0},        {"abab", "", -1, 0},  // an empty text never matches
+      {"z\xE9Z", "\xC9z", 0, 0},                        // accented letters fold through the case table
       {"x", "x", 0, 0},
   };
   for (const Case& c : cases) {

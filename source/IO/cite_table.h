@@ -24,7 +24,7 @@ class CiteTableBase : public DList {
 
 class CiteTable : public CiteTableBase {
  public:
-  CiteTable();   // empty (one empty block)
+  CiteTable();  // empty (one empty block)
   ~CiteTable() override;
 
   // Replaces the values by a copy of other's (nothing when other is this).

@@ -36,10 +36,10 @@ class DFile {
   int truncate(int32_t newLength);
 
   bool isValid() const { return handle_ != kInvalidHandle; }
-  int32_t length() const { return length_; }      // read at open, grown by writes
+  int32_t length() const { return length_; }  // read at open, grown by writes
   int32_t position() const { return position_; }
   int32_t lastError() const { return lastError_; }
-  uint32_t mode() const { return mode_; }          // internal mode bits
+  uint32_t mode() const { return mode_; }  // internal mode bits
   uint32_t access() const { return access_; }
   uint32_t sharing() const { return sharing_; }
   const char* name() const { return name_.text(); }
@@ -59,7 +59,7 @@ class DFile {
   int32_t lastError_ = 0;        // errno of the last failure
   int32_t position_ = 0;         // file pointer
   int32_t length_ = 0;           // bytes in the file
-  DString name_{1024};          // the name given to open
+  DString name_{1024};           // the name given to open
 
   static std::atomic<int32_t> sOpens;
   static std::atomic<int32_t> sCloses;

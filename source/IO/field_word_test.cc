@@ -7,7 +7,9 @@
 TEST(FieldWord, MakeAndSplitAreOneEncoding) {
   XString key;
   makeFieldWord(key, "smith", 0x1f);
-  EXPECT_EQ(std::string("smith\x04" "1f"), key.text());
+  EXPECT_EQ(std::string("smith\x04"
+                        "1f"),
+            key.text());
   XString word, part;
   EXPECT_EQ(0, splitFieldWord(key.text(), word, part));
   EXPECT_EQ("smith", std::string(word.text()));
@@ -25,8 +27,22 @@ TEST(FieldWord, TheFieldNumberIsHexadecimalInEitherCase) {
     int32_t number;
     const char* word;
   } cases[] = {
-      {"a\x04" "0", 0, "a"},   {"a\x04" "a", 10, "a"},  {"a\x04" "A", 10, "a"},
-      {"a\x04" "10", 16, "a"}, {"a\x04" "3z", 3, "a"},  {"a\x04", 0, "a"},
+      {"a\x04"
+       "0",
+       0, "a"},
+      {"a\x04"
+       "a",
+       10, "a"},
+      {"a\x04"
+       "A",
+       10, "a"},
+      {"a\x04"
+       "10",
+       16, "a"},
+      {"a\x04"
+       "3z",
+       3, "a"},
+      {"a\x04", 0, "a"},
   };
   for (const Case& c : cases) {
     XString word;

@@ -141,8 +141,7 @@ int File::os_open() {
   lx::FileStatus status;  // the open's own look at the file
   handle_ = lx::osOpen(path.c_str(), s, &err, &status);
   if (handle_ == kInvalidHandle) {
-    recordError(err == lx::kSharingViolation ? lx::kErrorSharingViolation
-                                             : lx::win32ErrorOfOpen(err, path.c_str()));
+    recordError(err == lx::kSharingViolation ? lx::kErrorSharingViolation : lx::win32ErrorOfOpen(err, path.c_str()));
     errno = err == lx::kSharingViolation ? EACCES : err;
   } else {
     ++sOpens;

@@ -107,7 +107,7 @@ class File {
   static int32_t openFileCount() { return sOpens.load() - sCloses.load(); }
 
  private:
-  int os_open();         // one attempt with the stored name and mode
+  int os_open();  // one attempt with the stored name and mode
   int openWithRetry();
   void os_close();
   void recordError(int32_t win32Code);
@@ -123,20 +123,20 @@ class File {
 
   std::unique_ptr<KeptBlocks> kept_;  // blocks kept, or none
 
-  int handle_ = kInvalidHandle;   // file descriptor; kInvalidHandle when closed
+  int handle_ = kInvalidHandle;      // file descriptor; kInvalidHandle when closed
   int readHandle_ = kInvalidHandle;  // read-only twin of a write-only handle, or none
-  uint32_t access_ = 0;           // kGenericRead and/or kGenericWrite
-  uint32_t sharing_ = 0;          // kFileShareRead, kFileShareWrite
-  int32_t references_ = 0;        // owners that called addRef
-  uint32_t mode_ = 0;             // internal mode bits
-  int32_t lastError_ = 0;         // Windows code of the last failure
-  int64_t position_ = 0;          // where the next read or write goes
-  int64_t length_ = 0;            // from the system at open, then grown by writes
-  uint32_t nameRule_ = 0;         // kOpenEngineFile / kOpenTemporary of the open
-  PathName name_;                 // the name given to open
-  DateTime modified_;             // last-write time, read at each open
-  DateTime created_;              // creation time, read at each open
-  uint64_t lastAccess_ = 0;       // last-access time as a file time
+  uint32_t access_ = 0;              // kGenericRead and/or kGenericWrite
+  uint32_t sharing_ = 0;             // kFileShareRead, kFileShareWrite
+  int32_t references_ = 0;           // owners that called addRef
+  uint32_t mode_ = 0;                // internal mode bits
+  int32_t lastError_ = 0;            // Windows code of the last failure
+  int64_t position_ = 0;             // where the next read or write goes
+  int64_t length_ = 0;               // from the system at open, then grown by writes
+  uint32_t nameRule_ = 0;            // kOpenEngineFile / kOpenTemporary of the open
+  PathName name_;                    // the name given to open
+  DateTime modified_;                // last-write time, read at each open
+  DateTime created_;                 // creation time, read at each open
+  uint64_t lastAccess_ = 0;          // last-access time as a file time
 
   static std::atomic<int32_t> sOpens;
   static std::atomic<int32_t> sCloses;

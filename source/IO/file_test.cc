@@ -77,16 +77,15 @@ TEST(File, KeptBlocksReadAsTheFileAndOnlyOnce) {
     int32_t at, count;
     int reads;  // system reads of the kept file
   } cases[] = {
-      {0, 4096, 1},         // block 0 read and kept
-      {100, 50, 0},         // inside it
-      {4000, 200, 1},       // across into block 1
-      {4096, 4096, 0},      // block 1 again
-      {8192, 4096, 1},      // block 2: the oldest, block 0, goes
-      {10, 20, 1},          // block 0 read again
-      {12288, 100, 1},      // the partial last block is never kept
-      {12300, 50, 1},
-      {12000, 500, 1},      // block 2 still kept, then the tail read as it is
-      {12400, 100, -1},     // past the end: zero-filled, no read
+      {0, 4096, 1},                       // block 0 read and kept
+      {100, 50, 0},                       // inside it
+      {4000, 200, 1},                     // across into block 1
+      {4096, 4096, 0},                    // block 1 again
+      {8192, 4096, 1},                    // block 2: the oldest, block 0, goes
+      {10, 20, 1},                        // block 0 read again
+      {12288, 100, 1},                    // the partial last block is never kept
+      {12300, 50, 1},   {12000, 500, 1},  // block 2 still kept, then the tail read as it is
+      {12400, 100, -1},                   // past the end: zero-filled, no read
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.at);
@@ -318,10 +317,10 @@ TEST(File, SharedOpenRetriesOnlyAnInvalidHandle) {
     uint32_t mode;
     int failures;
     int err;
-    int opens;       // attempts made
-    int sleeps;      // pauses between them
+    int opens;   // attempts made
+    int sleeps;  // pauses between them
     bool opened;
-    int32_t error;   // lastError after a failure
+    int32_t error;  // lastError after a failure
   } cases[] = {
       {kOpenRead | kOpenShared, 99, EBADF, 6, 5, false, 6},  // six tries over about one second
       {kOpenRead | kOpenShared, 2, EBADF, 3, 2, true, 0},

@@ -6,8 +6,7 @@
 #include "OBJECTS/error_message.h"
 #include "OBJECTS/message_channel.h"
 
-GenericCache::GenericCache(int32_t itemSize, int32_t count)
-    : itemSize_(itemSize), count_(count), ring_(count + 3) {
+GenericCache::GenericCache(int32_t itemSize, int32_t count) : itemSize_(itemSize), count_(count), ring_(count + 3) {
   if (count_ > 127) count_ = 127;
   if (count_ < 0) count_ = 0;
   int64_t bytes = static_cast<int64_t>(sizeof(Slot) + itemSize_ + 2) * count_;

@@ -99,16 +99,16 @@ class GenericCache {
   int32_t slotOf(const uint8_t* item) const;
   void markArea(int32_t slot);
 
-  MemBlock memory_;                    // slot table and item areas, one block
-  Slot* slots_ = nullptr;              // count_ slots, in memory_
-  int32_t slotsAllocated_ = 0;         // slots that got their memory
-  int32_t itemSize_;                   // bytes per item
-  int32_t count_;                      // slots
-  int32_t freeHead_ = -1;              // first free slot, -1 = none
+  MemBlock memory_;             // slot table and item areas, one block
+  Slot* slots_ = nullptr;       // count_ slots, in memory_
+  int32_t slotsAllocated_ = 0;  // slots that got their memory
+  int32_t itemSize_;            // bytes per item
+  int32_t count_;               // slots
+  int32_t freeHead_ = -1;       // first free slot, -1 = none
   // The slot an id was last found in, by its low bits: a guess that
   // findSlot checks before it searches every slot.
   static constexpr uint32_t kHintMask = 127;
   mutable int8_t hints_[kHintMask + 1];
-  IntRing ring_;                       // unlocked used slots, oldest first
-  bool damaged_ = false;               // damage met since the last reset
+  IntRing ring_;          // unlocked used slots, oldest first
+  bool damaged_ = false;  // damage met since the last reset
 };

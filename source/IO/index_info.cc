@@ -21,15 +21,21 @@ lx::IndexSleep sSleep = &realSleep;
 template <bool put>
 void transfer(IndexInfo& h, uint8_t* b) {
   auto u32 = [b](int at, uint32_t& v) {
-    if (put) lx::putU32(b + at, v);
-    else v = lx::getU32(b + at);
+    if (put)
+      lx::putU32(b + at, v);
+    else
+      v = lx::getU32(b + at);
   };
   auto raw = [b](int at, void* p, int n) {
-    if (put) memcpy(b + at, p, static_cast<size_t>(n));
-    else memcpy(p, b + at, static_cast<size_t>(n));
+    if (put)
+      memcpy(b + at, p, static_cast<size_t>(n));
+    else
+      memcpy(p, b + at, static_cast<size_t>(n));
   };
-  if (put) lx::putI16(b, h.Version);
-  else h.Version = lx::getI16(b);
+  if (put)
+    lx::putI16(b, h.Version);
+  else
+    h.Version = lx::getI16(b);
   u32(2, h.Signature);
   u32(6, h.DocCount);
   u32(10, h.DirCount);

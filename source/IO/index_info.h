@@ -70,9 +70,9 @@ enum IndexFileType : uint32_t {
   ixfFileList = 0x800000,
 };
 
-constexpr uint32_t ixfAllFiles = 47344;   // closing all, total size
-constexpr uint32_t ixfFullOpen = 2288;    // key, refs, info, documents, noise
-constexpr uint32_t ixfDocOnly = 192;      // info and documents
+constexpr uint32_t ixfAllFiles = 47344;  // closing all, total size
+constexpr uint32_t ixfFullOpen = 2288;   // key, refs, info, documents, noise
+constexpr uint32_t ixfDocOnly = 192;     // info and documents
 
 class IndexInfo {
  public:

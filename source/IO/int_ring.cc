@@ -1,7 +1,6 @@
 #include "IO/int_ring.h"
 
-IntRing::IntRing(int32_t capacity)
-    : capacity_(capacity < 1 ? 1 : capacity), values_(new int32_t[capacity_]()) {}
+IntRing::IntRing(int32_t capacity) : capacity_(capacity < 1 ? 1 : capacity), values_(new int32_t[capacity_]()) {}
 
 int32_t IntRing::push(int32_t v) {
   if (count_ >= capacity_) return -1;

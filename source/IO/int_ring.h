@@ -34,9 +34,9 @@ class IntRing {
   int32_t next(int32_t i) const { return (i + 1) % capacity_; }
   int32_t prev(int32_t i) const { return (i + capacity_ - 1) % capacity_; }
 
-  int32_t capacity_;                  // places in the ring
-  int32_t count_ = 0;                 // entries held
-  int32_t head_ = 1;                  // index of the oldest entry
-  int32_t tail_ = 0;                  // index of the newest entry
-  std::unique_ptr<int32_t[]> values_; // capacity_ places
+  int32_t capacity_;                   // places in the ring
+  int32_t count_ = 0;                  // entries held
+  int32_t head_ = 1;                   // index of the oldest entry
+  int32_t tail_ = 0;                   // index of the newest entry
+  std::unique_ptr<int32_t[]> values_;  // capacity_ places
 };

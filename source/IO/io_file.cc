@@ -247,8 +247,7 @@ void IOBuffer::recomputeRemaining() {
 
 int IOBuffer::moveTo(int32_t position, bool load) {
   if (position < 0) {
-    lx::internalChannel().postWithText("ERROR IOBuffer::seek failed -- negative argument -- file = %s",
-                                       getName());
+    lx::internalChannel().postWithText("ERROR IOBuffer::seek failed -- negative argument -- file = %s", getName());
     return -1;
   }
   if (bufferSize_ <= 0) return -1;

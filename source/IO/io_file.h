@@ -32,14 +32,14 @@ struct FileInfo;
 class InputBuffer {
  public:
   // Bits of flags_.
-  static constexpr uint32_t kAtEnd = 2;        // a read went past the end
-  static constexpr uint32_t kDirty = 4;        // the buffer holds bytes not yet written back
-  static constexpr uint32_t kOwnsBuffer = 8;   // the buffer is freed with the stream
-  static constexpr uint32_t kWriteFailed = 16; // a block write failed since open
+  static constexpr uint32_t kAtEnd = 2;         // a read went past the end
+  static constexpr uint32_t kDirty = 4;         // the buffer holds bytes not yet written back
+  static constexpr uint32_t kOwnsBuffer = 8;    // the buffer is freed with the stream
+  static constexpr uint32_t kWriteFailed = 16;  // a block write failed since open
   static constexpr int32_t kDefaultBufferSize = 512;
 
-  InputBuffer();                          // no buffer; reset makes one of 512 bytes
-  explicit InputBuffer(int32_t size);     // an owned buffer of size bytes (0: none)
+  InputBuffer();                            // no buffer; reset makes one of 512 bytes
+  explicit InputBuffer(int32_t size);       // an owned buffer of size bytes (0: none)
   InputBuffer(int32_t size, void* buffer);  // the caller's buffer, not owned
   InputBuffer(const InputBuffer&) = delete;
   InputBuffer& operator=(const InputBuffer&) = delete;
@@ -53,7 +53,7 @@ class InputBuffer {
   virtual const char* getName() = 0;
   virtual int32_t getLength() { return length_; }
   virtual int close() = 0;
-  virtual ~InputBuffer();  // frees an owned buffer
+  virtual ~InputBuffer();            // frees an owned buffer
   virtual int setLength(int32_t n);  // stores n as the length; 0
   // Forward only: a position before the buffer rewinds. 0, or -1 when the
   // stream ends before the position.
@@ -126,7 +126,7 @@ class InputBuffer {
 
 class IOBuffer : public InputBuffer {
  public:
-  IOBuffer();                     // an owned 512-byte buffer
+  IOBuffer();  // an owned 512-byte buffer
   explicit IOBuffer(int32_t size);
   IOBuffer(int32_t size, void* buffer);
 
@@ -228,8 +228,8 @@ class IOFile : public IOBuffer {
   int32_t mode() const { return mode_; }
 
  protected:
-  int32_t mode_ = 0;        // the open's mode bits; 1 after attach; 0 when closed
-  File* file_ = nullptr;    // the file; null when closed
+  int32_t mode_ = 0;      // the open's mode bits; 1 after attach; 0 when closed
+  File* file_ = nullptr;  // the file; null when closed
 };
 
 class IOFile_Static : public IOFile {

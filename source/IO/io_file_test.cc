@@ -368,13 +368,13 @@ int probeFree(const char*, lx::DiskSpace* out) {
 TEST(IOFile, AFailedBlockWriteIsSeenByWriteFlushAndClose) {
   lxtest::TempDir dir;
   struct Case {
-    int64_t room;     // bytes the disk still takes
-    int freeBytes;    // what the free-space query answers
-    bool diskMessage; // message 159 expected
+    int64_t room;      // bytes the disk still takes
+    int freeBytes;     // what the free-space query answers
+    bool diskMessage;  // message 159 expected
   } cases[] = {
       {0, 100, true},
-      {100, 100, true},         // a short write
-      {0, 1 << 30, false},      // a failure while space is left: no disk message
+      {100, 100, true},     // a short write
+      {0, 1 << 30, false},  // a failure while space is left: no disk message
   };
   for (const Case& c : cases) {
     std::string path = dir.file("full.bin");
@@ -451,7 +451,7 @@ TEST(IOFileStatic, UsesItsOwnBufferAndFile) {
     EXPECT_EQ(f.base(), 1024);
     EXPECT_EQ(f.getc(), content[2000]);
     EXPECT_EQ(f.open(dir.file("missing").c_str(), kOpenRead), -1);  // already open
-  }  // the destructor closes
+  }                                                                 // the destructor closes
   EXPECT_EQ(File::openFileCount(), before);
   IOFile_Static g;
   EXPECT_EQ(g.open(dir.file("missing").c_str(), kOpenRead), -1);

@@ -29,9 +29,7 @@ int32_t KeyFile::open(const char* name, uint32_t mode) {
   return TrieFile::open(name, mode);
 }
 
-int32_t KeyFile::getKeyCount(int32_t kind) const {
-  return kind >= 0 && kind < kKindCount ? keyCounts_[kind] : 0;
-}
+int32_t KeyFile::getKeyCount(int32_t kind) const { return kind >= 0 && kind < kKindCount ? keyCounts_[kind] : 0; }
 
 void KeyFile::setKeyCount(int32_t kind, int32_t n) {
   if (kind >= 0 && kind < kKindCount) keyCounts_[kind] = n;
@@ -94,14 +92,11 @@ void KeyFile::getKeyText(XString& out) {
   currentKey_.tail(out, 1);
 }
 
-int32_t KeyFile::add(int32_t kind, const char* text, uint32_t value) {
-  return add(kind, text, value, nullptr);
-}
+int32_t KeyFile::add(int32_t kind, const char* text, uint32_t value) { return add(kind, text, value, nullptr); }
 
 int32_t KeyFile::add(int32_t kind, const char* text, uint32_t value, uint32_t* oldValue) {
   if (text == nullptr || *text == 0) {
-    ErrorMessage("ERROR KeyFile::insert null key: len %d val %ld", 0,
-                 static_cast<int32_t>(value)).post();
+    ErrorMessage("ERROR KeyFile::insert null key: len %d val %ld", 0, static_cast<int32_t>(value)).post();
     return -1;
   }
   XString key(520);
@@ -134,11 +129,9 @@ int32_t KeyFile::addWordList(const char* word, WordInfo info, uint32_t* continua
   return 0;
 }
 
-int32_t KeyFile::addWithInfo(int32_t kind, const char* text, const uint8_t* info,
-                             uint8_t* oldInfo) {
+int32_t KeyFile::addWithInfo(int32_t kind, const char* text, const uint8_t* info, uint8_t* oldInfo) {
   if (text == nullptr || *text == 0) {
-    ErrorMessage("ERROR KeyFile::insert null key: len %d val %ld", 0,
-                 static_cast<int32_t>(lx::getU32(info))).post();
+    ErrorMessage("ERROR KeyFile::insert null key: len %d val %ld", 0, static_cast<int32_t>(lx::getU32(info))).post();
     return -1;
   }
   char keyBytes[520];

@@ -82,7 +82,7 @@ class KeyFile : public TrieFile {
   int32_t checkKind(int32_t kind);  // 0 when the current key is of kind
   int32_t makeKey(int32_t kind, const char* text);
 
-  XString currentKey_{520};           // current key, kind byte included
+  XString currentKey_{520};             // current key, kind byte included
   int32_t keyCounts_[kKindCount] = {};  // keys by kind
-  PathName name_;                     // the file's name
+  PathName name_;                       // the file's name
 };

@@ -192,8 +192,7 @@ TEST_F(KeyFileTest, KeysSurviveReopen) {
 
 // --- KeySearch --------------------------------------------------------------
 
-std::vector<std::string> searchAll(KeySearch& s, const char* pattern,
-                                   std::vector<int32_t>* values = nullptr) {
+std::vector<std::string> searchAll(KeySearch& s, const char* pattern, std::vector<int32_t>* values = nullptr) {
   std::vector<std::string> out;
   for (int32_t v = s.findFirst(pattern); v != -1; v = s.findNext()) {
     out.push_back(s.keyText().text());
@@ -207,7 +206,10 @@ TEST_F(KeyFileTest, KeySearchMatchesEachKeyOnce) {
   addWords({"ape", "app", "apple", "apples", "apply", "apq", "banana", "10", "15", "200", "9"});
   WordMatcher sMatcher;
   KeySearch s(&keys_, nullptr, kkWord, sMatcher);
-  struct Case { const char* pattern; std::vector<std::string> keys; };
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> keys;
+  };
   const Case cases[] = {
       {"apple", {"apple"}},
       {"app*", {"app", "apple", "apples", "apply"}},
@@ -274,14 +276,50 @@ TEST_F(KeyFileTest, KeySearchSkipsRetiredKeys) {
 // after the range, file-condition words, and terms that are no plain
 // prefix.
 TEST_F(KeyFileTest, KeySearchFindsWhatTheMatcherAccepts) {
-  const std::vector<std::string> words = {
-      "co", "cop", "copx", "copy", "copy\x04" "1f", "copy-right", "copying", "copyright", "copyright\x04" "2",
-      "copz", "cp", "!copy", "!copyright", "ab\xff", "ab\xff" "c", "ab\xff\xff", "ac", " ", "  x", "z"};
+  const std::vector<std::string> words = {"co",
+                                          "cop",
+                                          "copx",
+                                          "copy",
+                                          "copy\x04"
+                                          "1f",
+                                          "copy-right",
+                                          "copying",
+                                          "copyright",
+                                          "copyright\x04"
+                                          "2",
+                                          "copz",
+                                          "cp",
+                                          "!copy",
+                                          "!copyright",
+                                          "ab\xff",
+                                          "ab\xff"
+                                          "c",
+                                          "ab\xff\xff",
+                                          "ac",
+                                          " ",
+                                          "  x",
+                                          "z"};
   addWords(words);
   ASSERT_EQ(keys_.add(kkWord, "copyleft", KeyFile::kRetired), 0);
   ASSERT_EQ(keys_.add(kkDocName, "copy.txt", 1), 0);
-  const char* patterns[] = {"copy*", "cop*", "c*", "copy\x04" "1f*", "copyr*", "copyright*", "!copy*", "!*",
-                            "ab\xff*", "ab*", " *", "copy?*", "cop*ing", "copy", "zz*", "copy*\x04" "2"};
+  const char* patterns[] = {"copy*",
+                            "cop*",
+                            "c*",
+                            "copy\x04"
+                            "1f*",
+                            "copyr*",
+                            "copyright*",
+                            "!copy*",
+                            "!*",
+                            "ab\xff*",
+                            "ab*",
+                            " *",
+                            "copy?*",
+                            "cop*ing",
+                            "copy",
+                            "zz*",
+                            "copy*\x04"
+                            "2"};
   for (const char* pattern : patterns) {
     SCOPED_TRACE(pattern);
     WordMatcher matcher;

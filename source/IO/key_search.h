@@ -28,7 +28,7 @@ class KeySearch {
   // Value of the next matching key, -1 when there is no more.
   int32_t findNext();
 
-  const XString& keyText() const { return keyText_; }   // last key read
+  const XString& keyText() const { return keyText_; }  // last key read
   uint32_t value() const { return value_; }
   const uint8_t* info() const { return info_; }
   WordInfo wordInfo() const { return WordInfo::decode(info_); }

@@ -43,10 +43,10 @@ class LockFile {
   bool error13() const { return error13_; }
 
  private:
-  File* file_ = nullptr;      // owned; null when nothing is held
-  uint32_t lastError_ = 0;    // error of the last failed open
-  XString text_{256};         // the error text
-  XString path_{512};         // the file held
-  bool notFound_ = false;     // last open failed with error 2
-  bool error13_ = false;      // last open was refused
+  File* file_ = nullptr;    // owned; null when nothing is held
+  uint32_t lastError_ = 0;  // error of the last failed open
+  XString text_{256};       // the error text
+  XString path_{512};       // the file held
+  bool notFound_ = false;   // last open failed with error 2
+  bool error13_ = false;    // last open was refused
 };

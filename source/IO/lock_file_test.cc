@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr uint32_t kRead = kOpenRead | kOpenShared;                       // reader
-constexpr uint32_t kWrite = kOpenRead | kOpenWrite | kOpenCreate;          // writer
-constexpr uint32_t kSharedWrite = kWrite | kOpenShared;                    // shared update
+constexpr uint32_t kRead = kOpenRead | kOpenShared;                // reader
+constexpr uint32_t kWrite = kOpenRead | kOpenWrite | kOpenCreate;  // writer
+constexpr uint32_t kSharedWrite = kWrite | kOpenShared;            // shared update
 
 TEST(LockFileTest, WriterLeavesItsNameAndKeepsTheLock) {
   lxtest::TempDir dir;

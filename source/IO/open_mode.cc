@@ -96,7 +96,10 @@ int osOpen(const char* path, const OsOpenSettings& s, int32_t* error, FileStatus
   flags |= r && w ? O_RDWR : w ? O_WRONLY : O_RDONLY;
   bool truncate = false;
   switch (s.disposition) {
-    case kCreateAlways: flags |= O_CREAT; truncate = true; break;
+    case kCreateAlways:
+      flags |= O_CREAT;
+      truncate = true;
+      break;
     case kTruncateExisting: truncate = true; break;
     case kOpenAlways: flags |= O_CREAT; break;
     default: break;
@@ -130,10 +133,8 @@ int osOpen(const char* path, const OsOpenSettings& s, int32_t* error, FileStatus
     if (w) hold(lockFd, kHasWrite);
     if (!shareRead) hold(lockFd, kDeniesRead);
     if (!shareWrite) hold(lockFd, kDeniesWrite);
-    bool refused = (r && heldByOthers(lockFd, kDeniesRead)) ||
-                   (w && heldByOthers(lockFd, kDeniesWrite)) ||
-                   (!shareRead && heldByOthers(lockFd, kHasRead)) ||
-                   (!shareWrite && heldByOthers(lockFd, kHasWrite));
+    bool refused = (r && heldByOthers(lockFd, kDeniesRead)) || (w && heldByOthers(lockFd, kDeniesWrite)) ||
+                   (!shareRead && heldByOthers(lockFd, kHasRead)) || (!shareWrite && heldByOthers(lockFd, kHasWrite));
     if (refused) {
       if (lockFd != fd) ::close(lockFd);  // drops the locks just taken
       osFileCalls().close(fd);

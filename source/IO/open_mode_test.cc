@@ -21,18 +21,15 @@ TEST(OpenMode, CallerBitsTranslateToAccessSharingAndDisposition) {
   } cases[] = {
       {kOpenRead, kGenericRead, kFileShareRead, kOpenExisting},
       {kOpenWrite | kOpenCreate | kOpenTruncate, kGenericWrite, 0, kCreateAlways},
-      {kOpenWrite | kOpenCreate | kOpenTruncate | kOpenShareRead, kGenericWrite, kFileShareRead,
-       kCreateAlways},
-      {kOpenWrite | kOpenCreate | kOpenTruncate | kOpenShared, kGenericWrite, kFileShareRead,
-       kCreateAlways},
+      {kOpenWrite | kOpenCreate | kOpenTruncate | kOpenShareRead, kGenericWrite, kFileShareRead, kCreateAlways},
+      {kOpenWrite | kOpenCreate | kOpenTruncate | kOpenShared, kGenericWrite, kFileShareRead, kCreateAlways},
       {kOpenWrite | kOpenShared, kGenericWrite, kFileShareRead, kOpenExisting},
       {kOpenRead | kOpenShared, kGenericRead, kFileShareRead | kFileShareWrite, kOpenExisting},
       {kOpenWrite | kOpenTruncate, kGenericWrite, 0, kTruncateExisting},
       {kOpenWrite | kOpenCreate, kGenericWrite, 0, kOpenAlways},
       // create counts only together with write
       {kOpenRead | kOpenCreate, kGenericRead, kFileShareRead, kOpenExisting},
-      {kOpenRead | kOpenWrite | kOpenShareWrite, kGenericRead | kGenericWrite, kFileShareWrite,
-       kOpenExisting},
+      {kOpenRead | kOpenWrite | kOpenShareWrite, kGenericRead | kGenericWrite, kFileShareWrite, kOpenExisting},
       // the debug log's two modes
       {1030, kGenericWrite, kFileShareRead, kOpenAlways},
       {1062, kGenericWrite, kFileShareRead, kCreateAlways},
@@ -72,14 +69,14 @@ TEST(OpenMode, SharingHoldsBetweenTwoOpensInOneProcess) {
     uint32_t first, second;
     bool allowed;
   } cases[] = {
-      {kOpenRead, kOpenRead, true},                      // readers share reading
-      {kOpenRead, kOpenWrite, false},                    // a reader refuses writers
+      {kOpenRead, kOpenRead, true},    // readers share reading
+      {kOpenRead, kOpenWrite, false},  // a reader refuses writers
       {kOpenRead | kOpenShared, kOpenWrite | kOpenShared, true},
-      {kOpenWrite | kOpenShared, kOpenRead, false},      // the reader would refuse the writer
+      {kOpenWrite | kOpenShared, kOpenRead, false},  // the reader would refuse the writer
       {kOpenWrite | kOpenShared, kOpenRead | kOpenShared, true},
       {kOpenWrite | kOpenShared, kOpenWrite | kOpenShared, false},
       {kOpenWrite | kOpenShareRead | kOpenShareWrite, kOpenWrite | kOpenShareRead | kOpenShareWrite, true},
-      {kOpenWrite, kOpenRead | kOpenShared, false},      // the writer shares nothing
+      {kOpenWrite, kOpenRead | kOpenShared, false},  // the writer shares nothing
   };
   for (const Case& c : cases) {
     int a = openWith(path, c.first);

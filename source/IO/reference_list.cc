@@ -44,8 +44,7 @@ int32_t RefReader::nextRun() {
     uint8_t bytes[4];
     for (uint8_t& b : bytes) b = static_cast<uint8_t>(buffer_->getc());
     const uint32_t next = lx::getU32(bytes);
-    if (next == 0 || next >= static_cast<uint32_t>(listStart_) ||
-        next >= static_cast<uint32_t>(buffer_->getLength())) {
+    if (next == 0 || next >= static_cast<uint32_t>(listStart_) || next >= static_cast<uint32_t>(buffer_->getLength())) {
       damaged_ = true;
       debugLogNumbers("ERROR RefReader::getId -- bad continuation, list / next = ", listStart_,
                       static_cast<int32_t>(next));
@@ -84,13 +83,12 @@ void RefReader::readList(std::vector<int32_t>& values) {
 
 __attribute__((always_inline)) inline bool RefReader::viewInBlock(ListView& view) {
   if (width_ == 0 || buffer_ == nullptr || buffer_->isAtEnd()) return false;
-  return viewAt(buffer_->data(), buffer_->cursor() + buffer_->remaining(), buffer_->bufferSize(), bitInBlock(),
-                width_, currentId_, view);
+  return viewAt(buffer_->data(), buffer_->cursor() + buffer_->remaining(), buffer_->bufferSize(), bitInBlock(), width_,
+                currentId_, view);
 }
 
 __attribute__((always_inline)) inline bool RefReader::viewAt(const uint8_t* data, int64_t limit, int64_t size,
-                                                             int64_t start, int32_t width, int32_t id,
-                                                             ListView& view) {
+                                                             int64_t start, int32_t width, int32_t id, ListView& view) {
   if (!pieceAt(data, limit, size, start, width, view)) return false;
   // The same id again: the document goes on.
   return view.nextId != id;

@@ -65,9 +65,9 @@ class RefReader : public BitIO {
     int64_t first = 0;              // bit of the block where the positions begin
     int32_t width = 0;              // bits of each
     uint32_t count = 0;
-    int32_t nextId = 0;             // the id after them
-    int64_t after = 0;              // bit past that id
-    int32_t runWidth = 0;           // the width of the run that id begins, 0 when the same run
+    int32_t nextId = 0;    // the id after them
+    int64_t after = 0;     // bit past that id
+    int32_t runWidth = 0;  // the width of the run that id begins, 0 when the same run
     // Every position, into out; past the last.
     int32_t* decode(int32_t* out) const {
       decodeAt(data, static_cast<uint64_t>(first), width, count, out);
@@ -117,20 +117,19 @@ class RefReader : public BitIO {
                      ListView& view);
   // viewAt's piece of a document's positions, the next id maybe the same:
   // false only when it does not lie so or no id follows in the list.
-  static bool pieceAt(const uint8_t* data, int64_t limit, int64_t size, int64_t start, int32_t width,
-                      ListView& view);
+  static bool pieceAt(const uint8_t* data, int64_t limit, int64_t size, int64_t start, int32_t width, ListView& view);
   // The id after positions that end at bit end of a block, ids of width
   // bits: view's nextId and after, and its runWidth when a run ends there
   // (0 else). False when that is not in the block's first limit bytes or
   // no further run follows.
   static bool idAfter(const uint8_t* data, int64_t end, int32_t width, int64_t limit, ListView& view);
 
-  int32_t currentId_ = 0;   // id last read
-  int32_t peeked_ = 0;      // 1: getId returns currentId_ once more
-  int32_t width_ = 0;       // bits of each id in the current run; 0: ended
-  int32_t count_ = 0;       // positions last read or passed over
-  int32_t listStart_ = 0;   // byte position of the list being read
-  bool damaged_ = false;    // a bad continuation was met
+  int32_t currentId_ = 0;  // id last read
+  int32_t peeked_ = 0;     // 1: getId returns currentId_ once more
+  int32_t width_ = 0;      // bits of each id in the current run; 0: ended
+  int32_t count_ = 0;      // positions last read or passed over
+  int32_t listStart_ = 0;  // byte position of the list being read
+  bool damaged_ = false;   // a bad continuation was met
 };
 
 class RefWriter : public BitIO {

@@ -162,11 +162,20 @@ TEST_F(RefListTest, ExactBytesOfSmallList) {
   const int32_t at = writeList({{13, {4}}, {7, {9}}, {2, {1}}});
   file_.flush();
   const std::string bits =
-      "00100"            // run width 4
-      "1101" "00011" "001" "100"   // 13, positions {4}: width 3, count 1
-      "0111" "00100" "0001" "1001" // 7, {9}: width 4
-      "0010" "00001" "1" "1"       // 2, {1}: width 1
-      "0000";                      // run end
+      "00100"  // run width 4
+      "1101"
+      "00011"
+      "001"
+      "100"  // 13, positions {4}: width 3, count 1
+      "0111"
+      "00100"
+      "0001"
+      "1001"  // 7, {9}: width 4
+      "0010"
+      "00001"
+      "1"
+      "1"      // 2, {1}: width 1
+      "0000";  // run end
   const std::string want = bitsToBytes(bits) + std::string(1, '\0') + "*";
   const std::string all = lxtest::readFile(path_);
   EXPECT_EQ(all.substr(static_cast<size_t>(at)), want);
@@ -197,13 +206,10 @@ TEST_F(RefListTest, RunsOfOneListJoin) {
   // there with lower positions; 2: with higher ones.
   for (int split : {0, 1, 2}) {
     SCOPED_TRACE(split);
-    const int32_t at =
-        writeRuns({{{9, {3, 1}}, {7, {5}}},
-                   {{split == 0 ? 6 : 7, {split == 1 ? 2 : 6}}, {4, {8}}}});
-    const std::vector<Doc> want =
-        split == 1   ? std::vector<Doc>{{9, {3, 1}}, {7, {5, 2}}, {4, {8}}}
-        : split == 2 ? std::vector<Doc>{{9, {3, 1}}, {7, {5, 6}}, {4, {8}}}
-                     : std::vector<Doc>{{9, {3, 1}}, {7, {5}}, {6, {6}}, {4, {8}}};
+    const int32_t at = writeRuns({{{9, {3, 1}}, {7, {5}}}, {{split == 0 ? 6 : 7, {split == 1 ? 2 : 6}}, {4, {8}}}});
+    const std::vector<Doc> want = split == 1   ? std::vector<Doc>{{9, {3, 1}}, {7, {5, 2}}, {4, {8}}}
+                                  : split == 2 ? std::vector<Doc>{{9, {3, 1}}, {7, {5, 6}}, {4, {8}}}
+                                               : std::vector<Doc>{{9, {3, 1}}, {7, {5}}, {6, {6}}, {4, {8}}};
     EXPECT_EQ(readAll(at), want);
     // Viewed in place: document 7 in two pieces when they descend; when
     // they do not, no view, and the reader has not moved.

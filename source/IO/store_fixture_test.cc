@@ -166,7 +166,10 @@ TEST(StoreFixtures, CommittedKeyFileReadsBack) {
   ASSERT_EQ(f.open(lxtest::dataPath("store/INDEX_K.IX").c_str(), 1), 0);
   EXPECT_EQ(f.keyCount(), 300 + 20 + 5);
   EXPECT_EQ(f.seek("1/docs/folder3", 14), 3);
-  EXPECT_EQ(f.seek("2" "4doc19", 7), 20);
+  EXPECT_EQ(f.seek("2"
+                   "4doc19",
+                   7),
+            20);
   int found = 0;
   for (int i = 0; i < 300; ++i) {
     std::string w = "3word" + std::to_string((i * 7919) % 1000);

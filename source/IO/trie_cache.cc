@@ -39,8 +39,7 @@ void TrieCache::writePage(uint32_t id, const uint8_t* item) {
 }
 
 bool TrieCache::checkItem(uint32_t id, uint8_t* item) {
-  if (lx::getU32(item + 1) == id &&
-      (item[0] == 'L' ? TrieLeafNode::isSoundPage(item) : TrieRecord::isSoundPage(item)))
+  if (lx::getU32(item + 1) == id && (item[0] == 'L' ? TrieLeafNode::isSoundPage(item) : TrieRecord::isSoundPage(item)))
     return true;
   XString text(1024);
   text << "ERROR Key file damaged -- page ";

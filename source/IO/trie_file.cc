@@ -209,8 +209,8 @@ int32_t TrieFile::open(const char* name, uint32_t mode) {
   const uint32_t end = TrieCache::kFirstId + counter;
   auto isPage = [end](uint32_t id) { return id > TrieCache::kFirstId && id < end; };
   if (counter < 4 || counter > TrieCache::kLastId - TrieCache::kFirstId ||
-      static_cast<int64_t>(file_.getLength()) < static_cast<int64_t>(counter) * kTriePageSize ||
-      !isPage(rootPage()) || !isPage(firstLeaf()) || keyCount() < 0) {
+      static_cast<int64_t>(file_.getLength()) < static_cast<int64_t>(counter) * kTriePageSize || !isPage(rootPage()) ||
+      !isPage(firstLeaf()) || keyCount() < 0) {
     file_.close();
     XString line(1024);
     line << "ERROR Key file damaged -- " << name << " is shorter than its pages or its header is wrong";
@@ -258,7 +258,8 @@ uint8_t* TrieFile::currentLeaf() { return leafPage(current_); }
 uint8_t* TrieFile::stepToLeaf(uint32_t id) {
   if (++leafSteps_ > pageCounter()) {
     cache_.markDamaged();
-    reportDamage(ErrorMessage("ERROR Key file damaged -- the leaf links loop (page %ld)", static_cast<int32_t>(id)).text());
+    reportDamage(
+        ErrorMessage("ERROR Key file damaged -- the leaf links loop (page %ld)", static_cast<int32_t>(id)).text());
     return nullptr;
   }
   uint8_t* page = leafPage(id);

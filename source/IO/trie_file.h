@@ -155,14 +155,14 @@ class TrieFile {
   int32_t writeHeader();
   void setU32(int32_t at, uint32_t v);
 
-  uint8_t header_[4096] = {};     // the header page
-  IOFile_Static file_;            // the key file
-  TrieCache cache_;               // 50 pages over file_
-  uint32_t mode_ = 0;             // open mode, 0 = closed
-  uint32_t current_ = 0;          // current leaf page id, 0 = none
-  uint32_t lastInsert_ = 0;       // leaf of the last insert, 0 = none
-  uint32_t leafSteps_ = 0;        // leaves stepped to since the last rewind or seek
-  bool sweeping_ = false;         // it went to the leaf of the one before or the next
-  bool alreadyPresent_ = false;   // the last insert found its key
-  std::string name_;              // file name, for reopen
+  uint8_t header_[4096] = {};    // the header page
+  IOFile_Static file_;           // the key file
+  TrieCache cache_;              // 50 pages over file_
+  uint32_t mode_ = 0;            // open mode, 0 = closed
+  uint32_t current_ = 0;         // current leaf page id, 0 = none
+  uint32_t lastInsert_ = 0;      // leaf of the last insert, 0 = none
+  uint32_t leafSteps_ = 0;       // leaves stepped to since the last rewind or seek
+  bool sweeping_ = false;        // it went to the leaf of the one before or the next
+  bool alreadyPresent_ = false;  // the last insert found its key
+  std::string name_;             // file name, for reopen
 };

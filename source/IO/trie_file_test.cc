@@ -78,15 +78,15 @@ TEST(TrieFile, NewFileHasTheHeaderPageRootAndBothSentinelLeaves) {
   Bytes expect(4 * 4096, 0);
   const uint8_t sig[8] = {0xFF, 'K', 'W', 'Z', ' ', 'K', 'F', 0};
   std::copy(sig, sig + 8, expect.begin());
-  put16(expect, 8, 4);       // version
-  put32(expect, 14, 1);      // branch pages
-  put32(expect, 18, 2);      // leaf pages
-  put16(expect, 24, 513);    // key length limit
-  put32(expect, 26, 4097);   // root
-  put32(expect, 30, 4);      // page counter
-  put32(expect, 34, 4098);   // first leaf
+  put16(expect, 8, 4);      // version
+  put32(expect, 14, 1);     // branch pages
+  put32(expect, 18, 2);     // leaf pages
+  put16(expect, 24, 513);   // key length limit
+  put32(expect, 26, 4097);  // root
+  put32(expect, 30, 4);     // page counter
+  put32(expect, 34, 4098);  // first leaf
 
-  size_t root = 4096;        // branch page 4097: one record on bit 0
+  size_t root = 4096;  // branch page 4097: one record on bit 0
   put32(expect, root + 1, 4097);
   put16(expect, root + 5, 14);
   put32(expect, root + 7, 4098);
@@ -95,7 +95,7 @@ TEST(TrieFile, NewFileHasTheHeaderPageRootAndBothSentinelLeaves) {
   put16(expect, root + 17, 1);
   expect[root + 19] = 0xFF;
 
-  size_t first = 2 * 4096;   // leaf 4098: fence 0xFF, key 0x01 = 1
+  size_t first = 2 * 4096;  // leaf 4098: fence 0xFF, key 0x01 = 1
   expect[first] = 'L';
   put32(expect, first + 1, 4098);
   put16(expect, first + 7, 1);
@@ -107,7 +107,7 @@ TEST(TrieFile, NewFileHasTheHeaderPageRootAndBothSentinelLeaves) {
   putRecord(expect, first, 4058, "\xFF", 0xFFFFFFFFu);
   putRecord(expect, first, 4043, "\x01", 1);
 
-  size_t last = 3 * 4096;    // leaf 4099: fence 31 x 0xFF and 0x00, key 0xFF
+  size_t last = 3 * 4096;  // leaf 4099: fence 31 x 0xFF and 0x00, key 0xFF
   expect[last] = 'L';
   put32(expect, last + 1, 4099);
   put16(expect, last + 7, 1);
@@ -244,7 +244,7 @@ TEST(TrieFile, RandomLongKeysSplitBranchesAndRootAndSurviveReopen) {
     int done = 0;
     for (const auto& [k, v] : order) {
       ASSERT_EQ(insertText(f, k, v), 2) << k.size() << " after " << done << " "
-                                          << (messages.texts().empty() ? "" : messages.texts()[0].substr(0, 80));
+                                        << (messages.texts().empty() ? "" : messages.texts()[0].substr(0, 80));
       ++done;
     }
     EXPECT_EQ(f.keyCount(), int32_t(keys.size()));
@@ -369,8 +369,7 @@ TEST(TrieFile, LongKeyIntoAWellFilledLeafIsStoredBySplittingAgain) {
   }
   TrieFile::setSplitPercent(50);
   EXPECT_EQ(f.keyCount(), int32_t(3000 + longKeys.size()));
-  for (size_t j = 0; j < longKeys.size(); ++j)
-    EXPECT_EQ(f.seek(longKeys[j].data(), 512), int32_t(100000 + 97 * j));
+  for (size_t j = 0; j < longKeys.size(); ++j) EXPECT_EQ(f.seek(longKeys[j].data(), 512), int32_t(100000 + 97 * j));
   for (int i = 0; i < 3000; ++i) {
     snprintf(k, sizeof k, "3w%06d", i * 10);
     ASSERT_EQ(f.seek(k, int32_t(strlen(k))), i);
@@ -709,12 +708,16 @@ TEST(TrieFile, ALeafWithDamagedFieldsIsRefusedAndNothingIsWrittenOutsideOrToIt) 
   // stack buffer, or a key text of 30000 bytes be read from a 4096-byte page.
   struct Case {
     const char* what;
-    int at;          // offset in the page; -1: slot 0, -2: record of slot 0
+    int at;  // offset in the page; -1: slot 0, -2: record of slot 0
     uint16_t value;
   } cases[] = {
-      {"no keys", 7, 0},           {"more keys than fit", 7, 600},  {"heap top past the area", 9, 5000},
-      {"heap top negative", 9, 0xFFEC}, {"free bytes past the slots", 11, 30000},
-      {"fence offset past the area", 13, 4070}, {"a slot past the area", -1, 4090},
+      {"no keys", 7, 0},
+      {"more keys than fit", 7, 600},
+      {"heap top past the area", 9, 5000},
+      {"heap top negative", 9, 0xFFEC},
+      {"free bytes past the slots", 11, 30000},
+      {"fence offset past the area", 13, 4070},
+      {"a slot past the area", -1, 4090},
       {"a record length of 30000", -2, 30000},
   };
   for (const Case& c : cases) {

@@ -154,8 +154,7 @@ int16_t TrieLeafNode::storeRecord(const uint8_t* record) {
   return top;
 }
 
-void TrieLeafNode::initWithFence(uint32_t id, const uint8_t* fenceKey, int32_t fenceLength,
-                                 uint32_t fenceValue) {
+void TrieLeafNode::initWithFence(uint32_t id, const uint8_t* fenceKey, int32_t fenceLength, uint32_t fenceValue) {
   init();
   setId(id);
   uint8_t record[kTrieMaxKey + kLeafRecordExtra] = {};

@@ -35,11 +35,11 @@
 namespace lx {
 
 constexpr int32_t kTriePageSize = 4096;
-constexpr int32_t kTrieMaxKey = 512;       // longest key in bytes
-constexpr int32_t kTrieInfoSize = 12;      // info bytes kept with every key
-constexpr int32_t kLeafHeader = 23;        // bytes before a leaf's data area
-constexpr int32_t kLeafData = 4073;        // bytes of a leaf's data area
-constexpr int32_t kLeafRecordExtra = 14;   // length word and info of a record
+constexpr int32_t kTrieMaxKey = 512;      // longest key in bytes
+constexpr int32_t kTrieInfoSize = 12;     // info bytes kept with every key
+constexpr int32_t kLeafHeader = 23;       // bytes before a leaf's data area
+constexpr int32_t kLeafData = 4073;       // bytes of a leaf's data area
+constexpr int32_t kLeafRecordExtra = 14;  // length word and info of a record
 constexpr uint32_t kRetiredValue = 0xFFFFFFFFu;
 
 // Compares two keys in key order: <0, 0, >0.
@@ -51,9 +51,9 @@ int32_t compareKeys(const uint8_t* a, int32_t aLength, const uint8_t* b, int32_t
 // key; the bytes after the key are zero (bit tests read past the key's end).
 struct TrieKey {
   struct Unset {};
-  int16_t length;                         // key bytes
-  uint8_t info[lx::kTrieInfoSize];        // value (u32) and owner's 8 bytes
-  uint8_t key[lx::kTrieMaxKey + 8];       // key bytes, zero after them
+  int16_t length;                    // key bytes
+  uint8_t info[lx::kTrieInfoSize];   // value (u32) and owner's 8 bytes
+  uint8_t key[lx::kTrieMaxKey + 8];  // key bytes, zero after them
 
   TrieKey() : length(0), info{}, key{} {}
   // Nothing set: for a record filled at once by setKeyToCompare.

@@ -171,7 +171,6 @@ TEST(TrieLeafNode, SplitArithmetic) {
   }
 }
 
-
 // Every key of a page in slot order.
 std::vector<std::string> keysOf(const TrieLeafNode& leaf) {
   std::vector<std::string> out;

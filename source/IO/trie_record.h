@@ -57,7 +57,7 @@ class TrieRecord {
   void setLeft(uint32_t link);
   void setRight(uint32_t link);
   int16_t bit() const;
-  int16_t keyLength() const;     // n
+  int16_t keyLength() const;  // n
   const uint8_t* keyBytes() const;
   // The link a key with bit value v follows.
   uint32_t link(int32_t v) const { return v ? right() : left(); }
@@ -136,11 +136,11 @@ class TrieCursor {
  private:
   void release();
 
-  GenericCache* cache_;        // the key file's page cache
-  uint32_t pageId_ = 0;        // current page id, 0 = none
-  uint8_t* page_ = nullptr;    // current page, locked
-  int32_t record_ = -1;        // current record offset, -1 on a leaf page
-  bool hasPrevious_ = false;   // a step can be taken back
-  uint32_t prevPageId_ = 0;    // page of the position before the last step
-  int32_t prevRecord_ = -1;    // record of that position
+  GenericCache* cache_;       // the key file's page cache
+  uint32_t pageId_ = 0;       // current page id, 0 = none
+  uint8_t* page_ = nullptr;   // current page, locked
+  int32_t record_ = -1;       // current record offset, -1 on a leaf page
+  bool hasPrevious_ = false;  // a step can be taken back
+  uint32_t prevPageId_ = 0;   // page of the position before the last step
+  int32_t prevRecord_ = -1;   // record of that position
 };

@@ -494,7 +494,8 @@ int32_t vlrFile::readObject() {
   if (trailType != objectType_ || trailSize != objectSize_) {
     XString text(1024);
     auto shown = [](uint8_t t) { return t == 0 ? ' ' : static_cast<char>(t); };
-    text << "VLR Object read error \n" << "ob.type = \"";
+    text << "VLR Object read error \n"
+         << "ob.type = \"";
     text.appendChar(shown(trailType));
     text << "\"\ncurrObject.type = \"";
     text.appendChar(shown(objectType_));
@@ -671,7 +672,8 @@ int32_t vlrFile::changeRecord(int32_t n) {
     readFrame(*file_, &type, &size);
     if (type != vlrRecordObject || size < 0 || size > file_->getLength() - 10 - pos) {
       XString text(512);
-      text << "ChangeRecord: ob type is not a vlrRecordObject\n" << "   ob.type =   \"";
+      text << "ChangeRecord: ob type is not a vlrRecordObject\n"
+           << "   ob.type =   \"";
       text.appendChar(static_cast<char>(type));
       text << "\"\n   ob.size =   ";
       text.appendLong(size);
@@ -800,9 +802,7 @@ void vlrFile::setText(int32_t i, const char* text) {
   if (text) record_->setField(i, text, static_cast<int32_t>(std::strlen(text)));
 }
 
-void vlrFile::setStringList(int32_t i, const StringList& list) {
-  record_->setField(i, list.text(), list.bytesUsed());
-}
+void vlrFile::setStringList(int32_t i, const StringList& list) { record_->setField(i, list.text(), list.bytesUsed()); }
 
 void vlrFile::setDate(int32_t i, const DateTime& dt) {
   // An empty date is stored as 0, "no date", so that it reads back empty.

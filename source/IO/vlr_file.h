@@ -60,19 +60,19 @@ constexpr uint8_t vlrNamedObject = 'O';
 
 // A field descriptor of the header.
 struct vlrFieldDescriptor {
-  char type = 0;        // the type letter, upper case
-  char name[28] = {};   // zero-terminated
+  char type = 0;       // the type letter, upper case
+  char name[28] = {};  // zero-terminated
 };
 
 // The header of a data file as held in memory while the file is open.
 struct vlrHeader {
-  char title[32] = {};                        // zero-terminated, 31 characters
-  uint16_t reserved16 = 0;                    // kept as read
-  int32_t recordCount = 0;                    // records
-  uint32_t reserved32 = 0;                    // kept as read
-  int16_t fieldCount = 0;                     // descriptors in use
-  uint8_t userArea[vlrUserAreaSize] = {};     // owned by the subclass or caller
-  vlrFieldDescriptor fields[vlrMaxFields];    // in field-number order
+  char title[32] = {};                      // zero-terminated, 31 characters
+  uint16_t reserved16 = 0;                  // kept as read
+  int32_t recordCount = 0;                  // records
+  uint32_t reserved32 = 0;                  // kept as read
+  int16_t fieldCount = 0;                   // descriptors in use
+  uint8_t userArea[vlrUserAreaSize] = {};   // owned by the subclass or caller
+  vlrFieldDescriptor fields[vlrMaxFields];  // in field-number order
 };
 
 // The record index file of a data file.
@@ -103,7 +103,7 @@ class vlrRecordIndex {
 
  private:
   IOFile file_{kBufferSize};  // the index file
-  uint32_t mode_ = 0;     // open mode, 0 = closed
+  uint32_t mode_ = 0;         // open mode, 0 = closed
   uint8_t header_[256] = {};  // copy of the header
 };
 
@@ -225,7 +225,7 @@ class vlrFile {
   bool isDamaged() const { return damaged_; }
 
  private:
-  int32_t readHeader();   // 0 when the signature matched
+  int32_t readHeader();                   // 0 when the signature matched
   int32_t getShortLong(int32_t i) const;  // getLong of a field shorter than 4 bytes
   void rewindWalk();
   void writeHeader();
@@ -250,24 +250,24 @@ class vlrFile {
     if (restorePending_) seekTo(savedPosition_);
   }
 
-  std::string name_;                        // data file name
-  std::string indexName_;                   // record index name
-  uint32_t mode_ = 0;                       // open mode, 0 = not open
-  uint8_t objectType_ = 0;                  // current object's type
-  int32_t objectSize_ = 0;                  // its size (an 'R' less its extra unit)
-  int32_t objectStart_ = 0;                 // its body start
-  vlrHeader header_;                        // the header while open
-  std::unique_ptr<vlrRecord> record_;       // the current record
-  IOBuffer* file_ = nullptr;                // the data file's buffer
-  bool ownsFile_ = false;                   // file_ is ownFile_
-  std::unique_ptr<IOFile> ownFile_;         // the own file
-  vlrRecordIndex index_;                    // the record index
-  int32_t currentNumber_ = -1;              // current record number, -1 before the first
-  int32_t recordPtr_ = 0;                   // start of the last object read
-  bool useIndex_ = false;                   // the record index is in use
-  bool good_ = false;                       // everything could be allocated
-  bool damaged_ = false;                    // damage met since the open
-  int32_t savedPosition_ = 0;               // for restorePosition
-  bool restorePending_ = false;             // the stream belongs at savedPosition_
-  int32_t firstRecordPos_ = 0;              // offset just after the header
+  std::string name_;                   // data file name
+  std::string indexName_;              // record index name
+  uint32_t mode_ = 0;                  // open mode, 0 = not open
+  uint8_t objectType_ = 0;             // current object's type
+  int32_t objectSize_ = 0;             // its size (an 'R' less its extra unit)
+  int32_t objectStart_ = 0;            // its body start
+  vlrHeader header_;                   // the header while open
+  std::unique_ptr<vlrRecord> record_;  // the current record
+  IOBuffer* file_ = nullptr;           // the data file's buffer
+  bool ownsFile_ = false;              // file_ is ownFile_
+  std::unique_ptr<IOFile> ownFile_;    // the own file
+  vlrRecordIndex index_;               // the record index
+  int32_t currentNumber_ = -1;         // current record number, -1 before the first
+  int32_t recordPtr_ = 0;              // start of the last object read
+  bool useIndex_ = false;              // the record index is in use
+  bool good_ = false;                  // everything could be allocated
+  bool damaged_ = false;               // damage met since the open
+  int32_t savedPosition_ = 0;          // for restorePosition
+  bool restorePending_ = false;        // the stream belongs at savedPosition_
+  int32_t firstRecordPos_ = 0;         // offset just after the header
 };

@@ -142,11 +142,8 @@ TEST(VlrFile, RecordIndexNames) {
     const char* data;
     const char* index;
   } cases[] = {
-      {"/x/INDEX_D.IX", "/x/INDEX_DI.IX"},
-      {"/x/RESULTS", "/x/RESULTSI."},
-      {"/a.b/c", "/a.b/cI."},
-      {"/x/rep.old.dat", "/x/repI.old.dat"},
-      {"name.ix", "nameI.ix"},
+      {"/x/INDEX_D.IX", "/x/INDEX_DI.IX"},   {"/x/RESULTS", "/x/RESULTSI."}, {"/a.b/c", "/a.b/cI."},
+      {"/x/rep.old.dat", "/x/repI.old.dat"}, {"name.ix", "nameI.ix"},
   };
   for (const auto& c : cases) EXPECT_EQ(vlrRecordIndex::nameFor(c.data), c.index) << c.data;
 }
@@ -364,7 +361,7 @@ TEST(VlrFile, ADamagedObjectAnswersMinusOneAndTheOthersStillRead) {
   // and the records the damage does not touch read as written.
   struct Case {
     const char* what;
-    int32_t offset;            // from record 1's object start
+    int32_t offset;  // from record 1's object start
     std::vector<uint8_t> bytes;
     const char* message;
   } cases[] = {

@@ -59,17 +59,10 @@ void vlrFile::getFieldText(int32_t i, XString& out) const {
       appendDateTime(out, dt);
       break;
     }
-    case 'L':
-      out.appendLong(getLong(i));
-      break;
-    case 'S':
-      out.appendShort(getShort(i));
-      break;
-    case 'T':
-      getText(i, out);
-      break;
-    default:
-      break;
+    case 'L': out.appendLong(getLong(i)); break;
+    case 'S': out.appendShort(getShort(i)); break;
+    case 'T': getText(i, out); break;
+    default: break;
   }
 }
 
@@ -113,12 +106,8 @@ void vlrFile::exportText(const char* fileName) {
           line.addField(value.text());
           break;
         }
-        case 'L':
-          line.addNumber(getLong(i));
-          break;
-        case 'S':
-          line.addNumber(getShort(i));
-          break;
+        case 'L': line.addNumber(getLong(i)); break;
+        case 'S': line.addNumber(getShort(i)); break;
         default:
           getText(i, value);
           line.addField(value.text());
@@ -190,15 +179,9 @@ void vlrFile::importText(const char* fileName) {
           if (dt.month != 0 && dt.day != 0) setTimeUtc(i, dt);
           break;
         }
-        case 'L':
-          setLong(i, static_cast<int32_t>(std::atol(t)));
-          break;
-        case 'S':
-          setShort(i, static_cast<int16_t>(std::atoi(t)));
-          break;
-        default:
-          setText(i, t);
-          break;
+        case 'L': setLong(i, static_cast<int32_t>(std::atol(t))); break;
+        case 'S': setShort(i, static_cast<int16_t>(std::atoi(t))); break;
+        default: setText(i, t); break;
       }
     }
     appendRecord(header_.recordCount);

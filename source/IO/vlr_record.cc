@@ -28,8 +28,8 @@ int32_t vlrRecord::setField(int32_t i, const void* bytes, int32_t n) {
   int32_t newFields = i >= fieldCount_ ? i + 1 : fieldCount_;
   // The record must stay inside its data area and its serialised size must
   // stay a 16-bit number.
-  if (delta > 0 && (dataLength_ + delta >= vlrMaxRecordLen ||
-                    4 + 2 * newFields + dataLength_ + delta > vlrMaxRecordLen)) {
+  if (delta > 0 &&
+      (dataLength_ + delta >= vlrMaxRecordLen || 4 + 2 * newFields + dataLength_ + delta > vlrMaxRecordLen)) {
     checkAssertion(false, kSource, __LINE__, "recordLen + delta < vlrMaxRecordLen");
     return -1;
   }

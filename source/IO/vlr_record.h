@@ -53,9 +53,9 @@ class vlrRecord {
   // Each field's length from the stored 16-bit lengths and its offset from
   // the ones before it; the sum of the lengths.
   int32_t takeLengths(const uint8_t* lengths, int32_t fields);
-  int16_t fieldCount_ = 0;                // fields held
-  int16_t dataLength_ = 0;                // sum of the field lengths
-  uint16_t offsets_[vlrMaxFields] = {};   // field offsets in data_
-  uint16_t lengths_[vlrMaxFields] = {};   // field lengths
-  uint8_t data_[32768];                   // the values back to back; only dataLength_ bytes are read
+  int16_t fieldCount_ = 0;               // fields held
+  int16_t dataLength_ = 0;               // sum of the field lengths
+  uint16_t offsets_[vlrMaxFields] = {};  // field offsets in data_
+  uint16_t lengths_[vlrMaxFields] = {};  // field lengths
+  uint8_t data_[32768];                  // the values back to back; only dataLength_ bytes are read
 };

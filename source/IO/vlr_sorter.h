@@ -35,9 +35,9 @@ class vlrSorter {
 
  private:
   struct Key {
-    int16_t field = 0;       // field number
-    char type = 0;           // the field's type letter
-    int32_t ascending = 0;   // order from the least up
+    int16_t field = 0;      // field number
+    char type = 0;          // the field's type letter
+    int32_t ascending = 0;  // order from the least up
   };
 
   void release();
@@ -45,17 +45,17 @@ class vlrSorter {
   void buildText(char* text) const;
   static int32_t compare(void* context, int32_t a, int32_t b);
 
-  int32_t error_ = 0;                         // a record could not be added
-  std::unique_ptr<uint32_t[]> results_;       // positions in sorted order
-  int32_t resultCount_ = 0;                   // positions in results_
-  int32_t good_ = 0;                          // the arrays could be made
-  std::unique_ptr<IntHeap> heap_;             // item numbers by text
-  std::unique_ptr<uint32_t[]> positions_;     // per item: record position
-  std::unique_ptr<const char*[]> texts_;      // per item: sort text in pool_
-  int32_t itemCount_ = 0;                     // items added
-  int32_t capacity_ = 0;                      // items the arrays hold
-  LinkedMemPool pool_;                        // the sort texts
-  vlrFile* file_;                             // the file sorted
-  Key keys_[kMaxKeys];                        // the sort keys
-  int32_t keyCount_ = 0;                      // keys added
+  int32_t error_ = 0;                      // a record could not be added
+  std::unique_ptr<uint32_t[]> results_;    // positions in sorted order
+  int32_t resultCount_ = 0;                // positions in results_
+  int32_t good_ = 0;                       // the arrays could be made
+  std::unique_ptr<IntHeap> heap_;          // item numbers by text
+  std::unique_ptr<uint32_t[]> positions_;  // per item: record position
+  std::unique_ptr<const char*[]> texts_;   // per item: sort text in pool_
+  int32_t itemCount_ = 0;                  // items added
+  int32_t capacity_ = 0;                   // items the arrays hold
+  LinkedMemPool pool_;                     // the sort texts
+  vlrFile* file_;                          // the file sorted
+  Key keys_[kMaxKeys];                     // the sort keys
+  int32_t keyCount_ = 0;                   // keys added
 };

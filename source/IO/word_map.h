@@ -58,9 +58,9 @@ class WordMap {
  private:
   void grow();
 
-  mutable uint32_t magic_ = 0;        // "MAP2" once read or written
-  uint16_t date_ = 0;                 // document date, DOS form
-  uint16_t time_ = 0;                 // document time, DOS form
-  std::vector<WordMapEntry> entries_; // ascending word numbers; room grows by 32
-  WordMapEntry zero_;                 // returned when no entry applies
+  mutable uint32_t magic_ = 0;         // "MAP2" once read or written
+  uint16_t date_ = 0;                  // document date, DOS form
+  uint16_t time_ = 0;                  // document time, DOS form
+  std::vector<WordMapEntry> entries_;  // ascending word numbers; room grows by 32
+  WordMapEntry zero_;                  // returned when no entry applies
 };

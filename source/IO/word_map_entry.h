@@ -5,10 +5,10 @@
 #include <cstdint>
 
 struct WordMapEntry {
-  uint32_t wordNumber = 0;   // words delivered before the position
-  uint32_t inputOffset = 0;  // byte position in the importer's input, 0 = start
-  uint32_t paragraph = 0;    // paragraph number within the page
-  uint32_t page = 0;         // page number
+  uint32_t wordNumber = 0;      // words delivered before the position
+  uint32_t inputOffset = 0;     // byte position in the importer's input, 0 = start
+  uint32_t paragraph = 0;       // paragraph number within the page
+  uint32_t page = 0;            // page number
   uint8_t layoutState[8] = {};  // the text layout's resumable state
   uint8_t reserved[8] = {};     // zero; viewer-output importers keep block data here;
                                 // [4] is the plain-text decoder's mode

@@ -85,13 +85,18 @@ TEST(WordMap, StoredLayoutAndRoundTrip) {
 
 TEST(WordMap, LongAndCutMapsReadTheirWholeEntries) {
   // Entries stored, then the stored form cut to `cut` bytes (0: whole).
-  struct Case { int32_t entries; int32_t cut; int32_t expected; };
-  const Case cases[] = {{200, 0, 200}, {64, 0, 64}, {65, 0, 65}, {200, 10 + 32 * 130 + 7, 130},
+  struct Case {
+    int32_t entries;
+    int32_t cut;
+    int32_t expected;
+  };
+  const Case cases[] = {{200, 0, 200},       {64, 0, 64},    {65, 0, 65}, {200, 10 + 32 * 130 + 7, 130},
                         {3, 10 + 32 * 2, 2}, {3, 10 + 31, 0}};
   for (const Case& c : cases) {
     lxtest::TempDir dir;
     WordMap m;
-    for (int32_t i = 0; i < c.entries; ++i) m.addEntry(at(static_cast<uint32_t>(10 * (i + 1)), static_cast<uint32_t>(i)));
+    for (int32_t i = 0; i < c.entries; ++i)
+      m.addEntry(at(static_cast<uint32_t>(10 * (i + 1)), static_cast<uint32_t>(i)));
     std::string bytes = stored(m, dir);
     if (c.cut > 0) bytes.resize(static_cast<size_t>(c.cut));
     std::string name = dir.write("cut.bin", bytes);

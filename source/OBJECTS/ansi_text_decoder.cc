@@ -149,12 +149,15 @@ void AnsiTextDecoder::judge(const uint8_t* in, int32_t n) {
   std::string text(reinterpret_cast<const char*>(heldText_), static_cast<size_t>(held_));
   text.append(reinterpret_cast<const char*>(in), static_cast<size_t>(n));
   bool cut, mark;
-  const int32_t whole = checkUtf8(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()),
-                                  &cut, &mark);
+  const int32_t whole =
+      checkUtf8(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()), &cut, &mark);
   const bool atStart = seen_ == static_cast<uint64_t>(held_);  // all before was ASCII: text[0] starts the document
-  if (mark && atStart) mode_ = kUtf8;  // the byte-order mark
-  else if (whole < 0) mode_ = kWindows1252;
-  else if (whole > 0) mode_ = kUtf8;
+  if (mark && atStart)
+    mode_ = kUtf8;  // the byte-order mark
+  else if (whole < 0)
+    mode_ = kWindows1252;
+  else if (whole > 0)
+    mode_ = kUtf8;
   // else one sequence cut at the end of the piece: judged with the next one
 }
 

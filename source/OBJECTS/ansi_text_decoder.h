@@ -56,14 +56,14 @@ class AnsiTextDecoder {
   void emit(uint32_t codePoint, Sink& sink);
 
   Mode mode_ = kUndecided;
-  uint64_t seen_ = 0;            // document position of the next byte, for the byte-order mark
+  uint64_t seen_ = 0;  // document position of the next byte, for the byte-order mark
   // A UTF-8 sequence in progress.
-  int32_t held_ = 0;             // its bytes so far
-  uint8_t heldText_[3] = {};     // those bytes while the mode is undecided
-  int32_t need_ = 0;             // continuation bytes still to come
-  uint32_t codePoint_ = 0;       // its value so far
+  int32_t held_ = 0;                  // its bytes so far
+  uint8_t heldText_[3] = {};          // those bytes while the mode is undecided
+  int32_t need_ = 0;                  // continuation bytes still to come
+  uint32_t codePoint_ = 0;            // its value so far
   uint8_t low_ = 0x80, high_ = 0xBF;  // range of the next continuation byte
-  int32_t start_ = 0;            // index of its first byte, relative to the current call
+  int32_t start_ = 0;                 // index of its first byte, relative to the current call
 };
 
 namespace lx {

@@ -49,11 +49,15 @@ TEST(AnsiTextDecoderTest, ModeOfADocument) {
       {"plain ascii only\n", M::kUndecided},
       {"un caf\xC3\xA9 na\xC3\xAFve\n", M::kUtf8},
       {"un caf\xE9 na\xEFve\n", M::kWindows1252},
-      {"\xEF\xBB\xBF" "caf\xE9\n", M::kUtf8},                       // the byte-order mark holds whatever follows
-      {"x\xEF\xBB\xBF" "caf\xE9\n", M::kWindows1252},               // a mark past the start is no mark
-      {std::string(5000, 'a') + "\n\xE2\x82\xAC 12\n", M::kUtf8},    // ASCII first: the later text decides
+      {"\xEF\xBB\xBF"
+       "caf\xE9\n",
+       M::kUtf8},  // the byte-order mark holds whatever follows
+      {"x\xEF\xBB\xBF"
+       "caf\xE9\n",
+       M::kWindows1252},                                           // a mark past the start is no mark
+      {std::string(5000, 'a') + "\n\xE2\x82\xAC 12\n", M::kUtf8},  // ASCII first: the later text decides
       {std::string(5000, 'a') + "\n\x80 12\n", M::kWindows1252},
-      {"ok \xC3\xA9 then \xE9 bad\n", M::kWindows1252},             // the whole piece must be valid
+      {"ok \xC3\xA9 then \xE9 bad\n", M::kWindows1252},  // the whole piece must be valid
       {"overlong \xC0\xAF\n", M::kWindows1252},
       {"overlong \xE0\x80\xAF\n", M::kWindows1252},
       {"surrogate \xED\xA0\x80\n", M::kWindows1252},
@@ -71,8 +75,11 @@ TEST(AnsiTextDecoderTest, Utf8ReadsAsWindows1252CharactersInAnyPieces) {
   // Accents, the euro, curly quotes, dashes, sharp s, a mark at the start,
   // Cyrillic, Greek, CJK and an emoji (word breaks).
   const std::string text =
-      "\xEF\xBB\xBF" "un caf\xC3\xA9 na\xC3\xAFve \xC3\xA0 Paris, Stra\xC3\x9F" "e\n"
-      "\xE2\x82\xAC" "5 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x93 dash \xE2\x80\x94 \xE2\x80\x98s\xE2\x80\x99\n"
+      "\xEF\xBB\xBF"
+      "un caf\xC3\xA9 na\xC3\xAFve \xC3\xA0 Paris, Stra\xC3\x9F"
+      "e\n"
+      "\xE2\x82\xAC"
+      "5 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x93 dash \xE2\x80\x94 \xE2\x80\x98s\xE2\x80\x99\n"
       "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 is \xCE\xB1\xCE\xB2 and \xE6\x9D\xB1\xE4\xBA\xAC"
       " \xF0\x9F\x98\x80 \xC5\x93uvre \xC5\xA0 \xE2\x84\xA2\n";
   const std::string expected = expectedEngineText(text);
@@ -89,12 +96,12 @@ TEST(AnsiTextDecoderTest, BadSequencesOfAUtf8DocumentAreWordBreaks) {
   const struct {
     std::string bytes, engine;
   } cases[] = {
-      {"\xC3(", " ("},                   // a lead byte cut short
-      {"\xE2\x82x", " x"},               // two bytes of three, then ASCII
-      {"\x80\xBF", "  "},                // continuation bytes on their own
-      {"\xC0\xAF", "  "},                // overlong '/'
-      {"\xE0\x80\xAF", "   "},           // overlong, three bytes
-      {"\xED\xA0\x80", "   "},           // a surrogate
+      {"\xC3(", " ("},                    // a lead byte cut short
+      {"\xE2\x82x", " x"},                // two bytes of three, then ASCII
+      {"\x80\xBF", "  "},                 // continuation bytes on their own
+      {"\xC0\xAF", "  "},                 // overlong '/'
+      {"\xE0\x80\xAF", "   "},            // overlong, three bytes
+      {"\xED\xA0\x80", "   "},            // a surrogate
       {"\xF4\x90\x80\x80", "    "},       // above U+10FFFF
       {"\xF8\x88\x80\x80\x80", "     "},  // five-byte forms do not exist
       {"\xC3\xC3\xA9", " \xE9"},          // a lead byte breaks off the one before
@@ -106,8 +113,7 @@ TEST(AnsiTextDecoderTest, BadSequencesOfAUtf8DocumentAreWordBreaks) {
     for (int piece : {1, 2, 64}) {
       AnsiTextDecoder d;
       const std::string got = decodeInPieces(d, doc, {3, piece});
-      EXPECT_EQ(got, "\xE9 " + c.engine + "\n")
-          << "bytes of length " << c.bytes.size() << ", pieces of " << piece;
+      EXPECT_EQ(got, "\xE9 " + c.engine + "\n") << "bytes of length " << c.bytes.size() << ", pieces of " << piece;
     }
   }
 }
@@ -127,10 +133,12 @@ TEST(AnsiTextDecoderTest, Windows1252DocumentPassesEveryByte) {
 // bytes of a document then judged Windows-1252 come out as they were.
 TEST(AnsiTextDecoderTest, CutFirstSequenceIsJudgedWithTheNextPiece) {
   for (const auto& [text, expected] : std::vector<std::pair<std::string, std::string>>{
-           {"caf\xC3\xA9 ok", "caf\xE9 ok"},         // UTF-8
-           {"caf\xC3x ok", "caf\xC3x ok"},           // Windows-1252: the held byte and the rest as they are
-           {"ab\xE2\x82\xAC", "ab\x80"},             // cut twice
-           {"\xEF\xBB\xBF" "caf\xE9", "caf"}}) {     // a cut mark; a sequence cut by the end gives nothing
+           {"caf\xC3\xA9 ok", "caf\xE9 ok"},  // UTF-8
+           {"caf\xC3x ok", "caf\xC3x ok"},    // Windows-1252: the held byte and the rest as they are
+           {"ab\xE2\x82\xAC", "ab\x80"},      // cut twice
+           {"\xEF\xBB\xBF"
+            "caf\xE9",
+            "caf"}}) {  // a cut mark; a sequence cut by the end gives nothing
     for (int piece = 1; piece <= 4; ++piece) {
       AnsiTextDecoder d;
       EXPECT_EQ(decodeInPieces(d, text, {piece}), expected) << piece;
@@ -142,8 +150,9 @@ TEST(AnsiTextDecoderTest, CutFirstSequenceIsJudgedWithTheNextPiece) {
 // once gives, whatever the bytes.
 TEST(AnsiTextDecoderTest, PiecesNeverChangeTheResult) {
   std::mt19937 random(23);
-  const char* const parts[] = {"a", " ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xD0\x9C",
-                               "\x80", "\xC3", "\xE2\x82", "\xED\xA0\x80", "\n"};
+  const char* const parts[] = {"a",        " ",    "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+                               "\xD0\x9C", "\x80", "\xC3",     "\xE2\x82",     "\xED\xA0\x80",
+                               "\n"};
   for (int round = 0; round < 300; ++round) {
     std::string text = round % 2 ? "\xC3\xA9" : "\xE9 ";  // a first piece that decides either way
     for (int k = 0; k < 40; ++k) text += parts[random() % (sizeof parts / sizeof parts[0])];
@@ -159,7 +168,9 @@ TEST(AnsiTextDecoderTest, PiecesNeverChangeTheResult) {
 
 // Each byte given points at the first byte of its character, across pieces.
 TEST(AnsiTextDecoderTest, SourceIndexFindsEachCharacterInTheText) {
-  const std::string text = "Stra\xC3\x9F" "e \xE2\x82\xAC \xD0\x9C x\xF0\x9F\x98\x80y \xC3";
+  const std::string text =
+      "Stra\xC3\x9F"
+      "e \xE2\x82\xAC \xD0\x9C x\xF0\x9F\x98\x80y \xC3";
   for (int piece : {1, 2, 3, 100}) {
     AnsiTextDecoder d;
     std::vector<int32_t> starts;
@@ -168,8 +179,7 @@ TEST(AnsiTextDecoderTest, SourceIndexFindsEachCharacterInTheText) {
       const int n = std::min(piece, static_cast<int>(text.size()) - at);
       std::vector<uint8_t> room(static_cast<size_t>(n + d.heldBytes()));
       std::vector<int32_t> index(room.size());
-      const int32_t got =
-          d.decode(reinterpret_cast<const uint8_t*>(text.data()) + at, n, room.data(), index.data());
+      const int32_t got = d.decode(reinterpret_cast<const uint8_t*>(text.data()) + at, n, room.data(), index.data());
       for (int32_t k = 0; k < got; ++k) {
         starts.push_back(at + index[static_cast<size_t>(k)]);
         out += static_cast<char>(room[static_cast<size_t>(k)]);
@@ -208,7 +218,10 @@ TEST(AnsiTextDecoderTest, RestartAndSetModeKeepOrSetTheDecision) {
   for (const uint32_t at : {0u, 40u}) {
     AnsiTextDecoder fresh;
     fresh.restart(at);
-    decodeInPieces(fresh, "\xEF\xBB\xBF" "caf\xE9 ", {100});
+    decodeInPieces(fresh,
+                   "\xEF\xBB\xBF"
+                   "caf\xE9 ",
+                   {100});
     EXPECT_EQ(fresh.mode(), at == 0 ? AnsiTextDecoder::kUtf8 : AnsiTextDecoder::kWindows1252) << at;
   }
 }

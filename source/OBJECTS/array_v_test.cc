@@ -38,8 +38,7 @@ TEST(ArrayV, AtOutsideTheCapacityAnswersElementZero) {
     int32_t expected;
   };
   const Case cases[] = {
-      {0, 100},      {32, 132}, {64, 100}, {1000, 100},
-      {-1, 100},     {-32, 100}, {INT32_MIN, 100},
+      {0, 100}, {32, 132}, {64, 100}, {1000, 100}, {-1, 100}, {-32, 100}, {INT32_MIN, 100},
   };
   for (const Case& c : cases) EXPECT_EQ(a.at(c.index), c.expected) << c.index;
   // between the count and the capacity the slot itself is answered

@@ -66,8 +66,8 @@ class BitSetIterator {
   int32_t next();
 
  private:
-  int32_t wordIndex_ = 0;          // word of the current bit
-  int32_t bitIndex_ = 0;           // current bit within that word
-  const BitSet* set_;              // the set walked
-  const uint32_t* words_;          // its words, taken when the iterator was made
+  int32_t wordIndex_ = 0;  // word of the current bit
+  int32_t bitIndex_ = 0;   // current bit within that word
+  const BitSet* set_;      // the set walked
+  const uint32_t* words_;  // its words, taken when the iterator was made
 };

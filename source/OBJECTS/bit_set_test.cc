@@ -89,7 +89,7 @@ TEST(BitSet, IteratorSeesEveryWordAndItsEdges) {
 }
 
 TEST(BitSet, CombineSetsOfDifferentSizes) {
-  BitSet small(40);  // 3 words
+  BitSet small(40);   // 3 words
   BitSet large(200);  // 8 words
   large.set(3);
   large.set(70);

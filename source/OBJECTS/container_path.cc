@@ -128,8 +128,7 @@ void splitAtSlash(const char* text, XString& folder, XString& file) {
 
 }  // namespace
 
-void splitDocumentName(XString& location, XString& shortName, const char* name,
-                       const char* displayName) {
+void splitDocumentName(XString& location, XString& shortName, const char* name, const char* displayName) {
   location.clear();
   shortName.clear();
   if (!name) name = "";

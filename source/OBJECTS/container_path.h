@@ -21,8 +21,8 @@ int isContainerPath(const char* text);
 class ContainerPath : public PathName {
  public:
   ContainerPath();
-  ContainerPath(const char* text);      // NOLINT: parsed
-  ContainerPath(const XString& text);   // NOLINT: parsed
+  ContainerPath(const char* text);     // NOLINT: parsed
+  ContainerPath(const XString& text);  // NOLINT: parsed
   ContainerPath(const ContainerPath& other);
   ContainerPath& operator=(const ContainerPath& other);
 
@@ -51,5 +51,4 @@ class ContainerPath : public PathName {
 };
 
 // The two texts a document is listed under: its location and short name.
-void splitDocumentName(XString& location, XString& shortName, const char* name,
-                       const char* displayName);
+void splitDocumentName(XString& location, XString& shortName, const char* name, const char* displayName);

@@ -54,8 +54,10 @@ TEST(ContainerPathTest, GreaterThanInsideNamesStaysInTheName) {
     const char* outer;
     uint32_t index;
     const char* item;
-  } cases[] = {{"/d/a>b.zip", 3, "x>y.txt"}, {"/d/box.zip", 0x1f, "re> what>.txt"},
-               {"/d/p.zip", 2, "a>"},        {"/d/p.zip", 4, ">z"},
+  } cases[] = {{"/d/a>b.zip", 3, "x>y.txt"},
+               {"/d/box.zip", 0x1f, "re> what>.txt"},
+               {"/d/p.zip", 2, "a>"},
+               {"/d/p.zip", 4, ">z"},
                {"/d/q>r>.zip", 0, "plain"}};
   for (const Case& c : cases) {
     ContainerPath p(c.outer);
@@ -90,10 +92,13 @@ TEST(ContainerPathTest, PlainFileHasNoParts) {
 }
 
 TEST(ContainerPathTest, IsContainerPath) {
-  struct Case { const char* text; int expected; } cases[] = {
-      {"/a.zip>0|b.txt", 1}, {"/a.zip -> b.txt", 1}, {"/a/b.txt", 0}, {"/a-b", 0}, {"", 0},
-      {"/a.zip>|b.txt", 1},    {"/a.zip>1F|b.txt", 1},  {"/d/a>b.txt", 0},  {"/d/x>y>z", 0},
-      {"/d/a>b/c.zip>3|d", 1}, {"/d/a>", 0}};
+  struct Case {
+    const char* text;
+    int expected;
+  } cases[] = {
+      {"/a.zip>0|b.txt", 1}, {"/a.zip -> b.txt", 1}, {"/a/b.txt", 0},   {"/a-b", 0},     {"", 0},
+      {"/a.zip>|b.txt", 1},  {"/a.zip>1F|b.txt", 1}, {"/d/a>b.txt", 0}, {"/d/x>y>z", 0}, {"/d/a>b/c.zip>3|d", 1},
+      {"/d/a>", 0}};
   for (const auto& c : cases) EXPECT_EQ(isContainerPath(c.text), c.expected) << c.text;
   EXPECT_EQ(isContainerPath(nullptr), 0);
 }

@@ -13,9 +13,7 @@
 
 namespace {
 
-void copyOut(char* buffer, const std::string& text) {
-  std::snprintf(buffer, Country::kTextSize, "%s", text.c_str());
-}
+void copyOut(char* buffer, const std::string& text) { std::snprintf(buffer, Country::kTextSize, "%s", text.c_str()); }
 
 DateTime localCopy(const DateTime& dt) {
   DateTime local = dt;
@@ -96,16 +94,15 @@ void Win32Country::formatDate(char* buffer, int month, int day, int year) {
   int weekday = 0;
   if (month >= 1 && month <= 12 && day >= 1) {
     unsigned w;
-    lx::civilFromDays(lx::daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)),
-                      nullptr, nullptr, nullptr, &w);
+    lx::civilFromDays(lx::daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)), nullptr,
+                      nullptr, nullptr, &w);
     weekday = static_cast<int>(w);
   }
   copyOut(buffer, lx::formatDatePicture(formats_.shortDate, year, month, day, weekday));
 }
 
 void Win32Country::formatTime(char* buffer, int hour, int minute, int second) {
-  copyOut(buffer,
-          lx::formatTimePicture(formats_.timeFormat, hour, minute, second, formats_.am, formats_.pm));
+  copyOut(buffer, lx::formatTimePicture(formats_.timeFormat, hour, minute, second, formats_.am, formats_.pm));
 }
 
 int Win32Country::parseDate(const char* text, DateTime* out) {
@@ -131,9 +128,7 @@ int Win32Country::parseDate(const char* text, DateTime* out) {
       }
     }
   } else {
-    auto at = [&tokens](int pos) {
-      return tokens[pos] ? static_cast<int>(std::strtol(tokens[pos], nullptr, 10)) : 0;
-    };
+    auto at = [&tokens](int pos) { return tokens[pos] ? static_cast<int>(std::strtol(tokens[pos], nullptr, 10)) : 0; };
     year = at(yearPos_);
     month = at(monthPos_);
     day = at(dayPos_);
@@ -155,8 +150,7 @@ namespace {
 [[maybe_unused]] const Win32Country& gLoadedCountry = theCountry();
 
 bool sameTime(const DateTime& dt, int y, int mo, int d, int h, int mi, int s) {
-  return dt.year == y && dt.month == mo && dt.day == d && dt.hour == h && dt.minute == mi &&
-         dt.second == s;
+  return dt.year == y && dt.month == mo && dt.day == d && dt.hour == h && dt.minute == mi && dt.second == s;
 }
 }  // namespace
 
@@ -218,10 +212,8 @@ int dateSelfTest(std::ostream& out) {
     const char* text;
     int year;
     bool regional;
-  } windows[] = {{"1/2/03", 2003, false},
-                 {"1/2/85", 1985, false},
-                 {"1/2/1975", 2075, false},
-                 {"M01/D02/Y62", 1962, true}};
+  } windows[] = {
+      {"1/2/03", 2003, false}, {"1/2/85", 1985, false}, {"1/2/1975", 2075, false}, {"M01/D02/Y62", 1962, true}};
   for (int i = 0; i < 4; ++i) {
     DateTime dt;
     if (windows[i].regional)

@@ -57,13 +57,13 @@ class Win32Country : public Country {
   int dayPosition() const { return dayPos_; }
 
  private:
-  char thousands_;          // "sThousand", default ','
-  char decimal_;            // "sDecimal", default '.'
-  char time_;               // "sTime", default ':'
-  char date_;               // "sDate", default '/'
-  int16_t iTime_;           // "iTime", default 0
-  char separators_[40];     // characters that cut a date into its parts
-  int32_t yearPos_ = -1;    // 0, 1 or 2: place of the year in the short date
+  char thousands_;        // "sThousand", default ','
+  char decimal_;          // "sDecimal", default '.'
+  char time_;             // "sTime", default ':'
+  char date_;             // "sDate", default '/'
+  int16_t iTime_;         // "iTime", default 0
+  char separators_[40];   // characters that cut a date into its parts
+  int32_t yearPos_ = -1;  // 0, 1 or 2: place of the year in the short date
   int32_t monthPos_ = -1;
   int32_t dayPos_ = -1;
   lx::RegionalFormats formats_;  // the pictures behind formatDate and formatTime

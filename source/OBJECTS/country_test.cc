@@ -45,8 +45,9 @@ TEST(Country, UsEnglishDefaults) {
 }
 
 TEST(Country, WinIniChangesSeparatorsAndOrder) {
-  Regional r("[Intl]\nsThousand=.\nsDecimal=,\nsTime=.\nsDate=.\niTime=1\n"
-             "sShortDate=dd.MM.yyyy\nsTimeFormat=HH.mm.ss\n");
+  Regional r(
+      "[Intl]\nsThousand=.\nsDecimal=,\nsTime=.\nsDate=.\niTime=1\n"
+      "sShortDate=dd.MM.yyyy\nsTimeFormat=HH.mm.ss\n");
   Win32Country c;
   EXPECT_EQ(c.thousandsSeparator(), '.');
   EXPECT_EQ(thousandsSeparator(), '.');  // grouped numbers follow
@@ -79,8 +80,8 @@ TEST(Country, ParseDateWindowsAt62) {
     const char* text;
     int year, month, day;
   } cases[] = {
-      {"1/2/03", 2003, 1, 2},      {"1/2/85", 1985, 1, 2},      {"1/2/62", 1962, 1, 2},
-      {"1/2/61", 2061, 1, 2},      {"1-2-1975", 1975, 1, 2},    {"M01/D02/Y1980", 1980, 1, 2},
+      {"1/2/03", 2003, 1, 2},        {"1/2/85", 1985, 1, 2},   {"1/2/62", 1962, 1, 2},
+      {"1/2/61", 2061, 1, 2},        {"1-2-1975", 1975, 1, 2}, {"M01/D02/Y1980", 1980, 1, 2},
       {"y2004/d03/m05", 2004, 5, 3}, {"7/4", 2000, 7, 4},      {"", 2000, 0, 0},
   };
   for (const Case& k : cases) {

@@ -29,8 +29,8 @@ class CriticalSection {
   bool isInitialised() const { return initialised_ != 0; }
 
  private:
-  std::recursive_mutex mutex_;         // the section
-  std::atomic<int32_t> initialised_;   // 1 while the section may be used
+  std::recursive_mutex mutex_;        // the section
+  std::atomic<int32_t> initialised_;  // 1 while the section may be used
 };
 
 // The engine-wide section, built on first call and destroyed at exit.

@@ -51,9 +51,7 @@ TEST(CriticalSection, GuardsKeepCountersConsistent) {
 TEST(CriticalSection, DestroyedSectionIsNotEntered) {
   alignas(CriticalSection) unsigned char storage[sizeof(CriticalSection)];
   auto* cs = new (storage) CriticalSection;
-  {
-    LockGuard guard(*cs);
-  }
+  { LockGuard guard(*cs); }
   cs->~CriticalSection();
   EXPECT_FALSE(cs->isInitialised());
   LockGuard late(*cs);  // does nothing, and leaving does nothing

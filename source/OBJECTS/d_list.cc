@@ -182,8 +182,8 @@ void DList::toLast() {
 int DList::verify(XString& message) {
   int32_t nodes = 0;
   for (DListNode* n = head.next; !isHeader(n); n = n->next) {
-    if (n == nullptr || n->next == nullptr || n->prev == nullptr || n->next->prev != n ||
-        n->prev->next != n || ++nodes > nodeCount) {
+    if (n == nullptr || n->next == nullptr || n->prev == nullptr || n->next->prev != n || n->prev->next != n ||
+        ++nodes > nodeCount) {
       message.assign("DList::verify failed");
       return -1;
     }

@@ -90,18 +90,18 @@ class DList {
   // Blocks made by all lists of the process and not yet freed.
   static int32_t blocksAllocated();
 
-  DListNode head;                    // sentinel of the ring; its block is null
-  int32_t nodeCount = 0;             // nodes besides the header
-  DListNode* startNode = nullptr;    // the header itself
-  DListNode* cursorNode = nullptr;   // node of the cursor
-  DListBlock* cursorBlock = nullptr; // that node's block (null at the header)
-  int32_t cursorIndex = 0;           // index of the value last given
-  int32_t valueCount = 0;            // values stored
+  DListNode head;                     // sentinel of the ring; its block is null
+  int32_t nodeCount = 0;              // nodes besides the header
+  DListNode* startNode = nullptr;     // the header itself
+  DListNode* cursorNode = nullptr;    // node of the cursor
+  DListBlock* cursorBlock = nullptr;  // that node's block (null at the header)
+  int32_t cursorIndex = 0;            // index of the value last given
+  int32_t valueCount = 0;             // values stored
 
  private:
-  int32_t nextForwardSlow();         // nextForward across blocks and at the ends
-  int32_t nextSlow();                // next across blocks and at the ends
-  DListBlock* makeBlock();           // counted, count 0
-  DListBlock* addOwnBlock();         // made and added last, owned; null when short
-  void freeBlock(DListBlock* block); // uncounted and freed
+  int32_t nextForwardSlow();          // nextForward across blocks and at the ends
+  int32_t nextSlow();                 // next across blocks and at the ends
+  DListBlock* makeBlock();            // counted, count 0
+  DListBlock* addOwnBlock();          // made and added last, owned; null when short
+  void freeBlock(DListBlock* block);  // uncounted and freed
 };

@@ -42,14 +42,11 @@ const char* const kMonths[13] = {"???", "Jan", "Feb", "Mar", "Apr", "May", "Jun"
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 const char* const kDays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-int number(const char* token) {
-  return token ? static_cast<int>(std::strtol(token, nullptr, 10)) : 0;
-}
+int number(const char* token) { return token ? static_cast<int>(std::strtol(token, nullptr, 10)) : 0; }
 
 // Reads up to three numbers of text from the digits just before at: split at
 // any of delims, the third at any of lastDelims. Returns how many were read.
-int readThreeNumbers(const char* text, const char* at, const char* delims, const char* lastDelims,
-                     int32_t out[3]) {
+int readThreeNumbers(const char* text, const char* at, const char* delims, const char* lastDelims, int32_t out[3]) {
   while (at > text && at[-1] >= '0' && at[-1] <= '9') --at;
   char buf[81];
   std::snprintf(buf, sizeof buf, "%s", at);
@@ -239,10 +236,8 @@ void DateTime::toDateRecord(uint8_t r[8]) const {
 uint32_t DateTime::toDosDateTime() const {
   uint32_t date = 0;
   if (year >= 1980)
-    date = ((static_cast<uint32_t>(year - 1980) << 9) | (static_cast<uint32_t>(month) << 5) | day) &
-           0xFFFF;
-  uint32_t t = (static_cast<uint32_t>(hour) << 11) | (static_cast<uint32_t>(minute) << 5) |
-               (second / 2u);
+    date = ((static_cast<uint32_t>(year - 1980) << 9) | (static_cast<uint32_t>(month) << 5) | day) & 0xFFFF;
+  uint32_t t = (static_cast<uint32_t>(hour) << 11) | (static_cast<uint32_t>(minute) << 5) | (second / 2u);
   return (date << 16) | (t & 0xFFFF);
 }
 
@@ -264,8 +259,7 @@ uint32_t DateTime::toPackedKey() const {
   int y = year - 1980;
   if (y < 0) y = 0;
   if (y > 100) y = 100;
-  return ((((static_cast<uint32_t>(y) * 13 + month) * 32 + day) * 25 + hour) * 60 + minute) * 60 +
-         second;
+  return ((((static_cast<uint32_t>(y) * 13 + month) * 32 + day) * 25 + hour) * 60 + minute) * 60 + second;
 }
 
 void DateTime::setFromPackedKey(uint32_t key) {
@@ -380,16 +374,28 @@ char* DateTime::format(char* buffer, int size, const char* pattern) {
   for (const char* p = pattern ? pattern : ""; *p; ++p) {
     int value = -1;
     switch (*p) {
-      case 'A': case 'a': out += ampm; break;
-      case 'D': case 'd': value = day; break;
-      case 'H': case 'h': value = hour; break;
-      case 'M': case 'm': value = minute; break;
-      case 'S': case 's': value = second; break;
+      case 'A':
+      case 'a': out += ampm; break;
+      case 'D':
+      case 'd': value = day; break;
+      case 'H':
+      case 'h': value = hour; break;
+      case 'M':
+      case 'm': value = minute; break;
+      case 'S':
+      case 's': value = second; break;
       case 'o': value = month; break;
       case 'O': out += kMonths[month <= 12 ? month : 0]; break;
-      case 'W': case 'w': out += kDays[weekday % 7]; break;
-      case 'Y': std::snprintf(num, sizeof num, "%4.4d", year); out += num; break;
-      case 'y': std::snprintf(num, sizeof num, "%2.2d", year % 100); out += num; break;
+      case 'W':
+      case 'w': out += kDays[weekday % 7]; break;
+      case 'Y':
+        std::snprintf(num, sizeof num, "%4.4d", year);
+        out += num;
+        break;
+      case 'y':
+        std::snprintf(num, sizeof num, "%2.2d", year % 100);
+        out += num;
+        break;
       default: out += *p; break;
     }
     if (value >= 0) {

@@ -112,10 +112,10 @@ class DateTime {
   uint8_t hour;     // 0-23; 1-12 after to12Hour
   uint8_t minute;
   uint8_t second;
-  uint8_t flag;     // always 0
-  char ampm;        // '?' 24-hour; 'a' or 'p' after to12Hour
-  int16_t zone;     // minutes to add to reach UTC
-  int16_t daylight; // further minutes to add while daylight time is in effect
+  uint8_t flag;      // always 0
+  char ampm;         // '?' 24-hour; 'a' or 'p' after to12Hour
+  int16_t zone;      // minutes to add to reach UTC
+  int16_t daylight;  // further minutes to add while daylight time is in effect
 
  private:
   void set24Hour();  // undoes to12Hour

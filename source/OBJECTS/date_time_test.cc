@@ -116,7 +116,7 @@ TEST(DateTime, ParseTakesTimeAndDateInEitherOrder) {
       // The fixed form itself, and texts that only start like it.
       {"12/31/1997 09:20:15", "12/31/1997 09:20:15"},
       {" 01/02/0079 23:59:58 1234 /a/b", "01/02/2079 23:59:58"},
-      {"01/02/1899 00:00:00", "01/02/3799 00:00:00"},  // below 1900: 1900 added
+      {"01/02/1899 00:00:00", "01/02/3799 00:00:00"},    // below 1900: 1900 added
       {"12/31/1997 09:20:159", "12/31/1997 09:20:159"},  // a third digit is the second's
       {"12/31/1997 09:20:15x", "12/31/1997 09:20:15"},
       {"12/31/1997 09:20", "12/31/1997 09:20:00"},
@@ -304,7 +304,7 @@ TEST(DateTime, PackedKeysOrderLikeDates) {
   back.setFromPackedKey(2970000);
   EXPECT_TRUE(back.equals(dt));
 
-  const char* ordered[] = {"1/1/1980 0:00:00", "1/1/1980 0:00:01", "12/31/1999 23:59:59",
+  const char* ordered[] = {"1/1/1980 0:00:00", "1/1/1980 0:00:01",   "12/31/1999 23:59:59",
                            "1/1/2000 0:00:00", "2/29/2000 12:00:00", "12/31/2079 23:59:59"};
   uint32_t last = 0;
   for (const char* t : ordered) {

@@ -31,9 +31,8 @@ void appendNumber(DString& out, int32_t n) {
 
 }  // namespace
 
-DebugLog::DebugLog(const char* name, const char* directory, uint32_t options,
-                   const char* environmentName, const char* title)
-{
+DebugLog::DebugLog(const char* name, const char* directory, uint32_t options, const char* environmentName,
+                   const char* title) {
   title_.assign(title);
   globalLock();  // built before any log, so that it outlives them all at exit
   stopwatch_.start();
@@ -179,10 +178,10 @@ void debugLogNumbers(const char* label, int32_t first, int32_t second) {
 }
 
 DebugLog& engineDebugLog() {
-  static DebugLog log("lexcore.log", "c:\\", DebugLog::kReopenAfterNewline, "DBGLXH",
-                      (std::string("Lexhound Engine for Windows -- 32-bit ") +
-                       std::to_string(kBuildNumber) + " (" + kBuildTime + ")")
-                          .c_str());
+  static DebugLog log(
+      "lexcore.log", "c:\\", DebugLog::kReopenAfterNewline, "DBGLXH",
+      (std::string("Lexhound Engine for Windows -- 32-bit ") + std::to_string(kBuildNumber) + " (" + kBuildTime + ")")
+          .c_str());
   return log;
 }
 

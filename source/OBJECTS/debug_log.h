@@ -23,8 +23,7 @@ class DebugLog : public DFile {
   // The path is directory (a leading "%NAME%" taken from the environment when
   // set; empty: the temporary folder), '/', and name ("debug.log" when
   // empty). The first log built becomes the current one.
-  DebugLog(const char* name, const char* directory, uint32_t options, const char* environmentName,
-           const char* title);
+  DebugLog(const char* name, const char* directory, uint32_t options, const char* environmentName, const char* title);
   ~DebugLog() override;
 
   // Closes, then opens path (blank: the stored path) emptied, or for
@@ -58,7 +57,7 @@ class DebugLog : public DFile {
   DString outputLine_{1024};    // the line as written, with its prefix
   DString title_{1024};         // first line of the banner
   DString path_{1024};          // path of the log file
-  Stopwatch stopwatch_;       // started when the log is built
+  Stopwatch stopwatch_;         // started when the log is built
   bool reopenAfterNewline_ = false;
   bool append_ = false;
   std::atomic<int32_t> active_{0};  // lines are written

@@ -19,14 +19,11 @@
 
 namespace {
 
-std::vector<std::string> lines(const std::string& path) {
-  return lxtest::splitLines(lxtest::readFile(path));
-}
+std::vector<std::string> lines(const std::string& path) { return lxtest::splitLines(lxtest::readFile(path)); }
 
 std::vector<std::string> folderNames(const std::string& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir))
-    names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
   return names;
 }
 
@@ -87,12 +84,10 @@ TEST_F(DebugLogTest, SwitchedOnWritesBannerHeaderAndLines) {
   EXPECT_EQ(l[4].rfind("Linux version ", 0), 0u) << l[4];
   EXPECT_EQ(l[5], rule);
   EXPECT_EQ(l[6], "");
-  EXPECT_TRUE(std::regex_match(l[7], std::regex(R"( Log started at: \d\d/\d\d/\d{4} \d\d:\d\d:\d\d)")))
-      << l[7];
+  EXPECT_TRUE(std::regex_match(l[7], std::regex(R"( Log started at: \d\d/\d\d/\d{4} \d\d:\d\d:\d\d)"))) << l[7];
   EXPECT_EQ(l[8].rfind("Linux version ", 0), 0u);
   EXPECT_EQ(l[9], "Win32 Memory Information");
-  EXPECT_TRUE(std::regex_match(l[11], std::regex(R"(    Total Physical Memory: \d{1,3}(,\d\d\d)*)")))
-      << l[11];
+  EXPECT_TRUE(std::regex_match(l[11], std::regex(R"(    Total Physical Memory: \d{1,3}(,\d\d\d)*)"))) << l[11];
   EXPECT_EQ(l[17], "");
   EXPECT_EQ(l[18], "Time zone information: ");
   EXPECT_EQ(l[19], "    Time zone in minutes: 0    Daylight savings adjustment: 0");  // TZ=UTC
@@ -101,9 +96,9 @@ TEST_F(DebugLogTest, SwitchedOnWritesBannerHeaderAndLines) {
   // The call that closes the log is itself the log's last line.
   EXPECT_EQ(l.back(), "lxhsDebugLogEx    ");
   std::vector<std::string> tail(l.end() - 8, l.end() - 1);
-  EXPECT_EQ(tail, (std::vector<std::string>{"plain", "label text", "a b c", "count 255 (0xff)",
-                                            "pair -1 (0xffffffff) 16 (0x10)", "memCheck...  here",
-                                            "memCheck OK --  here"}));
+  EXPECT_EQ(tail,
+            (std::vector<std::string>{"plain", "label text", "a b c", "count 255 (0xff)",
+                                      "pair -1 (0xffffffff) 16 (0x10)", "memCheck...  here", "memCheck OK --  here"}));
   // Only the named file was made; the engine's default name is never used.
   EXPECT_EQ(folderNames(dir_.path()), std::vector<std::string>{"run.log"});
 }
@@ -119,7 +114,9 @@ TEST_F(DebugLogTest, StringReportShowsTheSharedPool) {
   std::string text = lxtest::readFile(path);
   EXPECT_EQ(text.find("String report off"), std::string::npos);
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(String report after one take -- item count: (\d+) free count: (\d+) alloc count: (\d+)\n)")));
+  ASSERT_TRUE(std::regex_search(
+      text, m,
+      std::regex(R"(String report after one take -- item count: (\d+) free count: (\d+) alloc count: (\d+)\n)")));
   int items = std::stoi(m[1]), free = std::stoi(m[2]), used = std::stoi(m[3]);
   EXPECT_GE(items, 200);
   EXPECT_GE(used, 1);
@@ -218,8 +215,7 @@ TEST_F(DebugLogTest, LinesFromTwoThreadsNeverInterleave) {
   const std::regex prefix(R"( {2}\d:\d\d:\d\d\.\d\d -- )");
   const std::regex numberA(padA + R"( \d+ \(0x[0-9a-f]+\))"), numberB(padB + R"( \d+ \(0x[0-9a-f]+\))");
   for (const std::string& l : lines(path)) {
-    if (l.find("aaaaaaaaaa") == std::string::npos && l.find("bbbbbbbbbb") == std::string::npos)
-      continue;
+    if (l.find("aaaaaaaaaa") == std::string::npos && l.find("bbbbbbbbbb") == std::string::npos) continue;
     ASSERT_TRUE(std::regex_match(l.substr(0, 16), prefix)) << l;
     const std::string body = l.substr(16);
     const std::string& pad = body[0] == 'a' ? padA : padB;
@@ -260,8 +256,7 @@ TEST_F(DebugLogTest, ConstructorBuildsThePathAndOpensOnlyWhenAsked) {
     DebugLog env("env.log", dir_.path().c_str(), DebugLog::kOpenIfEnvironmentSet, "LXTEST_LOG_ON", "t");
     EXPECT_TRUE(env.isActive());
     env.writeLine("through the member");
-    DebugLog quiet("quiet.log", dir_.path().c_str(), DebugLog::kOpenIfEnvironmentSet,
-                   "LXTEST_NO_SUCH_VAR", "t");
+    DebugLog quiet("quiet.log", dir_.path().c_str(), DebugLog::kOpenIfEnvironmentSet, "LXTEST_NO_SUCH_VAR", "t");
     EXPECT_FALSE(quiet.isActive());
   }
   std::vector<std::string> names = folderNames(dir_.path());

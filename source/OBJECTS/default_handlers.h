@@ -6,7 +6,7 @@
 #include <cstdint>
 
 void doNothing();
-void doNothing(void* context);                     // beep handler
-void doNothing(void* context, const char* text);   // info, error, debug handler
+void doNothing(void* context);                    // beep handler
+void doNothing(void* context, const char* text);  // info, error, debug handler
 // Answers 1 (yes): the question and yes-to-all handler.
 int32_t returnTrue(void* context, const char* text);

@@ -101,8 +101,7 @@ DFilename& DFilename::makeRelativeTo(const char* base) {
   PathComponents path(text_), from(base);
   if (path.rooted() != from.rooted()) return *this;
   int common = 0;
-  while (common < path.count() && common < from.count() &&
-         std::strcmp(path.at(common), from.at(common)) == 0) {
+  while (common < path.count() && common < from.count() && std::strcmp(path.at(common), from.at(common)) == 0) {
     ++common;
   }
   if (common == 0) return *this;

@@ -43,7 +43,9 @@ TEST(DFilename, ComponentsWithBothSeparators) {
     f.appendComponent(c.arg);
     EXPECT_STREQ(f, c.expected) << c.path;
   }
-  Case exts[] = {{"/a/b.doc", "txt", "/a/b.txt"}, {"/a/b", ".txt", "/a/b.txt"}, {"/a.d\\b", "txt", "/a.d\\b.txt"},
+  Case exts[] = {{"/a/b.doc", "txt", "/a/b.txt"},
+                 {"/a/b", ".txt", "/a/b.txt"},
+                 {"/a.d\\b", "txt", "/a.d\\b.txt"},
                  {"", "txt", ""}};
   for (const Case& c : exts) {
     DFilename f(c.path);
@@ -77,9 +79,9 @@ TEST(DFilename, TempPath) {
 
 TEST(DFilename, Normalize) {
   Case cases[] = {
-      {"/a/./b/../c", nullptr, "/a/c"},   {"/a//b/", nullptr, "/a/b"},  {"/../x", nullptr, "/x"},
-      {"a/../../x", nullptr, "../x"},     {"../../x", nullptr, "../../x"}, {"a/..", nullptr, ""},
-      {"\\a\\b\\..", nullptr, "/a"},      {"./a", nullptr, "a"},
+      {"/a/./b/../c", nullptr, "/a/c"}, {"/a//b/", nullptr, "/a/b"},     {"/../x", nullptr, "/x"},
+      {"a/../../x", nullptr, "../x"},   {"../../x", nullptr, "../../x"}, {"a/..", nullptr, ""},
+      {"\\a\\b\\..", nullptr, "/a"},    {"./a", nullptr, "a"},
   };
   for (const Case& c : cases) {
     DFilename f(c.path);

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 void DirEntry::clear() {
   fullName.clear();
   shortName.clear();
@@ -100,8 +99,7 @@ bool DirIterator::isDotEntry() const {
   if (std::strcmp(s, ".") == 0 || std::strcmp(s, "..") == 0) return true;
   const char* f = entry_.fullName.text();
   size_t n = std::strlen(f);
-  return (n >= 2 && std::strcmp(f + n - 2, "/.") == 0) ||
-         (n >= 3 && std::strcmp(f + n - 3, "/..") == 0);
+  return (n >= 2 && std::strcmp(f + n - 2, "/.") == 0) || (n >= 3 && std::strcmp(f + n - 3, "/..") == 0);
 }
 
 bool pathExists(const char* path) {

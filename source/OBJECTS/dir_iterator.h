@@ -18,7 +18,7 @@ struct DirEntry {
   DateTime accessed;   // UTC
   uint8_t directory = 0;
   uint8_t special = 0;  // a pipe, socket or device: nothing to read as a file
-  uint8_t hidden = 0;  // the name begins with a dot
+  uint8_t hidden = 0;   // the name begins with a dot
   uint8_t system = 0;
   uint8_t readOnly = 0;
   uint8_t archive = 0;

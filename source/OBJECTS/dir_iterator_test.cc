@@ -27,8 +27,7 @@ TEST(DirIterator, FilesOnlyOrFoldersTooInNameOrder) {
   EXPECT_EQ(walk(it, it.firstFile(all.c_str())),
             (std::vector<std::string>{t.file(".hidden"), t.file("a.doc"), t.file("b.txt")}));
   EXPECT_EQ(walk(it, it.firstAll(all.c_str())),
-            (std::vector<std::string>{t.file(".hidden"), t.file("a.doc"), t.file("b.txt"),
-                                      t.file("sub")}));
+            (std::vector<std::string>{t.file(".hidden"), t.file("a.doc"), t.file("b.txt"), t.file("sub")}));
   ASSERT_EQ(it.firstAll(t.file("sub").c_str()), 0);
   EXPECT_TRUE(it.isDirectory());
   EXPECT_EQ(it.firstFile(t.file("sub").c_str()), -1);  // a folder is no file

@@ -7,8 +7,7 @@
 #include "OBJECTS/engine_dirs.h"
 #include "OBJECTS/text_utils.h"
 
-void listDirectory(DString& out, const char* title, const char* directory, const char* pattern,
-                   bool probe) {
+void listDirectory(DString& out, const char* title, const char* directory, const char* pattern, bool probe) {
   const char* pat = isBlank(pattern) ? "*.*" : pattern;
   XString rule;
   rule.appendRepeated('-', 55);

@@ -61,8 +61,7 @@ bool FilenameFilter::matches(const char* path) const {
   return false;
 }
 
-DirSearch::DirSearch(AbortChecker* abort)
-    : levels_(new DirIterator[kMaxLevels]), abort_(abort) {
+DirSearch::DirSearch(AbortChecker* abort) : levels_(new DirIterator[kMaxLevels]), abort_(abort) {
   for (int32_t& s : status_) s = -1;
 }
 
@@ -187,8 +186,7 @@ int DirSearch::findNext() {
 
 bool DirSearch::onCurrentPath(const lx::FindData& folder) const {
   for (int d = 0; d <= depth_; ++d)
-    if (levelInode_[d] != 0 && levelDevice_[d] == folder.device && levelInode_[d] == folder.inode)
-      return true;
+    if (levelInode_[d] != 0 && levelDevice_[d] == folder.device && levelInode_[d] == folder.inode) return true;
   return false;
 }
 
@@ -208,13 +206,12 @@ bool listFileLine(std::ostream& out, int flags, const DateTime& date, uint32_t s
   return true;
 }
 
-bool writeFileListLine(std::ostream& out, int flags, const DateTime& date, uint32_t size,
-                       const char* name) {
+bool writeFileListLine(std::ostream& out, int flags, const DateTime& date, uint32_t size, const char* name) {
   // A name with a line break or blanks at an end would not read back as
   // written (and could forge list lines): it is left out and logged.
   const size_t n = name ? std::strlen(name) : 0;
-  if (n == 0 || std::strpbrk(name, "\r\n") != nullptr || name[0] == ' ' || name[n - 1] == ' ' ||
-      name[0] == '\t' || name[n - 1] == '\t') {
+  if (n == 0 || std::strpbrk(name, "\r\n") != nullptr || name[0] == ' ' || name[n - 1] == ' ' || name[0] == '\t' ||
+      name[n - 1] == '\t') {
     debugLog("File name not listed (line break or blank at an end): ");
     if (n != 0) debugLog(name);
     return false;
@@ -233,8 +230,7 @@ bool writeFileListLine(std::ostream& out, int flags, const DateTime& date, uint3
   return true;
 }
 
-int DirSearch::listFolder(std::ostream& out, const char* folder, int flags, int32_t& fileCount,
-                          int32_t& byteCount) {
+int DirSearch::listFolder(std::ostream& out, const char* folder, int flags, int32_t& fileCount, int32_t& byteCount) {
   if (!out.good() || !folder || !*folder) return 0;
   int32_t listed = 0;
   int result = 0;

@@ -81,8 +81,7 @@ class DirSearch {
   // Writes the file-list lines of one folder selection, adding to the
   // counters. flags: kWithDates, kWithSizes. Returns -1 when the abort
   // checker stopped the listing, else 0.
-  int listFolder(std::ostream& out, const char* folder, int flags, int32_t& fileCount,
-                 int32_t& byteCount);
+  int listFolder(std::ostream& out, const char* folder, int flags, int32_t& fileCount, int32_t& byteCount);
 
   const PathName& fileName() const { return fileName_; }
   const DateTime& fileDate() const { return fileDate_; }
@@ -116,8 +115,7 @@ class DirSearch {
 
 // Writes one file-list line; false (nothing written) for a name with a line
 // break or a blank at an end, which could not be read back as written.
-bool writeFileListLine(std::ostream& out, int flags, const DateTime& date, uint32_t size,
-                       const char* name);
+bool writeFileListLine(std::ostream& out, int flags, const DateTime& date, uint32_t size, const char* name);
 
 // Adds n to a counter, stopping at the largest value it holds.
 void addToCounter(int32_t& counter, uint32_t n);

@@ -21,8 +21,7 @@ namespace {
 using lxtest::splitLines;
 
 // Lists one folder selection with the given patterns; names relative to base.
-std::vector<std::string> listed(const std::string& base, const std::string& folder,
-                                std::vector<const char*> include,
+std::vector<std::string> listed(const std::string& base, const std::string& folder, std::vector<const char*> include,
                                 std::vector<const char*> exclude = {}) {
   DirSearch search(nullptr);
   for (const char* p : include) search.addInclude(p);
@@ -79,8 +78,7 @@ TEST(DirSearch, IncludeAndExcludePatterns) {
   t.write("docs/old/a.txt", "old");
   t.write("docs/README", "r");
   std::string docs = t.file("docs") + "<+>";
-  EXPECT_EQ(listed(t.path(), docs, {"*.txt"}, {"*/old/*"}),
-            (std::vector<std::string>{"docs/a.TXT"}));
+  EXPECT_EQ(listed(t.path(), docs, {"*.txt"}, {"*/old/*"}), (std::vector<std::string>{"docs/a.TXT"}));
   EXPECT_EQ(listed(t.path(), docs, {"*.txt", "*.doc"}),
             (std::vector<std::string>{"docs/a.TXT", "docs/b.doc", "docs/old/a.txt"}));
   EXPECT_EQ(listed(t.path(), docs, {"*."}), (std::vector<std::string>{"docs/README"}));
@@ -143,8 +141,7 @@ TEST(DirSearch, LinesWithDatesAndSizesAndTheProgressCallback) {
   search.setProgressCallback(&Progress::call, &progress);
   std::ostringstream out;
   int32_t files = 5, bytes = 10;
-  ASSERT_EQ(search.listFolder(out, t.file("docs").c_str(),
-                              DirSearch::kWithDates | DirSearch::kWithSizes, files, bytes),
+  ASSERT_EQ(search.listFolder(out, t.file("docs").c_str(), DirSearch::kWithDates | DirSearch::kWithSizes, files, bytes),
             0);
   std::vector<std::string> got = splitLines(out.str());
   ASSERT_EQ(got.size(), 2u);

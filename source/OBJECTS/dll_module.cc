@@ -33,8 +33,7 @@ int DllModule::load(const char* path) {
   lastError_ = error;
   owned_ = 1;
   if (!handle_) {
-    debugLogStrings("DllModule::load failed:", path ? path : "(null)",
-                    lx::lastLoadErrorText().c_str());
+    debugLogStrings("DllModule::load failed:", path ? path : "(null)", lx::lastLoadErrorText().c_str());
     return -1;
   }
   return 0;

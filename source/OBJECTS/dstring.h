@@ -13,8 +13,8 @@ class DString {
   static constexpr int32_t kDefaultCapacity = 1024;
 
   explicit DString(int capacity = kDefaultCapacity);  // empty, owned
-  DString(const char* text);  // NOLINT: copy, capacity = its length
-  DString(const DString& other);  // copy, capacity = the other's length
+  DString(const char* text);                          // NOLINT: copy, capacity = its length
+  DString(const DString& other);                      // copy, capacity = the other's length
   // Over a caller buffer of size bytes (capacity size - 1, not owned).
   // keepText: the text already there is kept, else the buffer is emptied.
   DString(char* buffer, int size, bool keepText);
@@ -24,7 +24,7 @@ class DString {
   DString& operator=(const char* text) { return assign(text); }
 
   const char* text() const { return text_; }
-  char* buffer() { return text_; }  // for writing directly; then setLength
+  char* buffer() { return text_; }                // for writing directly; then setLength
   operator const char*() const { return text_; }  // NOLINT
   int32_t length() const { return length_; }
   int32_t capacity() const { return capacity_; }
@@ -32,12 +32,12 @@ class DString {
   bool isBlank() const;
 
   DString& clear();
-  DString& setLength(int n);  // clipped to the capacity
+  DString& setLength(int n);          // clipped to the capacity
   DString& assign(const char* text);  // the string's own text does nothing
   DString& assign(const DString& other);
   DString& appendText(const char* text);  // null or empty ignored
   DString& appendBytes(const void* p, int n);
-  DString& appendChar(char c);  // NUL appends nothing
+  DString& appendChar(char c);     // NUL appends nothing
   DString& appendLong(int32_t v);  // decimal
   DString& operator<<(const char* text) { return appendText(text); }
   DString& operator<<(const DString& other) { return appendBytes(other.text_, other.length_); }
@@ -48,9 +48,9 @@ class DString {
 
   DString& insert(const char* text, int pos);  // pos at or past the end appends
   DString& remove(int pos, int n);
-  DString& truncate(int n);  // n < 0 drops -n chars from the end
+  DString& truncate(int n);             // n < 0 drops -n chars from the end
   DString& padTo(int n, char c = ' ');  // up to capacity - 1, never grows
-  DString& trim();  // both ends, after recomputing the length
+  DString& trim();                      // both ends, after recomputing the length
   // Drops leading white space; every later run becomes one blank.
   DString& collapseSpaces();
   DString& replaceAll(const char* what, const char* replacement);  // grows

@@ -30,7 +30,7 @@ class DStringList {
   // stored as one blank.
   void add(const char* text, int n = -1);
   const char* at(int i) const { return text_ + offset(i); }  // no range check
-  void remove(int i);  // ignored outside 0..count - 1
+  void remove(int i);                                        // ignored outside 0..count - 1
   void clear();
   int count() const { return count_; }
   int bytesUsed() const { return textUsed_; }  // the final NUL counted

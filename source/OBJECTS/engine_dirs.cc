@@ -30,16 +30,14 @@ struct FileType {
 
 // Searched in this order.
 constexpr FileType kFileTypes[] = {
-    {2, "DESKTOP.DAT"},   {18, "~LXHITS.TMP"},   {5, "~LXSWAP.TMP"},   {15, "~LXFLIST.TMP"},
-    {16, "~LXSRTLS.TMP"}, {4, "~LXSRT.TMP"},     {17, "SRCH%d.SRS"},   {22, "RPT%d.SRP"},
-    {19, "~LXV%4.4x.TMP"}, {23, "LEXHOUND.NOI"}, {24, "DISKTREE.DAT"}, {21, "~LXP%4.4x.TMP"},
-    {25, "LEXHOUND.SET"}, {46, "LEXHOUND.MNU"},  {48, "LEXHOUND.CRS"}, {47, "LXHWIN.MNU"},
-    {27, "LEXHOUND.HLP"}, {45, "LXHWIN.HLP"},    {29, "~LXDIR%d.TMP"}, {30, "IXLIB.ILB"},
-    {32, "~LXCLIP.TMP"},  {33, "~LXKW%d.TMP"},   {34, "~LXTOIX.TMP"},  {35, "ENGLISH.ABC"},
-    {36, "INDEXLOG.DAT"}, {37, "~LXSRCH.TMP"},   {39, "LEXHOUND.MSG"}, {31, "WPCHARS.DAT"},
-    {49, "MACROS.DAT"},   {50, "FILETYPE.DAT"},  {51, "APPS.DAT"},     {52, "OPTIONS.DAT"},
-    {53, "SRCHDIRS.DAT"}, {54, "SRCHIX.DAT"},    {11, "~LXSRCHD.TMP"}, {12, "~LXSRCHI.TMP"},
-    {1, "~LXINUSE.TMP"},  {14, "SHISTORY.DAT"},  {13, "~X%d.DAT"},
+    {2, "DESKTOP.DAT"},   {18, "~LXHITS.TMP"},   {5, "~LXSWAP.TMP"},   {15, "~LXFLIST.TMP"},  {16, "~LXSRTLS.TMP"},
+    {4, "~LXSRT.TMP"},    {17, "SRCH%d.SRS"},    {22, "RPT%d.SRP"},    {19, "~LXV%4.4x.TMP"}, {23, "LEXHOUND.NOI"},
+    {24, "DISKTREE.DAT"}, {21, "~LXP%4.4x.TMP"}, {25, "LEXHOUND.SET"}, {46, "LEXHOUND.MNU"},  {48, "LEXHOUND.CRS"},
+    {47, "LXHWIN.MNU"},   {27, "LEXHOUND.HLP"},  {45, "LXHWIN.HLP"},   {29, "~LXDIR%d.TMP"},  {30, "IXLIB.ILB"},
+    {32, "~LXCLIP.TMP"},  {33, "~LXKW%d.TMP"},   {34, "~LXTOIX.TMP"},  {35, "ENGLISH.ABC"},   {36, "INDEXLOG.DAT"},
+    {37, "~LXSRCH.TMP"},  {39, "LEXHOUND.MSG"},  {31, "WPCHARS.DAT"},  {49, "MACROS.DAT"},    {50, "FILETYPE.DAT"},
+    {51, "APPS.DAT"},     {52, "OPTIONS.DAT"},   {53, "SRCHDIRS.DAT"}, {54, "SRCHIX.DAT"},    {11, "~LXSRCHD.TMP"},
+    {12, "~LXSRCHI.TMP"}, {1, "~LXINUSE.TMP"},   {14, "SHISTORY.DAT"}, {13, "~X%d.DAT"},
 };
 static_assert(sizeof kFileTypes / sizeof kFileTypes[0] == 39, "39 engine file types");
 

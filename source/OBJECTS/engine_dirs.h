@@ -23,17 +23,17 @@ const char* privateDirectory();
 // Types of the engine's own files (the table in engine_dirs.cc holds all 39;
 // these are the ones asked for by number).
 enum EngineFileType : int32_t {
-  kFileWorkDirLock = 1,      // "~LXINUSE.TMP"
-  kFileSortWork = 4,         // "~LXSRT.TMP"
-  kFileListWork = 15,        // "~LXFLIST.TMP"
-  kFileResults = 17,         // "SRCH%d.SRS"
-  kFileReport = 22,          // "RPT%d.SRP"
-  kFileIndexLibrary = 30,    // "IXLIB.ILB"
-  kFileCharMap = 31,         // "WPCHARS.DAT"
-  kFileMacros = 49,          // "MACROS.DAT"
-  kFileTypeTable = 50,       // "FILETYPE.DAT"
-  kFileOptions = 52,         // "OPTIONS.DAT"
-  kFileSearchDirs = 53,      // "SRCHDIRS.DAT"
+  kFileWorkDirLock = 1,    // "~LXINUSE.TMP"
+  kFileSortWork = 4,       // "~LXSRT.TMP"
+  kFileListWork = 15,      // "~LXFLIST.TMP"
+  kFileResults = 17,       // "SRCH%d.SRS"
+  kFileReport = 22,        // "RPT%d.SRP"
+  kFileIndexLibrary = 30,  // "IXLIB.ILB"
+  kFileCharMap = 31,       // "WPCHARS.DAT"
+  kFileMacros = 49,        // "MACROS.DAT"
+  kFileTypeTable = 50,     // "FILETYPE.DAT"
+  kFileOptions = 52,       // "OPTIONS.DAT"
+  kFileSearchDirs = 53,    // "SRCHDIRS.DAT"
 };
 
 // The file name of a type, its "%" placeholder filled with number; an

@@ -80,16 +80,16 @@ TEST_F(EngineDirs, FileNamesForTypes) {
     const char* want;
   };
   const Case cases[] = {
-      {1, 0, "~LXINUSE.TMP"},  {2, 0, "DESKTOP.DAT"},   {4, 0, "~LXSRT.TMP"},  {5, 0, "~LXSWAP.TMP"},
-      {11, 0, "~LXSRCHD.TMP"}, {12, 0, "~LXSRCHI.TMP"}, {13, 4, "~X4.DAT"},    {14, 0, "SHISTORY.DAT"},
-      {15, 0, "~LXFLIST.TMP"}, {16, 0, "~LXSRTLS.TMP"}, {17, 3, "SRCH3.SRS"},  {18, 0, "~LXHITS.TMP"},
-      {19, 255, "~LXV00ff.TMP"}, {21, 16, "~LXP0010.TMP"}, {22, 7, "RPT7.SRP"}, {23, 0, "LEXHOUND.NOI"},
-      {24, 0, "DISKTREE.DAT"}, {25, 0, "LEXHOUND.SET"}, {27, 0, "LEXHOUND.HLP"}, {29, 2, "~LXDIR2.TMP"},
-      {30, 0, "IXLIB.ILB"},    {31, 0, "WPCHARS.DAT"},  {32, 0, "~LXCLIP.TMP"}, {33, 1, "~LXKW1.TMP"},
-      {34, 0, "~LXTOIX.TMP"},  {35, 0, "ENGLISH.ABC"},  {36, 0, "INDEXLOG.DAT"}, {37, 0, "~LXSRCH.TMP"},
-      {39, 0, "LEXHOUND.MSG"}, {45, 0, "LXHWIN.HLP"},   {46, 0, "LEXHOUND.MNU"}, {47, 0, "LXHWIN.MNU"},
-      {48, 0, "LEXHOUND.CRS"}, {49, 0, "MACROS.DAT"},   {50, 0, "FILETYPE.DAT"}, {51, 0, "APPS.DAT"},
-      {52, 0, "OPTIONS.DAT"},  {53, 0, "SRCHDIRS.DAT"}, {54, 0, "SRCHIX.DAT"},
+      {1, 0, "~LXINUSE.TMP"},    {2, 0, "DESKTOP.DAT"},    {4, 0, "~LXSRT.TMP"},    {5, 0, "~LXSWAP.TMP"},
+      {11, 0, "~LXSRCHD.TMP"},   {12, 0, "~LXSRCHI.TMP"},  {13, 4, "~X4.DAT"},      {14, 0, "SHISTORY.DAT"},
+      {15, 0, "~LXFLIST.TMP"},   {16, 0, "~LXSRTLS.TMP"},  {17, 3, "SRCH3.SRS"},    {18, 0, "~LXHITS.TMP"},
+      {19, 255, "~LXV00ff.TMP"}, {21, 16, "~LXP0010.TMP"}, {22, 7, "RPT7.SRP"},     {23, 0, "LEXHOUND.NOI"},
+      {24, 0, "DISKTREE.DAT"},   {25, 0, "LEXHOUND.SET"},  {27, 0, "LEXHOUND.HLP"}, {29, 2, "~LXDIR2.TMP"},
+      {30, 0, "IXLIB.ILB"},      {31, 0, "WPCHARS.DAT"},   {32, 0, "~LXCLIP.TMP"},  {33, 1, "~LXKW1.TMP"},
+      {34, 0, "~LXTOIX.TMP"},    {35, 0, "ENGLISH.ABC"},   {36, 0, "INDEXLOG.DAT"}, {37, 0, "~LXSRCH.TMP"},
+      {39, 0, "LEXHOUND.MSG"},   {45, 0, "LXHWIN.HLP"},    {46, 0, "LEXHOUND.MNU"}, {47, 0, "LXHWIN.MNU"},
+      {48, 0, "LEXHOUND.CRS"},   {49, 0, "MACROS.DAT"},    {50, 0, "FILETYPE.DAT"}, {51, 0, "APPS.DAT"},
+      {52, 0, "OPTIONS.DAT"},    {53, 0, "SRCHDIRS.DAT"},  {54, 0, "SRCHIX.DAT"},
   };
   EXPECT_EQ(sizeof cases / sizeof cases[0], 39u);
   for (const Case& c : cases) {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "OBJECTS/message_channel.h"
 #include "API/lxh_error_handler.h"
+#include "OBJECTS/message_channel.h"
 
 namespace {
 constexpr int32_t kArgumentTextBytes = 512;
@@ -16,27 +16,19 @@ ErrorMessage::ErrorMessage(int32_t code) : args_(kArgumentTextBytes) { setCode(c
 
 ErrorMessage::ErrorMessage(int32_t code, const char* arg) : ErrorMessage(code) { addText(arg); }
 
-ErrorMessage::ErrorMessage(int32_t code, const char* arg1, const char* arg2)
-    : ErrorMessage(code) {
+ErrorMessage::ErrorMessage(int32_t code, const char* arg1, const char* arg2) : ErrorMessage(code) {
   addText(arg1).addText(arg2);
 }
 
 ErrorMessage::ErrorMessage(int32_t code, int32_t n) : ErrorMessage(code) { addNumber(n); }
 
-ErrorMessage::ErrorMessage(const char* text) : args_(kArgumentTextBytes) {
-  text_.appendText(text);
-}
+ErrorMessage::ErrorMessage(const char* text) : args_(kArgumentTextBytes) { text_.appendText(text); }
 
-ErrorMessage::ErrorMessage(const char* pattern, const char* arg) : ErrorMessage(pattern) {
-  addText(arg);
-}
+ErrorMessage::ErrorMessage(const char* pattern, const char* arg) : ErrorMessage(pattern) { addText(arg); }
 
-ErrorMessage::ErrorMessage(const char* pattern, int32_t arg) : ErrorMessage(pattern) {
-  addNumber(arg);
-}
+ErrorMessage::ErrorMessage(const char* pattern, int32_t arg) : ErrorMessage(pattern) { addNumber(arg); }
 
-ErrorMessage::ErrorMessage(const char* pattern, int32_t arg1, int32_t arg2)
-    : ErrorMessage(pattern) {
+ErrorMessage::ErrorMessage(const char* pattern, int32_t arg1, int32_t arg2) : ErrorMessage(pattern) {
   addNumber(arg1).addNumber(arg2);
 }
 

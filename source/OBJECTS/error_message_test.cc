@@ -55,13 +55,30 @@ TEST_F(ErrorMessageTest, PostsTextAndArgumentsAsOneDoubleNulText) {
   EXPECT_EQ(ErrorMessage("$I %d of %d", 1, 2).post(), 0);
   EXPECT_EQ(ErrorMessage("$I plain").post(), 0);
   ASSERT_EQ(sink_.texts.size(), 6u);
-  EXPECT_EQ(sink_.texts[0], "3 files\0"s "3\0"s "\0"s);
-  EXPECT_EQ(sink_.texts[1], "$E 0009 Unable to access input file \"a.doc\".\0"s "a.doc\0"s "\0"s);
+  EXPECT_EQ(sink_.texts[0],
+            "3 files\0"s
+            "3\0"s
+            "\0"s);
+  EXPECT_EQ(sink_.texts[1],
+            "$E 0009 Unable to access input file \"a.doc\".\0"s
+            "a.doc\0"s
+            "\0"s);
   EXPECT_EQ(sink_.texts[2],
-            "$E 0007 Unable to access directory /srv (denied).\0"s "/srv\0"s "denied\0"s "\0"s);
-  EXPECT_EQ(sink_.texts[3], "$E 0013 Operation timed out.\0"s "\0"s);
-  EXPECT_EQ(sink_.texts[4], "$I 1 of 2\0"s "1\0"s "2\0"s "\0"s);
-  EXPECT_EQ(sink_.texts[5], "$I plain\0"s "\0"s);
+            "$E 0007 Unable to access directory /srv (denied).\0"s
+            "/srv\0"s
+            "denied\0"s
+            "\0"s);
+  EXPECT_EQ(sink_.texts[3],
+            "$E 0013 Operation timed out.\0"s
+            "\0"s);
+  EXPECT_EQ(sink_.texts[4],
+            "$I 1 of 2\0"s
+            "1\0"s
+            "2\0"s
+            "\0"s);
+  EXPECT_EQ(sink_.texts[5],
+            "$I plain\0"s
+            "\0"s);
 }
 
 TEST_F(ErrorMessageTest, BuildsByChainedCalls) {
@@ -109,7 +126,10 @@ TEST_F(ErrorMessageTest, AsksOnTheUserChannel) {
   sink_.answer = 0;
   EXPECT_EQ(ErrorMessage(193).ask(), 0);
   ASSERT_EQ(sink_.texts.size(), 2u);
-  EXPECT_EQ(sink_.texts[0], "$Q 0185 Delete index \"Main\"?\0"s "Main\0"s "\0"s);
+  EXPECT_EQ(sink_.texts[0],
+            "$Q 0185 Delete index \"Main\"?\0"s
+            "Main\0"s
+            "\0"s);
 }
 
 TEST_F(ErrorMessageTest, ReportRecordsIntoTheJobsErrorList) {

@@ -56,8 +56,7 @@ int abandon(File& src, File& dst, const char* target, int result) {
 
 }  // namespace
 
-int copyFile(const char* target, const char* source, WaitBox* box, const char* displayName,
-             AbortChecker* abort) {
+int copyFile(const char* target, const char* source, WaitBox* box, const char* displayName, AbortChecker* abort) {
   if (!target || !source) return -1;
   File src;
   if (src.open(source, 0x401) != 0) {
@@ -126,8 +125,7 @@ int copyFile(const char* target, const char* source, WaitBox* box, const char* d
 namespace {
 
 // Logs the copy, then copies unless both names are the same.
-int copyLogged(const char* target, const char* source, WaitBox* box, const char* displayName,
-               AbortChecker* abort) {
+int copyLogged(const char* target, const char* source, WaitBox* box, const char* displayName, AbortChecker* abort) {
   if (!target || !source) return -1;
   XString line(1100);
   line.appendText("CopyFile: ").appendText(source).appendText(" --> ").appendText(target);
@@ -140,8 +138,7 @@ int copyLogged(const char* target, const char* source, WaitBox* box, const char*
 
 }  // namespace
 
-int copyFileLogged(const char* target, const char* source, WaitBox* box,
-                   const char* displayName) {
+int copyFileLogged(const char* target, const char* source, WaitBox* box, const char* displayName) {
   return copyLogged(target, source, box, displayName, nullptr);
 }
 

@@ -46,9 +46,7 @@ class CopyTest : public ::testing::Test {
   void SetUp() override {
     lx::userChannel().getHandlers(saved_);
     MessageHandlers h = saved_;
-    h.error = [](void* ctx, const char* text) {
-      static_cast<std::vector<std::string>*>(ctx)->push_back(text);
-    };
+    h.error = [](void* ctx, const char* text) { static_cast<std::vector<std::string>*>(ctx)->push_back(text); };
     h.context = &errors_;
     lx::userChannel().setHandlers(h);
   }

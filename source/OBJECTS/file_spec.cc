@@ -112,8 +112,7 @@ bool covers(const FolderSpec& b, const FolderSpec& a) {
 
 }  // namespace
 
-int FileSpec::listFiles(std::ostream& out, bool withDates, bool withSizes, int32_t& fileCount,
-                        int32_t& byteCount) {
+int FileSpec::listFiles(std::ostream& out, bool withDates, bool withSizes, int32_t& fileCount, int32_t& byteCount) {
   refreshPointers();
   DirSearch search(abort_);
   search.setProgressCallback(progress_, progressContext_);
@@ -193,8 +192,7 @@ int FileSpec::listFiles(std::ostream& out, bool withDates, bool withSizes, int32
   return 0;
 }
 
-int FileSpec::listFromFileList(std::ostream& out, int flags, int32_t& fileCount,
-                               int32_t& byteCount) {
+int FileSpec::listFromFileList(std::ostream& out, int flags, int32_t& fileCount, int32_t& byteCount) {
   XString name = fieldText(spec_.fileListName);
   std::ifstream in(name.text());
   if (!in) {

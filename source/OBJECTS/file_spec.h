@@ -37,8 +37,7 @@ class FileSpec {
 
   // Writes the selected files as file-list lines, adding to both counters.
   // Returns -1 when the abort checker stopped the listing, else 0.
-  int listFiles(std::ostream& out, bool withDates, bool withSizes, int32_t& fileCount,
-                int32_t& byteCount);
+  int listFiles(std::ostream& out, bool withDates, bool withSizes, int32_t& fileCount, int32_t& byteCount);
 
   const lxhFileSpec& record() const { return spec_; }
   const StringList& includes() const { return include_; }

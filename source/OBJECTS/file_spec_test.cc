@@ -67,14 +67,12 @@ TEST(FileSpec, ListsFolderDirectoryListExtraFoldersAndFileList) {
   std::ostringstream out;
   int32_t files = 0, bytes = 0;
   ASSERT_EQ(spec.listFiles(out, false, true, files, bytes), 0);
-  EXPECT_EQ(splitLines(out.str()), (std::vector<std::string>{
-                                  "2 " + t.file("main/m.txt"),
-                                  "1 " + t.file("listed/l.txt"),
-                                  "4 " + t.file("listed/sub/deep.txt"),
-                                  "6 " + single,
-                                  "3 " + t.file("extra/e.txt"),
-                                  "5 " + named,  // file lists are not filtered
-                              }));
+  EXPECT_EQ(splitLines(out.str()),
+            (std::vector<std::string>{
+                "2 " + t.file("main/m.txt"), "1 " + t.file("listed/l.txt"), "4 " + t.file("listed/sub/deep.txt"),
+                "6 " + single, "3 " + t.file("extra/e.txt"),
+                "5 " + named,  // file lists are not filtered
+            }));
   EXPECT_EQ(files, 6);
   EXPECT_EQ(bytes, 2 + 1 + 4 + 6 + 3 + 5);
 }

@@ -35,12 +35,12 @@ class FixedSizePool {
   struct Item;
   int addItems(int n);  // n new items onto the free list; 0 or -1
 
-  int32_t itemCount_ = 0;   // items ever made
-  int32_t freeCount_ = 0;   // items on the free list
-  int32_t inUse_ = 0;       // items handed out
-  uint32_t aliveTag_ = 0;   // kAliveTag while the pool lives
-  int32_t itemSize_ = 0;    // usable bytes of an item
-  int32_t growthCount_ = 0; // items added when the free list is empty
+  int32_t itemCount_ = 0;     // items ever made
+  int32_t freeCount_ = 0;     // items on the free list
+  int32_t inUse_ = 0;         // items handed out
+  uint32_t aliveTag_ = 0;     // kAliveTag while the pool lives
+  int32_t itemSize_ = 0;      // usable bytes of an item
+  int32_t growthCount_ = 0;   // items added when the free list is empty
   Item* freeList_ = nullptr;  // first free item
 };
 

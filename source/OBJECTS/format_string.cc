@@ -5,9 +5,9 @@
 
 namespace {
 
-constexpr int32_t kCapacity = 512;      // bytes of a FormatString
-constexpr int32_t kMaxTextValue = 480;  // chars of a text value that are used
-constexpr int32_t kMinPlaceholderSize = 2;     // "%" and its conversion (or the end)
+constexpr int32_t kCapacity = 512;          // bytes of a FormatString
+constexpr int32_t kMaxTextValue = 480;      // chars of a text value that are used
+constexpr int32_t kMinPlaceholderSize = 2;  // "%" and its conversion (or the end)
 constexpr int32_t kMaxPlaceholderSize = 10;
 // Widths and precisions above this cannot change a clipped result.
 constexpr int32_t kMaxFieldWidth = kCapacity;

@@ -40,8 +40,8 @@ void siftDown(Slot* items, int32_t count, HeapCompare compare, void* context) {
 
 // The push and pop of both heaps; Count is the heap's count field.
 template <typename Slot, typename Count>
-void pushItem(Slot* items, Count& count, int32_t capacity, int32_t& empty, Slot value,
-              Slot sentinel, HeapCompare compare, void* context) {
+void pushItem(Slot* items, Count& count, int32_t capacity, int32_t& empty, Slot value, Slot sentinel,
+              HeapCompare compare, void* context) {
   if (count >= capacity) {
     postOverflow();
     return;
@@ -137,8 +137,7 @@ void IntHeap::free() {
 }
 
 void IntHeap::push(int32_t value) {
-  pushItem(items_, count_, capacity_, empty_, static_cast<uint16_t>(value), kIntSentinel, compare_,
-           context_);
+  pushItem(items_, count_, capacity_, empty_, static_cast<uint16_t>(value), kIntSentinel, compare_, context_);
 }
 
 int32_t IntHeap::pop() { return popItem(items_, count_, empty_, compare_, context_); }
@@ -167,8 +166,7 @@ int32_t IntHeap::replaceTop(int32_t value) {
 
 // ---- heapSort ----------------------------------------------------------------
 
-int32_t heapSort(int32_t* values, int32_t* workArea, int32_t n, HeapCompare compare,
-                 void* context) {
+int32_t heapSort(int32_t* values, int32_t* workArea, int32_t n, HeapCompare compare, void* context) {
   if (n <= 1) return 0;
   int32_t* own = nullptr;
   if (workArea == nullptr) {

@@ -92,8 +92,7 @@ class IntHeap {
 // Sorts n values in place, ascending by compare (not stable). workArea, when
 // given, has room for n + 5 values; without one it is allocated and freed.
 // Returns 0, or -1 when no work area could be had.
-int32_t heapSort(int32_t* values, int32_t* workArea, int32_t n, HeapCompare compare,
-                 void* context);
+int32_t heapSort(int32_t* values, int32_t* workArea, int32_t n, HeapCompare compare, void* context);
 inline int32_t heapSort(int32_t* values, int32_t n, HeapCompare compare, void* context) {
   return heapSort(values, nullptr, n, compare, context);
 }

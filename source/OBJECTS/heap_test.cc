@@ -26,9 +26,7 @@ class InternalMessages {
   InternalMessages() {
     lx::internalChannel().getHandlers(saved_);
     MessageHandlers h = saved_;
-    h.error = [](void* context, const char* text) {
-      static_cast<std::vector<std::string>*>(context)->push_back(text);
-    };
+    h.error = [](void* context, const char* text) { static_cast<std::vector<std::string>*>(context)->push_back(text); };
     h.context = &texts;
     lx::internalChannel().setHandlers(h);
   }
@@ -97,9 +95,7 @@ TEST(HeapSort, SortsAscendingByTheCompareFunction) {
   std::vector<int32_t> values = {4, -2, 8, 0, 8, 15, -7};
   std::vector<int32_t> work(values.size() + 5);
   auto reversed = [](void*, int32_t a, int32_t b) { return numeric(nullptr, b, a); };
-  EXPECT_EQ(heapSort(values.data(), work.data(), static_cast<int32_t>(values.size()), reversed,
-                     nullptr),
-            0);
+  EXPECT_EQ(heapSort(values.data(), work.data(), static_cast<int32_t>(values.size()), reversed, nullptr), 0);
   EXPECT_EQ(values, (std::vector<int32_t>{15, 8, 8, 4, 0, -2, -7}));
 
   int32_t none[1] = {42};

@@ -94,6 +94,4 @@ char* HugeBuf::allocateSlow(int n) {
   return nullptr;
 }
 
-const MemBlock* HugeBuf::block(int32_t i) const {
-  return (i >= 0 && i < blockCount_) ? blocks_[i] : nullptr;
-}
+const MemBlock* HugeBuf::block(int32_t i) const { return (i >= 0 && i < blockCount_) ? blocks_[i] : nullptr; }

@@ -88,18 +88,18 @@ class HugeBuf {
  private:
   char* allocateSlow(int n);
 
-  int32_t low_ = 0;          // set when under the reserve or a request failed
-  int32_t valid_ = 0;        // 1 after a successful init
+  int32_t low_ = 0;    // set when under the reserve or a request failed
+  int32_t valid_ = 0;  // 1 after a successful init
   int32_t reserve_ = kReserve;
-  int32_t bytesLeft_ = 0;    // bytes not yet taken, over all blocks
-  int32_t total_ = 0;        // size asked for in init
-  int32_t lastSize_ = 0;     // size of the most recent allocation
+  int32_t bytesLeft_ = 0;        // bytes not yet taken, over all blocks
+  int32_t total_ = 0;            // size asked for in init
+  int32_t lastSize_ = 0;         // size of the most recent allocation
   MemBlock** blocks_ = nullptr;  // the blocks
   int32_t blockCount_ = 0;
-  int32_t currentIndex_ = 0;     // block now being filled
-  MemBlock* current_ = nullptr;  // that block
+  int32_t currentIndex_ = 0;        // block now being filled
+  MemBlock* current_ = nullptr;     // that block
   MemBlock* savedBlock_ = nullptr;  // state before the most recent allocation
   int32_t savedIndex_ = 0;
   int32_t savedBytesLeft_ = 0;
-  MemBlock* lastBlock_ = nullptr;   // block the most recent allocation came from
+  MemBlock* lastBlock_ = nullptr;  // block the most recent allocation came from
 };

@@ -13,12 +13,12 @@ TEST(HugeBuf, BlockArithmetic) {
     int lastBlockBytes;
   };
   const Case cases[] = {
-      {100000, 2, 34600},     // 65400 + 34600
-      {66000, 1, 65400},      // the rest of the size goes unallocated
+      {100000, 2, 34600},  // 65400 + 34600
+      {66000, 1, 65400},   // the rest of the size goes unallocated
       {65400 + 1024, 1, 65400},
       {65400 + 1025, 2, 1025},
       {2000000, 31, 2000000 - 30 * 65400},
-      {1024, 0, 0},           // nothing beyond the reserve
+      {1024, 0, 0},  // nothing beyond the reserve
   };
   for (const Case& c : cases) {
     HugeBuf buf(c.size);

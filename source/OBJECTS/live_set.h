@@ -39,8 +39,8 @@ class LiveSet {
   }
 
  private:
-  mutable std::mutex mutex_;     // guards live_
-  std::set<const void*> live_;   // objects between construction and destruction
+  mutable std::mutex mutex_;    // guards live_
+  std::set<const void*> live_;  // objects between construction and destruction
 };
 
 }  // namespace lx

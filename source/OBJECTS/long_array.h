@@ -22,9 +22,7 @@ class LongArray {
   // raises the high water mark to i + 1. i < 0 does nothing. 0 or -1.
   int put(int32_t i, int32_t value);
   // Slot i; an index outside the capacity reads 0 instead of other memory.
-  int32_t get(int32_t i) const {
-    return (i >= 0 && i < capacity_) ? data_[i] : 0;
-  }
+  int32_t get(int32_t i) const { return (i >= 0 && i < capacity_) ? data_[i] : 0; }
   int32_t operator[](int32_t i) const { return get(i); }
 
   int32_t capacity() const { return capacity_; }
@@ -33,10 +31,10 @@ class LongArray {
   const int32_t* data() const { return data_; }
 
  private:
-  int32_t capacity_ = 0;    // entries allocated
-  int32_t step_ = 1;        // growth step, at least 1
-  int32_t highWater_ = 0;   // one past the highest index written
-  int32_t* data_ = nullptr; // the entries
-  int32_t fillValue_ = 0;   // given to new slots when fill_ is set
-  int32_t fill_ = 0;        // nonzero: new slots get fillValue_
+  int32_t capacity_ = 0;     // entries allocated
+  int32_t step_ = 1;         // growth step, at least 1
+  int32_t highWater_ = 0;    // one past the highest index written
+  int32_t* data_ = nullptr;  // the entries
+  int32_t fillValue_ = 0;    // given to new slots when fill_ is set
+  int32_t fill_ = 0;         // nonzero: new slots get fillValue_
 };

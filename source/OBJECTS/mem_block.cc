@@ -60,8 +60,7 @@ void MemBlock::release() {
   lastSize_ = 0;
 }
 
-LinkedMemPool::LinkedMemPool(int blockSize)
-    : blockSize_(blockSize > kMinBlockSize ? blockSize : kMinBlockSize) {
+LinkedMemPool::LinkedMemPool(int blockSize) : blockSize_(blockSize > kMinBlockSize ? blockSize : kMinBlockSize) {
   ensureBlock();
 }
 

@@ -13,8 +13,8 @@ class XString;
 
 class MemBlock {
  public:
-  MemBlock();                  // without memory
-  explicit MemBlock(int size); // a heap block of size bytes, all free
+  MemBlock();                   // without memory
+  explicit MemBlock(int size);  // a heap block of size bytes, all free
   virtual ~MemBlock();
   MemBlock(const MemBlock&) = delete;
   MemBlock& operator=(const MemBlock&) = delete;
@@ -65,12 +65,12 @@ class MemBlock {
   int bufferFlag() const { return bufferFlag_; }
 
  private:
-  char* base_ = nullptr;   // the heap block (null when none)
-  int32_t size_ = 0;       // bytes of the block
-  int32_t bytesLeft_ = 0;  // bytes not yet taken
-  char* next_ = nullptr;   // first free byte
-  int32_t lastSize_ = 0;   // size of the most recent take
-  int32_t bufferFlag_ = 0; // 1 on the blocks of a HugeBuf
+  char* base_ = nullptr;    // the heap block (null when none)
+  int32_t size_ = 0;        // bytes of the block
+  int32_t bytesLeft_ = 0;   // bytes not yet taken
+  char* next_ = nullptr;    // first free byte
+  int32_t lastSize_ = 0;    // size of the most recent take
+  int32_t bufferFlag_ = 0;  // 1 on the blocks of a HugeBuf
 };
 
 // A MemBlock in a LinkedMemPool's chain.
@@ -117,7 +117,7 @@ class LinkedMemPool {
  private:
   int addBlock();  // a new block of the block size in front; 0 or -1
 
-  int32_t usable_ = 0;               // nonzero: blocks may be taken from
+  int32_t usable_ = 0;                 // nonzero: blocks may be taken from
   int32_t blockSize_ = kMinBlockSize;  // bytes of a new block
-  LinkedMemBlock* newest_ = nullptr; // the chain runs newest to oldest
+  LinkedMemBlock* newest_ = nullptr;   // the chain runs newest to oldest
 };

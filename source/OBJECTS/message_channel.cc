@@ -14,8 +14,7 @@ constexpr int32_t kAssertionCapacity = 512;
 
 // Reads one line from standard input after showing both prompts; the
 // default for a channel whose caller installed no read-line handler.
-void readLineFromConsole(void*, const char* prompt, const char* prompt2, char* buffer,
-                         int32_t bufferSize) {
+void readLineFromConsole(void*, const char* prompt, const char* prompt2, char* buffer, int32_t bufferSize) {
   std::printf("%s\n%s\n", prompt ? prompt : "", prompt2 ? prompt2 : "");
   std::fflush(stdout);
   if (buffer == nullptr || bufferSize < 1) return;
@@ -51,9 +50,7 @@ lx::MessageHold* lx::setThreadMessageHold(MessageHold* hold) {
   return before;
 }
 
-MessageChannel::MessageChannel(ResourceStringTable* table) : table_(table) {
-  setHandlers(defaultHandlers());
-}
+MessageChannel::MessageChannel(ResourceStringTable* table) : table_(table) { setHandlers(defaultHandlers()); }
 
 MessageHandlers MessageChannel::defaultHandlers() {
   MessageHandlers h;
@@ -116,10 +113,8 @@ int32_t MessageChannel::dispatch(const char* text) {
       case 'I':
         if (info_) info_(context_, text);
         return 0;
-      case 'Q':
-        return question_ ? question_(context_, text) : -1;
-      default:
-        break;  // "$E", "$F" and unknown kinds are errors
+      case 'Q': return question_ ? question_(context_, text) : -1;
+      default: break;  // "$E", "$F" and unknown kinds are errors
     }
   }
   if (error_) error_(context_, text);
@@ -207,8 +202,7 @@ int32_t MessageChannel::postWithNumbers(const char* pattern, int32_t m, int32_t 
   return post(filled.text());
 }
 
-int32_t MessageChannel::assertTrue(bool condition, const char* file, int32_t line,
-                                   const char* expression) {
+int32_t MessageChannel::assertTrue(bool condition, const char* file, int32_t line, const char* expression) {
   if (condition) return 0;
   ++threadAssertions;
   XString text(kAssertionCapacity);
@@ -234,8 +228,7 @@ int32_t checkAssertion(bool condition, const char* file, int32_t line, const cha
   buildAssertionText(text, file, line, expression);
   debugLog(text.text());
   text.addSecondTerminator();
-  if (lx::internalChannel().askRaw(text.text()))
-    debugLog("Termination asked after a failed assertion; going on");
+  if (lx::internalChannel().askRaw(text.text())) debugLog("Termination asked after a failed assertion; going on");
   return -1;
 }
 

@@ -28,8 +28,8 @@
 
 class ResourceStringTable;
 
-using MessageReadLineHandler = void (*)(void* context, const char* prompt, const char* prompt2,
-                                        char* buffer, int32_t bufferSize);
+using MessageReadLineHandler = void (*)(void* context, const char* prompt, const char* prompt2, char* buffer,
+                                        int32_t bufferSize);
 
 // The record of handlers exchanged with callers; the order is fixed.
 struct MessageHandlers {
@@ -107,16 +107,16 @@ class MessageChannel {
   template <typename... Args>
   int32_t postNumberedFilled(int32_t n, const Args&... args);
 
-  int32_t beepEnabled_ = 0;                   // beep before every post and question
-  void* context_ = nullptr;                   // first argument of every handler
-  MessageBeepHandler beep_ = nullptr;         // beep
-  MessageTextHandler error_ = nullptr;        // "$E", "$F" and unmarked texts
-  MessageTextHandler info_ = nullptr;         // "$I"
+  int32_t beepEnabled_ = 0;                    // beep before every post and question
+  void* context_ = nullptr;                    // first argument of every handler
+  MessageBeepHandler beep_ = nullptr;          // beep
+  MessageTextHandler error_ = nullptr;         // "$E", "$F" and unmarked texts
+  MessageTextHandler info_ = nullptr;          // "$I"
   MessageQuestionHandler question_ = nullptr;  // "$Q" and asks
   MessageQuestionHandler yesToAll_ = nullptr;  // yes-to-all questions
-  MessageTextHandler debug_ = nullptr;        // "$D"
+  MessageTextHandler debug_ = nullptr;         // "$D"
   MessageReadLineHandler readLine_ = nullptr;  // reads a line from the user
-  ResourceStringTable* table_;                // numbered texts; may be null
+  ResourceStringTable* table_;                 // numbered texts; may be null
 };
 
 // Reports a failed assertion of engine code on the internal channel and the

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,8 +36,7 @@ struct Recorder {
   static void note(void* context, const char* handler, const char* text) {
     Call call{handler, text ? text : "", {}, context};
     if (text) {
-      for (const char* p = text + std::strlen(text) + 1; *p; p += std::strlen(p) + 1)
-        call.args.push_back(p);
+      for (const char* p = text + std::strlen(text) + 1; *p; p += std::strlen(p) + 1) call.args.push_back(p);
     }
     static_cast<Recorder*>(context)->calls.push_back(call);
   }
@@ -88,7 +87,7 @@ TEST_F(ChannelTest, DefaultHandlersAnswerByKind) {
     int32_t result;
   };
   const Case cases[] = {
-      {"$Q Continue?", 1}, {"$I done", 0}, {"$E x", -1},  {"plain", -1},
+      {"$Q Continue?", 1}, {"$I done", 0},   {"$E x", -1},   {"plain", -1},
       {"$D trace", -1},    {"$F fatal", -1}, {"$Z odd", -1}, {"", -1},
   };
   for (const Case& c : cases) EXPECT_EQ(channel.post(c.text), c.result) << c.text;
@@ -121,9 +120,8 @@ TEST_F(ChannelTest, RoutesByMarkerWithContextAndDoubleNul) {
     int32_t result;
   };
   const Case cases[] = {
-      {"$E broken", "error", -1}, {"$F fatal", "error", -1}, {"$I fine", "info", 0},
-      {"$Q sure?", "question", 7}, {"$D trace", "debug", -1}, {"no marker", "error", -1},
-      {"$", "error", -1},
+      {"$E broken", "error", -1}, {"$F fatal", "error", -1},  {"$I fine", "info", 0}, {"$Q sure?", "question", 7},
+      {"$D trace", "debug", -1},  {"no marker", "error", -1}, {"$", "error", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -353,8 +351,7 @@ TEST_F(ChannelTest, AssertTrueAsksAndReturnsMinusOne) {
     EXPECT_EQ(channel.assertTrue(false, "vlr_file.cc", 12, "n > 0"), -1);
     ASSERT_EQ(rec.calls.size(), 1u);
     EXPECT_EQ(rec.calls[0].handler, "question");
-    EXPECT_EQ(rec.calls[0].text,
-              "ERROR -- ASSERTION FAILED in vlr_file.cc line 12: \"n > 0\".  Terminate?");
+    EXPECT_EQ(rec.calls[0].text, "ERROR -- ASSERTION FAILED in vlr_file.cc line 12: \"n > 0\".  Terminate?");
   }
   rec.calls.clear();
   rec.answer = 0;
@@ -377,8 +374,7 @@ TEST_F(ChannelTest, CheckAssertionAndReportErrorUseTheInternalChannel) {
   EXPECT_TRUE(user.calls.empty());
   ASSERT_EQ(internal.calls.size(), 2u);
   EXPECT_EQ(internal.calls[0].handler, "question");
-  EXPECT_EQ(internal.calls[0].text,
-            "ERROR -- ASSERTION FAILED in key_file.cc line 99: \"page != 0\".  Terminate?");
+  EXPECT_EQ(internal.calls[0].text, "ERROR -- ASSERTION FAILED in key_file.cc line 99: \"page != 0\".  Terminate?");
   EXPECT_EQ(internal.calls[1].handler, "error");
   EXPECT_EQ(internal.calls[1].text, "ERROR heap overflow");
 }

@@ -27,18 +27,17 @@ constexpr MessageText kMessageTexts[] = {
     {5, "$E Index in \"%s\" has incompatible format"},
     {6, "$E Indexing was interrupted.  Index is unusable."},
     {7, "$E Unable to access directory %s (%s)."},
-    {8,
-     "$E Unable to use directory \"%s\".  Use the /dir command-line option to specify a different directory."},
+    {8, "$E Unable to use directory \"%s\".  Use the /dir command-line option to specify a different directory."},
     {9, "$E Unable to access input file \"%s\"."},
     {10, "$E File parsing error accessing file %s -- file may be corrupt."},
     {11,
-     "$E Index is full -- indexing halted.  Try compressing the index before adding more documents, or try building another index for the additional documents."},
+     "$E Index is full -- indexing halted.  Try compressing the index before adding more documents, or try building "
+     "another index for the additional documents."},
     {13, "$E Operation timed out."},
     {112, "$E Not enough memory."},
     {113, "$Q Directory \"%s\" is being used by user \"%s\" Continue anyway?"},
     {114, "$E Critical Error"},
-    {115,
-     "$E Directory %s already contains index \"%s\".  (A directory can only contain one index.)"},
+    {115, "$E Directory %s already contains index \"%s\".  (A directory can only contain one index.)"},
     {116, "$E Error(s) in search request: \n%s"},
     {117, "$I File \"%s\" not found."},
     {118, "$I Index \"%s\" already exists."},
@@ -85,8 +84,7 @@ constexpr MessageText kMessageTexts[] = {
     {171, "$E No application found to launch \"%s\"."},
     {172, "$E Error running script."},
     {173, "$E File \"%s\" is not a script file."},
-    {174,
-     "$Q Index library \"%s\" already exists.  Do you want to overwrite it with a new library?"},
+    {174, "$Q Index library \"%s\" already exists.  Do you want to overwrite it with a new library?"},
     {177, "$E Unable to access index in directory %s -- access denied."},
     {178, "$Q Index \"%s\" already exists.  Do you want to overwrite it?"},
     {179, "$I Index created"},
@@ -123,8 +121,7 @@ constexpr MessageText kMessageTexts[] = {
     {213, "$I Index library \"%s\" selected."},
     {214, "$I Index library \"%s\" created."},
     {215, "$Q Append to existing file \"%s\"?"},
-    {216,
-     "$I This document is part of another file (a ZIP archive or database) and cannot be launched separately."},
+    {216, "$I This document is part of another file (a ZIP archive or database) and cannot be launched separately."},
     {217, "$I Index is empty."},
     {218, "$E Dialog missing"},
     {219, "$Q Printer not responding (LPT%d) -- try again?"},
@@ -140,8 +137,7 @@ constexpr MessageText kMessageTexts[] = {
     {233, "History"},
     {234, "Hints"},
     {235, "Word List"},
-    {236,
-     "$I Indexing complete.  %d file(s) added to index.  %d deleted file(s) removed from index"},
+    {236, "$I Indexing complete.  %d file(s) added to index.  %d deleted file(s) removed from index"},
     {237, "$I Indexing complete.  %d file(s) added to index."},
     {238, "$Q No more search terms in this document.  View next document?"},
     {239, "$Q No more search terms in this document.  View previous document?"},
@@ -189,7 +185,8 @@ constexpr MessageText kMessageTexts[] = {
     {281, "Search Performed: %s %s\n"},
     {282, "Retrieved %ld documents.\n\n"},
     {283,
-     "$Q The search filter below was used in your last search.  Would you like to clear it now?  Click \"No\" to re-use the filter."},
+     "$Q The search filter below was used in your last search.  Would you like to clear it now?  Click \"No\" to "
+     "re-use the filter."},
     {284, "$E Index \"%s\" not found."},
     {285, "$E Index \"%s\" in %s is in a shared library and cannot be modified."},
     {286, "Page"},
@@ -272,9 +269,8 @@ static_assert(std::end(kMessageTexts)[-1].number == kHighestMessageNumber);
 
 const char* engineMessageText(int32_t n) {
   const MessageText* end = std::end(kMessageTexts);
-  const MessageText* it = std::lower_bound(
-      std::begin(kMessageTexts), end, n,
-      [](const MessageText& m, int32_t k) { return m.number < k; });
+  const MessageText* it =
+      std::lower_bound(std::begin(kMessageTexts), end, n, [](const MessageText& m, int32_t k) { return m.number < k; });
   return (it != end && it->number == n) ? it->text : nullptr;
 }
 

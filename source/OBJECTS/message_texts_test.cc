@@ -42,8 +42,7 @@ TEST(MessageTexts, KnownTextsByNumber) {
 TEST(MessageTexts, DiskSpaceQuestionHasLineBreaksAndThreePlaceholders) {
   std::string text = lx::engineMessageText(2);
   EXPECT_EQ(text.rfind("$Q ", 0), 0u);
-  EXPECT_NE(text.find("drive %s.\n\n Space needed: %sk (estimated)\nSpace available: %sk\n\n"),
-            std::string::npos);
+  EXPECT_NE(text.find("drive %s.\n\n Space needed: %sk (estimated)\nSpace available: %sk\n\n"), std::string::npos);
   size_t placeholders = 0;
   for (size_t at = text.find("%s"); at != std::string::npos; at = text.find("%s", at + 1)) ++placeholders;
   EXPECT_EQ(placeholders, 3u);
@@ -67,8 +66,7 @@ TEST(MessageTexts, UnlistedNumbersHaveNoText) {
 
 TEST(MessageTexts, UpperRangesAreComplete) {
   for (int32_t n = 4097; n <= 4121; ++n) EXPECT_NE(lx::engineMessageText(n), nullptr) << n;
-  for (int32_t n = 4187; n <= lx::kHighestMessageNumber; ++n)
-    EXPECT_NE(lx::engineMessageText(n), nullptr) << n;
+  for (int32_t n = 4187; n <= lx::kHighestMessageNumber; ++n) EXPECT_NE(lx::engineMessageText(n), nullptr) << n;
 }
 
 TEST(MessageTexts, EveryMarkerIsAKindLetterAndABlank) {

@@ -1,5 +1,7 @@
 #include "OBJECTS/os_util.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -7,8 +9,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "IO/file.h"
 #include "IO/open_mode.h"
@@ -172,8 +172,7 @@ int32_t freeDiskSpaceKB(const char* path) {
   details.appendText("    Details: sectorsPerCluster = 1 bytesPerSector = ");
   details.appendULong(space.bytesPerBlock);
   details.appendText(" freeClusters = ");
-  details.appendULong(static_cast<uint32_t>(space.freeBlocks > UINT32_MAX ? UINT32_MAX
-                                                                          : space.freeBlocks));
+  details.appendULong(static_cast<uint32_t>(space.freeBlocks > UINT32_MAX ? UINT32_MAX : space.freeBlocks));
   debugLog(details.text());
   return result;
 }
@@ -186,19 +185,13 @@ int32_t freeDiskSpaceBytes(const char* path) {
 }
 
 bool isBadString(const char* text) { return !lx::canReadString(text, 512); }
-bool isBadStringPtr(const char* text, int32_t n) {
-  return n > 0 && !lx::canReadString(text, static_cast<size_t>(n));
-}
-bool isBadWritePtr(void* p, int32_t size) {
-  return size > 0 && !lx::canWriteMemory(p, static_cast<size_t>(size));
-}
-bool isBadReadPtr(const void* p, int32_t size) {
-  return size > 0 && !lx::canReadMemory(p, static_cast<size_t>(size));
-}
+bool isBadStringPtr(const char* text, int32_t n) { return n > 0 && !lx::canReadString(text, static_cast<size_t>(n)); }
+bool isBadWritePtr(void* p, int32_t size) { return size > 0 && !lx::canWriteMemory(p, static_cast<size_t>(size)); }
+bool isBadReadPtr(const void* p, int32_t size) { return size > 0 && !lx::canReadMemory(p, static_cast<size_t>(size)); }
 bool isBadCodePtr(const void* fn) { return !lx::isExecutableAddress(fn); }
 
 bool isBadStringSet(const char* set) {
-  constexpr size_t kMaxSetString = 65536;     // longest text of a string set
+  constexpr size_t kMaxSetString = 65536;      // longest text of a string set
   constexpr int32_t kMaxSetStrings = 1 << 20;  // most texts in a string set
   if (!set) return false;
   const char* p = set;

@@ -12,8 +12,8 @@ constexpr int32_t kAvailableMemory = 2000000;
 inline int32_t availableMemory() { return kAvailableMemory; }
 
 // Files and folders.
-int changeDirectory(const char* path);                 // 0 or -1
-int getCurrentDirectory(char* buffer, int32_t size);   // 0 or -1
+int changeDirectory(const char* path);                // 0 or -1
+int getCurrentDirectory(char* buffer, int32_t size);  // 0 or -1
 int renameFile(const char* oldName, const char* newName);
 int removeFile(const char* path);
 int createDirectory(const char* path);

@@ -66,8 +66,7 @@ TEST(OsUtil, RemoveDirectoryRefusesAFolderHoldingAHiddenFile) {
   lxhsDebugLogEx("", 0);
   std::string logged = lxtest::readFile(log);
   EXPECT_NE(logged.find("Unable to delete directory  " + t.file("d") + "\n"), std::string::npos);
-  EXPECT_NE(logged.find("   directory contains file  " + t.file("d/.hidden") + "\n"),
-            std::string::npos);
+  EXPECT_NE(logged.find("   directory contains file  " + t.file("d/.hidden") + "\n"), std::string::npos);
   EXPECT_TRUE(isDirectory(t.file("d").c_str()));
   std::remove(t.file("d/.hidden").c_str());
   EXPECT_EQ(removeDirectory(t.file("d").c_str()), 0);
@@ -89,7 +88,9 @@ TEST(OsUtil, AccessReportSaysWhetherTheFileOpens) {
   std::string f = t.write("r.txt", "r");
   DString ok;
   accessReport(ok, f.c_str());
-  EXPECT_EQ(std::string(ok.text()).rfind("Checking access rights for file \"" + f + "\"\nAccess OK\nDrive / is ", 0), 0u) << ok.text();
+  EXPECT_EQ(std::string(ok.text()).rfind("Checking access rights for file \"" + f + "\"\nAccess OK\nDrive / is ", 0),
+            0u)
+      << ok.text();
   DString bad;
   accessReport(bad, t.file("gone").c_str());
   EXPECT_NE(std::string(bad.text()).find("\nAccess failed.  Error = "), std::string::npos);

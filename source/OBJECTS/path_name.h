@@ -10,7 +10,7 @@ class PathName : public XString {
   static constexpr int32_t kCapacity = 512;
 
   PathName();
-  PathName(const char* text);  // NOLINT: clipped to 512 bytes
+  PathName(const char* text);     // NOLINT: clipped to 512 bytes
   PathName(const XString& text);  // NOLINT: clipped to 512 bytes
   PathName(const PathName& other);
   PathName(char* buffer, int capacity);  // as XString over a caller buffer

@@ -142,8 +142,7 @@ TEST(PathName, MakeFullPath) {
   EXPECT_EQ(std::string(up.text()), here.substr(0, here.rfind('/') == 0 ? 1 : here.rfind('/')));
   ASSERT_EQ(chdir(old), 0);
 
-  PathCase absolute[] = {
-      {"/a//b/./c/", "/a/b/c/"}, {"/a/../../b", "/b"}, {"/", "/"}, {"/..", "/"}};
+  PathCase absolute[] = {{"/a//b/./c/", "/a/b/c/"}, {"/a/../../b", "/b"}, {"/", "/"}, {"/..", "/"}};
   for (const PathCase& c : absolute) {
     PathName p(c.path);
     p.makeFullPath();

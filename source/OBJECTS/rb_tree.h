@@ -58,15 +58,15 @@ class RBTree {
     }
     void setRed(bool red) { keyHigh_ = red ? keyHigh_ | kRedBit : keyHigh_ & ~kRedBit; }
 
-    uint32_t keyLow_ = 0;   // the caller's text, low 32 bits; null in nil and the heads
-    uint32_t keyHigh_ = 0;  // its high 15 bits, its prefix and the red flag
+    uint32_t keyLow_ = 0;     // the caller's text, low 32 bits; null in nil and the heads
+    uint32_t keyHigh_ = 0;    // its high 15 bits, its prefix and the red flag
     uint16_t child_[2] = {};  // left and right child node numbers, 0 for nil
   };
 
-  static constexpr int32_t kFirstNode = 257;      // first node that can hold a key
-  static constexpr int32_t kReserveNodes = 50;    // fewer left than this: full
-  static constexpr int32_t kMaxDepth = 80;        // a deeper insertion path: full
-  static constexpr int32_t kMaxNodes = 65535;     // node numbers are 16-bit
+  static constexpr int32_t kFirstNode = 257;    // first node that can hold a key
+  static constexpr int32_t kReserveNodes = 50;  // fewer left than this: full
+  static constexpr int32_t kMaxDepth = 80;      // a deeper insertion path: full
+  static constexpr int32_t kMaxNodes = 65535;   // node numbers are 16-bit
 
   using WalkCallback = void (*)(void* context, const char* key);
 

@@ -15,9 +15,8 @@ namespace {
 
 std::vector<std::string> walk(const RBTree& tree) {
   std::vector<std::string> keys;
-  tree.walkAll(&keys, [](void* context, const char* key) {
-    static_cast<std::vector<std::string>*>(context)->push_back(key);
-  });
+  tree.walkAll(&keys,
+               [](void* context, const char* key) { static_cast<std::vector<std::string>*>(context)->push_back(key); });
   return keys;
 }
 
@@ -56,8 +55,7 @@ TEST(RBTree, WalkComesInByteOrder) {
   EXPECT_EQ(walk(tree), std::vector<std::string>());
   // The empty key, bytes above 127 and a shared first byte.
   for (const char* key : {"\xE9t\xE9", "zz", "", "z", "\x80", "Zeta", "zebra"}) tree.insert(key);
-  EXPECT_EQ(walk(tree),
-            (std::vector<std::string>{"", "Zeta", "z", "zebra", "zz", "\x80", "\xE9t\xE9"}));
+  EXPECT_EQ(walk(tree), (std::vector<std::string>{"", "Zeta", "z", "zebra", "zz", "\x80", "\xE9t\xE9"}));
 }
 
 TEST(RBTree, ManyKeysKeepTheRules) {
@@ -150,9 +148,7 @@ TEST(RBTree, NullKeyIsReported) {
   MessageHandlers h = saved;
   std::vector<std::string> texts;
   h.context = &texts;
-  h.error = [](void* context, const char* text) {
-    static_cast<std::vector<std::string>*>(context)->push_back(text);
-  };
+  h.error = [](void* context, const char* text) { static_cast<std::vector<std::string>*>(context)->push_back(text); };
   lx::internalChannel().setHandlers(h);
   EXPECT_EQ(tree.insert(nullptr), nullptr);
   lx::internalChannel().setHandlers(saved);

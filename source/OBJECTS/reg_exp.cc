@@ -65,8 +65,7 @@ unsigned char readPatternChar(const unsigned char*& p) {
     case '^':
       if (isAsciiLetter(*p)) return static_cast<unsigned char>(upperAscii(*p++) - 64);
       return '^';
-    default:
-      break;
+    default: break;
   }
   if (c >= '0' && c <= '7') {
     int32_t value = c - '0';
@@ -80,8 +79,7 @@ void addToClass(uint16_t* map, unsigned char c) { map[c / 16] |= static_cast<uin
 
 }  // namespace
 
-RegExp::RegExp(const char* pattern)
-    : program_(new (std::nothrow) uint16_t[kProgramSize]()), result_(kErrorNoBuffer) {
+RegExp::RegExp(const char* pattern) : program_(new (std::nothrow) uint16_t[kProgramSize]()), result_(kErrorNoBuffer) {
   result_ = compile(pattern);
 }
 
@@ -115,8 +113,7 @@ int32_t RegExp::compile(const char* pattern) {
     } else if (c == '*' || c == '+' || c == '?') {
       if (last < 0) return fail(kErrorEmpty);
       const uint16_t prev = program_[last];
-      if (prev == kEol || prev == kBol || prev == kStar || prev == kPlus || prev == kOptional)
-        return fail(kErrorFull);
+      if (prev == kEol || prev == kBol || prev == kStar || prev == kPlus || prev == kOptional) return fail(kErrorFull);
       std::memmove(program_ + last + 1, program_ + last, (len - last) * sizeof(uint16_t));
       program_[last] = c == '*' ? kStar : c == '+' ? kPlus : kOptional;
       ++len;
@@ -180,14 +177,12 @@ bool RegExp::matchItem(int32_t pc, const unsigned char* text, int32_t pos) const
   return c == code;
 }
 
-int32_t RegExp::matchHere(int32_t pc, const unsigned char* text, int32_t pos,
-                          int32_t searchStart) const {
+int32_t RegExp::matchHere(int32_t pc, const unsigned char* text, int32_t pos, int32_t searchStart) const {
   auto itemLength = [this](int32_t at) { return program_[at] == kClass ? kClassItem : 1; };
   for (;;) {
     const uint16_t code = program_[pc];
     switch (code) {
-      case kEnd:
-        return pos - 1;  // the last char consumed
+      case kEnd: return pos - 1;  // the last char consumed
       case kBol:
         if (pos != searchStart) return kFail;
         ++pc;
@@ -235,8 +230,7 @@ int32_t RegExp::find(const char* text, int32_t& lengthOut, int32_t start) const 
   const int32_t len = static_cast<int32_t>(std::strlen(text));
   if (len == 0) {
     // Only an anchor-only program matches an empty text.
-    const bool matches = program_[0] == kEol ||
-                         (program_[0] == kBol && (program_[1] == kEnd || program_[1] == kEol));
+    const bool matches = program_[0] == kEol || (program_[0] == kBol && (program_[1] == kEnd || program_[1] == kEol));
     if (start != 0 || !matches) return -1;
     lengthOut = 1;
     return 0;
@@ -251,8 +245,7 @@ int32_t RegExp::find(const char* text, int32_t& lengthOut, int32_t start) const 
   return -1;
 }
 
-int32_t regexMatch(const char* text, const char* pattern, int32_t& offsetOut,
-                   int32_t& lengthOut) {
+int32_t regexMatch(const char* text, const char* pattern, int32_t& offsetOut, int32_t& lengthOut) {
   RegExp re(pattern);
   offsetOut = re.find(text, lengthOut, 0);
   return offsetOut;

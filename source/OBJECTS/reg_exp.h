@@ -47,7 +47,7 @@ class RegExp {
   bool matchItem(int32_t pc, const unsigned char* text, int32_t pos) const;
 
   uint16_t* program_;  // kProgramSize units, ended by the end code
-  int32_t result_;          // compile result
+  int32_t result_;     // compile result
 };
 
 // Compiles pattern and searches text from offset 0: stores the match offset

@@ -69,9 +69,16 @@ TEST(RegExp, FindTable) {
       // chars above 127 are literals and class members of their own
       {"\xDB", "a\xDBz", 0, 1, 1},
       {"\xAA+", "a\xAA\xAAz", 0, 1, 2},
-      {"\xDE" "b", "a\xDE" "b", 0, 1, 2},
+      {"\xDE"
+       "b",
+       "a\xDE"
+       "b",
+       0, 1, 2},
       {"\xDB", "a[z", 0, -1, 0},
-      {"[0-9]", "\xB5" "5", 0, 1, 1},
+      {"[0-9]",
+       "\xB5"
+       "5",
+       0, 1, 1},
       {"[\xE0-\xE2]", "a\xE1", 0, 1, 1},
       {"\\0", "abc", 0, -1, 0},
   };

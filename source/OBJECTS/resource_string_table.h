@@ -31,11 +31,11 @@ class ResourceStringTable {
  private:
   void release();
 
-  MemBlock text_;                  // room for the texts loaded so far
-  uint16_t count_ = 0;             // texts copied into text_
-  uint16_t slotCount_ = 0;         // entries of slots_
-  const char** slots_ = nullptr;   // text of each number, null until loaded
-  char loadBuffer_[1024] = {};     // where a text is read before it is copied
+  MemBlock text_;                 // room for the texts loaded so far
+  uint16_t count_ = 0;            // texts copied into text_
+  uint16_t slotCount_ = 0;        // entries of slots_
+  const char** slots_ = nullptr;  // text of each number, null until loaded
+  char loadBuffer_[1024] = {};    // where a text is read before it is copied
 };
 
 namespace lx {

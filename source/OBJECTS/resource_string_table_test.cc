@@ -48,8 +48,8 @@ TEST(ResourceStringTable, TableNeverSetUp) {
 
 TEST(ResourceStringTable, FullTextBlockGivesNullAndTriesAgain) {
   ResourceStringTable table;
-  ASSERT_EQ(table.init(8, 300), 0);    // room for "Index" and its terminator
-  EXPECT_EQ(table.get(1), nullptr);    // 44 chars do not fit
+  ASSERT_EQ(table.init(8, 300), 0);  // room for "Index" and its terminator
+  EXPECT_EQ(table.get(1), nullptr);  // 44 chars do not fit
   EXPECT_STREQ(table.getOrMissing(1), "[Missing string]");
   EXPECT_STREQ(table.get(251), "Index");
   EXPECT_EQ(table.get(252), nullptr);  // "File" no longer fits

@@ -1,9 +1,9 @@
 #include "OBJECTS/settings_file.h"
 
+#include <strings.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <istream>
 #include <ostream>
 

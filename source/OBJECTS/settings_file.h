@@ -57,7 +57,7 @@ class SettingsFile {
   int getShort(const char* key, int16_t& value) const;
   int getLong(const char* key, int32_t& value) const;  // 10 characters at most
   int getChar(const char* key, char& value) const;
-  int getBool(const char* key, bool& value) const;     // first character Y/y
+  int getBool(const char* key, bool& value) const;  // first character Y/y
   int getNotBool(const char* key, bool& value) const;
 
   // Each appends one line "key = value" to the text.

@@ -54,11 +54,8 @@ TEST(SettingsFile, TitleMustMatchOverItsLength) {
     int want;
   };
   const Case cases[] = {
-      {"Lexhound Options\nA = 1\n", 0},
-      {"Lexhound Options and more\nA = 1\n", 0},  // extra characters ignored
-      {"Lexhound Optionz\nA = 1\n", -1},
-      {"lexhound Options\nA = 1\n", -1},
-      {"", -1},
+      {"Lexhound Options\nA = 1\n", 0},  {"Lexhound Options and more\nA = 1\n", 0},  // extra characters ignored
+      {"Lexhound Optionz\nA = 1\n", -1}, {"lexhound Options\nA = 1\n", -1},         {"", -1},
   };
   for (const Case& c : cases) {
     std::string path = dir.write("t.dat", c.content);

@@ -20,9 +20,7 @@ constexpr int kMaxWord = 511;
 enum Command { kTouch, kDel, kCopy, kEcho, kComp, kSet, kExitWindows, kNone };
 const char* const kCommandWords[] = {"touch", "del", "copy", "echo", "comp", "set", "exitwindows"};
 
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f';
-}
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
 // The word at p (cut at kMaxWord characters); p moves past it.
 std::string takeWord(const char*& p, const char* end) {
@@ -51,9 +49,7 @@ std::string trimmed(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-std::ios::openmode outputMode(bool append) {
-  return std::ios::binary | (append ? std::ios::app : std::ios::trunc);
-}
+std::ios::openmode outputMode(bool append) { return std::ios::binary | (append ? std::ios::app : std::ios::trunc); }
 
 // One line of at most 512 characters without its trailing white space.
 bool readLine(std::ifstream& in, std::string& line) {
@@ -119,12 +115,8 @@ const char* runShellCommand(const char* commandLine) {
   std::string arg2 = takeWord(p, argsEnd);
 
   switch (cmd) {
-    case kTouch:
-      touchFile(arg1.c_str());
-      return nullptr;
-    case kDel:
-      removeFile(arg1.c_str());
-      return nullptr;
+    case kTouch: touchFile(arg1.c_str()); return nullptr;
+    case kDel: removeFile(arg1.c_str()); return nullptr;
     case kCopy: {
       int rc = copyFileLogged(arg2.c_str(), arg1.c_str());
       if (rc == -2) return kNoWrite;
@@ -140,9 +132,7 @@ const char* runShellCommand(const char* commandLine) {
       out.flush();
       return out ? nullptr : kNoWrite;
     }
-    case kComp:
-      compareFiles(arg1.c_str(), arg2.c_str(), outputName.c_str(), append);
-      return nullptr;
+    case kComp: compareFiles(arg1.c_str(), arg2.c_str(), outputName.c_str(), append); return nullptr;
     case kSet: {
       // "set name=value": both parts are upper-cased; no '=' removes the name.
       std::string assignment = takeWord(p = line.c_str() + word.size(), end);
@@ -157,10 +147,8 @@ const char* runShellCommand(const char* commandLine) {
         setenv(name.c_str(), assignment.substr(eq + 1).c_str(), 1);
       return nullptr;
     }
-    case kExitWindows:
-      return kNotSupported;
-    case kNone:
-      break;
+    case kExitWindows: return kNotSupported;
+    case kNone: break;
   }
   return kUnknown;
 }

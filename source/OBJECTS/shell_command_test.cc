@@ -24,8 +24,7 @@ TEST(RunShellCommand, EchoWritesOrAppendsTheText) {
   EXPECT_EQ(runShellCommand(("echo fresh > " + out).c_str()), nullptr);
   EXPECT_EQ(lxtest::readFile(out), "fresh \n");
   EXPECT_STREQ(runShellCommand("echo nowhere"), "Unable to write file");
-  EXPECT_STREQ(runShellCommand(("echo x > " + t.file("no/dir/f")).c_str()),
-               "Unable to write file");
+  EXPECT_STREQ(runShellCommand(("echo x > " + t.file("no/dir/f")).c_str()), "Unable to write file");
 }
 
 TEST(RunShellCommand, CommandWordsAreWholeWordsInAnyCase) {
@@ -49,17 +48,15 @@ TEST(RunShellCommand, TouchAndCopy) {
   std::string src = t.write("src", "content");
   EXPECT_EQ(runShellCommand(("copy " + src + " " + t.file("dst")).c_str()), nullptr);
   EXPECT_EQ(lxtest::readFile(t.file("dst")), "content");
-  EXPECT_STREQ(runShellCommand(("copy " + t.file("missing") + " " + t.file("d2")).c_str()),
-               "Unable to access file");
-  EXPECT_STREQ(runShellCommand(("copy " + src + " " + t.file("no/dir/d3")).c_str()),
-               "Unable to write file");
+  EXPECT_STREQ(runShellCommand(("copy " + t.file("missing") + " " + t.file("d2")).c_str()), "Unable to access file");
+  EXPECT_STREQ(runShellCommand(("copy " + src + " " + t.file("no/dir/d3")).c_str()), "Unable to write file");
 }
 
 TEST(RunShellCommand, SetPutsTheUpperCasedAssignmentIntoTheEnvironment) {
   unsetenv("LXTEST_SET");
   EXPECT_EQ(runShellCommand("set lxtest_set=some value"), nullptr);
   ASSERT_NE(getenv("LXTEST_SET"), nullptr);
-  EXPECT_STREQ(getenv("LXTEST_SET"), "SOME");  // up to the first white space
+  EXPECT_STREQ(getenv("LXTEST_SET"), "SOME");             // up to the first white space
   EXPECT_EQ(runShellCommand("SET LXTEST_SET"), nullptr);  // no value: removed
   EXPECT_EQ(getenv("LXTEST_SET"), nullptr);
 }
@@ -79,8 +76,7 @@ TEST(CompareFiles, IdenticalDifferentAndPrefix) {
   compareFiles(a.c_str(), b.c_str(), out.c_str(), false);
   EXPECT_EQ(lxtest::readFile(out), "Files are identical\n");
   compareFiles(a.c_str(), c.c_str(), out.c_str(), true);
-  EXPECT_EQ(lxtest::readFile(out),
-            "Files are identical\nFiles differ\n" + a + "#1: two\n" + c + "#1: TWO\n");
+  EXPECT_EQ(lxtest::readFile(out), "Files are identical\nFiles differ\n" + a + "#1: two\n" + c + "#1: TWO\n");
   compareFiles(a.c_str(), prefix.c_str(), out.c_str(), false);
   EXPECT_EQ(lxtest::readFile(out), "Files differ\n" + a + "#1: three\n" + prefix + "#1: \n");
   compareFiles(a.c_str(), t.file("none").c_str(), out.c_str(), false);

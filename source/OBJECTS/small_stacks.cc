@@ -31,9 +31,7 @@ char CharStack::pop() { return count_ > 0 ? data_[--count_] : 0; }
 char CharStack::top() const { return count_ > 0 ? data_[count_ - 1] : 0; }
 
 LongStack::LongStack(int capacity)
-    : capacity_(capacity > 0 ? capacity : 0),
-      data_(capacity > 0 ? new int32_t[capacity] : nullptr),
-      count_(0) {}
+    : capacity_(capacity > 0 ? capacity : 0), data_(capacity > 0 ? new int32_t[capacity] : nullptr), count_(0) {}
 
 LongStack::~LongStack() {
   delete[] data_;

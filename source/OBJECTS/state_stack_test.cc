@@ -1,7 +1,7 @@
 #include "OBJECTS/state_stack.h"
 
-#include <barrier>
 #include <atomic>
+#include <barrier>
 #include <cstring>
 #include <string>
 #include <thread>

@@ -15,8 +15,8 @@
 
 class StatusLine {
  public:
-  static constexpr int kCapacity = 512;      // bytes of the text area
-  static constexpr int kMaxRun = 255;        // text bytes of one run
+  static constexpr int kCapacity = 512;  // bytes of the text area
+  static constexpr int kMaxRun = 255;    // text bytes of one run
   static constexpr uint8_t kDefaultAttribute = 0;
 
   explicit StatusLine(uint8_t width = 80);
@@ -62,10 +62,10 @@ class StatusLine {
   void openRun();
   void closeRun();
 
-  uint8_t text_[kCapacity];  // the runs
-  int used_ = 0;             // bytes of text_ in use
-  int runStart_ = -1;        // offset of the open run's length byte; -1: none
+  uint8_t text_[kCapacity];                // the runs
+  int used_ = 0;                           // bytes of text_ in use
+  int runStart_ = -1;                      // offset of the open run's length byte; -1: none
   uint8_t attribute_ = kDefaultAttribute;  // attribute of new runs
-  uint8_t width_;            // width in columns
-  uint8_t column_ = 0;       // columns written so far
+  uint8_t width_;                          // width in columns
+  uint8_t column_ = 0;                     // columns written so far
 };

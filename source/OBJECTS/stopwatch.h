@@ -26,8 +26,8 @@ class Stopwatch {
   char* text(char* buffer, int digits);
 
  private:
-  int32_t pending_ = 1;       // the split below is out of date
-  int64_t start_ = 0;         // ms of the monotonic clock
+  int32_t pending_ = 1;  // the split below is out of date
+  int64_t start_ = 0;    // ms of the monotonic clock
   int64_t stop_ = 0;
   int32_t elapsed_ = 0;       // ms between start and stop
   int32_t milliseconds_ = 0;  // split of elapsed: ms part

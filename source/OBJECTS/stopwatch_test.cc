@@ -36,8 +36,7 @@ TEST(Stopwatch, TextWithDigits) {
   struct Case {
     int digits;
     const char* expected;
-  } cases[] = {{0, "  1:02:03"}, {1, "  1:02:03.5"}, {2, "  1:02:03.50"},
-               {3, "  1:02:03.500"}, {7, "  1:02:03.500"}};
+  } cases[] = {{0, "  1:02:03"}, {1, "  1:02:03.5"}, {2, "  1:02:03.50"}, {3, "  1:02:03.500"}, {7, "  1:02:03.500"}};
   char b[Stopwatch::kTextSize];
   for (const Case& c : cases) EXPECT_STREQ(w.text(b, c.digits), c.expected) << c.digits;
 }

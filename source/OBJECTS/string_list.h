@@ -42,7 +42,7 @@ class StringList {
   // contains the separator is enclosed in double quotes.
   void join(XString& out, char separator) const;
   void joinInto(char* buffer, int size, char separator) const;
-  const char* text() const { return text_; }  // the double-NUL text
+  const char* text() const { return text_; }   // the double-NUL text
   int bytesUsed() const { return textUsed_; }  // the final NUL counted
   // Replaces the block by n bytes of a double-NUL text and indexes it.
   void setText(const char* bytes, int n);
@@ -54,10 +54,10 @@ class StringList {
   void rebuildIndex();
 
   ArrayV<char*> index_{32, 1};  // entry i points at string i
-  int32_t count_ = 0;         // strings in the list
-  int32_t ownsText_ = 0;      // nonzero: the block is ours, may grow
-  char* text_ = nullptr;      // strings back to back, then one more NUL
-  int32_t textUsed_ = 1;      // bytes used, the final NUL counted
-  int32_t textCapacity_ = 0;  // bytes of the block
-  int32_t growthSize_ = 0;    // the initial capacity, then the last capacity
+  int32_t count_ = 0;           // strings in the list
+  int32_t ownsText_ = 0;        // nonzero: the block is ours, may grow
+  char* text_ = nullptr;        // strings back to back, then one more NUL
+  int32_t textUsed_ = 1;        // bytes used, the final NUL counted
+  int32_t textCapacity_ = 0;    // bytes of the block
+  int32_t growthSize_ = 0;      // the initial capacity, then the last capacity
 };

@@ -17,7 +17,7 @@ class StringTokenizer : public XString {
   const char* next();
 
  private:
-  int32_t position_ = 0;     // where the scan goes on
-  char quote_;               // opens and closes a quoted token
-  const char* separators_;   // the caller's separator set
+  int32_t position_ = 0;    // where the scan goes on
+  char quote_;              // opens and closes a quoted token
+  const char* separators_;  // the caller's separator set
 };

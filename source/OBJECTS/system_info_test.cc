@@ -25,9 +25,13 @@ TEST(SystemInfoText, SystemDescriptionHasSevenGroupedFigures) {
   setThousandsSeparator(old);
   std::string s = x.text();
   EXPECT_EQ(s.rfind("before\nLinux version ", 0), 0u);
-  const char* labels[] = {"Memory Load", "Total Physical Memory", "Available Physical Memory",
-                          "Page File Size", "Available Page File Space",
-                          "Total Virtual Address Space", "Available Virtual Address Space"};
+  const char* labels[] = {"Memory Load",
+                          "Total Physical Memory",
+                          "Available Physical Memory",
+                          "Page File Size",
+                          "Available Page File Space",
+                          "Total Virtual Address Space",
+                          "Available Virtual Address Space"};
   EXPECT_NE(s.find("\nWin32 Memory Information\n"), std::string::npos);
   for (const char* label : labels) {
     std::regex line(std::string("\n    ") + label + R"(: \d{1,3}(\.\d\d\d)*\n)");

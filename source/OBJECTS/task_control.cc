@@ -33,8 +33,7 @@ void setStatusViewHooks(StatusViewFactory factory, StatusViewRelease release) {
 int globalAbortFlag() { return gAbort; }
 void setGlobalAbortFlag(int value) { gAbort = value; }
 
-TaskControl::TaskControl(const WaitBoxSize& boxSize, int32_t question, const char* text)
-    : stopQuestion(question) {
+TaskControl::TaskControl(const WaitBoxSize& boxSize, int32_t question, const char* text) : stopQuestion(question) {
   size.assign(boxSize);
   copyCut(title, text, sizeof title);
 }
@@ -59,8 +58,7 @@ int TaskControl::checkAbort() {
 }
 
 GenericTask::GenericTask(int32_t columns, int32_t lines, int32_t question, const char* text)
-    : TaskControl(WaitBoxSize{columns, lines}, question, text),
-      linesShown(std::clamp(lines, 1, 4)) {
+    : TaskControl(WaitBoxSize{columns, lines}, question, text), linesShown(std::clamp(lines, 1, 4)) {
   std::memset(message, 0, sizeof message);
 }
 
@@ -69,8 +67,7 @@ void GenericTask::describe(StatusLine& line) {
   for (int i = 0; i < linesShown; ++i) line.writeLine(message[i]);
 }
 
-StatusHandler::StatusHandler(TaskControl* task, const char* styleName)
-    : task_(task), styleName_(styleName) {
+StatusHandler::StatusHandler(TaskControl* task, const char* styleName) : task_(task), styleName_(styleName) {
   view_ = gFactory.load()(this);
   if (task_) task_->view = view_;
 }
@@ -84,8 +81,7 @@ StatusHandler::~StatusHandler() {
 
 int StatusHandler::checkAbort() { return task_ ? task_->checkAbort() : 0; }
 
-WaitBox::WaitBox(const WaitBoxSize& size, int32_t stopQuestion, const char* title,
-                 const char* styleName)
+WaitBox::WaitBox(const WaitBoxSize& size, int32_t stopQuestion, const char* title, const char* styleName)
     : lx::WaitBoxTask(size, stopQuestion, title), StatusHandler(&ownTask, styleName) {}
 
 WaitBox::~WaitBox() = default;

@@ -18,9 +18,9 @@ class StatusHandler;
 class StatusView {
  public:
   virtual ~StatusView() = default;
-  virtual void refresh() = 0;           // show the task's current state
-  virtual int stopRequested() = 0;      // non-zero when the user asked to stop
-  virtual void resume() = 0;            // the stop request was declined
+  virtual void refresh() = 0;       // show the task's current state
+  virtual int stopRequested() = 0;  // non-zero when the user asked to stop
+  virtual void resume() = 0;        // the stop request was declined
 };
 
 // Hooks that make and release the view of a handler. The default factory
@@ -107,8 +107,7 @@ struct WaitBoxTask {
 
 class WaitBox : private lx::WaitBoxTask, public StatusHandler {
  public:
-  WaitBox(const WaitBoxSize& size, int32_t stopQuestion, const char* title,
-          const char* styleName);
+  WaitBox(const WaitBoxSize& size, int32_t stopQuestion, const char* title, const char* styleName);
   ~WaitBox() override;
 
   // Sets line 0 .. 3 (cut to 79 characters) and refreshes the view; any other

@@ -19,7 +19,10 @@ struct FakeView : StatusView {
   ~FakeView() override { ++deleted; }
   void refresh() override { ++refreshes; }
   int stopRequested() override { return stop; }
-  void resume() override { ++resumes; stop = 0; }
+  void resume() override {
+    ++resumes;
+    stop = 0;
+  }
 };
 int FakeView::deleted = 0;
 

@@ -219,21 +219,19 @@ char* findNoCase(char* text, const char* pattern) {
   return const_cast<char*>(findNoCase(static_cast<const char*>(text), pattern));
 }
 
-bool wildcardMatch(const char* text, const char* pattern) {
-  return WildcardMatcher(text, pattern, false).match();
-}
+bool wildcardMatch(const char* text, const char* pattern) { return WildcardMatcher(text, pattern, false).match(); }
 
-bool wildcardMatchNoCase(const char* text, const char* pattern) {
-  return WildcardMatcher(text, pattern, true).match();
-}
+bool wildcardMatchNoCase(const char* text, const char* pattern) { return WildcardMatcher(text, pattern, true).match(); }
 
 int bracketBalance(const char* text, char open) {
   if (text == nullptr) return 0;
   char close = static_cast<char>(open + 1);
   int balance = 0;
   for (; *text; ++text) {
-    if (*text == open) ++balance;
-    else if (*text == close) --balance;
+    if (*text == open)
+      ++balance;
+    else if (*text == close)
+      --balance;
   }
   return balance;
 }
@@ -338,10 +336,14 @@ int32_t parseHex(const char* text) {
   for (;; ++text) {
     char c = *text;
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else break;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      break;
     v = v * 16 + static_cast<uint32_t>(d);
   }
   return static_cast<int32_t>(v);

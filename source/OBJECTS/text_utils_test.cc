@@ -54,12 +54,9 @@ TEST(TextUtils, TranslateCharsInPlace) {
     const char* expected;
   };
   const Case cases[] = {
-      {"a-b_c", "-_", "  ", "a b c"},
-      {"abcabc", "abc", "x", "xbcxbc"},  // only as many pairs as the shorter list
-      {"a,b;c", ",;", nullptr, "abc"},    // no target: the chars are dropped
-      {"a,b;c", ",;", "", "abc"},
-      {"same", "", "x", "same"},
-      {"same", nullptr, "x", "same"},
+      {"a-b_c", "-_", "  ", "a b c"},  {"abcabc", "abc", "x", "xbcxbc"},  // only as many pairs as the shorter list
+      {"a,b;c", ",;", nullptr, "abc"},                                    // no target: the chars are dropped
+      {"a,b;c", ",;", "", "abc"},      {"same", "", "x", "same"},        {"same", nullptr, "x", "same"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -78,9 +75,8 @@ TEST(TextUtils, ExtensionDotIsInTheLastComponent) {
     int expected;
   };
   const Case cases[] = {
-      {"/a/b.doc", false, 4},  {"/a.d/b", false, -1},   {"a.b.c", false, 3},
-      {"x.d\\b", false, 1},  {"x.d\\b", true, -1},   {"", false, -1},
-      {"/a/.rc", false, 3},    {"name.", true, 4},
+      {"/a/b.doc", false, 4}, {"/a.d/b", false, -1}, {"a.b.c", false, 3},  {"x.d\\b", false, 1},
+      {"x.d\\b", true, -1},   {"", false, -1},       {"/a/.rc", false, 3}, {"name.", true, 4},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(extensionDot(c.path, static_cast<int>(std::strlen(c.path)), c.backslash), c.expected)
@@ -103,12 +99,11 @@ TEST(TextUtils, TruncateAndRemoveInPlace) {
     int pos, n;
     const char* expected;
   };
-  const Removal removals[] = {{1, 2, "adef"}, {0, 6, ""}, {4, 9, "abcd"}, {6, 1, "abcdef"},
+  const Removal removals[] = {{1, 2, "adef"},    {0, 6, ""},       {4, 9, "abcd"}, {6, 1, "abcdef"},
                               {-1, 1, "abcdef"}, {2, 0, "abcdef"}, {5, 1, "abcde"}};
   for (const Removal& r : removals) {
     char buf[] = "abcdef";
-    EXPECT_EQ(removeInPlace(buf, 6, r.pos, r.n), static_cast<int>(std::strlen(r.expected)))
-        << r.pos << "," << r.n;
+    EXPECT_EQ(removeInPlace(buf, 6, r.pos, r.n), static_cast<int>(std::strlen(r.expected))) << r.pos << "," << r.n;
     EXPECT_STREQ(buf, r.expected) << r.pos << "," << r.n;
   }
 }
@@ -154,21 +149,31 @@ TEST(TextUtils, WildcardMatch) {
     const char* pattern;
     bool match;
   } cases[] = {
-      {"report.txt", "*.txt", true},  {"report.doc", "*.txt", false},
-      {"a", "?", true},               {"ab", "?", false},
-      {"", "*", false},               {"", "", true},
-      {"abc", "", false},             {"x", "x*", true},
-      {"abc", "a*c", true},           {"abc", "a*b", false},
-      {"abcbc", "*bc", true},         {"aXbYc", "a?b?c", true},
-      {"abc", "abc", true},           {"abc", "ABC", false},
-      {"abc", "ab", false},           {"ab", "abc", false},
-      {nullptr, "", true},            {nullptr, "x", false},
-      {"a.b.c", "*.*.*", true},       {"mississippi", "m*ss*pi", true},
-      {"abc", "***", true},           {"ab", "a**", true},
+      {"report.txt", "*.txt", true},
+      {"report.doc", "*.txt", false},
+      {"a", "?", true},
+      {"ab", "?", false},
+      {"", "*", false},
+      {"", "", true},
+      {"abc", "", false},
+      {"x", "x*", true},
+      {"abc", "a*c", true},
+      {"abc", "a*b", false},
+      {"abcbc", "*bc", true},
+      {"aXbYc", "a?b?c", true},
+      {"abc", "abc", true},
+      {"abc", "ABC", false},
+      {"abc", "ab", false},
+      {"ab", "abc", false},
+      {nullptr, "", true},
+      {nullptr, "x", false},
+      {"a.b.c", "*.*.*", true},
+      {"mississippi", "m*ss*pi", true},
+      {"abc", "***", true},
+      {"ab", "a**", true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(wildcardMatch(c.text, c.pattern), c.match)
-        << (c.text ? c.text : "(null)") << " ~ " << c.pattern;
+    EXPECT_EQ(wildcardMatch(c.text, c.pattern), c.match) << (c.text ? c.text : "(null)") << " ~ " << c.pattern;
   }
   EXPECT_TRUE(wildcardMatchNoCase("Report.TXT", "*.txt"));
   EXPECT_TRUE(wildcardMatchNoCase("\xC9T\xC9", "\xE9t\xE9")) << "accented letters fold too";
@@ -253,8 +258,9 @@ TEST(TextUtils, DecimalNumbersAsPrintfWritesThem) {
     int64_t value;
     int minDigits;
   };
-  const Case cases[] = {{0, 1},          {7, 1},           {-7, 2},         {42, 2},  {5, 4},
-                        {123456, 2},     {-2147483647 - 1, 1}, {2147483647, 12}, {4294967295LL, 1}, {-1, 0}};
+  const Case cases[] = {
+      {0, 1}, {7, 1}, {-7, 2}, {42, 2}, {5, 4}, {123456, 2}, {-2147483647 - 1, 1}, {2147483647, 12}, {4294967295LL, 1},
+      {-1, 0}};
   for (const Case& c : cases) {
     char expected[32];
     if (c.value > 2147483647)
@@ -337,7 +343,9 @@ TEST(TextUtils, RandomInRange) {
 }
 
 TEST(TextUtils, ShiftScrambleRoundTrip) {
-  const char* key = "\xFF" "LXSCRAM";
+  const char* key =
+      "\xFF"
+      "LXSCRAM";
   XString encoded, decoded;
   shiftScramble(encoded, "<html>text</html>", key, false);
   EXPECT_STRNE(encoded, "<html>text</html>");
@@ -353,7 +361,9 @@ TEST(TextUtils, ShiftScrambleRoundTrip) {
 TEST(TextUtils, ShiftScrambleBytesFollowsTheOffsetWithShortAndLongKeys) {
   std::string text;
   for (int i = 0; i < 300; ++i) text += static_cast<char>(32 + i * 7 % 200);  // nothing wraps to 0
-  for (const std::string& key : {std::string("\xFF" "LXSCRAM"), std::string(70, 'k') + "Zq"}) {
+  for (const std::string& key : {std::string("\xFF"
+                                             "LXSCRAM"),
+                                 std::string(70, 'k') + "Zq"}) {
     // Byte i is shifted by key byte (n - 1 - i mod n) mod 17.
     std::string expected = text;
     for (size_t i = 0; i < expected.size(); ++i)
@@ -361,8 +371,8 @@ TEST(TextUtils, ShiftScrambleBytesFollowsTheOffsetWithShortAndLongKeys) {
                                       static_cast<unsigned char>(key[key.size() - 1 - i % key.size()]) % 17);
     std::string pieces = text;
     for (size_t at = 0; at < pieces.size(); at += 13)
-      shiftScrambleBytes(reinterpret_cast<uint8_t*>(&pieces[at]), std::min<size_t>(13, pieces.size() - at),
-                         key.c_str(), at, false);
+      shiftScrambleBytes(reinterpret_cast<uint8_t*>(&pieces[at]), std::min<size_t>(13, pieces.size() - at), key.c_str(),
+                         at, false);
     EXPECT_EQ(pieces, expected) << key.size();
     XString whole(400);
     shiftScramble(whole, text.c_str(), key.c_str(), false);

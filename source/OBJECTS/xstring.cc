@@ -496,9 +496,7 @@ bool operator!=(const XString& a, const char* b) { return a.compare(b) != 0; }
 bool operator<=(const XString& a, const char* b) { return a.compare(b) <= 0; }
 bool operator>=(const char* a, const XString& b) { return b.compare(a) <= 0; }
 
-std::ostream& operator<<(std::ostream& os, const XString& s) {
-  return os.write(s.text(), s.length());
-}
+std::ostream& operator<<(std::ostream& os, const XString& s) { return os.write(s.text(), s.length()); }
 
 std::istream& operator>>(std::istream& is, XString& s) {
   s.clear();

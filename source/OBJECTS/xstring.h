@@ -12,14 +12,14 @@ class XString {
  public:
   static constexpr int32_t kDefaultCapacity = 512;
 
-  XString();                            // empty, 512 bytes, owned
-  explicit XString(int capacity);       // empty, owned buffer of capacity bytes
+  XString();                       // empty, 512 bytes, owned
+  explicit XString(int capacity);  // empty, owned buffer of capacity bytes
   // Over the caller's buffer (never freed; it starts empty). A null buffer
   // makes it allocate capacity bytes; capacity < 1 gives an owned 512 bytes.
   XString(char* buffer, int capacity);
   // Copy of the text: capacity 512, or its length + 1 when longer; null gives
   // an empty 512-byte string.
-  XString(const char* text);  // NOLINT: texts convert to XString on purpose
+  XString(const char* text);      // NOLINT: texts convert to XString on purpose
   XString(const XString& other);  // capacity 512 or the other's length + 1
   ~XString();
 
@@ -29,7 +29,7 @@ class XString {
 
   // Reading.
   const char* text() const { return text_; }
-  char* buffer() { return text_; }  // for writing directly; then setLength
+  char* buffer() { return text_; }                // for writing directly; then setLength
   operator const char*() const { return text_; }  // NOLINT
   int32_t length() const { return length_; }
   int32_t capacity() const { return capacity_; }
@@ -70,7 +70,7 @@ class XString {
   // left when nothing was appended.
   int appendBytes(const void* p, int n);
   XString& appendRepeated(char c, int n);
-  XString& fill(char c);             // c until full; 0 empties the string
+  XString& fill(char c);  // c until full; 0 empties the string
   XString& padTo(int n, char c = ' ');
   XString& insert(const char* text, int pos);
   XString& insertChar(char c, int pos);
@@ -94,8 +94,8 @@ class XString {
   // contains the searched text or that text is empty.
   XString& replaceAll(const char* what, const char* replacement);
   XString& abbreviate(int width, const char* suffix = "...");
-  void tail(XString& out, int pos) const;               // 0 <= pos <= length
-  void substring(XString& out, int pos, int n) const;   // pos + n <= length
+  void tail(XString& out, int pos) const;              // 0 <= pos <= length
+  void substring(XString& out, int pos, int n) const;  // pos + n <= length
   XString& toUpper();
   XString& toLower();
   XString& toLowerFrom(int i);
@@ -105,7 +105,7 @@ class XString {
 
   // Numbers, appended behind the text and clipped like any append.
   XString& setDecimal();
-  XString& setHex();  // lower-case digits
+  XString& setHex();              // lower-case digits
   XString& setGrouping(bool on);  // thousands grouping (always decimal)
   XString& appendLong(int32_t v);
   XString& appendInt(int v) { return appendLong(v); }
@@ -131,10 +131,10 @@ class XString {
   void appendGrouped(int32_t v);
   void recomputeLength();
 
-  char* text_ = nullptr;    // the buffer; NUL at length_
-  int32_t length_ = 0;      // chars before the terminator
-  int32_t capacity_ = 0;    // bytes of the buffer, terminator included
-  uint32_t flags_ = 0;      // ownership, radix, grouping
+  char* text_ = nullptr;  // the buffer; NUL at length_
+  int32_t length_ = 0;    // chars before the terminator
+  int32_t capacity_ = 0;  // bytes of the buffer, terminator included
+  uint32_t flags_ = 0;    // ownership, radix, grouping
 };
 
 // The engine-wide thousands separator of grouped numbers ("," at load).

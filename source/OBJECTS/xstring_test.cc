@@ -310,11 +310,17 @@ TEST(XStringRead, CopyTo) {
 }
 
 TEST(XStringCase, TablesOfWindows1252) {
-  XString s("Stra\xDF" "e \xC9t\xE9 \x8A\x9A");
+  XString s(
+      "Stra\xDF"
+      "e \xC9t\xE9 \x8A\x9A");
   s.toUpper();
-  EXPECT_STREQ(s, "STRA\xDF" "E \xC9T\xC9 \x8A\x8A");
+  EXPECT_STREQ(s,
+               "STRA\xDF"
+               "E \xC9T\xC9 \x8A\x8A");
   s.toLower();
-  EXPECT_STREQ(s, "stra\xDF" "e \xE9t\xE9 \x9A\x9A");
+  EXPECT_STREQ(s,
+               "stra\xDF"
+               "e \xE9t\xE9 \x9A\x9A");
   s = "ABC\xC4";
   EXPECT_EQ(s.lowerCharAt(0), 'a');
   EXPECT_EQ(s.lowerCharAt(3), '\xE4');
@@ -353,10 +359,14 @@ TEST(XStringNumbers, Grouped) {
     int32_t v;
     const char* text;
   } cases[] = {
-      {0, "0"},           {5, "5"},
-      {999, "999"},       {1000, "1,000"},
-      {-1234, "-1,234"},  {1234567, "1,234,567"},
-      {1000000, "1,000,000"}, {2000000005, "2,000,000,005"},
+      {0, "0"},
+      {5, "5"},
+      {999, "999"},
+      {1000, "1,000"},
+      {-1234, "-1,234"},
+      {1234567, "1,234,567"},
+      {1000000, "1,000,000"},
+      {2000000005, "2,000,000,005"},
       {INT32_MIN, "-2,147,483,648"},
   };
   for (const Case& c : cases) {

@@ -87,9 +87,9 @@ class DiskBestNFilter : public BestNFilter {
   void keepId(int32_t) override {}
 
  private:
-  SearchResultsFile* destination_;            // not owned
-  std::unique_ptr<SearchResultsFile> work_;   // the temporary file
-  std::string workName_;                      // its name
+  SearchResultsFile* destination_;           // not owned
+  std::unique_ptr<SearchResultsFile> work_;  // the temporary file
+  std::string workName_;                     // its name
 };
 
 // Keeps the best N in a caller's table of retrieved files.
@@ -98,7 +98,7 @@ class MemBestNFilter : public BestNFilter {
   explicit MemBestNFilter(lxhRetrievedFileTable* table);
 
   int32_t storeFileInfo(RetrDocInfo& doc) override;  // a slot of the table
-  void emitBest() override;                           // count and sort order
+  void emitBest() override;                          // count and sort order
   void keepId(int32_t id) override { free_.push_back(id); }
 
  private:
@@ -112,11 +112,11 @@ class CResultsBestNFilter : public BestNFilter {
   CResultsBestNFilter(CSearchResults* set, lxhSearchJob* job);
 
   int32_t storeFileInfo(RetrDocInfo& doc) override;  // an item number
-  void emitBest() override;                           // order, request and counts
+  void emitBest() override;                          // order, request and counts
   void keepId(int32_t id) override { free_.push_back(id); }
 
  private:
-  CSearchResults* set_;           // not owned
-  lxhSearchJob* job_;             // not owned
-  std::vector<int32_t> free_;     // free item numbers, taken from the end
+  CSearchResults* set_;        // not owned
+  lxhSearchJob* job_;          // not owned
+  std::vector<int32_t> free_;  // free item numbers, taken from the end
 };

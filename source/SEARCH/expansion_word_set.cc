@@ -67,8 +67,10 @@ void ExpansionWordSet::rebuild() {
           present = true;
           break;
         }
-        if (c < 0) low = mid + 1;
-        else high = mid;
+        if (c < 0)
+          low = mid + 1;
+        else
+          high = mid;
       }
       if (!present) words_.insertAt(word, low);
     }

@@ -1,8 +1,8 @@
 #include "SEARCH/file_constraint.h"
 
+#include <strings.h>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "INDEX/doc_info.h"
 #include "OBJECTS/case_tables.h"
@@ -154,8 +154,7 @@ void describeConstraintWord(XString& out, const char* word, char op) {
       out.appendText(word + 2);
       out.appendText("\" ");
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -228,8 +227,10 @@ int FileConstraintList::addCondition(const char* keyword, const char* value) {
     case 4: entry.assign(op).appendString(CreateDateConstraint(v).word()); break;
     default: entry.assign(op).appendString(SizeConstraint(v).word()); break;
   }
-  if (entry.at(0)[0] == '|') prepend(entry.text());
-  else add(entry.text());
+  if (entry.at(0)[0] == '|')
+    prepend(entry.text());
+  else
+    add(entry.text());
   return number;
 }
 
@@ -262,10 +263,14 @@ int FileConstraintList::evaluate(const StringList& words) const {
     int m = 0;
     for (int w = 0; w < words.count() && !m; ++w) m = matcher.matches(words.at(w));
     const char op = e[0];
-    if (i == 0) result = op == '~' ? !m : m;
-    else if (op == '&') result = result && m;
-    else if (op == '|') result = result || m;
-    else if (op == '~') result = result && !m;
+    if (i == 0)
+      result = op == '~' ? !m : m;
+    else if (op == '&')
+      result = result && m;
+    else if (op == '|')
+      result = result || m;
+    else if (op == '~')
+      result = result && !m;
   }
   return result ? 1 : 0;
 }

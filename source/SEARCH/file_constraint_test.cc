@@ -20,7 +20,12 @@ DateTime dateOf(int y, int m, int d) {
 }
 
 TEST(FileConstraintTest, WordsFromRequestText) {
-  struct Case { const char* keyword; const char* value; int number; std::string entry; };
+  struct Case {
+    const char* keyword;
+    const char* value;
+    int number;
+    std::string entry;
+  };
   const Case cases[] = {
       {"size", "1000~~", 5, "&!s000003e8~~!s7fffffff"},
       {"size", "~~5000", 5, "&!s00000000~~!s00001388"},
@@ -65,8 +70,7 @@ TEST(FileConstraintTest, ConstructorsAndKeyPatterns) {
   EXPECT_STREQ(IntegerConstraint(-1).word().text(), "!iffffffff");
   EXPECT_STREQ(NumericConstraint("!s", 1024, 0).word().text(), "!s00000400~~!s7fffffff");
   EXPECT_STREQ(ModDateConstraint(dateOf(2001, 3, 2)).word().text(), "!d2a620000");
-  EXPECT_STREQ(DateConstraint("!c", dateOf(1980, 1, 1), dateOf(2001, 3, 2)).word().text(),
-               "!c00210000~~!c2a620000");
+  EXPECT_STREQ(DateConstraint("!c", dateOf(1980, 1, 1), dateOf(2001, 3, 2)).word().text(), "!c00210000~~!c2a620000");
   SizeConstraint original(7u);
   SizeConstraint copy(original);
   EXPECT_STREQ(copy.word().text(), "!s00000007");
@@ -112,8 +116,9 @@ TEST(FileConstraintTest, AttributeWords) {
 TEST(FileConstraintTest, AttributeWordsAreTheConditionsWords) {
   const std::string longName = "/deep/" + std::string(600, 'Q') + ".txt";
   const std::string longFolder = "/" + std::string(600, 'f') + "/Short.txt";
-  const char* const names[] = {"/data/Report.doc", "Plain.TXT", "", "/trailing/", "\xC9t\xE9.txt",
-                               "/x/\xC9t\xE9.txt", longName.c_str(), longFolder.c_str()};
+  const char* const names[] = {"/data/Report.doc", "Plain.TXT",       "",
+                               "/trailing/",       "\xC9t\xE9.txt",   "/x/\xC9t\xE9.txt",
+                               longName.c_str(),   longFolder.c_str()};
   for (const char* name : names) {
     lx::DocumentAttributes doc;
     doc.fileName = name;
@@ -230,7 +235,11 @@ TEST(FileConstraintTest, Describe) {
   list.describe(out);
   EXPECT_STREQ(out.text(), "xfilter (name \"a.txt\"  size \"1000~~2147483647\" )");
 
-  struct Case { const char* keyword; const char* value; const char* text; };
+  struct Case {
+    const char* keyword;
+    const char* value;
+    const char* text;
+  };
   const Case cases[] = {
       {"size", "~1000", "size \"~1000\""},
       {"date", "M03/D02/Y2001", "date \"M03/D02/Y2001\""},

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <string>
 
-#include "OBJECTS/engine_dirs.h"
 #include "API/lxh_error_handler.h"
 #include "API/lxh_job_records.h"
 #include "IMPORT/container.h"
@@ -17,6 +16,7 @@
 #include "INDEX/doc_info.h"
 #include "INDEX/text_field_table.h"
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/engine_dirs.h"
 #include "OBJECTS/file_spec.h"
 #include "OBJECTS/state_stack.h"
 #include "SEARCH/file_constraint.h"
@@ -74,8 +74,7 @@ std::string termPattern(const char* text, const Alphabet& alphabet, FieldNameTab
 
 }  // namespace
 
-FileScanner::FileScanner(Searcher* searcher, SearchTree& tree, lxhSearchJob* job,
-                         const Settings& settings)
+FileScanner::FileScanner(Searcher* searcher, SearchTree& tree, lxhSearchJob* job, const Settings& settings)
     : job_(job),
       terms_(tree.terms()),
       root_(tree.root()),
@@ -257,8 +256,10 @@ void FileScanner::addEdgeWords(int32_t lastPosition) {
     text.trimAndUnquote();
     SearchNode* node = terms_[i];
     int32_t at = 0;
-    if (text.compareNoCase("xlastword") == 0) at = lastPosition;
-    else if (text.compareNoCase("xfirstword") == 0) at = 1;
+    if (text.compareNoCase("xlastword") == 0)
+      at = lastPosition;
+    else if (text.compareNoCase("xfirstword") == 0)
+      at = 1;
     if (at < 1) continue;
     node->documentId = 1;
     if (node->hitList != nullptr) node->hitList->append(at);

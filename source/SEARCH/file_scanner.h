@@ -30,8 +30,8 @@ class FileScanner {
  public:
   // What the scan takes from the engine.
   struct Settings {
-    const Alphabet* alphabet = nullptr;         // the default alphabet
-    const TextFieldTable* fields = nullptr;     // the text-field table; may be null
+    const Alphabet* alphabet = nullptr;      // the default alphabet
+    const TextFieldTable* fields = nullptr;  // the text-field table; may be null
     bool caseSensitive = false;
     bool accentSensitive = false;
     const StemmingRules* stemmingRules = nullptr;  // for stemmed terms; none: no stemming

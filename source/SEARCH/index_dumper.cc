@@ -178,8 +178,10 @@ void IndexDumper::listWords(const char* pattern, std::ostream& out) {
     if (flags & kFileCounts) {
       out << " occurrances in " << info.docIdCount << " files ";
       // A word gathered from its field forms has no one list.
-      if (info.position == KeyFile::kRetired) out << "@-1";
-      else out << '@' << std::hex << info.position << std::dec;
+      if (info.position == KeyFile::kRetired)
+        out << "@-1";
+      else
+        out << '@' << std::hex << info.position << std::dec;
     }
     out << '\n';
     if ((flags & kDetail) == 0 || info.position == KeyFile::kRetired) continue;
@@ -293,14 +295,19 @@ void IndexDumper::openCommand(const char* argument, std::ostream& out) {
 }
 
 void IndexDumper::run(std::istream& in, std::ostream& out) {
-  static const char* const kHelp[] = {
-      "Word     {, id} Dump cites for word {for targetId only}", ".F xx    List files with name matching xx",
-      ".R[-]    Turn detailed listings on [off]",                ".C[-]    Turn case sensitivity on [off]",
-      ".X[-]    Turn listing of cancelled docs on [off]",         ".V       Verify index",
-      ".I       Display index info",                             ".D       Index/Document size info",
-      ".S       Cite/Id size statistics",                        ".L       List contents of index library",
-      ".M       Dump contents of merge file",                     ".P {pat} List path keys {matching pattern}",
-      ".O #     Open index"};
+  static const char* const kHelp[] = {"Word     {, id} Dump cites for word {for targetId only}",
+                                      ".F xx    List files with name matching xx",
+                                      ".R[-]    Turn detailed listings on [off]",
+                                      ".C[-]    Turn case sensitivity on [off]",
+                                      ".X[-]    Turn listing of cancelled docs on [off]",
+                                      ".V       Verify index",
+                                      ".I       Display index info",
+                                      ".D       Index/Document size info",
+                                      ".S       Cite/Id size statistics",
+                                      ".L       List contents of index library",
+                                      ".M       Dump contents of merge file",
+                                      ".P {pat} List path keys {matching pattern}",
+                                      ".O #     Open index"};
   std::string line;
   for (;;) {
     out << "\nIndex Inspector\nEnter a word or dot command.  .? for help --> ";
@@ -319,9 +326,7 @@ void IndexDumper::run(std::istream& in, std::ostream& out) {
     const std::string argument = line.substr(at);
     const bool off = !argument.empty() && argument[0] == '-';
     switch (command) {
-      case 'Q':
-        close();
-        return;
+      case 'Q': close(); return;
       case 'C':
         caseSensitive = !off;
         out << (off ? "Case sensitivity turned OFF\n" : "Case sensitivity turned ON\n");
@@ -346,15 +351,19 @@ void IndexDumper::run(std::istream& in, std::ostream& out) {
       case 'O': openCommand(argument.c_str(), out); break;
       case 'P': listKeys(argument.c_str(), out); break;
       case 'R':
-        if (off) flags &= ~kDetail;
-        else flags |= kDetail;
+        if (off)
+          flags &= ~kDetail;
+        else
+          flags |= kDetail;
         out << (off ? "Reference listing turned OFF\n" : "Reference listing turned ON\n");
         break;
       case 'S': showStatistics(out); break;
       case 'V': verify(); break;
       case 'X':
-        if (off) flags &= ~kObsolete;
-        else flags |= kObsolete;
+        if (off)
+          flags &= ~kObsolete;
+        else
+          flags |= kObsolete;
         out << (off ? "Cancelled doc listing turned OFF\n" : "Cancelled doc listing turned ON\n");
         break;
       default:

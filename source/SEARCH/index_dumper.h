@@ -16,13 +16,13 @@ class TextDB;
 
 class IndexDumper {
  public:
-  static constexpr uint32_t kCounts = 0x1;        // occurrence counts
-  static constexpr uint32_t kFileCounts = 0x4;    // file counts and the list position
-  static constexpr uint32_t kDetail = 0x20;       // document records, word positions
-  static constexpr uint32_t kObsolete = 0x100;    // obsolete documents too
+  static constexpr uint32_t kCounts = 0x1;      // occurrence counts
+  static constexpr uint32_t kFileCounts = 0x4;  // file counts and the list position
+  static constexpr uint32_t kDetail = 0x20;     // document records, word positions
+  static constexpr uint32_t kObsolete = 0x100;  // obsolete documents too
   static constexpr uint32_t kDates = 0x200;
   static constexpr uint32_t kFieldVariants = 0x400;  // a word's field forms listed apart
-  static constexpr uint32_t kAppend = 0x800;      // the script appends to its output
+  static constexpr uint32_t kAppend = 0x800;         // the script appends to its output
   static constexpr uint32_t kDefaultFlags = 0x715;
 
   IndexDumper();

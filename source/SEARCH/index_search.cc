@@ -105,8 +105,7 @@ int IndexSearch::prepare() {
   root_ = tree_->root();
   const int32_t capacity = searcher_->settings().maxWordsToRetrieve;
   words_ = std::make_unique<WordRefTable>(searcher_->job(), index_->refs().file(), tree_->terms(),
-                                          capacity > 0 ? capacity : WordRefTable::kDefaultCapacity,
-                                          indexName_.c_str());
+                                          capacity > 0 ? capacity : WordRefTable::kDefaultCapacity, indexName_.c_str());
   if (!words_->ready()) {
     ErrorMessage message(kErrMemory);
     message.report(searcher_->job()->errorHandler, true);
@@ -156,8 +155,8 @@ int32_t IndexSearch::lookupTerm(SearchNode* node, int32_t termNumber, AbortCheck
     documents += keys.wordInfo().docIdCount;
     debugLogString("    found:", keys.keyText().text());
     // A list holds each document's id and each position, a few bytes each.
-    const int64_t listBytes = 4 * static_cast<int64_t>(keys.wordInfo().docIdCount) +
-                              2 * static_cast<int64_t>(keys.wordInfo().citeCount) + 16;
+    const int64_t listBytes =
+        4 * static_cast<int64_t>(keys.wordInfo().docIdCount) + 2 * static_cast<int64_t>(keys.wordInfo().citeCount) + 16;
     if (words_->addWord(termNumber, v, keys.keyText().text(), listBytes) == -1) return -1;
   }
   if (found > 0 && node->expansionWord)
@@ -175,7 +174,8 @@ int32_t IndexSearch::lookupTerm(SearchNode* node, int32_t termNumber, AbortCheck
 }
 
 int32_t IndexSearch::score(int32_t wordCount) {
-  if (tree_->hasExpansionWords) return normalizedScore(root_, tree_->needsPositions, tree_->hasUserWeights, hits_, wordCount);
+  if (tree_->hasExpansionWords)
+    return normalizedScore(root_, tree_->needsPositions, tree_->hasUserWeights, hits_, wordCount);
   if (tree_->hasUserWeights) return calcScore(root_, tree_->needsPositions, true, hits_);
   return hits_.getCount();
 }
@@ -240,19 +240,14 @@ void IndexSearch::buildConditionSets(SearchNode* node) {
 bool IndexSearch::documentSatisfiesConditions(const SearchNode* n, int32_t d) const {
   if (!n) return false;
   switch (n->kind) {
-    case xnkXFILTER:
-      return d < n->documentSet.bitCount() && n->documentSet.test(d);
+    case xnkXFILTER: return d < n->documentSet.bitCount() && n->documentSet.test(d);
     case xnkAND:
     case xnkCONTAINS:
     case xnkWITHIN:
-    case xnkTO:
-      return documentSatisfiesConditions(n->left, d) && documentSatisfiesConditions(n->right, d);
-    case xnkOR:
-      return documentSatisfiesConditions(n->left, d) || documentSatisfiesConditions(n->right, d);
-    case xnkNOT:
-      return !documentSatisfiesConditions(n->left ? n->left : n->right, d);
-    default:
-      return false;
+    case xnkTO: return documentSatisfiesConditions(n->left, d) && documentSatisfiesConditions(n->right, d);
+    case xnkOR: return documentSatisfiesConditions(n->left, d) || documentSatisfiesConditions(n->right, d);
+    case xnkNOT: return !documentSatisfiesConditions(n->left ? n->left : n->right, d);
+    default: return false;
   }
 }
 
@@ -295,16 +290,16 @@ int IndexSearch::doSearch() {
     }
   }
   debugLogNumber("NPO =", tree_->needsPositions);
-  const bool readRecords = !(job->searchFlags & lxhSearchJob::lxhSearchNoDocInfo) &&
-                           (!(job->searchFlags & lxhSearchJob::lxhSearchDelayDocInfo) ||
-                            index_->info().ObsoleteCount > 0);
+  const bool readRecords =
+      !(job->searchFlags & lxhSearchJob::lxhSearchNoDocInfo) &&
+      (!(job->searchFlags & lxhSearchJob::lxhSearchDelayDocInfo) || index_->info().ObsoleteCount > 0);
   int32_t visited = 0;
   const bool hitDetails = (job->searchFlags & lxhSearchJob::lxhSearchHitDetails) != 0;
   // Nobody sees the hits, a document's score is its hit count, and its
   // hits are the positions of the words it holds: only the counts are
   // found.
-  const bool counted = !tree_->needsPositions && !tree_->hasExpansionWords && !tree_->hasUserWeights &&
-                       !hitDetails && everyWordCounts(root_);
+  const bool counted = !tree_->needsPositions && !tree_->hasExpansionWords && !tree_->hasUserWeights && !hitDetails &&
+                       everyWordCounts(root_);
   if (counted && !searcher_->keepsHits()) {
     visited = searchCounting(readRecords);
   } else if (counted && searcher_->keepsOnlyKeptHits()) {
@@ -476,8 +471,8 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
   const bool positionsWanted = keepHits || tree_->hasExpansionWords || tree_->hasUserWeights;
   // Only the documents a best-N filter keeps need their hits, and the score
   // is the hit count: the others are only counted.
-  const bool keptOnly = keepHits && searcher_->keepsOnlyKeptHits() && !tree_->hasExpansionWords &&
-                        !tree_->hasUserWeights && !withDetails;
+  const bool keptOnly =
+      keepHits && searcher_->keepsOnlyKeptHits() && !tree_->hasExpansionWords && !tree_->hasUserWeights && !withDetails;
   bool prepared = false;
   // A request that is one phrase of words, only counted: its words' lists
   // are compared where they lie (the terms of its words, the last first).
@@ -496,8 +491,8 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
   // Such a phrase with an index word for each of its words, one each: the
   // documents without all of them are passed over in the word table, each
   // polled as the loop polls.
-  const bool all = !phrase.empty() && !conditionsOnly_ && !tree_->hasFileConditions &&
-                   words_->holdsOneWordOfEach(phrase);
+  const bool all =
+      !phrase.empty() && !conditionsOnly_ && !tree_->hasFileConditions && words_->holdsOneWordOfEach(phrase);
   const auto stop = [this] { return searcher_->checkAbort() != 0; };
   // Only the term nodes' hit lists carry over from one document to the
   // next: the evaluation sets every state it reads, and a term node's id,
@@ -566,8 +561,8 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
     found().HitCount = static_cast<uint32_t>(hitCount);
     // A document only counted has its hit count as its score.
     const bool onlyCounted = keptOnly && !withHits;
-    found().Score =
-        static_cast<uint32_t>(positionsWanted && !onlyCounted ? score(static_cast<int32_t>(found().WordCount)) : hitCount);
+    found().Score = static_cast<uint32_t>(
+        positionsWanted && !onlyCounted ? score(static_cast<int32_t>(found().WordCount)) : hitCount);
     if (hitDetails) found().HitDetails = details;
     if (searcher_->writeFound(found()) != 0) break;
   }

@@ -61,18 +61,18 @@ class IndexSearch {
   bool isDocumentId(int32_t d);
 
   int32_t ready_ = 0;
-  Searcher* searcher_;                    // not owned
-  SearchTree* tree_ = nullptr;            // the searcher's tree
-  SearchNode* root_ = nullptr;            // after pruning
-  TextDB* index_;                         // the searcher's
-  BitSet documentSet_;                    // documents of a conditions-only request
-  int32_t conditionsOnly_ = 0;            // file conditions alone decide
-  bool reportedBadId_ = false;            // a document id beyond the count was reported
-  CiteTable& hits_;                       // the current document's hit positions (the searcher's)
+  Searcher* searcher_;          // not owned
+  SearchTree* tree_ = nullptr;  // the searcher's tree
+  SearchNode* root_ = nullptr;  // after pruning
+  TextDB* index_;               // the searcher's
+  BitSet documentSet_;          // documents of a conditions-only request
+  int32_t conditionsOnly_ = 0;  // file conditions alone decide
+  bool reportedBadId_ = false;  // a document id beyond the count was reported
+  CiteTable& hits_;             // the current document's hit positions (the searcher's)
   // The record handed to writeFound: the searcher's, cleared before each use.
   RetrDocInfo& found() { return found_; }
   RetrDocInfo& found_;
-  std::unique_ptr<WordRefTable> words_;   // the matched words
-  std::string indexName_ = "?????";       // the index's own name once open
-  std::string folder_;                    // from the job's list
+  std::unique_ptr<WordRefTable> words_;  // the matched words
+  std::string indexName_ = "?????";      // the index's own name once open
+  std::string folder_;                   // from the job's list
 };

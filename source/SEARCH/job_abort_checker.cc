@@ -7,11 +7,8 @@ constexpr int32_t kErrorTimeout = 13;
 constexpr int32_t kJobPollInterval = 100;
 }  // namespace
 
-JobAbortChecker::JobAbortChecker(void* job, PollFn pollFn, lxhErrorHandler* errors,
-                                 int32_t timeLimitSeconds)
-    : AbortChecker(pollFn, job, kJobPollInterval, timeLimitSeconds),
-      errorList(errors),
-      timeoutRecorded(0) {}
+JobAbortChecker::JobAbortChecker(void* job, PollFn pollFn, lxhErrorHandler* errors, int32_t timeLimitSeconds)
+    : AbortChecker(pollFn, job, kJobPollInterval, timeLimitSeconds), errorList(errors), timeoutRecorded(0) {}
 
 void JobAbortChecker::recordTimeout() {
   errorList->addMessage(kErrorTimeout, "Operation timed out", nullptr, nullptr);

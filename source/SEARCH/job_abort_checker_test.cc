@@ -17,8 +17,7 @@ struct Caller {
 
 int32_t reportCallback(void* data, ReportMessage* message) {
   auto* caller = static_cast<Caller*>(data);
-  if (message->code != lxhReportAbortQuery || message->word1 || message->word2 || message->word3 ||
-      message->word4) {
+  if (message->code != lxhReportAbortQuery || message->word1 || message->word2 || message->word3 || message->word4) {
     ++caller->otherCodes;
     return 0;
   }

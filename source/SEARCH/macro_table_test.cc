@@ -32,10 +32,10 @@ TEST(MacroTableTest, Expansion) {
       {"@fruit", "(apple or pear)"},
       {"buy @fruit now", "buy (apple or pear) now"},
       {"(@veg)", "(leek)"},
-      {"me@fruit", "me@fruit"},  // after a letter: no reference
-      {"@both", "(apple or pear) and leek"},  // references inside expand in turn
+      {"me@fruit", "me@fruit"},                               // after a letter: no reference
+      {"@both", "(apple or pear) and leek"},                  // references inside expand in turn
       {"@FRUIT @Fr-uit", "(apple or pear) (apple or pear)"},  // normalised names
-      {"@upper @Upper", "@upper @Upper"},  // a stored upper-case name never matches
+      {"@upper @Upper", "@upper @Upper"},                     // a stored upper-case name never matches
       {"@unknown x", "@unknown x"},
   };
   for (const Case& c : cases) {
@@ -107,9 +107,9 @@ TEST(MacroTableTest, ForeignTitleAndMissingSections) {
   a.close();
   EXPECT_EQ(1, table.count());
   EXPECT_STREQ("keep", table.nameAt(0));
-  std::string gap = dir.write(
-      "gap.dat", "Lexhound Macros\r\nCount = 3\r\n[0]\r\nName = a\r\nExp = one\r\n[2]\r\nName = c\r\n"
-                 "Exp = three\r\n");
+  std::string gap = dir.write("gap.dat",
+                              "Lexhound Macros\r\nCount = 3\r\n[0]\r\nName = a\r\nExp = one\r\n[2]\r\nName = c\r\n"
+                              "Exp = three\r\n");
   IOFile b;
   ASSERT_EQ(0, b.open(gap.c_str(), kOpenRead));
   EXPECT_EQ(0, table.readFile(b));

@@ -34,9 +34,7 @@ void appendLine(std::string& text, const char* line) {
   text += "\r\n";
 }
 
-void appendNumberLine(std::string& text, int32_t value) {
-  appendLine(text, std::to_string(value).c_str());
-}
+void appendNumberLine(std::string& text, int32_t value) { appendLine(text, std::to_string(value).c_str()); }
 
 }  // namespace
 

@@ -44,9 +44,9 @@ class PdfHighlightFile {
   int32_t pageMapCount() const { return pageMapCount_; }
 
  private:
-  DString fileName_;       // the document's file name
-  LongArray hits_;         // hit word numbers, in the item's order
-  int32_t hitCount_;       // entries used in hits_
-  LongArray pageMap_;      // pairs: word number, position
-  int32_t pageMapCount_;   // pairs used in pageMap_
+  DString fileName_;      // the document's file name
+  LongArray hits_;        // hit word numbers, in the item's order
+  int32_t hitCount_;      // entries used in hits_
+  LongArray pageMap_;     // pairs: word number, position
+  int32_t pageMapCount_;  // pairs used in pageMap_
 };

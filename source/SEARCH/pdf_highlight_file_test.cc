@@ -44,8 +44,7 @@ TEST(PdfHighlightFile, EmptyDocumentHasZeroCounts) {
   PdfHighlightFile file;
   std::string out = dir.file("empty.txt");
   ASSERT_EQ(file.write(out.c_str()), 0);
-  EXPECT_EQ(lxtest::readFile(out),
-            "Lexhound Highlight File\r\n[File]\r\n\r\n[Hits]\r\n0\r\n[PageMap]\r\n0\r\n");
+  EXPECT_EQ(lxtest::readFile(out), "Lexhound Highlight File\r\n[File]\r\n\r\n[Hits]\r\n0\r\n[PageMap]\r\n0\r\n");
 }
 
 TEST(PdfHighlightFile, ManyEntriesGrowTheArrays) {
@@ -63,8 +62,8 @@ TEST(PdfHighlightFile, ManyEntriesGrowTheArrays) {
   EXPECT_EQ(file.pageMapCount(), 57);
   std::string out = dir.file("many.txt");
   ASSERT_EQ(file.write(out.c_str()), 0);
-  EXPECT_EQ(lxtest::readFile(out), "Lexhound Highlight File\r\n[File]\r\nx\r\n[Hits]\r\n57\r\n" +
-                                       expectHits + "[PageMap]\r\n57\r\n" + expectMap)
+  EXPECT_EQ(lxtest::readFile(out), "Lexhound Highlight File\r\n[File]\r\nx\r\n[Hits]\r\n57\r\n" + expectHits +
+                                       "[PageMap]\r\n57\r\n" + expectMap)
       << "name";
 }
 

@@ -48,7 +48,7 @@ class ResultsWriter {
 
  private:
   void store(RetrDocInfo& doc);  // add's work
-  int writeBufferListing();  // 0, or -1 after message 143
+  int writeBufferListing();      // 0, or -1 after message 143
 
   int32_t active_ = 0;                       // there is a destination
   int32_t unsorted_ = 0;                     // no sort was asked for

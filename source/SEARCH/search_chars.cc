@@ -20,8 +20,7 @@ void rebuild(SearchSpecialChars& c) {
   c.synonym = g.synonymChar;
   c.weight = g.weightChar;
   c.macro = g.macroChar;
-  const char order[] = {kWildcardOne, kWildcardAny, c.stemming, c.phonic,
-                        c.fuzzy,      c.synonym,    c.weight};
+  const char order[] = {kWildcardOne, kWildcardAny, c.stemming, c.phonic, c.fuzzy, c.synonym, c.weight};
   int n = 0;
   for (char ch : order) {
     if (ch != 0) c.wordChars[n++] = ch;

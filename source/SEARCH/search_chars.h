@@ -8,7 +8,7 @@
 namespace lx {
 
 struct SearchSpecialChars {
-  char stemming = '~';   // also doubled as the numeric range marker "~~"
+  char stemming = '~';  // also doubled as the numeric range marker "~~"
   char phonic = '#';
   char fuzzy = '%';
   char synonym = '&';

@@ -90,9 +90,7 @@ int32_t prepareHitLists(SearchNode* n, int32_t d) {
 // Nodes with their own list. The list of a phrase's last word holds where
 // the phrase ends; each hit stands for the phrase's words from its start.
 
-int32_t spanLength(const SearchNode* n) {
-  return n->kind == xnkPHRASE && n->phraseLength > 1 ? n->phraseLength : 1;
-}
+int32_t spanLength(const SearchNode* n) { return n->kind == xnkPHRASE && n->phraseLength > 1 ? n->phraseLength : 1; }
 int32_t spanStart(int32_t end, int32_t length) { return end < length ? 1 : end - length + 1; }
 
 // The node's hits ascending, read from its list once per document: the
@@ -171,8 +169,8 @@ void collectSpans(SearchNode* n, int32_t lo, int32_t hi, std::vector<PositionSpa
   collectSpans(n->left, lo, hi, out);
   const size_t middle = out.size();
   collectSpans(n->right, lo, hi, out);
-  std::inplace_merge(out.begin() + static_cast<std::ptrdiff_t>(before), out.begin() + static_cast<std::ptrdiff_t>(middle),
-                     out.end(), byStart);
+  std::inplace_merge(out.begin() + static_cast<std::ptrdiff_t>(before),
+                     out.begin() + static_cast<std::ptrdiff_t>(middle), out.end(), byStart);
 }
 
 void spansOf(SearchNode* n, int32_t lo, int32_t hi) {
@@ -217,8 +215,8 @@ enum class Keep {
 
 // Appends to out (empty) the positions of the spans that keep says,
 // ascending and each once.
-void appendByNearness(const std::vector<PositionSpan>& a, const std::vector<PositionSpan>& b, int32_t dist,
-                      Keep keep, std::vector<int32_t>& out) {
+void appendByNearness(const std::vector<PositionSpan>& a, const std::vector<PositionSpan>& b, int32_t dist, Keep keep,
+                      std::vector<int32_t>& out) {
   const bool both = keep == Keep::kNearOnBothSides;
   const bool keepFar = keep == Keep::kFarOfFirst;
   NearTest nearB(b, dist), nearA(a, dist);
@@ -469,8 +467,7 @@ namespace {
 bool documentOccurs(const SearchNode* n, int32_t d) {
   while (n) {
     switch (n->kind) {
-      case xnkWORD:
-        return n->documentId == d || n->noise;
+      case xnkWORD: return n->documentId == d || n->noise;
       case xnkPHRASE:
         if (!(n->documentId == d || n->noise)) return false;
         if (!n->left) return true;
@@ -483,19 +480,14 @@ bool documentOccurs(const SearchNode* n, int32_t d) {
         if (!documentOccurs(n->left, d)) return false;
         n = n->right;
         continue;
-      case xnkNOTWITHIN:
-        n = n->left;
-        continue;
+      case xnkNOTWITHIN: n = n->left; continue;
       case xnkOR:
         if (documentOccurs(n->left, d)) return true;
         n = n->right;
         continue;
-      case xnkNOT:
-        return true;
-      case xnkXFILTER:
-        return n->documentId == d;
-      default:
-        return false;
+      case xnkNOT: return true;
+      case xnkXFILTER: return n->documentId == d;
+      default: return false;
     }
   }
   return false;
@@ -518,16 +510,13 @@ void addHoldingHits(const SearchNode* n, int32_t d, CiteTable& table) {
         addHoldingHits(n->left, d, table);
         n = n->right;
         continue;
-      case xnkNOTWITHIN:
-        n = n->left;
-        continue;
+      case xnkNOTWITHIN: n = n->left; continue;
       case xnkOR:
         // A word adds its hits only when it is in d: no test needed.
         if (n->left && (n->left->kind == xnkWORD || documentOccurs(n->left, d))) addHoldingHits(n->left, d, table);
         n = n->right && (n->right->kind == xnkWORD || documentOccurs(n->right, d)) ? n->right : nullptr;
         continue;
-      default:
-        return;  // NOT and file conditions have no hits
+      default: return;  // NOT and file conditions have no hits
     }
   }
 }

@@ -134,8 +134,8 @@ TEST(SearchEvaluation, WithinIsSymmetricAndDropsNoHit) {
     Hits hits;
   } cases[] = {
       {{36, 37}, {38, 41}, 4, {36, 37, 38, 41}},  // 41 is near 37 only
-      {{7, 15}, {1, 17}, 3, {15, 17}},             // a later pair after a first driver without one
-      {{3, 7}, {5}, 2, {3, 5, 7}},                 // one word near two on the other side
+      {{7, 15}, {1, 17}, 3, {15, 17}},            // a later pair after a first driver without one
+      {{3, 7}, {5}, 2, {3, 5, 7}},                // one word near two on the other side
       {{10}, {2, 4, 6, 8, 12, 30}, 4, {6, 8, 10, 12}},
       {{1, 2, 3}, {50}, 8, {}},
   };
@@ -199,9 +199,7 @@ TEST(SearchEvaluation, RepeatedPhraseGivesEachPositionOnce) {
 
 TEST(SearchEvaluation, TheLargestDistanceReachesAcrossTheWholeDocument) {
   // A distance past every position answers as one that just spans them.
-  const struct {
-    Hits a, b;
-  } lists[] = {{{1}, {3}}, {{5, 900}, {2000000}}, {{2000000}, {7, 8}}, {{4}, {}}};
+  const struct { Hits a, b; } lists[] = {{{1}, {3}}, {{5, 900}, {2000000}}, {{2000000}, {7, 8}}, {{4}, {}}};
   for (const auto& l : lists) {
     for (int32_t kind : {xnkWITHIN, xnkNOTWITHIN}) {
       Tree wide, spanning;

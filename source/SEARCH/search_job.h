@@ -18,7 +18,7 @@ class Searcher;
 
 class SearchJobData : public lxhSearchJob {
  public:
-  static constexpr int kListText = 512;     // first text size of each list
+  static constexpr int kListText = 512;  // first text size of each list
   static constexpr int kRequestChars = 8192;
 
   SearchJobData();
@@ -35,7 +35,7 @@ class SearchJobData : public lxhSearchJob {
   // table's count emptied, then bindFields.
   void clear();
 
-  StringList& indexes() { return indexes_; }                // folders to search
+  StringList& indexes() { return indexes_; }  // folders to search
   StringList& spare() { return spare_; }
   StringList& directories() { return directories_; }        // filesToSearch.dirs
   StringList& includeFilters() { return includeFilters_; }  // filesToSearch.includeFilters

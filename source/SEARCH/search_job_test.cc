@@ -220,7 +220,10 @@ TEST_F(CSearchJobRun, ExecuteAfterClearNeedsItsListsAgain) {
 }  // namespace
 
 TEST_F(CSearchJobRun, QuotedWordsAreSearchedAsAPhrase) {
-  struct Found { int16_t result; int32_t files, hits; };
+  struct Found {
+    int16_t result;
+    int32_t files, hits;
+  };
   auto run = [&](const char* request) {
     CSearchJob job(CSearchJob::kSearchIndexes);
     job.indexes().add(engine.folder().c_str());

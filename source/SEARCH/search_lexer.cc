@@ -2,9 +2,9 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
-#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -49,7 +49,7 @@ int32_t connectorCode(const char* name) {
   static const struct {
     const char* name;
     int32_t code;
-  } kNames[] = {{"AND", xnkAND}, {"OR", xnkOR}, {"NOT", xnkNOT},
+  } kNames[] = {{"AND", xnkAND},   {"OR", xnkOR}, {"NOT", xnkNOT},
                 {"W/", xnkWITHIN}, {"TO", xnkTO}, {"CONTAINS", xnkCONTAINS}};
   for (const auto& n : kNames) {
     if (strcasecmp(n.name, name) == 0) return n.code;
@@ -115,8 +115,7 @@ int32_t ConnectorTable::lookup(const char* text, int32_t* wordLength) {
     if (e.length > 0 && std::tolower(static_cast<unsigned char>(e.word[0])) != first) continue;
     bool match;
     if (e.code == xnkWITHIN || e.code == xnkNOTWITHIN) {
-      match = strncasecmp(text, e.word, static_cast<size_t>(e.length)) == 0 &&
-              isDigit(text[e.length]);
+      match = strncasecmp(text, e.word, static_cast<size_t>(e.length)) == 0 && isDigit(text[e.length]);
     } else {
       match = strcasecmp(text, e.word) == 0;
     }
@@ -210,8 +209,10 @@ void SearchLexer::freeTokens() {
   // Tokens of the default room stay for the next texts.
   for (int32_t i = 0; i < count_; ++i) {
     SearchToken* t = tokens_.at(i);
-    if (t->text.capacity() == XString::kDefaultCapacity && spare_.size() < kSpareTokens) spare_.push_back(t);
-    else delete t;
+    if (t->text.capacity() == XString::kDefaultCapacity && spare_.size() < kSpareTokens)
+      spare_.push_back(t);
+    else
+      delete t;
   }
   tokens_.setCount(0);
   count_ = 0;
@@ -220,7 +221,8 @@ void SearchLexer::freeTokens() {
 SearchToken* SearchLexer::newToken(const char* text) {
   // As new SearchToken(text): a text shorter than the default room gets
   // that room.
-  if (spare_.empty() || std::strlen(text) >= static_cast<size_t>(XString::kDefaultCapacity)) return new SearchToken(text);
+  if (spare_.empty() || std::strlen(text) >= static_cast<size_t>(XString::kDefaultCapacity))
+    return new SearchToken(text);
   SearchToken* t = spare_.back();
   spare_.pop_back();
   t->reset(text);
@@ -248,8 +250,10 @@ void SearchLexer::tokenize(const char* text, int32_t cursor) {
   int32_t running = 0;
   for (int32_t i = 0; i < length; ++i) {
     char c = text_.text()[i];
-    if (c == '(') ++running;
-    else if (c == ')') --running;
+    if (c == '(')
+      ++running;
+    else if (c == ')')
+      --running;
     depths.put(i, running);
   }
   auto depthAt = [&](int32_t i) { return i < length ? depths.at(i) : running; };
@@ -298,8 +302,7 @@ void SearchLexer::tokenize(const char* text, int32_t cursor) {
     if (token->kind == xnkWITHIN || token->kind == xnkNOTWITHIN) {
       // A distance too large to hold means "anywhere": the largest one.
       int64_t n = 0;
-      for (const char* d = token->text.text() + wordLength; isDigit(*d) && n <= INT32_MAX; ++d)
-        n = n * 10 + (*d - '0');
+      for (const char* d = token->text.text() + wordLength; isDigit(*d) && n <= INT32_MAX; ++d) n = n * 10 + (*d - '0');
       token->distance = static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n);
     }
     if (token->kind == xnkCONTAINS) hasContains_ = true;

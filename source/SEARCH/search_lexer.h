@@ -61,7 +61,7 @@ struct SearchToken {
     quoted = 0;
   }
 
-  XString text;          // the token; a quoted one keeps its opening quote
+  XString text;  // the token; a quoted one keeps its opening quote
   int32_t kind = xnkWORD;
   int32_t distance = 0;  // N of W/N and NOTWITHIN
   int32_t depth = 0;     // parenthesis depth at the token's end
@@ -92,7 +92,10 @@ class SearchLexer {
   bool hasContains() const { return hasContains_; }
   // A numeric range of the text has a number that no condition word holds.
   bool hasNumberTooLarge() const { return numberTooLarge_; }
-  void clearFlags() { hasContains_ = false; flag2_ = false; }
+  void clearFlags() {
+    hasContains_ = false;
+    flag2_ = false;
+  }
 
  private:
   static constexpr size_t kSpareTokens = 64;
@@ -101,17 +104,17 @@ class SearchLexer {
   SearchToken* newToken(const char* text);
   bool isWordChar(unsigned char c) const;
 
-  XString text_{kMaxRequest + 1};  // the mapped request, cut by the scan
-  XString raw_{kMaxRequest + 1};   // the request before the mapping
-  ArrayV<int32_t> depths_{256};    // parenthesis depth at each character of text_
+  XString text_{kMaxRequest + 1};    // the mapped request, cut by the scan
+  XString raw_{kMaxRequest + 1};     // the request before the mapping
+  ArrayV<int32_t> depths_{256};      // parenthesis depth at each character of text_
   ArrayV<SearchToken*> tokens_{32};  // owned
   std::vector<SearchToken*> spare_;  // owned, for the next tokens
   int32_t count_ = 0;
   int32_t cursorToken_ = 0;
-  bool hasContains_ = false;  // a CONTAINS token was seen
+  bool hasContains_ = false;     // a CONTAINS token was seen
   bool numberTooLarge_ = false;  // a range's number is past NumericConstraint::kLargest
-  bool flag2_ = false;        // cleared by the parser, read by nobody
-  const Alphabet& alphabet_;  // the caller's
+  bool flag2_ = false;           // cleared by the parser, read by nobody
+  const Alphabet& alphabet_;     // the caller's
 };
 
 namespace lx {

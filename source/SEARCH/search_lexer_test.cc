@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 struct Tok {
@@ -15,14 +14,12 @@ struct Tok {
   int depth;
   int quoted;
   bool operator==(const Tok& o) const {
-    return text == o.text && kind == o.kind && distance == o.distance && depth == o.depth &&
-           quoted == o.quoted;
+    return text == o.text && kind == o.kind && distance == o.distance && depth == o.depth && quoted == o.quoted;
   }
 };
 
 std::ostream& operator<<(std::ostream& os, const Tok& t) {
-  return os << "{" << t.text << " k" << t.kind << " n" << t.distance << " d" << t.depth << " q"
-            << t.quoted << "}";
+  return os << "{" << t.text << " k" << t.kind << " n" << t.distance << " d" << t.depth << " q" << t.quoted << "}";
 }
 
 std::vector<Tok> tokens(const char* request) {
@@ -40,9 +37,7 @@ std::vector<Tok> tokens(const char* request) {
 class SearchLexerTest : public ::testing::Test {
  protected:
   void SetUp() override { ConnectorTable::reset(); }
-  void TearDown() override {
-    ConnectorTable::reset();
-  }
+  void TearDown() override { ConnectorTable::reset(); }
 };
 
 TEST_F(SearchLexerTest, TokenTable) {
@@ -61,19 +56,15 @@ TEST_F(SearchLexerTest, TokenTable) {
        {{"a", 0, 0, 0, 0}, {"notwithin99999999999999999999", 6, INT32_MAX, 0, 0}, {"b", 0, 0, 0, 0}}},
       {"apple AND pear", {{"apple", 0, 0, 0, 0}, {"and", 3, 0, 0, 0}, {"pear", 0, 0, 0, 0}}},
       {"(a or b) and c",
-       {{"a", 0, 0, 1, 0}, {"or", 7, 0, 1, 0}, {"b", 0, 0, 0, 0}, {"and", 3, 0, 0, 0},
-        {"c", 0, 0, 0, 0}}},
-      {"x \"one and two\" y",
-       {{"x", 0, 0, 0, 0}, {"\"one and two", 0, 0, 0, 1}, {"y", 0, 0, 0, 0}}},
+       {{"a", 0, 0, 1, 0}, {"or", 7, 0, 1, 0}, {"b", 0, 0, 0, 0}, {"and", 3, 0, 0, 0}, {"c", 0, 0, 0, 0}}},
+      {"x \"one and two\" y", {{"x", 0, 0, 0, 0}, {"\"one and two", 0, 0, 0, 1}, {"y", 0, 0, 0, 0}}},
       {"\"\"ab\" c\"",  // "" does not close; a quote ending a word is used up
        {{"\"\"ab", 0, 0, 0, 1}, {"c", 0, 0, 0, 0}}},
       {"a to b", {{"a", 0, 0, 0, 0}, {"to", 0, 0, 0, 0}, {"b", 0, 0, 0, 0}}},
       {"date contains (a to b)",
-       {{"date", 0, 0, 0, 0}, {"contains", 2, 0, 0, 0}, {"a", 0, 0, 1, 0}, {"to", 9, 0, 1, 0},
-        {"b", 0, 0, 0, 0}}},
+       {{"date", 0, 0, 0, 0}, {"contains", 2, 0, 0, 0}, {"a", 0, 0, 1, 0}, {"to", 9, 0, 1, 0}, {"b", 0, 0, 0, 0}}},
       {"colour%% eagle# run~ car&:2",
-       {{"colour%%", 0, 0, 0, 0}, {"eagle#", 0, 0, 0, 0}, {"run~", 0, 0, 0, 0},
-        {"car&:2", 0, 0, 0, 0}}},
+       {{"colour%%", 0, 0, 0, 0}, {"eagle#", 0, 0, 0, 0}, {"run~", 0, 0, 0, 0}, {"car&:2", 0, 0, 0, 0}}},
       {"10~~20", {{"\"!i0000000a~~!i00000014\"", 0, 0, 0, 0}}},
       {"   ", {}},
   };
@@ -84,8 +75,8 @@ TEST_F(SearchLexerTest, TokenTable) {
 
 TEST_F(SearchLexerTest, UserConnectorsReplaceTheBuiltInWords) {
   ConnectorTable::reset("{u=AND, either = or, bad = XOR, nah=Not}");
-  std::vector<Tok> expected = {{"apple", 0, 0, 0, 0}, {"u", 3, 0, 0, 0}, {"pear", 0, 0, 0, 0},
-                               {"and", 0, 0, 0, 0},   {"b", 0, 0, 0, 0}, {"either", 7, 0, 0, 0},
+  std::vector<Tok> expected = {{"apple", 0, 0, 0, 0}, {"u", 3, 0, 0, 0},  {"pear", 0, 0, 0, 0},
+                               {"and", 0, 0, 0, 0},   {"b", 0, 0, 0, 0},  {"either", 7, 0, 0, 0},
                                {"bad", 0, 0, 0, 0},   {"nah", 8, 0, 0, 0}};
   EXPECT_EQ(expected, tokens("apple u pear and b either bad nah"));
   EXPECT_EQ(0, ConnectorTable::lookup("notwithin3"));
@@ -109,8 +100,9 @@ TEST_F(SearchLexerTest, ConnectorLookup) {
 
 TEST_F(SearchLexerTest, ALexerTokenizesAgainAsANewOne) {
   const std::string longWord(600, 'q');
-  const std::string texts[] = {"apple and (pear w/5 plum)", "\"quoted words\" or 10~~20", longWord + " or fig",
-                               "fig", "notw/3 a b c d e f g h", ""};
+  const std::string texts[] = {"apple and (pear w/5 plum)", "\"quoted words\" or 10~~20",
+                               longWord + " or fig",        "fig",
+                               "notw/3 a b c d e f g h",    ""};
   Alphabet alphabet;
   SearchLexer kept(alphabet);
   for (int round = 0; round < 2; ++round) {
@@ -152,8 +144,7 @@ TEST(FixQuotesTest, UnpairedQuoteBeforeXfilterBecomesBlank) {
 }
 
 TEST_F(SearchLexerTest, IntegerRangesBecomeQuotedConditionWords) {
-  std::vector<Tok> expected = {{"\"!i000003e8~~!i7fffffff\"", 0, 0, 0, 0},
-                               {"\"!i00000005~~!i00000010\"", 0, 0, 0, 0}};
+  std::vector<Tok> expected = {{"\"!i000003e8~~!i7fffffff\"", 0, 0, 0, 0}, {"\"!i00000005~~!i00000010\"", 0, 0, 0, 0}};
   EXPECT_EQ(expected, tokens("1000~~ 5~~16"));
 }
 

@@ -50,8 +50,8 @@ void removeHandler(uint32_t handle) {
 
 }  // namespace
 
-SearchNotificationHandler::SearchNotificationHandler(RetrDocInfo& doc, int16_t indexNumber,
-                                                     const StringList* hitWords, bool withDetails) {
+SearchNotificationHandler::SearchNotificationHandler(RetrDocInfo& doc, int16_t indexNumber, const StringList* hitWords,
+                                                     bool withDetails) {
   handle_ = addHandler(this);
   item_.fileName = doc.FileName.text();
   const char* display = doc.DisplayName.length() ? doc.DisplayName.text() : doc.FileName.text();

@@ -35,8 +35,7 @@ class SearchNotificationHandler {
   // The item of doc as found in the index numbered indexNumber. hitWords
   // (may be null) is the request's list of words with their hit counts;
   // withDetails: the item carries the document's hit details.
-  SearchNotificationHandler(RetrDocInfo& doc, int16_t indexNumber, const StringList* hitWords,
-                            bool withDetails);
+  SearchNotificationHandler(RetrDocInfo& doc, int16_t indexNumber, const StringList* hitWords, bool withDetails);
   ~SearchNotificationHandler();
   SearchNotificationHandler(const SearchNotificationHandler&) = delete;
   SearchNotificationHandler& operator=(const SearchNotificationHandler&) = delete;
@@ -58,13 +57,13 @@ class SearchNotificationHandler {
  private:
   uint32_t tag_ = kTag;
   lxhSearchNotificationItem item_;
-  std::vector<int32_t> hits_;       // ascending, then a 0
-  std::vector<WordMapEntry> map_;   // the word map in one block
+  std::vector<int32_t> hits_;      // ascending, then a 0
+  std::vector<WordMapEntry> map_;  // the word map in one block
   XString location_{1024};
   XString shortName_{512};
   StringList hitWords_{StringList::kMinTextCapacity};  // grows when filled
-  const char* hitDetails_ = nullptr;  // the document's list, not owned
-  size_t cursor_ = 0;                 // next of hits_ for getNextHit
-  int32_t rewind_ = 1;                // getNextHit starts from the first hit
+  const char* hitDetails_ = nullptr;                   // the document's list, not owned
+  size_t cursor_ = 0;                                  // next of hits_ for getNextHit
+  int32_t rewind_ = 1;                                 // getNextHit starts from the first hit
   uint32_t handle_ = 0;
 };

@@ -28,14 +28,14 @@ struct Found {
   std::string name;
   int32_t messageHits = 0;
   int32_t itemHits = 0;
-  std::vector<int32_t> array;        // the item's hit array up to its 0
-  std::vector<int32_t> nextHits;     // getNextHit until 0
-  std::vector<int32_t> againHits;    // getNextHit again until 0: starts over
-  std::vector<int32_t> copyHits;     // getNextHit through a copy of the item
+  std::vector<int32_t> array;      // the item's hit array up to its 0
+  std::vector<int32_t> nextHits;   // getNextHit until 0
+  std::vector<int32_t> againHits;  // getNextHit again until 0: starts over
+  std::vector<int32_t> copyHits;   // getNextHit through a copy of the item
   bool hasWords = false, hasDetails = false;
   bool recordDetailsMatch = false;  // the record's own field holds the same texts
   std::vector<std::string> words, details;
-  lxhSearchNotificationItem kept;    // a copy kept past the callback
+  lxhSearchNotificationItem kept;  // a copy kept past the callback
 };
 
 struct Seen {
@@ -90,10 +90,10 @@ class FoundDocumentItem : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(engine.start(), 0);
-    ASSERT_EQ(engine.make("Fruit", {{"orchard.txt", kOrchard},
-                                    {"market.txt", kMarket},
-                                    {"river.txt", "stones and water only\n"}}),
-              0);
+    ASSERT_EQ(
+        engine.make("Fruit",
+                    {{"orchard.txt", kOrchard}, {"market.txt", kMarket}, {"river.txt", "stones and water only\n"}}),
+        0);
   }
   int16_t search(const char* request, int16_t flags, Seen& seen) {
     lxhSearchJob job;
@@ -109,7 +109,8 @@ class FoundDocumentItem : public ::testing::Test {
   }
   const Found* byName(const Seen& seen, const char* leaf) {
     for (const Found& f : seen.found)
-      if (f.name.size() >= std::strlen(leaf) && f.name.compare(f.name.size() - std::strlen(leaf), std::string::npos, leaf) == 0)
+      if (f.name.size() >= std::strlen(leaf) &&
+          f.name.compare(f.name.size() - std::strlen(leaf), std::string::npos, leaf) == 0)
         return &f;
     return nullptr;
   }

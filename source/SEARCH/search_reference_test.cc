@@ -20,15 +20,15 @@
 #include "API/lxh_api.h"
 #include "API/lxh_error_handler.h"
 #include "API/lxh_job_records.h"
-#include "API/lxh_search_notification_item.h"
 #include "API/lxh_results_api.h"
+#include "API/lxh_search_notification_item.h"
 #include "support/engine_index.h"
 
 namespace {
 
 using Words = std::vector<std::string>;  // a document's words; position p is words[p - 1]
 using Positions = std::set<int32_t>;
-using Marks = std::vector<int32_t>;      // positions in any order, maybe repeated
+using Marks = std::vector<int32_t>;  // positions in any order, maybe repeated
 
 struct Span {
   int32_t start, end;  // word positions, both inside
@@ -52,14 +52,11 @@ struct Request {
   std::unique_ptr<Request> a, b;
 
   // A word, a phrase, or an OR of those: a run of words at each place.
-  bool wordLike() const {
-    return kind == kWord || kind == kPhrase || (kind == kOr && a->wordLike() && b->wordLike());
-  }
+  bool wordLike() const { return kind == kWord || kind == kPhrase || (kind == kOr && a->wordLike() && b->wordLike()); }
 
   std::string text() const {
     switch (kind) {
-      case kWord:
-        return words[0];
+      case kWord: return words[0];
       case kPhrase: {
         std::string s;
         for (const std::string& w : words) s += (s.empty() ? "" : " ") + w;
@@ -88,7 +85,8 @@ struct Request {
     const int32_t last = std::min(hi, static_cast<int32_t>(doc.size()) - len + 1);
     for (int32_t s = std::max(1, lo - len + 1); s <= last; ++s) {
       bool all = true;
-      for (int32_t i = 0; i < len && all; ++i) all = doc[static_cast<size_t>(s - 1 + i)] == words[static_cast<size_t>(i)];
+      for (int32_t i = 0; i < len && all; ++i)
+        all = doc[static_cast<size_t>(s - 1 + i)] == words[static_cast<size_t>(i)];
       if (all) out.push_back({s, s + len - 1});
     }
     return out;
@@ -285,7 +283,7 @@ struct Answer {
   std::string errors;  // the job's error messages but "no files retrieved"
   std::vector<int32_t> counts;
   std::vector<int32_t> scores;
-  int32_t total = 0;   // a best-N search: the documents found, kept or not
+  int32_t total = 0;  // a best-N search: the documents found, kept or not
   std::vector<std::string> names;
   std::map<std::string, std::vector<int32_t>> hits;
 };
@@ -428,8 +426,8 @@ class SearchReference : public ::testing::Test {
     // Without records the documents come in the same order, nameless.
     const Answer counted = search(text, true);
     if (counted.counts.size() != full.names.size())
-      return report(text, "the counting search found " + std::to_string(counted.counts.size()) + " documents", {},
-                    want, got);
+      return report(text, "the counting search found " + std::to_string(counted.counts.size()) + " documents", {}, want,
+                    got);
     for (size_t i = 0; i < counted.counts.size(); ++i) {
       const std::string& name = full.names[i];
       if (static_cast<size_t>(counted.counts[i]) != want.at(name).size())
@@ -540,8 +538,8 @@ TEST_F(SearchReference, RandomRequestsAgreeWithTheReference) {
 
 // The smallest document in which the windows went wrong, in both orders.
 TEST_F(SearchReference, WithinFindsTheSamePairInBothOrders) {
-  const Words doc = {"pear", "ka", "ka", "ka", "ka", "ka", "apple", "ka", "ka", "ka", "ka", "ka",
-                     "ka",   "ka", "apple", "kb", "pear"};
+  const Words doc = {"pear", "ka", "ka", "ka", "ka", "ka",    "apple", "ka",  "ka",
+                     "ka",   "ka", "ka", "ka", "ka", "apple", "kb",    "pear"};
   ASSERT_TRUE(make({{"small.txt", doc}}));
   for (const char* text : {"apple w/3 pear", "pear w/3 apple"}) {
     const Answer a = search(text, false);

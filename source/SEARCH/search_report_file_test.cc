@@ -118,7 +118,7 @@ TEST_F(SearchReportTest, ReadsBackAsADocument) {
   EXPECT_STREQ(buffer, "Search Report");
   EXPECT_EQ(f.query(0, reinterpret_cast<intptr_t>(buffer), sizeof buffer), 0);
   EXPECT_STREQ(buffer, "harbour");
-  EXPECT_EQ(f.query(1, 0, 0), 1);  // records
+  EXPECT_EQ(f.query(1, 0, 0), 1);    // records
   EXPECT_EQ(f.query(15, 0, 0), -1);  // the indexer's: lines are no longer wrapped
 
   f.rewind();

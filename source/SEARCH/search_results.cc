@@ -14,15 +14,15 @@
 #include "API/lxh_job_records.h"
 #include "API/lxh_search_notification_item.h"
 #include "IMPORT/viewer_table.h"
+#include "INDEX/doc_info.h"
+#include "INDEX/text_db.h"
+#include "IO/index_info.h"
 #include "OBJECTS/case_tables.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/heap.h"
 #include "OBJECTS/os_util.h"
 #include "OBJECTS/text_utils.h"
 #include "SEARCH/pdf_highlight_file.h"
-#include "INDEX/doc_info.h"
-#include "INDEX/text_db.h"
-#include "IO/index_info.h"
 
 namespace {
 
@@ -41,14 +41,12 @@ lxhSearchNotificationItem readablePart(const lxhSearchNotificationItem& record) 
   copy.indexPath = readable(copy.indexPath);
   if (isBadStringSet(copy.userFields)) copy.userFields = nullptr;
   if (isBadStringSet(copy.hitDetails)) copy.hitDetails = nullptr;
-  if (copy.hits &&
-      (copy.hitCount < 0 || copy.hitCount > INT32_MAX / 4 || isBadReadPtr(copy.hits, 4 * copy.hitCount)))
+  if (copy.hits && (copy.hitCount < 0 || copy.hitCount > INT32_MAX / 4 || isBadReadPtr(copy.hits, 4 * copy.hitCount)))
     copy.hits = nullptr;
   if (copy.wordMap && (copy.wordMapCount < 0 || isBadReadPtr(copy.wordMap, 32 * copy.wordMapCount)))
     copy.wordMap = nullptr;
   return copy;
 }
-
 
 // Every result set alive, and those freed since (until the address is
 // reused), so that a stale handle gets its own message.
@@ -83,9 +81,7 @@ int compareBytes(const char* a, const char* b) {
 }
 
 // Leading blanks, a sign, then the leading digits; 0 when there are none.
-int32_t leadingNumber(const char* text) {
-  return text ? static_cast<int32_t>(std::strtol(text, nullptr, 10)) : 0;
-}
+int32_t leadingNumber(const char* text) { return text ? static_cast<int32_t>(std::strtol(text, nullptr, 10)) : 0; }
 
 int sign(int64_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
@@ -143,31 +139,22 @@ int32_t compareResultItems(void* context, int32_t a, int32_t b) {
   const lxhSearchNotificationItem& ra = rec(c, a);
   const lxhSearchNotificationItem& rb = rec(c, b);
   switch (c.flags & 0xFFFC) {
-    case stSortByName:
-      return compareItemTexts(c, ra.shortName, rb.shortName, a, b);
-    case stSortByDate:
-      return compareItemDates(c, a, b, false);
+    case stSortByName: return compareItemTexts(c, ra.shortName, rb.shortName, a, b);
+    case stSortByDate: return compareItemDates(c, a, b, false);
     case stSortByHits:
       if (c.set->sortState == 0) return compareItemNumbers(c, ra.hitCount, rb.hitCount, a, b);
       return compareItemNumbers(c, ra.scorePercent, rb.scorePercent, a, b);
-    case stSortBySize:
-      return compareItemNumbers(c, ra.size, rb.size, a, b);
+    case stSortBySize: return compareItemNumbers(c, ra.size, rb.size, a, b);
     case stSortByUserField:
-      return compareItemTexts(c, c.set->item(a).userFieldValue(c.field),
-                              c.set->item(b).userFieldValue(c.field), a, b);
-    case stSortByIndex:
-      return compareItemNumbers(c, ra.indexNumber, rb.indexNumber, a, b);
+      return compareItemTexts(c, c.set->item(a).userFieldValue(c.field), c.set->item(b).userFieldValue(c.field), a, b);
+    case stSortByIndex: return compareItemNumbers(c, ra.indexNumber, rb.indexNumber, a, b);
     case stSortByType:
       return compareItemTexts(c, ViewerTable::instance().getTypeName(static_cast<uint32_t>(ra.typeId)),
                               ViewerTable::instance().getTypeName(static_cast<uint32_t>(rb.typeId)), a, b);
-    case stSortByTitle:
-      return compareItemTexts(c, ra.title, rb.title, a, b);
-    case stSortByLocation:
-      return compareItemTexts(c, ra.location, rb.location, a, b);
-    case stSortByTime:
-      return compareItemDates(c, a, b, true);
-    default:
-      return compareItemNumbers(c, ra.score, rb.score, a, b);
+    case stSortByTitle: return compareItemTexts(c, ra.title, rb.title, a, b);
+    case stSortByLocation: return compareItemTexts(c, ra.location, rb.location, a, b);
+    case stSortByTime: return compareItemDates(c, a, b, true);
+    default: return compareItemNumbers(c, ra.score, rb.score, a, b);
   }
 }
 
@@ -257,8 +244,7 @@ void CSearchResults::clear() {
 
 CSearchResultsItem& CSearchResults::slot(int32_t n) {
   for (; made_ <= n; ++made_) {
-    if (made_ % kChunk == 0)
-      chunks_.push_back(static_cast<CSearchResultsItem*>(ItemStore::takePoolBlock()));
+    if (made_ % kChunk == 0) chunks_.push_back(static_cast<CSearchResultsItem*>(ItemStore::takePoolBlock()));
     new (&stored(made_)) CSearchResultsItem(&store_);
   }
   if (itemCount_ <= n) itemCount_ = n + 1;

@@ -82,15 +82,15 @@ class CSearchResults {
   const CSearchResultsItem& item(int32_t n) const { return stored(n); }
   const std::vector<int32_t>& order() const { return order_; }
 
-  uint32_t tag;             // kTag while alive, 0 once freed
-  int32_t capacity;         // documents a search keeps; below 1: no limit
-  DString request;          // the search's request text
-  DStringList indexList;    // index paths searched; an item's index number points here
-  int32_t hitCount;         // hits of the search, as the job reported them
-  int32_t fileCount;        // documents found (may exceed those kept)
-  int32_t flags;            // kKeepHitMap
-  int32_t sortState;        // -2 not known, 0 scores are hit counts, 1 some differ
-  int32_t scoresComputed;   // calcScores has run
+  uint32_t tag;            // kTag while alive, 0 once freed
+  int32_t capacity;        // documents a search keeps; below 1: no limit
+  DString request;         // the search's request text
+  DStringList indexList;   // index paths searched; an item's index number points here
+  int32_t hitCount;        // hits of the search, as the job reported them
+  int32_t fileCount;       // documents found (may exceed those kept)
+  int32_t flags;           // kKeepHitMap
+  int32_t sortState;       // -2 not known, 0 scores are hit counts, 1 some differ
+  int32_t scoresComputed;  // calcScores has run
 
  private:
   CSearchResultsItem& slot(int32_t n);  // grows the items to n + 1
@@ -104,6 +104,6 @@ class CSearchResults {
   std::vector<CSearchResultsItem*> chunks_;  // raw room for kChunk items each, pool blocks
   int32_t made_ = 0;                         // items built, from the first
   ItemStore store_{true};                    // the items' texts, hits and word maps
-  int32_t itemCount_ = 0;                                   // items stored
-  std::vector<int32_t> order_;                              // display order of item numbers
+  int32_t itemCount_ = 0;                    // items stored
+  std::vector<int32_t> order_;               // display order of item numbers
 };

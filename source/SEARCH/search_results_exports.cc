@@ -63,8 +63,7 @@ int32_t lxhSR_MakeReport(lxhSearchResultsHandle handle, void* reportJob) {
   // The report maker for result sets is not part of this build.
   if (reportJob) {
     auto* header = static_cast<lxhJobHeader*>(reportJob);
-    lxhErrorHandler::addMessage(header->errorHandler, 1, "Reports of result sets are not available",
-                                nullptr, nullptr);
+    lxhErrorHandler::addMessage(header->errorHandler, 1, "Reports of result sets are not available", nullptr, nullptr);
   }
   return -1;
 }
@@ -76,16 +75,14 @@ int32_t lxhSR_GetDocInfo(lxhSearchResultsHandle handle, int32_t position, lxhSea
   return set->getDocInfo(position, *item);
 }
 
-int32_t lxhSR_GetDocInfoStrings(lxhSearchResultsHandle handle, int32_t position, char* buffer,
-                                int32_t bufferSize) {
+int32_t lxhSR_GetDocInfoStrings(lxhSearchResultsHandle handle, int32_t position, char* buffer, int32_t bufferSize) {
   Trail trail("lxhSR_GetDocInfoStrings");
   CSearchResults* set = CSearchResults::fromHandle(handle);
   if (!set) return -1;
   return set->getDocInfoStrings(position, buffer, bufferSize);
 }
 
-int32_t lxhSR_GetCounts(lxhSearchResultsHandle handle, int32_t* documentCount, int32_t* fileCount,
-                        int32_t* hitCount) {
+int32_t lxhSR_GetCounts(lxhSearchResultsHandle handle, int32_t* documentCount, int32_t* fileCount, int32_t* hitCount) {
   Trail trail("lxhSR_GetCounts");
   CSearchResults* set = CSearchResults::fromHandle(handle);
   if (!set) return -1;
@@ -133,5 +130,7 @@ int32_t _lxhSR_GetDocInfo(lxhSearchResultsHandle, int32_t, lxhSearchNotification
 int32_t _lxhSR_GetDocInfoStrings(lxhSearchResultsHandle, int32_t, char*, int32_t) LXH_SR_ALIAS(lxhSR_GetDocInfoStrings);
 int32_t _lxhSR_GetCounts(lxhSearchResultsHandle, int32_t*, int32_t*, int32_t*) LXH_SR_ALIAS(lxhSR_GetCounts);
 int32_t _lxhSR_GetSearchRequest(lxhSearchResultsHandle, char*, int32_t) LXH_SR_ALIAS(lxhSR_GetSearchRequest);
-int32_t _lxhSR_MakePdfHighlightFile(lxhSearchResultsHandle, int32_t, const char*) LXH_SR_ALIAS(lxhSR_MakePdfHighlightFile);
-int32_t _lxhSR_LogDocInfo(lxhSearchResultsHandle, int32_t, const lxhSearchNotificationItem*) LXH_SR_ALIAS(lxhSR_LogDocInfo);
+int32_t _lxhSR_MakePdfHighlightFile(lxhSearchResultsHandle, int32_t, const char*)
+    LXH_SR_ALIAS(lxhSR_MakePdfHighlightFile);
+int32_t _lxhSR_LogDocInfo(lxhSearchResultsHandle, int32_t, const lxhSearchNotificationItem*)
+    LXH_SR_ALIAS(lxhSR_LogDocInfo);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include <ctime>
 #include "IO/open_mode.h"
 #include "IO/vlr_sorter.h"
 #include "OBJECTS/ansi_text_decoder.h"
@@ -20,7 +21,6 @@
 #include "OBJECTS/path_name.h"
 #include "OBJECTS/text_utils.h"
 #include "OBJECTS/xstring.h"
-#include <ctime>
 
 void SearchResultsHeader::reset() {
   std::memset(static_cast<void*>(this), 0, sizeof *this);
@@ -105,8 +105,8 @@ void SearchResultsFile::writeHeader() {
   setUserData(stored, sizeof stored);
 }
 
-void SearchResultsFile::setHeader(const char* request, int32_t hitCount, int32_t fileCount,
-                                  int32_t highestScore, int32_t lowestScore) {
+void SearchResultsFile::setHeader(const char* request, int32_t hitCount, int32_t fileCount, int32_t highestScore,
+                                  int32_t lowestScore) {
   std::memset(header.request, 0, sizeof header.request);
   if (request) std::strncpy(header.request, request, 255);
   header.hitCount = hitCount;
@@ -140,12 +140,9 @@ int32_t copyText(void* buffer, int32_t size, const char* text) {
 //  other -1
 int32_t SearchResultsFile::getInfo(int32_t fact, void* buffer, int32_t size) {
   switch (fact) {
-    case 0:
-      return copyText(buffer, size, header.request);
-    case 1:
-      return getRecordCount();
-    case 3:
-      return copyText(buffer, size, name().c_str());
+    case 0: return copyText(buffer, size, header.request);
+    case 1: return getRecordCount();
+    case 3: return copyText(buffer, size, name().c_str());
     case 4: {
       if (!buffer || size < static_cast<int32_t>(sizeof(DateTime))) return -1;
       DateTime when;
@@ -158,12 +155,9 @@ int32_t SearchResultsFile::getInfo(int32_t fact, void* buffer, int32_t size) {
       struct stat st;
       return stat(name().c_str(), &st) == 0 ? static_cast<int32_t>(st.st_size) : -1;
     }
-    case 6:
-      return vlrFile::buffer() ? vlrFile::buffer()->position() : -1;
-    case 7:
-      return currentRecordNumber();
-    case 8:
-      return copyText(buffer, size, header.reportFlag ? "Search Report" : "Search Results");
+    case 6: return vlrFile::buffer() ? vlrFile::buffer()->position() : -1;
+    case 7: return currentRecordNumber();
+    case 8: return copyText(buffer, size, header.reportFlag ? "Search Report" : "Search Results");
     case 11:
       if (!buffer) return -1;
       return static_cast<RetrDocInfo*>(buffer)->read(*this, size) == 0 ? 0 : -1;
@@ -173,8 +167,7 @@ int32_t SearchResultsFile::getInfo(int32_t fact, void* buffer, int32_t size) {
       std::memcpy(buffer, static_cast<const void*>(&header), static_cast<size_t>(n));
       return 0;
     }
-    default:
-      return -1;
+    default: return -1;
   }
 }
 
@@ -314,8 +307,7 @@ int32_t SearchResultsFile::sort(int32_t sortKey, int32_t direction) {
 namespace {
 
 void dropTrailingWhite(std::string& line) {
-  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' ||
-                           line.back() == '\n'))
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' || line.back() == '\n'))
     line.pop_back();
 }
 

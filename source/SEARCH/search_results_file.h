@@ -74,8 +74,7 @@ class SearchResultsFile : public vlrFile {
   void writeHeader();
   bool isHeaderValid() const { return header.isValid(); }
   // Request cut to 255 characters; the time of the search is now.
-  void setHeader(const char* request, int32_t hitCount, int32_t fileCount, int32_t highestScore,
-                 int32_t lowestScore);
+  void setHeader(const char* request, int32_t hitCount, int32_t fileCount, int32_t highestScore, int32_t lowestScore);
 
   // Make record 0, or the record after the current one, the current item.
   // -1 when there is none.

@@ -130,8 +130,8 @@ void* ItemStore::take(size_t n) {
 
 namespace {
 
-constexpr const char* kFieldNames[CSearchResultsItem::kNamedValues] = {
-    "_filename", "_title", "_displayName", "_location", "_shortName", "_indexPath"};
+constexpr const char* kFieldNames[CSearchResultsItem::kNamedValues] = {"_filename", "_title",     "_displayName",
+                                                                       "_location", "_shortName", "_indexPath"};
 
 // A blank text is held as one space, as a string list holds it.
 constexpr const char* kBlank = " ";
@@ -205,7 +205,8 @@ void CSearchResultsItem::mapRoom(int32_t n) {
   if (n <= mapRoomSize_) return;
   const int32_t room = n < 2 * mapRoomSize_ ? 2 * mapRoomSize_ : n;
   auto* grown = static_cast<WordMapEntry*>(store().take(sizeof(WordMapEntry) * static_cast<size_t>(room)));
-  if (mapCount_ > 0) std::memcpy(static_cast<void*>(grown), map_, sizeof(WordMapEntry) * static_cast<size_t>(mapCount_));
+  if (mapCount_ > 0)
+    std::memcpy(static_cast<void*>(grown), map_, sizeof(WordMapEntry) * static_cast<size_t>(mapCount_));
   map_ = grown;
   mapRoomSize_ = room;
 }
@@ -295,7 +296,8 @@ void CSearchResultsItem::fillFieldTexts(Text fileName, Text title, Text displayN
   const uintptr_t nameEnd = name + static_cast<uintptr_t>(values[0].length);
   for (int32_t i = 1; i < kNamedValues; ++i) {
     const auto v = reinterpret_cast<uintptr_t>(values[i].text);
-    endOfName[i] = v >= name && v + static_cast<uintptr_t>(values[i].length) == nameEnd ? static_cast<int32_t>(v - name) : -1;
+    endOfName[i] =
+        v >= name && v + static_cast<uintptr_t>(values[i].length) == nameEnd ? static_cast<int32_t>(v - name) : -1;
     if (endOfName[i] < 0) total += values[i].length + 1;
   }
   bool aliased = false;

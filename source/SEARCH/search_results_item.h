@@ -103,8 +103,8 @@ class CSearchResultsItem final : public FoundItem {
                  const char* location, const char* shortName, const char* indexPath);
   // The same from texts whose lengths are known; fillFieldTexts does not
   // bind (bindFields must follow).
-  void setFieldTexts(Text fileName, Text title, Text displayName, const char* userFields, Text location,
-                     Text shortName, Text indexPath);
+  void setFieldTexts(Text fileName, Text title, Text displayName, const char* userFields, Text location, Text shortName,
+                     Text indexPath);
   void fillFieldTexts(Text fileName, Text title, Text displayName, const char* userFields, Text location,
                       Text shortName, Text indexPath) override;
   // Points the record's texts, hits and word-map entries at the item's own.
@@ -166,16 +166,16 @@ class CSearchResultsItem final : public FoundItem {
   // the user strings, then a NUL: in room_, or the store's blank text
   // (never written through the item).
   const char* text_ = nullptr;
-  int32_t textUsed_ = 0;              // bytes of it in use
-  char* room_ = nullptr;              // the item's own room for texts
+  int32_t textUsed_ = 0;  // bytes of it in use
+  char* room_ = nullptr;  // the item's own room for texts
   int32_t roomSize_ = 0;
   int32_t valueAt_[kNamedValues] = {};  // where each named value starts
-  int32_t userAt_ = 0;                // where the user strings start
-  int32_t fieldCount_ = 0;            // 0, or 12 and the user strings
-  int32_t* hits_ = nullptr;           // word numbers of the hits
+  int32_t userAt_ = 0;                  // where the user strings start
+  int32_t fieldCount_ = 0;              // 0, or 12 and the user strings
+  int32_t* hits_ = nullptr;             // word numbers of the hits
   int32_t hitCount_ = 0;
   int32_t hitRoomSize_ = 0;
-  WordMapEntry* map_ = nullptr;       // the document's word-map entries
+  WordMapEntry* map_ = nullptr;  // the document's word-map entries
   int32_t mapCount_ = 0;
   int32_t mapRoomSize_ = 0;
   std::unique_ptr<DStringList> hitDetails_;  // texts; made by the first one

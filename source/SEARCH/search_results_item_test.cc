@@ -86,9 +86,12 @@ TEST(CSearchResultsItemTest, BlankValuesAreOneSpaceAndUserPairsFollowTheNamedOne
   EXPECT_STREQ(item.record().fileName, " ");
   EXPECT_FALSE(item.hasDocInfo());
   // Named and user pairs alike, case ignored; a name without a value is no pair.
-  struct Case { const char* name; const char* value; };
-  const Case cases[] = {{"author", "Kim"}, {"_DISPLAYNAME", "Shown"}, {"_indexpath", "/ix"},
-                        {"Odd", ""},       {"Kim", ""},               {"", ""}};
+  struct Case {
+    const char* name;
+    const char* value;
+  };
+  const Case cases[] = {{"author", "Kim"}, {"_DISPLAYNAME", "Shown"}, {"_indexpath", "/ix"}, {"Odd", ""}, {"Kim", ""},
+                        {"", ""}};
   for (const Case& c : cases) EXPECT_STREQ(item.userFieldValue(c.name), c.value) << c.name;
   EXPECT_STREQ(item.record().userFields, "Author");
 }

@@ -94,7 +94,7 @@ TEST(CSearchResults, SortKeysAndDirections) {
       {stSortByIndex | stSortAscending, nullptr, {"beta", "Alpha", "gamma"}},
       {stSortByTitle | stSortAscending, nullptr, {"gamma", "beta", "Alpha"}},  // 'X' < 'Z' < 'y'
       {stSortByTitle | stSortAscending | stSortCaseInsensitive, nullptr, {"gamma", "Alpha", "beta"}},
-      {stSortByUserField | stSortAscending, "AUTHOR", {"gamma", "beta", "Alpha"}},  // missing = ""; 'S' < 'j' 
+      {stSortByUserField | stSortAscending, "AUTHOR", {"gamma", "beta", "Alpha"}},  // missing = ""; 'S' < 'j'
       {stSortByUserField | stSortAscending | stSortCaseInsensitive, "author", {"gamma", "Alpha", "beta"}},
       {stSortDescending, nullptr, {"beta", "gamma", "Alpha"}},  // raw score
       {stSortAscending, nullptr, {"Alpha", "gamma", "beta"}},
@@ -109,7 +109,15 @@ TEST(CSearchResults, NumericTextSort) {
   CSearchResults set(0, 0);
   addDoc(set, {"a", 1, 1, 0, "", 0, {}, "N\0 10\0"});
   addDoc(set, {"b", 1, 1, 0, "", 0, {}, "N\0-2\0"});
-  addDoc(set, {"c", 1, 1, 0, "", 0, {}, "N\0" "9x\0"});
+  addDoc(set, {"c",
+               1,
+               1,
+               0,
+               "",
+               0,
+               {},
+               "N\0"
+               "9x\0"});
   set.sort(stSortByUserField | stSortAscending | stSortNumeric, "n");
   EXPECT_EQ(namesInOrder(set), (Names{"b", "c", "a"}));
   set.sort(stSortByUserField | stSortAscending, "n");  // as bytes: " 10" < "-2" < "9x"
@@ -171,7 +179,7 @@ TEST(CSearchResults, CalcScoresPerIndex) {
   addDoc(set, {"a", 10, 1, 0});
   addDoc(set, {"b", 30, 1, 0});
   addDoc(set, {"c", 20, 1, 0});
-  addDoc(set, {"d", 7, 1, 1});   // alone in its index
+  addDoc(set, {"d", 7, 1, 1});    // alone in its index
   addDoc(set, {"e", 99, 1, -1});  // no index: no percent
   set.calcScores();
   EXPECT_EQ(percentOf(set, 0), 4);    // 1 * 100 / 21
@@ -223,7 +231,8 @@ TEST(CSearchResults, ACopyOutlivesItsSourceWhoseMemoryTheNextSetReuses) {
   ASSERT_EQ(copy->documentCount(), n);
   ASSERT_EQ(next.documentCount(), n);
   std::vector<std::string> names;
-  for (int32_t i = 0; i < n; ++i) names.push_back("a" + std::to_string(i) + std::string(static_cast<size_t>(i % 200), 'x'));
+  for (int32_t i = 0; i < n; ++i)
+    names.push_back("a" + std::to_string(i) + std::string(static_cast<size_t>(i % 200), 'x'));
   std::sort(names.begin(), names.end());
   for (int32_t pos = 0; pos < n; ++pos) {
     lxhSearchNotificationItem r;
@@ -469,7 +478,7 @@ TEST(CSearchResults, DocumentInformationIsReadFromTheIndex) {
   EXPECT_STREQ(got.record().fileName, "/data/doc2.txt");
   EXPECT_STREQ(got.record().title, "Second");
   EXPECT_EQ(int32_t{got.record().size}, 200);
-  EXPECT_EQ(int32_t{got.record().score}, 20);  // what the search found stays
+  EXPECT_EQ(int32_t{got.record().score}, 20);          // what the search found stays
   set.sort(stSortByTitle | stSortAscending, nullptr);  // the unread item's empty title first
   ASSERT_EQ(set.getDocInfo(1, got), 0);
   EXPECT_STREQ(got.record().title, "First");

@@ -14,8 +14,8 @@ namespace {
 // Summed in 64 bits: weights times hit counts pass 32 bits.
 int64_t scoreNode(SearchNode* n, bool needsPositions, bool userWeights, CiteTable& hits) {
   if (!n || n->kind == xnkNOT || n->kind == xnkXFILTER) return 0;
-  int64_t total = scoreNode(n->left, needsPositions, userWeights, hits) +
-                  scoreNode(n->right, needsPositions, userWeights, hits);
+  int64_t total =
+      scoreNode(n->left, needsPositions, userWeights, hits) + scoreNode(n->right, needsPositions, userWeights, hits);
   if (!n->ownHitList || !n->hitList || n->kind == xnkOR) return total;
   int32_t count = n->hitList->getCount();
   if (count > 0 && needsPositions) count = n->hitList->countCommon(hits);
@@ -65,16 +65,11 @@ int32_t termWeight(int32_t a, int32_t b) {
 bool isAllNoise(const SearchNode* n) {
   if (!n) return true;
   switch (n->kind) {
-    case xnkWORD:
-      return n->noise != 0;
-    case xnkPHRASE:
-      return n->noise && (!n->left || isAllNoise(n->left));
-    case xnkNOTWITHIN:
-      return !n->left || isAllNoise(n->left);
-    case xnkXFILTER:
-      return false;
-    default:
-      return (!n->left || isAllNoise(n->left)) && (!n->right || isAllNoise(n->right));
+    case xnkWORD: return n->noise != 0;
+    case xnkPHRASE: return n->noise && (!n->left || isAllNoise(n->left));
+    case xnkNOTWITHIN: return !n->left || isAllNoise(n->left);
+    case xnkXFILTER: return false;
+    default: return (!n->left || isAllNoise(n->left)) && (!n->right || isAllNoise(n->right));
   }
 }
 
@@ -95,26 +90,20 @@ SearchNode* pruneTree(SearchNode* n) {
       n->right = b;
       return n;
     }
-    default:
-      return n;
+    default: return n;
   }
 }
 
 bool evaluateConditionsOnly(const SearchNode* n) {
   if (!n) return false;
   switch (n->kind) {
-    case xnkXFILTER:
-      return true;
+    case xnkXFILTER: return true;
     case xnkAND:
     case xnkCONTAINS:
     case xnkWITHIN:
-    case xnkTO:
-      return evaluateConditionsOnly(n->left) && evaluateConditionsOnly(n->right);
-    case xnkOR:
-      return evaluateConditionsOnly(n->left) || evaluateConditionsOnly(n->right);
-    case xnkNOT:
-      return !evaluateConditionsOnly(n->left ? n->left : n->right);
-    default:
-      return false;
+    case xnkTO: return evaluateConditionsOnly(n->left) && evaluateConditionsOnly(n->right);
+    case xnkOR: return evaluateConditionsOnly(n->left) || evaluateConditionsOnly(n->right);
+    case xnkNOT: return !evaluateConditionsOnly(n->left ? n->left : n->right);
+    default: return false;
   }
 }

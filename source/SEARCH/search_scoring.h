@@ -16,8 +16,7 @@ int32_t calcScore(SearchNode* root, bool needsPositions, bool hasUserWeights, Ci
 int32_t calcScore(SearchTree& tree, CiteTable& hits);
 // calcScore / sqrt(max(word count, 1)) x 100, truncated.
 int32_t normalizedScore(SearchTree& tree, CiteTable& hits, int32_t wordCount);
-int32_t normalizedScore(SearchNode* root, bool needsPositions, bool hasUserWeights, CiteTable& hits,
-                        int32_t wordCount);
+int32_t normalizedScore(SearchNode* root, bool needsPositions, bool hasUserWeights, CiteTable& hits, int32_t wordCount);
 // 10 x ln(a / b)^2, truncated; 0 when b is 0.
 int32_t termWeight(int32_t a, int32_t b);
 

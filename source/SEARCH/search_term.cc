@@ -26,9 +26,7 @@ int32_t readHex(const char* p) {
 
 }  // namespace
 
-int32_t fuzzyExactPrefix(int32_t level) {
-  return level >= 0 && level <= 9 ? kExactPrefix[level] : 99;
-}
+int32_t fuzzyExactPrefix(int32_t level) { return level >= 0 && level <= 9 ? kExactPrefix[level] : 99; }
 int32_t fuzzyErrors(int32_t level) { return level >= 0 && level <= 9 ? kErrors[level] : 0; }
 
 void SearchTerm::parse(const char* text) {

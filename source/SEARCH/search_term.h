@@ -22,15 +22,15 @@ class SearchTerm {
   // Writes the word back with its marks (a range word is written unchanged).
   void format(XString& out) const;
 
-  XString word;              // the word without its modifier marks
-  int32_t fieldNumber = -1;  // -1 = none
+  XString word;                // the word without its modifier marks
+  int32_t fieldNumber = -1;    // -1 = none
   int32_t fuzzinessLevel = 0;  // 0 to 9, from the job or the parser
-  int32_t exactPrefix = -1;  // characters that must match exactly; -1 = no fuzzy mark
-  int32_t errors = 0;        // character errors allowed
-  int32_t phonic = 0;        // 1 = match by Soundex
-  int32_t stemming = 0;      // 1 = match by stem
-  int32_t synonyms = 0;      // 1 = expand through the thesauri
-  int32_t weight = 1;        // user weight, within +-kMaxWeight
+  int32_t exactPrefix = -1;    // characters that must match exactly; -1 = no fuzzy mark
+  int32_t errors = 0;          // character errors allowed
+  int32_t phonic = 0;          // 1 = match by Soundex
+  int32_t stemming = 0;        // 1 = match by stem
+  int32_t synonyms = 0;        // 1 = expand through the thesauri
+  int32_t weight = 1;          // user weight, within +-kMaxWeight
   // The largest weight a request gives (a node keeps it in 16 bits); a
   // larger one is taken as this.
   static constexpr int32_t kMaxWeight = 32767;

@@ -33,8 +33,12 @@ TEST(SearchTermTest, ParseTakesEveryMark) {
       {"car:-99999999999", "car", -1, -1, 0, 0, 0, 0, -SearchTerm::kMaxWeight},
       {"car:32767", "car", -1, -1, 0, 0, 0, 0, 32767},
       {"10~~20", "10~~20", -1, -1, 0, 0, 0, 0, 1},
-      {"smith\x04" "1F", "smith", 0x1f, -1, 0, 0, 0, 0, 1},
-      {"smith~\x04" "a", "smith", 10, -1, 0, 0, 1, 0, 1},
+      {"smith\x04"
+       "1F",
+       "smith", 0x1f, -1, 0, 0, 0, 0, 1},
+      {"smith~\x04"
+       "a",
+       "smith", 10, -1, 0, 0, 1, 0, 1},
   };
   for (const Case& c : cases) {
     SearchTerm t(c.text);
@@ -60,7 +64,10 @@ TEST(SearchTermTest, FormatRoundTrips) {
       {"eagle#~&:7", "eagle#~&:7"},
       {"&:2run#", "run#&:2"},
       {"10~~20", "10~~20"},
-      {"smith\x04" "1F", "smith\x04" "1f"},
+      {"smith\x04"
+       "1F",
+       "smith\x04"
+       "1f"},
   };
   for (const Case& c : cases) {
     SearchTerm t(c.text);
@@ -76,12 +83,12 @@ TEST(SearchTermTest, FuzzinessLevelMarks) {
     int level;
     const char* back;
   } cases[] = {
-      {"cat", 3, "ca%t"},                   // two exact letters, one error
-      {"cat", 9, "ca%t"},                   // three letters cap the level at 3
-      {"at", 5, "at"},                      // under three letters: no marks
+      {"cat", 3, "ca%t"},                      // two exact letters, one error
+      {"cat", 9, "ca%t"},                      // three letters cap the level at 3
+      {"at", 5, "at"},                         // under three letters: no marks
       {"abcdefghij", 9, "%%%%%%%abcdefghij"},  // 5 * 10 / 7 errors before the word
-      {"house", 1, "hous%e"},               // exact prefix 4 fits, one error
-      {"abc", 1, "abc"},                    // exact prefix 4 exceeds the word
+      {"house", 1, "hous%e"},                  // exact prefix 4 fits, one error
+      {"abc", 1, "abc"},                       // exact prefix 4 exceeds the word
   };
   for (const Case& c : cases) {
     SearchTerm t(c.word);
@@ -99,10 +106,10 @@ TEST(SearchTermTest, Soundex) {
     const char* word;
     const char* code;
   } cases[] = {
-      {"eagle", "e24"}, {"eagel", "e24"}, {"Robert", "R163"}, {"Rupert", "R163"},
-      {"Tymczak", "T522"},  // vowels separate equal digits
-      {"a", "a"},           // not padded
-      {"Pfister", "P236"},  // the first letter's digit counts as the previous one
+      {"eagle", "e24"},    {"eagel", "e24"},    {"Robert", "R163"},
+      {"Rupert", "R163"},  {"Tymczak", "T522"},  // vowels separate equal digits
+      {"a", "a"},                                // not padded
+      {"Pfister", "P236"},                       // the first letter's digit counts as the previous one
   };
   for (const Case& c : cases) {
     XString out;
@@ -115,7 +122,7 @@ TEST(SearchTermTest, EditAndWildcardMatch) {
   EXPECT_TRUE(editMatch("colours", "colour", 0, 1));
   EXPECT_FALSE(editMatch("colo", "colour", 0, 1));
   EXPECT_TRUE(editMatch("colo", "colour", 0, 2));
-  EXPECT_TRUE(editMatch("colpur", "colour", 0, 1));   // one substitution
+  EXPECT_TRUE(editMatch("colpur", "colour", 0, 1));  // one substitution
   EXPECT_TRUE(editMatch("cxlouring", "c?lour*", 0, 0));
   EXPECT_FALSE(editMatch("dolouring", "c?lour*", 0, 0));
   EXPECT_TRUE(lx::termWildcardMatch("apple", "app*"));

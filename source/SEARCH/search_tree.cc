@@ -34,8 +34,8 @@ constexpr int kErrorNumberTooLarge = 256;
 bool isTerm(const SearchNode* n) { return n->kind == xnkWORD || n->kind == xnkPHRASE; }
 
 bool isBinary(int32_t kind) {
-  return kind == xnkCONTAINS || kind == xnkAND || kind == xnkWITHIN || kind == xnkNOTWITHIN ||
-         kind == xnkOR || kind == xnkTO;
+  return kind == xnkCONTAINS || kind == xnkAND || kind == xnkWITHIN || kind == xnkNOTWITHIN || kind == xnkOR ||
+         kind == xnkTO;
 }
 
 int height(const SearchNode* n) {
@@ -95,7 +95,8 @@ const Alphabet& lexerAlphabetOf(const Alphabet& alphabet) {
   thread_local LexerAlphabet kept[2];
   thread_local int32_t next = 0;
   for (LexerAlphabet& k : kept)
-    if (k.set && sameAlphabet(alphabet, k.from) && std::strcmp(alphabet.fileName().text(), k.from.fileName().text()) == 0)
+    if (k.set && sameAlphabet(alphabet, k.from) &&
+        std::strcmp(alphabet.fileName().text(), k.from.fileName().text()) == 0)
       return k.made;
   LexerAlphabet& k = kept[next];
   next = 1 - next;
@@ -113,9 +114,7 @@ const Alphabet& lexerAlphabetOf(const Alphabet& alphabet) {
 
 SearchNode::SearchNode() = default;
 
-SearchNode::SearchNode(const char* text) {
-  termText.assign(text == nullptr ? "" : text);
-}
+SearchNode::SearchNode(const char* text) { termText.assign(text == nullptr ? "" : text); }
 
 SearchNode::SearchNode(const char* text, char* textBuffer) : termText(textBuffer, kTextCapacity) {
   termText.assign(text == nullptr ? "" : text);
@@ -130,9 +129,7 @@ const char* SearchNode::text() const { return isTerm(this) ? termText.text() : n
 
 void SearchNode::print(XString& out) const {
   switch (kind) {
-    case xnkWORD:
-      out.appendString(termText);
-      return;
+    case xnkWORD: out.appendString(termText); return;
     case xnkPHRASE:
       if (left) {
         left->print(out);
@@ -148,8 +145,7 @@ void SearchNode::print(XString& out) const {
     case xnkXFILTER:
       if (fileConstraints) fileConstraints->describe(out);
       return;
-    default:
-      break;
+    default: break;
   }
   if (!isBinary(kind)) {
     out.appendText(" ????? ");
@@ -157,9 +153,12 @@ void SearchNode::print(XString& out) const {
   }
   out.appendChar('(');
   if (left) left->print(out);
-  if (kind == xnkWITHIN) out.appendFormatted(" w/%d ", distance());
-  else if (kind == xnkNOTWITHIN) out.appendFormatted(" notw/%d ", distance());
-  else out.appendChar(' ').appendString(termText).appendChar(' ');
+  if (kind == xnkWITHIN)
+    out.appendFormatted(" w/%d ", distance());
+  else if (kind == xnkNOTWITHIN)
+    out.appendFormatted(" notw/%d ", distance());
+  else
+    out.appendChar(' ').appendString(termText).appendChar(' ');
   if (right) right->print(out);
   out.appendChar(')');
 }
@@ -197,8 +196,10 @@ void SearchTree::clear() {
     }
     // A node's storage stays for a new node built in it.
     n->~SearchNode();
-    if (spareNodes_.size() < kKept) spareNodes_.push_back(n);
-    else ::operator delete(n);
+    if (spareNodes_.size() < kKept)
+      spareNodes_.push_back(n);
+    else
+      ::operator delete(n);
   }
   nodes_.setCount(0);
   if (nodeTexts_.size() > kKept) nodeTexts_.resize(kKept);
@@ -279,8 +280,7 @@ int SearchTree::parse() {
 
   const bool fuzzy = (flags & lxhSearchJob::lxhSearchFuzzy) != 0;
   addMarks(root_, fuzzy ? job_->fuzziness : 0, (flags & lxhSearchJob::lxhSearchPhonic) != 0,
-           (flags & lxhSearchJob::lxhSearchStemming) != 0,
-           (flags & lxhSearchJob::lxhSearchSynonyms) != 0);
+           (flags & lxhSearchJob::lxhSearchStemming) != 0, (flags & lxhSearchJob::lxhSearchSynonyms) != 0);
   debugLog("SearchTree::parse 1 ");
   ThesaurusInterface* wordNet = nullptr;
   if (flags & (lxhSearchJob::lxhSearchWordNetSynonyms | lxhSearchJob::lxhSearchWordNetRelated)) {
@@ -317,8 +317,8 @@ int SearchTree::parse() {
 bool SearchTree::parsesAlike(const Alphabet& alphabet) const {
   if (!parsed_ || !lexedOnly_) return false;
   const char* text = job_->request2 != nullptr ? job_->request2 : job_->request;
-  if (job_->searchFlags != parsedFlags_ || job_->fuzziness != parsedFuzziness_ ||
-      parsedRequest_.compare(text) != 0 || parsedConditions_.compare(job_->fileConditions) != 0)
+  if (job_->searchFlags != parsedFlags_ || job_->fuzziness != parsedFuzziness_ || parsedRequest_.compare(text) != 0 ||
+      parsedConditions_.compare(job_->fileConditions) != 0)
     return false;
   // The tree's own alphabet is the tokenizer's, and the tokenizer's last
   // text the request (only natural-language text is tokenized later).
@@ -339,8 +339,10 @@ int SearchTree::buildNodeList() {
     node->quoted = token.quoted;
     if (node->kind == xnkWORD) node->phraseLength = 1;
     node->previous = last;
-    if (last) last->next = node;
-    else head_ = node;
+    if (last)
+      last->next = node;
+    else
+      head_ = node;
     last = node;
   };
   bool conditions = false;  // past xfilter: quoted values stay whole
@@ -456,8 +458,10 @@ void SearchTree::expandNaturalLanguage() {
   nlq->left = nullptr;
   operand->parent = nullptr;
   XString text(kMaxRequest + 1);
-  if (operand->kind == xnkPHRASE) phraseWords(operand, text);
-  else text.assign(operand->termText);
+  if (operand->kind == xnkPHRASE)
+    phraseWords(operand, text);
+  else
+    text.assign(operand->termText);
   text.translateChars("\"(", "  ");
   XString mapped(kMaxRequest + 1);
   mapRequestText(mapped, text.text(), lx::searchChars().weight);
@@ -512,8 +516,7 @@ void SearchTree::insertOr(SearchNode* node, SearchNode* newOr, SearchNode* opera
   }
 }
 
-void SearchTree::addMarks(SearchNode* node, int32_t fuzziness, bool phonic, bool stemming,
-                          bool synonyms) {
+void SearchTree::addMarks(SearchNode* node, int32_t fuzziness, bool phonic, bool stemming, bool synonyms) {
   for (SearchNode* n = node; n && n->kind != xnkXFILTER; n = n->right) {
     n->userWeight = 1;
     if (isTerm(n) && !n->quoted && strcasecmp(n->termText.text(), "XLASTWORD") != 0 &&
@@ -533,14 +536,12 @@ void SearchTree::addMarks(SearchNode* node, int32_t fuzziness, bool phonic, bool
   }
 }
 
-void SearchTree::expandSynonyms(ThesaurusInterface* userThesaurus, ThesaurusInterface* wordNet,
-                                int32_t flags) {
+void SearchTree::expandSynonyms(ThesaurusInterface* userThesaurus, ThesaurusInterface* wordNet, int32_t flags) {
   const char synonym = lx::searchChars().synonym;
   if (synonym == 0 || root_ == nullptr) return;
   const bool useUser = userThesaurus != nullptr && (flags & lxhSearchJob::lxhSearchUserSynonyms);
   const bool useWordNet =
-      wordNet != nullptr && (flags & (lxhSearchJob::lxhSearchWordNetSynonyms |
-                                      lxhSearchJob::lxhSearchWordNetRelated));
+      wordNet != nullptr && (flags & (lxhSearchJob::lxhSearchWordNetSynonyms | lxhSearchJob::lxhSearchWordNetRelated));
   const int related = (flags & lxhSearchJob::lxhSearchWordNetRelated) ? 1 : 0;
   // The terms to expand are gathered first, left to right: expansion
   // rewrites the tree.
@@ -619,9 +620,8 @@ void SearchTree::collectTerms(SearchNode* node) {
   collectTerms(node->right);
   if (isTerm(node)) {
     node->ownHitList = 1;
-  } else if (node->kind == xnkOR && node->left && node->right && node->left->ownHitList &&
-             node->right->ownHitList && node->left->kind != xnkPHRASE &&
-             node->right->kind != xnkPHRASE) {
+  } else if (node->kind == xnkOR && node->left && node->right && node->left->ownHitList && node->right->ownHitList &&
+             node->left->kind != xnkPHRASE && node->right->kind != xnkPHRASE) {
     node->ownHitList = 1;
   }
   if (node->ownHitList) terms_.put(termCount_++, node);
@@ -651,8 +651,7 @@ void SearchTree::buildFileConditions(SearchNode* node) {
       if (value.length() > 0 && value.text()[value.length() - 1] == '"') value.truncate(-1);
     }
     const char* keyword = words.at(i)->termText.text();
-    if (strncasecmp(keyword, "size", 4) == 0 && !NumericConstraint::fitsWords(value.text()))
-      numberTooLarge_ = true;
+    if (strncasecmp(keyword, "size", 4) == 0 && !NumericConstraint::fitsWords(value.text())) numberTooLarge_ = true;
     node->fileConstraints->addCondition(keyword, value.text());
   }
 }
@@ -677,14 +676,13 @@ void SearchTree::allocateHitLists() {
 void SearchTree::setSummaryFlags(SearchNode* node) {
   if (node == nullptr) return;
   switch (node->kind) {
-    case xnkPHRASE: case xnkCONTAINS: case xnkWITHIN: case xnkNOTWITHIN: case xnkNOT:
-      needsPositions = 1;
-      break;
-    case xnkXFILTER:
-      hasFileConditions = 1;
-      break;
-    default:
-      break;
+    case xnkPHRASE:
+    case xnkCONTAINS:
+    case xnkWITHIN:
+    case xnkNOTWITHIN:
+    case xnkNOT: needsPositions = 1; break;
+    case xnkXFILTER: hasFileConditions = 1; break;
+    default: break;
   }
   if (node->userWeight != 1) hasUserWeights = 1;
   if (node->expansionWord) hasExpansionWords = 1;
@@ -737,7 +735,8 @@ int32_t SearchTree::checkStructure(SearchNode* node) {
       if (node->drivingChild == nullptr || node->otherChild == nullptr) markWordLike(node);
       break;
     case xnkTO:
-      if (!node->left->wordLike || !node->right->wordLike) bits |= kErrorTo;
+      if (!node->left->wordLike || !node->right->wordLike)
+        bits |= kErrorTo;
       else if (node->parent == nullptr || node->parent->kind != xnkCONTAINS) {
         bits |= kErrorToWithoutContains;
       }
@@ -745,8 +744,7 @@ int32_t SearchTree::checkStructure(SearchNode* node) {
     case xnkCONTAINS:
       if (node->left->kind != xnkTO) bits |= kErrorContainsWithoutTo;
       break;
-    default:
-      break;
+    default: break;
   }
   return bits;
 }

@@ -39,7 +39,7 @@ class SearchNode {
   explicit SearchNode(const char* text);  // a word node
   // A word node whose text lives in the caller's kTextCapacity bytes.
   SearchNode(const char* text, char* textBuffer);
-  ~SearchNode();                          // frees the hit list and file constraints
+  ~SearchNode();  // frees the hit list and file constraints
   SearchNode(const SearchNode&) = delete;
   SearchNode& operator=(const SearchNode&) = delete;
 
@@ -60,32 +60,32 @@ class SearchNode {
   uint8_t ownHitList = 0;       // carries its own hit list
   uint8_t wordLike = 0;         // a word, phrase or OR of word-like nodes
   uint8_t matched = 0, notInDocument = 0, exhausted = 0, held = 0;  // evaluation state
-  uint8_t quoted = 0;           // the token was a quoted string
-  uint8_t expansionWord = 0;    // came from natural-language text or a thesaurus
-  uint8_t noise = 0;            // no index entry, but a noise word
-  uint8_t fieldQualified = 0;   // carries a field name
-  int32_t documentId = 0;       // document whose hits the list holds
-  CiteTable* hitList = nullptr; // owned
-  XString termText{kTextCapacity};  // the term with its marks, or the connector word
-  int32_t within[9] = {};       // W/N and NOTWITHIN: [0] is N
-  SearchNode* drivingChild = nullptr;  // W/N and NOTWITHIN
+  uint8_t quoted = 0;                                               // the token was a quoted string
+  uint8_t expansionWord = 0;                                        // came from natural-language text or a thesaurus
+  uint8_t noise = 0;                                                // no index entry, but a noise word
+  uint8_t fieldQualified = 0;                                       // carries a field name
+  int32_t documentId = 0;                                           // document whose hits the list holds
+  CiteTable* hitList = nullptr;                                     // owned
+  XString termText{kTextCapacity};                                  // the term with its marks, or the connector word
+  int32_t within[9] = {};                                           // W/N and NOTWITHIN: [0] is N
+  SearchNode* drivingChild = nullptr;                               // W/N and NOTWITHIN
   SearchNode* otherChild = nullptr;
-  int8_t phraseLength = 0;      // words a hit of this node covers
+  int8_t phraseLength = 0;  // words a hit of this node covers
   int8_t pendingPhrasePositions = 0;
-  int32_t window[2] = {};       // lowest and highest admissible position
+  int32_t window[2] = {};  // lowest and highest admissible position
   // Evaluation of one document: a node with its own list holds that list
   // here ascending (read once per document, when positionsRead is set);
   // W/N and NOTWITHIN hold their hits in the current window.
   std::vector<int32_t> positions;
-  int32_t cursor = 0;           // next entry of positions to hand out; -1: W/N not worked out yet
+  int32_t cursor = 0;  // next entry of positions to hand out; -1: W/N not worked out yet
   uint8_t positionsRead = 0;
   std::vector<PositionSpan> spans;  // a word-like operand of W/N or NOTWITHIN: where it stands in the window
-  int32_t fieldRegion[2] = {};  // CONTAINS: the current field region
-  BitSet documentSet;           // XFILTER: documents that pass the conditions
+  int32_t fieldRegion[2] = {};      // CONTAINS: the current field region
+  BitSet documentSet;               // XFILTER: documents that pass the conditions
   FileConstraintList* fileConstraints = nullptr;  // XFILTER, owned
-  int16_t weight = 1;           // set by the index search
-  int16_t userWeight = 1;       // from the request
-  char fieldName[64] = {};      // field-qualified terms
+  int16_t weight = 1;                             // set by the index search
+  int16_t userWeight = 1;                         // from the request
+  char fieldName[64] = {};                        // field-qualified terms
 };
 
 class SearchTree : public Alphabet {
@@ -147,8 +147,7 @@ class SearchTree : public Alphabet {
   SearchNode* findNaturalLanguage(SearchNode* node);  // walks right, descends left
   void expandNaturalLanguage();
   void hitWordsFrom(const SearchNode* node, StringList& out) const;
-  void expandSynonyms(ThesaurusInterface* userThesaurus, ThesaurusInterface* wordNet,
-                      int32_t flags);
+  void expandSynonyms(ThesaurusInterface* userThesaurus, ThesaurusInterface* wordNet, int32_t flags);
   void collectTerms(SearchNode* node);
   void buildFileConditions(SearchNode* node);
   void allocateHitLists();
@@ -156,27 +155,27 @@ class SearchTree : public Alphabet {
   void markWordLike(SearchNode* node);
   int32_t checkStructure(SearchNode* node);
 
-  ArrayV<SearchNode*> terms_{32};   // nodes with their own hit list, in term order
-  ArrayV<SearchNode*> nodes_{32};   // every node of this request (owned)
+  ArrayV<SearchNode*> terms_{32};     // nodes with their own hit list, in term order
+  ArrayV<SearchNode*> nodes_{32};     // every node of this request (owned)
   SearchNode** termArray_ = nullptr;  // contiguous copy of terms_, made by terms()
   int32_t termArraySize_ = 0;         // its room
   // The nodes' texts, one buffer per node of nodes_, kept from parse to parse.
   std::vector<std::unique_ptr<char[]>> nodeTexts_;
   // Emptied hit lists of earlier nodes, handed to the next ones that need one.
   std::vector<std::unique_ptr<CiteTable>> spareLists_;
-  std::vector<void*> spareNodes_;   // storage of cleared nodes
+  std::vector<void*> spareNodes_;  // storage of cleared nodes
   int32_t termCount_ = 0;
   SearchNode* root_ = nullptr;
-  SearchNode* head_ = nullptr;      // head of the token list while building
+  SearchNode* head_ = nullptr;  // head of the token list while building
   int32_t nodeCount_ = 0;
   XString requestText_{kMaxRequest + 1};
-  lxhSearchJob* job_;               // not owned
-  AbortChecker* checker_;           // not owned; may be null
-  SearchLexer lexer_{*this};         // reads the tree's alphabet
-  bool numberTooLarge_ = false;     // a range or size of the request no condition word holds
+  lxhSearchJob* job_;            // not owned
+  AbortChecker* checker_;        // not owned; may be null
+  SearchLexer lexer_{*this};     // reads the tree's alphabet
+  bool numberTooLarge_ = false;  // a range or size of the request no condition word holds
   // What the last parse read, for parsesAlike.
-  int32_t parsed_ = 0;              // it succeeded
-  int32_t lexedOnly_ = 0;           // only the tokenizer read the alphabet, no thesaurus was asked
+  int32_t parsed_ = 0;     // it succeeded
+  int32_t lexedOnly_ = 0;  // only the tokenizer read the alphabet, no thesaurus was asked
   int32_t parsedFlags_ = 0;
   int32_t parsedFuzziness_ = 0;
   std::string parsedRequest_;

@@ -17,9 +17,7 @@ namespace {
 
 class SearchTreeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ConnectorTable::reset();
-  }
+  void SetUp() override { ConnectorTable::reset(); }
   void TearDown() override {
     lx::setEngineUserThesaurus(nullptr);
     lx::setEngineWordNet(nullptr);
@@ -42,8 +40,7 @@ class SearchTreeTest : public ::testing::Test {
   }
 
   // Parses the request; the printed tree, or "error" with the messages kept.
-  std::string parsed(const char* request, int16_t flags = 0, int16_t fuzziness = 0,
-                     const char* conditions = "") {
+  std::string parsed(const char* request, int16_t flags = 0, int16_t fuzziness = 0, const char* conditions = "") {
     job = lxhSearchJob();
     std::snprintf(job.request, sizeof job.request, "%s", request);
     std::snprintf(job.fileConditions, sizeof job.fileConditions, "%s", conditions);
@@ -68,20 +65,20 @@ TEST_F(SearchTreeTest, RequestToTree) {
     const char* tree;
   } cases[] = {
       {"apple", "apple"},
-      {"APPLE AND Pear", "(apple and pear)"},    // through the alphabet's lower case
-      {"a b c", "a b c"},                         // a phrase
-      {"a and b or c", "(a and (b or c))"},       // OR binds tighter than AND
+      {"APPLE AND Pear", "(apple and pear)"},  // through the alphabet's lower case
+      {"a b c", "a b c"},                      // a phrase
+      {"a and b or c", "(a and (b or c))"},    // OR binds tighter than AND
       {"(a and b) or c", "((a and b) or c)"},
       {"a or b w/5 c", "((a or b) w/5 c)"},
-      {"a and b and c", "((a and b) and c)"},     // left to right
-      {"a not b", "a"},                           // nothing joins a and (not b)
+      {"a and b and c", "((a and b) and c)"},  // left to right
+      {"a not b", "a"},                        // nothing joins a and (not b)
       {"a and not b", "(a and (not b))"},
       {"a not w/5 b", "(a notw/5 b)"},
       {"a w/5 not b", "(a notw/5 b)"},
       {"not a w/3 b", "(a notw/3 b)"},
       {"a notwithin4 b", "(a notw/4 b)"},
       {"x y w/2 z", "(x y w/2 z)"},
-      {"a to b", "a to b"},                       // TO without CONTAINS is a word
+      {"a to b", "a to b"},  // TO without CONTAINS is a word
       {"\"big and small\" or c", "(\"big and small or c)"},
       {"(a to b) contains smith", "((a to b) contains smith)"},
   };
@@ -98,10 +95,14 @@ TEST_F(SearchTreeTest, FieldSearchesMoveIntoTheTerms) {
   EXPECT_EQ(xnkWORD, root->kind);
   EXPECT_STREQ("name", root->fieldName);
   EXPECT_EQ(1, root->fieldQualified);
-  EXPECT_EQ(std::string("(john\x04" "author and smith\x04" "author)"),
+  EXPECT_EQ(std::string("(john\x04"
+                        "author and smith\x04"
+                        "author)"),
             parsed("author contains (john and smith)"));
   // CONTAINS binds loosest: the field is the whole left side.
-  EXPECT_EQ(std::string("(big\x04" "title dog\x04" "title or x)"),
+  EXPECT_EQ(std::string("(big\x04"
+                        "title dog\x04"
+                        "title or x)"),
             parsed("(title contains big dog) or x"));
 }
 
@@ -117,10 +118,11 @@ TEST_F(SearchTreeTest, ErrorsAreReportedAsMessage116) {
       {"apple and", "  *  One or more words are missing\n", "(apple and ??\?)"},
       {"not", "  *  One or more words are missing\n", "(not ??\?)"},
       {"date contains (a to b)", "  *  TO connector used without CONTAINS\n",
-       "(a\x04" "date to b\x04" "date)"},
+       "(a\x04"
+       "date to b\x04"
+       "date)"},
       {"contains (a to b)", "  *  CONTAINS without a TO\n", "(??\? contains (a to b))"},
-      {"(a and b) w/5 (c and d)", "  *  Illegal use of the W/N connector\n",
-       "((a and b) w/5 (c and d))"},
+      {"(a and b) w/5 (c and d)", "  *  Illegal use of the W/N connector\n", "((a and b) w/5 (c and d))"},
       // Numbers that no condition word holds are refused, not wrapped to small ones.
       {"0~~4294967296", "  *  A number is too large (the largest is 4294967295)\n", "\"!i00000000~~!iffffffff\""},
       {"apple and 99999999999999999999~~", "  *  A number is too large (the largest is 4294967295)\n",
@@ -146,8 +148,7 @@ TEST_F(SearchTreeTest, ErrorsAreReportedAsMessage116) {
     std::string interpreted = "\n\nThis is how Lexhound interpreted your request:\n";
     EXPECT_NE(std::string::npos, text.find(interpreted + c.tree)) << c.request << "\n" << text;
     bool missing = std::string(c.tree).find("??\?") != std::string::npos;
-    EXPECT_EQ(missing,
-              text.find("(\"?\?\?\" means Lexhound thinks a word is missing.)") != std::string::npos);
+    EXPECT_EQ(missing, text.find("(\"?\?\?\" means Lexhound thinks a word is missing.)") != std::string::npos);
     EXPECT_EQ(1, errors.count) << c.request;
     EXPECT_EQ(116, errors.getCode(0)) << c.request;
   }
@@ -164,22 +165,19 @@ TEST_F(SearchTreeTest, JobFlagsBecomeMarks) {
   EXPECT_EQ("(eagle# and ca%t#)", parsed("eagle and ca%t", lxhSearchJob::lxhSearchPhonic));
   EXPECT_EQ("(run~ or walk~:3)", parsed("run or walk:3", lxhSearchJob::lxhSearchStemming));
   EXPECT_EQ(1, tree->hasUserWeights);
-  EXPECT_EQ("(ca%t and colour%%)",
-            parsed("cat and colour%%", lxhSearchJob::lxhSearchFuzzy, 3));
+  EXPECT_EQ("(ca%t and colour%%)", parsed("cat and colour%%", lxhSearchJob::lxhSearchFuzzy, 3));
   // Quoted strings keep their text.
   EXPECT_EQ("\"exact words", parsed("\"exact words\"", lxhSearchJob::lxhSearchPhonic));
 }
 
 TEST_F(SearchTreeTest, NaturalLanguageBecomesAnOrOfItsWords) {
   // Each new word goes to the lower side of the ORs.
-  EXPECT_EQ("((dogs or and) or cats)",
-            parsed("cats and dogs", lxhSearchJob::lxhSearchNaturalLanguage));
+  EXPECT_EQ("((dogs or and) or cats)", parsed("cats and dogs", lxhSearchJob::lxhSearchNaturalLanguage));
   ASSERT_EQ(0, result);
   EXPECT_EQ(1, tree->hasExpansionWords);
   EXPECT_EQ(5, tree->termCount());  // three words, two ORs of words
   // Quotes in the text do not cut the wrapped operand.
-  EXPECT_EQ("((now or hi) or say)",
-            parsed("say \"hi\" now", lxhSearchJob::lxhSearchNaturalLanguage));
+  EXPECT_EQ("((now or hi) or say)", parsed("say \"hi\" now", lxhSearchJob::lxhSearchNaturalLanguage));
 }
 
 TEST_F(SearchTreeTest, FileConditionsJoinTheRequest) {
@@ -187,8 +185,7 @@ TEST_F(SearchTreeTest, FileConditionsJoinTheRequest) {
   ASSERT_EQ(0, result) << printed;
   EXPECT_EQ("(apple and xfilter (name \"*.txt\"  size \"1000~~2147483647\" ))", printed);
   EXPECT_EQ(1, tree->hasFileConditions);
-  EXPECT_EQ(std::string("(apple) and xfilter (name \"*.txt\" size \"1000~~\")"),
-            tree->requestText().text());
+  EXPECT_EQ(std::string("(apple) and xfilter (name \"*.txt\" size \"1000~~\")"), tree->requestText().text());
 }
 
 TEST_F(SearchTreeTest, MacrosExpandFirst) {
@@ -252,8 +249,7 @@ class FixedThesaurus : public ThesaurusInterface {
 TEST_F(SearchTreeTest, SynonymsAreOredIn) {
   FixedThesaurus thesaurus;
   lx::setEngineUserThesaurus(&thesaurus);
-  std::string printed =
-      parsed("car& and red", lxhSearchJob::lxhSearchUserSynonyms | lxhSearchJob::lxhSearchPhonic);
+  std::string printed = parsed("car& and red", lxhSearchJob::lxhSearchUserSynonyms | lxhSearchJob::lxhSearchPhonic);
   ASSERT_EQ(0, result) << printed;
   EXPECT_EQ("car", thesaurus.asked);
   EXPECT_EQ(0, thesaurus.askedRelated);
@@ -295,7 +291,7 @@ TEST_F(SearchTreeTest, AParseIsAlikeForAnotherAlphabetOnlyWhenItMakesTheSameTree
       {"apple and pear", &xSpace, 0, true},
       {"box and pear", &xSpace, 0, false},
       {"cats and dogs", &alphabet, lxhSearchJob::lxhSearchNaturalLanguage, false},  // mapped once more
-      {"(apple and pear", &alphabet, 0, false},                                       // no tree
+      {"(apple and pear", &alphabet, 0, false},                                     // no tree
   };
   for (const Case& c : cases) {
     const std::string printed = parsed(c.request, c.flags);
@@ -344,8 +340,8 @@ TEST_F(SearchTreeTest, ATreeBoundAgainParsesAsANewOne) {
     const char* request;
     const Alphabet* alphabet;
   } cases[] = {
-      {"Box and Pear", &alphabet}, {"Box and Pear", &upper},  {"Box and Pear", &xSpace},
-      {"(a or b", &alphabet},      {"Box w/3 Fox", &xSpace},  {"Box w/3 Fox", &alphabet},
+      {"Box and Pear", &alphabet}, {"Box and Pear", &upper}, {"Box and Pear", &xSpace},
+      {"(a or b", &alphabet},      {"Box w/3 Fox", &xSpace}, {"Box w/3 Fox", &alphabet},
   };
   // More nodes than the tree keeps texts for, between smaller requests.
   std::string many = "w0";

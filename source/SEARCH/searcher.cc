@@ -18,8 +18,8 @@
 #include "IO/index_info.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/error_message.h"
-#include "OBJECTS/message_channel.h"
 #include "OBJECTS/live_set.h"
+#include "OBJECTS/message_channel.h"
 #include "OBJECTS/state_stack.h"
 #include "OBJECTS/string_list.h"
 #include "OBJECTS/text_utils.h"
@@ -63,15 +63,14 @@ void logReportMessage(const lxhSearchJob& job, const ReportMessage& m) {
       line = std::string("Searching in ") + (m.word1 == 0 ? "index " : "file ") +
              (m.word3 ? reinterpret_cast<const char*>(m.word3) : "");
       if (m.word2 != 0)
-        line += "       (Files to search: " + std::to_string(m.word2) + "  Files searched: " +
-                std::to_string(m.word1) + ")";
+        line += "       (Files to search: " + std::to_string(m.word2) + "  Files searched: " + std::to_string(m.word1) +
+                ")";
       break;
     case lxhReportFound:
       line = std::string("Found: ") + (m.word3 ? reinterpret_cast<const char*>(m.word3) : "") + " " +
              std::to_string(m.word1) + " hits ";
       break;
-    default:
-      return;
+    default: return;
   }
   debugLog(line.c_str());
 }
@@ -159,8 +158,10 @@ void Searcher::sendStatus(int32_t code, intptr_t word1, intptr_t word2, intptr_t
 
 int Searcher::parseRequest(const Alphabet& alphabet) {
   treeUnused_ = false;
-  if (tree_) tree_->bind(job_, checker_.get(), alphabet);
-  else tree_ = std::make_unique<SearchTree>(job_, checker_.get(), alphabet);
+  if (tree_)
+    tree_->bind(job_, checker_.get(), alphabet);
+  else
+    tree_ = std::make_unique<SearchTree>(job_, checker_.get(), alphabet);
   return tree_->parse();
 }
 

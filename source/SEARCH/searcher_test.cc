@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <map>
-#include <thread>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -229,7 +229,7 @@ TEST_F(SearcherTest, HitsAndTheResultsFile) {
 // A kept searcher reuses its tree, hit lists and hit table from job to job:
 // every job finds what a new searcher finds, hits included.
 TEST_F(SearcherTest, AKeptSearcherFindsWhatANewOneFinds) {
-  const char* requests[] = {"alpha and beta", "alpha beta", "alpha or gamma", "alpha w/3 beta",
+  const char* requests[] = {"alpha and beta", "alpha beta",         "alpha or gamma",     "alpha w/3 beta",
                             "gamma",          "alpha and not beta", "alpha beta or gamma"};
   Searcher kept;
   for (int round = 0; round < 2; ++round) {
@@ -655,7 +655,7 @@ TEST_F(SearcherTest, EachMessageCarriesItsWords) {
     }
   }
   EXPECT_EQ(codes, (std::vector<int32_t>{lxhReportSearchBegin, lxhReportSearching, lxhReportFound, lxhReportFound,
-                                          lxhReportFound, lxhReportSearchEnd, lxhReportJobEnd}));
+                                         lxhReportFound, lxhReportSearchEnd, lxhReportJobEnd}));
   std::vector<std::string> found;
   std::vector<intptr_t> hits;
   for (const Words& w : messages)

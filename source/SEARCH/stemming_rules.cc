@@ -18,8 +18,7 @@ int sharedPrefix(const XString& a, const XString& b) {
 
 bool endsWith(const XString& word, const char* suffix, int suffixLength) {
   if (suffixLength > word.length()) return false;
-  return std::memcmp(word.text() + word.length() - suffixLength, suffix,
-                     static_cast<size_t>(suffixLength)) == 0;
+  return std::memcmp(word.text() + word.length() - suffixLength, suffix, static_cast<size_t>(suffixLength)) == 0;
 }
 
 // Copies text[start, end) trimmed of blanks into out; false when it does not
@@ -94,8 +93,7 @@ int StemmingRules::parseLine(const char* line) {
   // neither side.
   const char* suffixEnd = arrow > text ? arrow - 1 : arrow;
   if (!trimmedPiece(text, suffixEnd, rule.suffix, rule.suffixLength)) return 1;
-  if (!trimmedPiece(arrow + 2, arrow + std::strlen(arrow), rule.replacement,
-                    rule.replacementLength)) {
+  if (!trimmedPiece(arrow + 2, arrow + std::strlen(arrow), rule.replacement, rule.replacementLength)) {
     return 1;
   }
   ++count_;

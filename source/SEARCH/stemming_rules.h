@@ -19,8 +19,8 @@ class XString;
 struct StemRule {
   static constexpr int kTextSize = 10;  // suffix and replacement bytes, NUL included
 
-  int16_t minStem = 0;            // shortest stem left by the rule
-  char suffix[kTextSize] = {};    // cut from the end of the word
+  int16_t minStem = 0;          // shortest stem left by the rule
+  char suffix[kTextSize] = {};  // cut from the end of the word
   int16_t suffixLength = 0;
   char replacement[kTextSize] = {};  // appended in its place
   int16_t replacementLength = 0;
@@ -62,8 +62,8 @@ class StemmingRules {
   int parseLine(const char* line);  // 0 added, 1 skipped, -1 no "->"
   void buildLengthTable();
 
-  char fileName_[80] = {};        // the file last read
-  uint8_t minLength_[256] = {};   // per last character: shortest word a rule needs; 0xFF none
-  StemRule rules_[kMaxRules];     // in file order
+  char fileName_[80] = {};       // the file last read
+  uint8_t minLength_[256] = {};  // per last character: shortest word a rule needs; 0xFF none
+  StemRule rules_[kMaxRules];    // in file order
   int32_t count_ = 0;
 };

@@ -67,7 +67,7 @@ TEST(StemmingRulesTest, FailedReads) {
   EXPECT_EQ(-1, r.read("* only a comment\n"));
   EXPECT_EQ(0, r.rules.ruleCount());
   EXPECT_EQ(-1, r.read("ies -> y\nbroken line\n"));
-  EXPECT_EQ(0, r.rules.ruleCount());  // no rules after a line without an arrow
+  EXPECT_EQ(0, r.rules.ruleCount());                // no rules after a line without an arrow
   EXPECT_EQ("ponies", stemmed(r.rules, "ponies"));  // without rules nothing changes
   // A suffix longer than a rule holds is not taken.
   EXPECT_EQ(0, r.read("abcdefghijk -> x\ns  ->\n"));
@@ -178,9 +178,9 @@ class StemmedSearch : public ::testing::Test {
   }
   // The documents a script's SEARCH lists, with the options' auto-stemming.
   std::set<std::string> scriptSearch(const char* request) {
-    const std::string script = scripts_.write("stems.lxs", std::string("LEXHOUND SCRIPT\nSET INDEXES ") +
-                                                               engine_.folder() + "\nSET REQUEST " + request +
-                                                               "\nSEARCH > stems.txt\n");
+    const std::string script =
+        scripts_.write("stems.lxs", std::string("LEXHOUND SCRIPT\nSET INDEXES ") + engine_.folder() + "\nSET REQUEST " +
+                                        request + "\nSEARCH > stems.txt\n");
     int16_t r = 7;
     lxhsRunScript(script.c_str(), &r);
     EXPECT_EQ(r, 0) << lxtest::readFile(scripts_.file("stems.log"));

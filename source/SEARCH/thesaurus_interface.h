@@ -13,10 +13,10 @@ class ExpansionWordSet;
 
 // One thesaurus answer: the thesaurus word that matched and its related words.
 struct RelatedWordGroup {
-  XString word;                  // the thesaurus word that matched
-  XString description;           // e.g. "User-defined synonyms"
-  XString relation;              // e.g. "Synonym (user-defined)"
-  StringList words{512};         // the related words
+  XString word;                     // the thesaurus word that matched
+  XString description;              // e.g. "User-defined synonyms"
+  XString relation;                 // e.g. "Synonym (user-defined)"
+  StringList words{512};            // the related words
   const char* relationSymbol = "";  // e.g. "sy"
   char partOfSpeechName[20] = {};   // e.g. "noun"; empty for the user thesaurus
   char partOfSpeech = ' ';          // 'n', 'v', 'a', 's', 'r'; blank when none
@@ -28,8 +28,7 @@ class ThesaurusInterface {
   // Appends what the thesaurus knows about word (a request term with its
   // modifier characters) to list. related asks for related words as well as
   // synonyms where the thesaurus has them. checker may be null.
-  virtual void findRelated(const char* word, ExpansionWordSet& list, AbortChecker* checker,
-                           int related) = 0;
+  virtual void findRelated(const char* word, ExpansionWordSet& list, AbortChecker* checker, int related) = 0;
 };
 
 namespace lx {

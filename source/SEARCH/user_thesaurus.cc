@@ -81,8 +81,10 @@ int32_t UserThesaurus::lowerBound(const char* word) const {
   int32_t high = n;
   while (low < high) {
     const int32_t mid = low + (high - low) / 2;
-    if (compareStrings(entries_.at(mid).word, word) < 0) low = mid + 1;
-    else high = mid;
+    if (compareStrings(entries_.at(mid).word, word) < 0)
+      low = mid + 1;
+    else
+      high = mid;
   }
   return low < n ? low : n - 1;
 }
@@ -372,8 +374,10 @@ void userThesaurusTest(std::istream& in, std::ostream& out, const char* dumpFold
       case 'C': {
         UserThesaurus copy;
         copy.copyFrom(thesaurus);
-        if (verifies(copy)) out << "OK\n";
-        else reportVerify(copy, out, dumpFolder);
+        if (verifies(copy))
+          out << "OK\n";
+        else
+          reportVerify(copy, out, dumpFolder);
         break;
       }
       case 'D': {
@@ -383,8 +387,10 @@ void userThesaurusTest(std::istream& in, std::ostream& out, const char* dumpFold
           break;
         }
         thesaurus.deleteSetOf(at);
-        if (verifies(thesaurus)) out << "OK\n";
-        else reportVerify(thesaurus, out, dumpFolder);
+        if (verifies(thesaurus))
+          out << "OK\n";
+        else
+          reportVerify(thesaurus, out, dumpFolder);
         break;
       }
       case 'R':
@@ -400,14 +406,9 @@ void userThesaurusTest(std::istream& in, std::ostream& out, const char* dumpFold
         thesaurus.writeFile(argument.c_str());
         out << "OK\n";
         break;
-      case 'X':
-        thesaurus.dump(out);
-        break;
-      case 'Q':
-        return;
-      default:
-        out << "A=add, D=del, W=write, R=read, ?=Find, X=dump, Q=quit, C=copy\n";
-        break;
+      case 'X': thesaurus.dump(out); break;
+      case 'Q': return;
+      default: out << "A=add, D=del, W=write, R=read, ?=Find, X=dump, Q=quit, C=copy\n"; break;
     }
   }
 }

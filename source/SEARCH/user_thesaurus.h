@@ -43,10 +43,10 @@ class UserThesaurus : public ThesaurusInterface {
   void clear();
   int32_t getEntryCount() const { return entries_.getCount(); }
   int32_t getSetCount() const { return sets_.getCount(); }
-  const char* wordAt(int32_t i) const;            // null outside the table
+  const char* wordAt(int32_t i) const;                 // null outside the table
   const ThesaurusWordEntry* entryAt(int32_t i) const;  // null outside the table
-  const StringList* setOfEntry(int32_t i) const;  // null outside the table
-  const StringList* setAt(int32_t set) const;     // null outside the set table
+  const StringList* setOfEntry(int32_t i) const;       // null outside the table
+  const StringList* setAt(int32_t set) const;          // null outside the set table
   // The entry whose word equals text exactly, else -1.
   int32_t findWord(const char* text) const;
   // A set of the non-blank words of words; nothing when none is left.
@@ -67,8 +67,7 @@ class UserThesaurus : public ThesaurusInterface {
   int verify(XString& message) const;
   void dump(std::ostream& out) const;
 
-  void findRelated(const char* word, ExpansionWordSet& list, AbortChecker* checker,
-                   int related) override;
+  void findRelated(const char* word, ExpansionWordSet& list, AbortChecker* checker, int related) override;
 
  private:
   int32_t lowerBound(const char* word) const;  // -1 for an empty table
@@ -76,7 +75,7 @@ class UserThesaurus : public ThesaurusInterface {
   void rebuildEntries();
   int32_t appendSet(const StringList& words);  // the copy's set number
 
-  ArrayV<StringList*> sets_{32};          // owned, in the order added
+  ArrayV<StringList*> sets_{32};            // owned, in the order added
   ArrayV<ThesaurusWordEntry> entries_{32};  // sorted by word
 };
 

@@ -246,20 +246,17 @@ TEST(UserThesaurusWildcard, ATrailingStarGivesAGroupForEveryWordItCovers) {
 TEST(UserThesaurusConsole, CommandsEditReadAndWrite) {
   lxtest::TempDir dir;
   const std::string file = dir.file("T.DAT");
-  std::istringstream in("a car auto\nA home house\n? car\n? bike\nW " + file +
-                        "\nd home\nD home\nR " + file + "\nR " + dir.file("none") +
-                        "\nc\nx\nh\nq\n? never\n");
+  std::istringstream in("a car auto\nA home house\n? car\n? bike\nW " + file + "\nd home\nD home\nR " + file + "\nR " +
+                        dir.file("none") + "\nc\nx\nh\nq\n? never\n");
   std::ostringstream out;
   userThesaurusTest(in, out, dir.path().c_str());
   const std::string o = out.str();
   EXPECT_EQ(o.rfind("UserThesaurus test -- enter H for help\n--> ", 0), 0u);
   EXPECT_NE(o.find("--> auto\ncar\n--> Not found\n--> OK\n"), std::string::npos) << o;
   // Deleting twice: the second finds nothing; reading the file brings it back.
-  EXPECT_NE(o.find("--> OK\n--> Not found\n--> OK\n--> Unable to read UserThesaurus from "),
-            std::string::npos) << o;
+  EXPECT_NE(o.find("--> OK\n--> Not found\n--> OK\n--> Unable to read UserThesaurus from "), std::string::npos) << o;
   EXPECT_NE(o.find("Synonym Sets: \n0.\tcar auto\n1.\thome house\n"), std::string::npos) << o;
-  EXPECT_NE(o.find("A=add, D=del, W=write, R=read, ?=Find, X=dump, Q=quit, C=copy\n"),
-            std::string::npos);
+  EXPECT_NE(o.find("A=add, D=del, W=write, R=read, ?=Find, X=dump, Q=quit, C=copy\n"), std::string::npos);
   EXPECT_EQ(o.find("never"), std::string::npos);
   UserThesaurus written;
   ASSERT_EQ(written.readFile(file.c_str()), 0);

@@ -91,8 +91,7 @@ void HyphenWordBuf::makeVariants(const WordBuf& mapped) {
     w.clear();
     w.appendBytes(e.text, e.length);
     bool endsInHyphen = false;
-    if (w.length() > 1 &&
-        alphabet_.charClass[static_cast<uint8_t>(w.text()[w.length() - 1])] == lxhAlphabet::kHyphen) {
+    if (w.length() > 1 && alphabet_.charClass[static_cast<uint8_t>(w.text()[w.length() - 1])] == lxhAlphabet::kHyphen) {
       w.truncate(w.length() - 1);
       endsInHyphen = true;
     }

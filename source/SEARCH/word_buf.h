@@ -14,10 +14,10 @@
 #include "OBJECTS/xstring.h"
 
 struct WordBufEntry {
-  char* text = nullptr;      // the word's copy in the pool
-  uint32_t wordNumber = 0;   // position in the document, from 1
+  char* text = nullptr;     // the word's copy in the pool
+  uint32_t wordNumber = 0;  // position in the document, from 1
   int32_t length = 0;
-  int32_t fieldId = 0;       // 0: not in a field
+  int32_t fieldId = 0;  // 0: not in a field
 };
 
 class WordBuf {
@@ -112,11 +112,11 @@ class WordBuf {
     ++count_;
   }
 
-  bool borrows_ = false;                // addBorrowed keeps texts in place
-  uint32_t fieldWords_ = 0;             // some entry has a positive field id
-  std::vector<WordBufEntry> entries_;   // in order; kept beyond the count for reuse
-  static const WordBufEntry spare_;     // answered for an entry of none
-  char* pool_ = nullptr;                // the word texts, made on the first copy
+  bool borrows_ = false;               // addBorrowed keeps texts in place
+  uint32_t fieldWords_ = 0;            // some entry has a positive field id
+  std::vector<WordBufEntry> entries_;  // in order; kept beyond the count for reuse
+  static const WordBufEntry spare_;    // answered for an entry of none
+  char* pool_ = nullptr;               // the word texts, made on the first copy
   int32_t poolSize_ = 0;
   int32_t poolUsed_ = 0;
   uint32_t count_ = 0;
@@ -129,7 +129,10 @@ class HyphenWordBuf : public WordBuf {
   HyphenWordBuf() = default;
   void setAlphabet(const Alphabet& alphabet) { alphabet_ = alphabet; }
   void makeVariants(const WordBuf& mapped);
-  void clearPending() { pending_ = 0; prefix_.clear(); }
+  void clearPending() {
+    pending_ = 0;
+    prefix_.clear();
+  }
 
  private:
   uint32_t pending_ = 0;  // a prefix waits for the next word

@@ -82,8 +82,16 @@ TEST(WordBufTest, EncodeFieldsAppendsTheIdInHex) {
   words.add("other", 5, 4, 255);
   WordBuf encoded;
   encoded.encodeFields(words);
-  const std::vector<std::pair<std::string, uint32_t>> expected = {
-      {"plain", 1}, {"title\x04" "a", 2}, {"more\x04" "a", 3}, {"other\x04" "ff", 4}};
+  const std::vector<std::pair<std::string, uint32_t>> expected = {{"plain", 1},
+                                                                  {"title\x04"
+                                                                   "a",
+                                                                   2},
+                                                                  {"more\x04"
+                                                                   "a",
+                                                                   3},
+                                                                  {"other\x04"
+                                                                   "ff",
+                                                                   4}};
   EXPECT_EQ(contents(encoded), expected);
   EXPECT_EQ(encoded.hasFieldWords(), 0u);
 }
@@ -179,14 +187,13 @@ TEST(HyphenWordBufTest, HyphenatedWordJoinsTheNextAcrossBlocks) {
   first.add("x", 1, 4, 0);
   first.add("inter-", 6, 5, 0);
   variants.makeVariants(first);
-  EXPECT_EQ(contents(variants),
-            (std::vector<std::pair<std::string, uint32_t>>{{"x", 4}, {"inter", 5}}));
+  EXPECT_EQ(contents(variants), (std::vector<std::pair<std::string, uint32_t>>{{"x", 4}, {"inter", 5}}));
   WordBuf second;
   second.add("national", 8, 6, 0);
   second.add("y", 1, 7, 0);
   variants.makeVariants(second);
-  const std::vector<std::pair<std::string, uint32_t>> expected = {
-      {"inter-national", 5}, {"international", 5}, {"inter-national", 6},
-      {"international", 6},  {"national", 6},      {"y", 7}};
+  const std::vector<std::pair<std::string, uint32_t>> expected = {{"inter-national", 5}, {"international", 5},
+                                                                  {"inter-national", 6}, {"international", 6},
+                                                                  {"national", 6},       {"y", 7}};
   EXPECT_EQ(contents(variants), expected);
 }

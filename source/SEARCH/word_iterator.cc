@@ -70,8 +70,8 @@ int WordIterator::next(XString& key, WordInfo& info) {
   if (aborted()) return -1;
   for (;;) {
     if (nextKey(key, info) != 0) return -1;
-    const bool skip = ((flags_ & kSkipConditions) && key.text()[0] == '!') ||
-                      ((flags_ & kOnce) && seen_.find(key.text()) >= 0);
+    const bool skip =
+        ((flags_ & kSkipConditions) && key.text()[0] == '!') || ((flags_ & kOnce) && seen_.find(key.text()) >= 0);
     if (!skip) break;
     if (aborted()) return -1;
   }

@@ -34,7 +34,7 @@ class WordIterator : private lx::OwnWordMatcher, public KeySearch {
   static constexpr int32_t kNoMerge = 4;         // field variants stay apart
   static constexpr int32_t kUserThesaurus = 8;   // expand through the user thesaurus
   static constexpr int32_t kWordNetSynonyms = 16;
-  static constexpr int32_t kWordNetRelated = 32; // implies WordNet
+  static constexpr int32_t kWordNetRelated = 32;  // implies WordNet
 
   // REQUIRES: keyFile is open and outlives the iterator. checker and rules
   // (the stemming rules of stemmed terms) may be null.
@@ -51,14 +51,14 @@ class WordIterator : private lx::OwnWordMatcher, public KeySearch {
   int nextKey(XString& key, WordInfo& info);  // the term's keys, then the expansions'
   bool aborted();
 
-  int32_t scanning_ = 0;                 // findNext continues a pattern
-  SearchTerm term_;                      // the term, synonym mark cleared
+  int32_t scanning_ = 0;  // findNext continues a pattern
+  SearchTerm term_;       // the term, synonym mark cleared
   int32_t flags_;
   ExpansionWordSet* expansion_ = nullptr;  // owned; null without synonyms
-  XString pattern_{1024};                // the next pattern to start; blank once started
-  SortedStringList seen_{20, 10};        // keys handed out (kOnce)
-  int32_t pending_ = 0;                  // a key read ahead waits in pendingKey_
+  XString pattern_{1024};                  // the next pattern to start; blank once started
+  SortedStringList seen_{20, 10};          // keys handed out (kOnce)
+  int32_t pending_ = 0;                    // a key read ahead waits in pendingKey_
   XString pendingKey_{520};
   WordInfo pendingInfo_;
-  AbortChecker* checker_;                // may be null
+  AbortChecker* checker_;  // may be null
 };

@@ -44,7 +44,12 @@ class WordIteratorTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(0, keys.create(dir.file("INDEX_K.IX").c_str(), 512));
     uint32_t position = 10;
-    for (const char* w : {"auto", "car", "car\x04" "1", "car\x04" "a", "cart", "cat", "!s00000010"}) {
+    for (const char* w : {"auto", "car",
+                          "car\x04"
+                          "1",
+                          "car\x04"
+                          "a",
+                          "cart", "cat", "!s00000010"}) {
       add(w, position, position / 10, 1);
       position += 10;
     }
@@ -74,8 +79,14 @@ class WordIteratorTest : public ::testing::Test {
 };
 
 TEST_F(WordIteratorTest, PlainTermsListTheirKeys) {
-  std::vector<Entry> expected = {{"car", 2, 1, 20}, {"car\x04" "1", 3, 1, 30},
-                                 {"car\x04" "a", 4, 1, 40}, {"cart", 5, 1, 50}};
+  std::vector<Entry> expected = {{"car", 2, 1, 20},
+                                 {"car\x04"
+                                  "1",
+                                  3, 1, 30},
+                                 {"car\x04"
+                                  "a",
+                                  4, 1, 40},
+                                 {"cart", 5, 1, 50}};
   EXPECT_EQ(expected, list("car*", 0));
   EXPECT_EQ(expected, list("car*", WordIterator::kOnce));  // no effect without synonyms
   EXPECT_EQ(expected, list("car*", WordIterator::kOnce | WordIterator::kNoMerge));
@@ -92,8 +103,7 @@ TEST_F(WordIteratorTest, FieldVariantsMerge) {
 TEST_F(WordIteratorTest, SynonymsFollowTheTermOnce) {
   SynonymThesaurus thesaurus;
   lx::setEngineUserThesaurus(&thesaurus);
-  std::vector<Entry> expected = {{"car", 9, 3, 0xFFFFFFFFu}, {"cart", 5, 1, 0xFFFFFFFFu},
-                                 {"auto", 1, 1, 0xFFFFFFFFu}};
+  std::vector<Entry> expected = {{"car", 9, 3, 0xFFFFFFFFu}, {"cart", 5, 1, 0xFFFFFFFFu}, {"auto", 1, 1, 0xFFFFFFFFu}};
   EXPECT_EQ(expected, list("car*&", WordIterator::kOnce | WordIterator::kUserThesaurus));
   ASSERT_EQ(1u, thesaurus.asked.size());
   EXPECT_EQ("car*", thesaurus.asked[0]);

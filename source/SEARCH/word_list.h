@@ -36,7 +36,7 @@ class WordList {
   int32_t countAt(int32_t i) const { return i >= 0 && i < count() ? counts_.at(i) : 0; }
 
  private:
-  bool onWord();            // the key file's cursor is on a word key
+  bool onWord();             // the key file's cursor is on a word key
   void readKey(int32_t* n);  // current word := the key's word part; n its count
 
   StringList words_{4096};

@@ -8,9 +8,7 @@
 
 #include "SEARCH/word_list.h"
 
-lxhWordListHandle lxhWLB_Alloc(void) {
-  return new (std::nothrow) WordList;
-}
+lxhWordListHandle lxhWLB_Alloc(void) { return new (std::nothrow) WordList; }
 
 void lxhWLB_Free(lxhWordListHandle handle) {
   if (WordList* list = WordList::take(handle)) delete list;
@@ -30,8 +28,7 @@ void lxhWLB_ListWords(lxhWordListHandle handle, const char* cursorWord, int32_t 
   if (WordList* list = WordList::fromHandle(handle)) list->listWords(cursorWord, range, range);
 }
 
-void lxhWLB_GetWord(lxhWordListHandle handle, int16_t position, char* buffer, int32_t bufferSize,
-                    int32_t* count) {
+void lxhWLB_GetWord(lxhWordListHandle handle, int16_t position, char* buffer, int32_t bufferSize, int32_t* count) {
   WordList* list = WordList::fromHandle(handle);
   if (list == nullptr) return;
   if (buffer != nullptr && bufferSize > 0) {

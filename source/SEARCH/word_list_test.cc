@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "OBJECTS/engine_dirs.h"
 #include "API/lxh_word_list_api.h"
 #include "INDEX/index_library.h"
 #include "INDEX/index_maker.h"
 #include "IO/key_file.h"
+#include "OBJECTS/engine_dirs.h"
 #include "SEARCH/search_term.h"
 #include "support/temp_dir.h"
 

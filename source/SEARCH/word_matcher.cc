@@ -87,9 +87,12 @@ void WordMatcher::setPattern(const char* termText) {
   // whichever comes first.
   const int wildcard = range >= 0 ? -1 : firstKey_.findAnyOf("?*");
   int cut = -1;
-  if (wildcard >= 0 && exactPrefix_ >= 0) cut = wildcard < exactPrefix_ ? wildcard : exactPrefix_;
-  else if (wildcard >= 0) cut = wildcard;
-  else if (exactPrefix_ >= 0) cut = exactPrefix_;
+  if (wildcard >= 0 && exactPrefix_ >= 0)
+    cut = wildcard < exactPrefix_ ? wildcard : exactPrefix_;
+  else if (wildcard >= 0)
+    cut = wildcard;
+  else if (exactPrefix_ >= 0)
+    cut = exactPrefix_;
   if (cut >= 0) {
     if (firstKey_.length() > cut) firstKey_.truncate(cut);
     if (lastKey_.length() > cut) lastKey_.truncate(cut);
@@ -128,8 +131,7 @@ int WordMatcher::matches(const char* key) const {
   XString word;
   const int32_t field = lx::splitFieldNumber(key, &word);
   if (fieldNumber_ != -1 && field != fieldNumber_) return 0;
-  if (compareBytes(key, firstKey_.text()) < 0 || compareBytes(key, lastKey_.text()) >= 0)
-    return 0;
+  if (compareBytes(key, firstKey_.text()) < 0 || compareBytes(key, lastKey_.text()) >= 0) return 0;
   if (key[0] == '!') {
     // File-condition words: a "!" pattern, or a range between "!" words
     // (whose pattern is "*").

@@ -59,16 +59,16 @@ class WordMatcher final : public KeyMatcher {
   bool isStemmed() const { return stemming_ != 0; }
 
  private:
-  XString termText_;         // the term as handed in, blanks trimmed
-  XString pattern_;          // the word to match (the stem when stemmed; "*" for a range)
-  XString writtenWord_;      // stemmed terms: the word as written
-  XString soundex_;          // phonic terms: the word's code
-  XString firstKey_;         // lowest key to visit
-  XString lastKey_;          // first key past the range
-  XString stopKey_;          // first key that cannot match: lastKey_, or the plain word and 0x05
-  int32_t fieldNumber_ = -1; // -1: keys of any field
-  int32_t errors_ = 0;       // character errors allowed
-  int32_t exactPrefix_ = -1; // leading characters that must match; -1 none
+  XString termText_;          // the term as handed in, blanks trimmed
+  XString pattern_;           // the word to match (the stem when stemmed; "*" for a range)
+  XString writtenWord_;       // stemmed terms: the word as written
+  XString soundex_;           // phonic terms: the word's code
+  XString firstKey_;          // lowest key to visit
+  XString lastKey_;           // first key past the range
+  XString stopKey_;           // first key that cannot match: lastKey_, or the plain word and 0x05
+  int32_t fieldNumber_ = -1;  // -1: keys of any field
+  int32_t errors_ = 0;        // character errors allowed
+  int32_t exactPrefix_ = -1;  // leading characters that must match; -1 none
   int32_t phonic_ = 0;
   int32_t stemming_ = 0;
   const StemmingRules* rules_;  // may be null

@@ -7,7 +7,12 @@
 namespace {
 
 TEST(WordMatcherTest, KeyRanges) {
-  struct Case { const char* term; const char* first; std::string last; const char* pattern; };
+  struct Case {
+    const char* term;
+    const char* first;
+    std::string last;
+    const char* pattern;
+  };
   const Case cases[] = {
       {"apple", "apple", "applf", "apple"},
       {"  app*  ", "app", "apq", "app*"},
@@ -28,16 +33,29 @@ TEST(WordMatcherTest, KeyRanges) {
 }
 
 TEST(WordMatcherTest, MatchesAndPastLast) {
-  struct Case { const char* term; const char* key; int match; bool past; };
+  struct Case {
+    const char* term;
+    const char* key;
+    int match;
+    bool past;
+  };
   const Case cases[] = {
-      {"apple", "apple", 1, false},   {"apple", "apples", 0, false},
-      {"apple", "applf", 0, true},    {"app*", "app", 1, false},
-      {"app*", "apple", 1, false},    {"app*", "apq", 0, true},
-      {"app*", "ap", 0, false},       {"*ple", "apple", 1, false},
-      {"*ple", "plea", 0, false},     {"a?ple", "ample", 1, false},
-      {"10~~20", "15", 1, false},     {"10~~20", "9", 0, true},
-      {"10~~20", "21", 0, true},      {"10~~20", "0", 0, false},
-      {"*", "!dsomething", 0, false}, {"!d*", "!dsomething", 1, false},
+      {"apple", "apple", 1, false},
+      {"apple", "apples", 0, false},
+      {"apple", "applf", 0, true},
+      {"app*", "app", 1, false},
+      {"app*", "apple", 1, false},
+      {"app*", "apq", 0, true},
+      {"app*", "ap", 0, false},
+      {"*ple", "apple", 1, false},
+      {"*ple", "plea", 0, false},
+      {"a?ple", "ample", 1, false},
+      {"10~~20", "15", 1, false},
+      {"10~~20", "9", 0, true},
+      {"10~~20", "21", 0, true},
+      {"10~~20", "0", 0, false},
+      {"*", "!dsomething", 0, false},
+      {"!d*", "!dsomething", 1, false},
       {"!s00000400~~!s7fffffff", "!s00000800", 1, false},
       {"!s00000400~~!s7fffffff", "!s000003ff", 0, false},
       {"Apple", "apple", 0, true},
@@ -55,7 +73,10 @@ TEST(WordMatcherTest, AWordLongerThanTheIndexKeepsIsLookedForAsTheIndexerCutIt) 
   for (const int32_t length : {0, 10}) {
     const size_t limit = length == 0 ? 32 : 10;  // 0: the matcher's default
     const std::string kept = word.substr(0, limit);
-    struct Case { std::string term, key; int match; };
+    struct Case {
+      std::string term, key;
+      int match;
+    };
     const Case cases[] = {
         {word, kept, 1},
         {word.substr(0, limit + 3) + "*", kept, 1},  // a wildcard past the limit
@@ -74,13 +95,31 @@ TEST(WordMatcherTest, AWordLongerThanTheIndexKeepsIsLookedForAsTheIndexerCutIt) 
 }
 
 TEST(WordMatcherTest, PastLastMatchEndsAPlainWordAfterItsFieldKeys) {
-  struct Case { const char* term; const char* key; bool past; };
+  struct Case {
+    const char* term;
+    const char* key;
+    bool past;
+  };
   const Case cases[] = {
-      {"gnu", "gnu", false},          {"gnu", "gnu\x04" "3", false},  // the word in a field
-      {"gnu", "gnu0", true},          {"gnu", "gnus", true},
-      {"gnu", "gnt", false},          {"gnu\x04" "3", "gnu\x04" "3", false},
-      {"gnu\x04" "3", "gnu_c", true}, {"gnu*", "gnus", false},         // wildcards run to the last key
-      {"gnu*", "gnv", true},          {"10~~20", "15", false},
+      {"gnu", "gnu", false},
+      {"gnu",
+       "gnu\x04"
+       "3",
+       false},  // the word in a field
+      {"gnu", "gnu0", true},
+      {"gnu", "gnus", true},
+      {"gnu", "gnt", false},
+      {"gnu\x04"
+       "3",
+       "gnu\x04"
+       "3",
+       false},
+      {"gnu\x04"
+       "3",
+       "gnu_c", true},
+      {"gnu*", "gnus", false},  // wildcards run to the last key
+      {"gnu*", "gnv", true},
+      {"10~~20", "15", false},
       {"10~~20", "21", true},
   };
   for (const Case& c : cases) {
@@ -101,17 +140,28 @@ TEST(WordMatcherTest, PastLastMatchEndsAPlainWordAfterItsFieldKeys) {
 
 TEST(WordMatcherTest, FieldNumbers) {
   WordMatcher field;
-  field.setPattern("word\x04" "1f");
+  field.setPattern(
+      "word\x04"
+      "1f");
   EXPECT_EQ(field.fieldNumber(), 0x1f);
-  EXPECT_EQ(field.matches("word\x04" "1f"), 1);
-  EXPECT_EQ(field.matches("word\x04" "2"), 0);
+  EXPECT_EQ(field.matches("word\x04"
+                          "1f"),
+            1);
+  EXPECT_EQ(field.matches("word\x04"
+                          "2"),
+            0);
   EXPECT_EQ(field.matches("word"), 0);
   WordMatcher any;
   any.setPattern("word");
-  EXPECT_EQ(any.matches("word\x04" "1f"), 1);
+  EXPECT_EQ(any.matches("word\x04"
+                        "1f"),
+            1);
   EXPECT_EQ(any.matches("word"), 1);
   XString w;
-  EXPECT_EQ(lx::splitFieldNumber("abc\x04" "A0", &w), 0xa0);
+  EXPECT_EQ(lx::splitFieldNumber("abc\x04"
+                                 "A0",
+                                 &w),
+            0xa0);
   EXPECT_STREQ(w.text(), "abc");
   EXPECT_EQ(lx::splitFieldNumber("abc", &w), -1);
 }
@@ -142,9 +192,11 @@ TEST(WordMatcherTest, FuzzyTerms) {
   EXPECT_STREQ("colous", m.lastKey().text());
   EXPECT_EQ(6, m.exactPrefix());
   EXPECT_EQ(2, m.errors());
-  struct Case { const char* key; int match; } cases[] = {
-      {"colour", 1}, {"colours", 1}, {"colourful", 0}, {"colourer", 1},
-      {"colo", 0},  // outside the exact prefix
+  struct Case {
+    const char* key;
+    int match;
+  } cases[] = {
+      {"colour", 1}, {"colours", 1}, {"colourful", 0}, {"colourer", 1}, {"colo", 0},  // outside the exact prefix
   };
   for (const Case& c : cases) EXPECT_EQ(c.match, m.matches(c.key)) << c.key;
   // A mark at the start visits the whole index.
@@ -187,7 +239,10 @@ TEST(WordMatcherTest, StemmedTerms) {
   m.getFirstKey(first);
   EXPECT_STREQ("pon", first.text());
   EXPECT_STREQ("poo", m.lastKey().text());
-  struct Case { const char* key; int match; } cases[] = {
+  struct Case {
+    const char* key;
+    int match;
+  } cases[] = {
       {"pony", 1}, {"ponies", 1}, {"ponys", 1}, {"pond", 0}, {"ponds", 0}, {"apony", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(c.match, m.matches(c.key)) << c.key;
@@ -224,10 +279,15 @@ TEST(WordMatcherTest, RangesOverFileConditionWords) {
 
 TEST(WordMatcherTest, FieldQualifiedWildcard) {
   WordMatcher m;
-  m.setPattern("sm?th\x04" "1f");
-  EXPECT_EQ(1, m.matches("smith\x04" "1f"));
-  EXPECT_EQ(1, m.matches("smyth\x04" "1f"));
-  EXPECT_EQ(0, m.matches("smith\x04" "1e"));
+  m.setPattern(
+      "sm?th\x04"
+      "1f");
+  EXPECT_EQ(1, m.matches("smith\x04"
+                         "1f"));
+  EXPECT_EQ(1, m.matches("smyth\x04"
+                         "1f"));
+  EXPECT_EQ(0, m.matches("smith\x04"
+                         "1e"));
   EXPECT_EQ(0, m.matches("smith"));
 }
 

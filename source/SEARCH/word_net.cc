@@ -56,8 +56,7 @@ std::string underscoresToBlanks(std::string s) {
 bool holdsNounFile(const std::string& folder) {
   if (folder.empty()) return false;
   const std::string base = folder.back() == '/' ? folder : folder + "/";
-  return PathName((base + "noun.dat").c_str()).exists() ||
-         PathName((base + "data.noun").c_str()).exists();
+  return PathName((base + "noun.dat").c_str()).exists() || PathName((base + "data.noun").c_str()).exists();
 }
 
 }  // namespace
@@ -221,8 +220,7 @@ int WordNet::readSynset(char partOfSpeech, uint32_t offset, WordNetLookupEntry& 
   return 0;
 }
 
-int WordNet::lookupSynsets(const char* word, std::vector<WordNetLookupEntry>& entries,
-                           AbortChecker* checker) {
+int WordNet::lookupSynsets(const char* word, std::vector<WordNetLookupEntry>& entries, AbortChecker* checker) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   if (index_ == nullptr) return -1;
   ArrayV<WordNetReference> references{32};
@@ -236,8 +234,7 @@ int WordNet::lookupSynsets(const char* word, std::vector<WordNetLookupEntry>& en
   return 0;
 }
 
-void WordNet::addRelatedSynsets(const WordNetLookupEntry& entry,
-                                std::vector<WordNetLookupEntry>& entries) {
+void WordNet::addRelatedSynsets(const WordNetLookupEntry& entry, std::vector<WordNetLookupEntry>& entries) {
   std::lock_guard<std::recursive_mutex> guard(lock_);
   for (const WordNetPointer& p : entry.pointers) {
     WordNetLookupEntry target;
@@ -247,8 +244,7 @@ void WordNet::addRelatedSynsets(const WordNetLookupEntry& entry,
   }
 }
 
-void WordNet::findRelated(const char* word, ExpansionWordSet& list, AbortChecker* checker,
-                          int related) {
+void WordNet::findRelated(const char* word, ExpansionWordSet& list, AbortChecker* checker, int related) {
   if (word == nullptr) return;
   std::string key = word;
   for (char& c : key) {
@@ -271,8 +267,7 @@ void WordNet::findRelated(const char* word, ExpansionWordSet& list, AbortChecker
     group->relation.assign(synset.relation->phrase);
     group->relationSymbol = synset.relation->symbol;
     group->partOfSpeech = synset.partOfSpeech;
-    std::snprintf(group->partOfSpeechName, sizeof group->partOfSpeechName, "%s",
-                  synset.partOfSpeechName.c_str());
+    std::snprintf(group->partOfSpeechName, sizeof group->partOfSpeechName, "%s", synset.partOfSpeechName.c_str());
     for (int i = 0; i < synset.words.count(); ++i) {
       std::string w = underscoresToBlanks(synset.words.at(i));
       const size_t paren = w.find('(');

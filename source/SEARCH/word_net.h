@@ -71,13 +71,11 @@ class WordNet : public ThesaurusInterface {
   // or not at a line start, or a line that names another offset.
   int readSynset(char partOfSpeech, uint32_t offset, WordNetLookupEntry& entry);
   // The synsets of word (lower case, underscores for blanks), relation "sy".
-  int lookupSynsets(const char* word, std::vector<WordNetLookupEntry>& entries,
-                    AbortChecker* checker);
+  int lookupSynsets(const char* word, std::vector<WordNetLookupEntry>& entries, AbortChecker* checker);
   // Appends the synsets that entry's pointers lead to, one level deep.
   void addRelatedSynsets(const WordNetLookupEntry& entry, std::vector<WordNetLookupEntry>& entries);
 
-  void findRelated(const char* word, ExpansionWordSet& list, AbortChecker* checker,
-                   int related) override;
+  void findRelated(const char* word, ExpansionWordSet& list, AbortChecker* checker, int related) override;
 
  private:
   int locate(const char* folder);

@@ -66,8 +66,7 @@ const char* wordNetBaseName(char partOfSpeech) {
 // ---------------------------------------------------------------------------
 // WordNetDataFile
 
-int WordNetDataFile::open(const char* folder, char partOfSpeech, const char* extension,
-                          const char* prefix) {
+int WordNetDataFile::open(const char* folder, char partOfSpeech, const char* extension, const char* prefix) {
   close();
   const std::string base = wordNetBaseName(partOfSpeech);
   std::string path = joinPath(folder, base + "." + extension);
@@ -129,8 +128,10 @@ bool WordNetDataFile::findLine(const std::string& key, std::string& line) {
   while (low < high) {
     const int64_t mid = low + (high - low) / 2;
     const bool below = readLineFrom(mid, probe) >= 0 && probe.compare(0, key.size(), key) < 0;
-    if (below) low = mid + 1;
-    else high = mid;
+    if (below)
+      low = mid + 1;
+    else
+      high = mid;
   }
   if (readLineFrom(low, line) < 0) return false;
   return line.compare(0, key.size(), key) == 0;
@@ -205,8 +206,7 @@ void wnTrieIndex::close() {
   open_ = 0;
 }
 
-int wnTrieIndex::lookup(const char* word, ArrayV<WordNetReference>& references,
-                        AbortChecker* checker) {
+int wnTrieIndex::lookup(const char* word, ArrayV<WordNetReference>& references, AbortChecker* checker) {
   if (!open_ || word == nullptr || *word == 0) return -1;
   const int32_t before = references.getCount();
   WordMatcher matcher;
@@ -214,10 +214,8 @@ int wnTrieIndex::lookup(const char* word, ArrayV<WordNetReference>& references,
   for (int32_t v = search.findFirst(word); v != -1; v = search.findNext()) {
     const uint8_t* info = search.info();
     for (int i = 0; i < 3; ++i) {
-      const uint32_t ref = static_cast<uint32_t>(info[i * 4]) |
-                           static_cast<uint32_t>(info[i * 4 + 1]) << 8 |
-                           static_cast<uint32_t>(info[i * 4 + 2]) << 16 |
-                           static_cast<uint32_t>(info[i * 4 + 3]) << 24;
+      const uint32_t ref = static_cast<uint32_t>(info[i * 4]) | static_cast<uint32_t>(info[i * 4 + 1]) << 8 |
+                           static_cast<uint32_t>(info[i * 4 + 2]) << 16 | static_cast<uint32_t>(info[i * 4 + 3]) << 24;
       if (ref == 0) break;
       WordNetReference r;
       r.partOfSpeech = letterOfCode(ref >> 28);

@@ -67,8 +67,7 @@ class wnIndexBase {
   virtual int open(const char* folder) = 0;
   virtual void close() {}
   // Appends the word's references: 0 when one was appended, else -1.
-  virtual int lookup(const char* word, ArrayV<WordNetReference>& references,
-                     AbortChecker* checker) = 0;
+  virtual int lookup(const char* word, ArrayV<WordNetReference>& references, AbortChecker* checker) = 0;
   bool isOpen() const { return open_ != 0; }
 
  protected:
@@ -82,8 +81,7 @@ class wnTextIndex : public wnIndexBase {
   void close() override;
   // Empties references first; the noun, verb, adjective and adverb files in
   // that order, each line's offsets in sense order.
-  int lookup(const char* word, ArrayV<WordNetReference>& references,
-             AbortChecker* checker) override;
+  int lookup(const char* word, ArrayV<WordNetReference>& references, AbortChecker* checker) override;
 
  private:
   WordNetDataFile files_[4];
@@ -95,8 +93,7 @@ class wnTrieIndex : public wnIndexBase {
   int open(const char* folder) override;
   void close() override;
   // The word may hold wildcards; every key it covers gives its references.
-  int lookup(const char* word, ArrayV<WordNetReference>& references,
-             AbortChecker* checker) override;
+  int lookup(const char* word, ArrayV<WordNetReference>& references, AbortChecker* checker) override;
 
  private:
   KeyFile keys_;

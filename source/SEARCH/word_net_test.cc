@@ -254,14 +254,13 @@ class WordNetFixture : public ::testing::Test {
 
 TEST_F(WordNetFixture, OldNamesFirstAndLastLinesPrefixesAndStaleOffsets) {
   const std::string longGloss(12000, 'g');
-  const std::vector<uint32_t> n = writeData(
-      "noun.dat", {"05 n 01 aardvark 0 000 | first", "05 n 02 cat 0 true_cat 0 001 @ {2} n 0000 | feline",
-                   "05 n 01 animal 0 000 | beast", "05 n 01 cats 0 000 | many cats",
-                   "05 n 01 zebra 0 000 | " + longGloss + " end"});
+  const std::vector<uint32_t> n =
+      writeData("noun.dat", {"05 n 01 aardvark 0 000 | first", "05 n 02 cat 0 true_cat 0 001 @ {2} n 0000 | feline",
+                             "05 n 01 animal 0 000 | beast", "05 n 01 cats 0 000 | many cats",
+                             "05 n 01 zebra 0 000 | " + longGloss + " end"});
   const std::vector<uint32_t> v = writeData("verb.dat", {"29 v 01 cat 0 000 | to vomit"});
-  writeIndex("noun.idx", {"aardvark n 1 0 1 " + off(n[0]), "cat n 1 1 @ 1 " + off(n[1]),
-                          "animal n 1 0 1 " + off(n[2]), "cats n 1 0 1 " + off(n[3]),
-                          "zebra n 1 0 1 " + off(n[4]),
+  writeIndex("noun.idx", {"aardvark n 1 0 1 " + off(n[0]), "cat n 1 1 @ 1 " + off(n[1]), "animal n 1 0 1 " + off(n[2]),
+                          "cats n 1 0 1 " + off(n[3]), "zebra n 1 0 1 " + off(n[4]),
                           // into the middle of a line, and at a line of another synset
                           "stale n 1 0 2 " + off(n[2] + 3) + " " + off(0)});
   writeIndex("verb.idx", {"cat v 1 0 1 " + off(v[0])});
@@ -324,13 +323,15 @@ TEST_F(WordNetFixture, TheEnvironmentFolderIsTriedAfterTheGivenOnes) {
   EXPECT_EQ(std::string(wn.folder()), dir.path());
   wn.open(dir.file("no/such").c_str());
   EXPECT_EQ(std::string(wn.folder()), other.path());
-  if (saved) ::setenv("WNSEARCHDIR", keep.c_str(), 1);
-  else ::unsetenv("WNSEARCHDIR");
+  if (saved)
+    ::setenv("WNSEARCHDIR", keep.c_str(), 1);
+  else
+    ::unsetenv("WNSEARCHDIR");
 }
 
 TEST_F(WordNetFixture, TrieReferences) {
-  const std::vector<uint32_t> n = writeData(
-      "noun.dat", {"05 n 01 dog 0 000 | one", "05 n 01 dog 0 000 | two", "05 n 01 dog 0 000 | three"});
+  const std::vector<uint32_t> n =
+      writeData("noun.dat", {"05 n 01 dog 0 000 | one", "05 n 01 dog 0 000 | two", "05 n 01 dog 0 000 | three"});
   const std::vector<uint32_t> v = writeData("verb.dat", {"29 v 01 dog 0 000 | to follow"});
   KeyFile keys;
   ASSERT_EQ(keys.create(dir.file("lxwdnet.ix").c_str(), 128), 0);

@@ -10,9 +10,8 @@
 namespace {
 
 bool keyLess(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<uint8_t>(x) < static_cast<uint8_t>(y);
-  });
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return static_cast<uint8_t>(x) < static_cast<uint8_t>(y); });
 }
 
 }  // namespace
@@ -108,11 +107,15 @@ int WordPrefixMatcher::lookup(const char* word, bool mark) {
 void WordPrefixMatcher::dumpNode(const Node* node, int indent, XString& out) const {
   for (; node != nullptr; node = node->sibling) {
     out.appendRepeated(' ', indent);
-    if (node->byte == 0) out.appendText("(0)");
-    else out.appendChar(static_cast<char>(node->byte));
+    if (node->byte == 0)
+      out.appendText("(0)");
+    else
+      out.appendChar(static_cast<char>(node->byte));
     out.appendText(" -> ");
-    if (node->term < kNotFound) out.appendLong(node->term);
-    else if (node->term == kMultipleWords) out.appendText("multi");
+    if (node->term < kNotFound)
+      out.appendLong(node->term);
+    else if (node->term == kMultipleWords)
+      out.appendText("multi");
     out.appendChar('\n');
     dumpNode(node->child, indent + 4, out);
   }

@@ -46,7 +46,7 @@ class WordPrefixMatcher {
   void dumpNode(const Node* node, int indent, XString& out) const;
 
   std::vector<std::pair<std::string, uint16_t>> table_;  // sorted by key
-  std::deque<Node> pool_;  // every node; freed together by build
+  std::deque<Node> pool_;                                // every node; freed together by build
   Node* roots_[256];
 };
 

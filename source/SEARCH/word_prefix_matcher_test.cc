@@ -25,19 +25,30 @@ TEST(WordPrefixMatcher, TheShortestKeyThatIsAPrefixAnswers) {
     const char* word;
     int answer;
   } cases[] = {
-      {"storm", 0},       {"storms", 0},     {"stor", -2},        {"light", -1},
-      {"lighthouses", -1}, {"lights", -1},   {"lig", -2},         {"harbour", -1},
-      {"harbours", -1},   {"zebra", -2},     {"", -2},            {"storm\x04" "1", 0},
-      {"\x04storm", -2},  {"sto\x04rm", -2},
+      {"storm", 0},
+      {"storms", 0},
+      {"stor", -2},
+      {"light", -1},
+      {"lighthouses", -1},
+      {"lights", -1},
+      {"lig", -2},
+      {"harbour", -1},
+      {"harbours", -1},
+      {"zebra", -2},
+      {"", -2},
+      {"storm\x04"
+       "1",
+       0},
+      {"\x04storm", -2},
+      {"sto\x04rm", -2},
   };
   for (const Case& c : cases) EXPECT_EQ(m.lookup(c.word, false), c.answer) << c.word;
   // A key that is a prefix of another answers for several terms.
   XString dump(4096);
   m.dump(dump);
-  EXPECT_NE(std::string(dump.text()).find("harbour=3 harbour=4 light=2 lighthouse=1 storm=0"),
-            std::string::npos) << dump.text();
-  EXPECT_NE(std::string(dump.text()).find("        s -> \n            t -> \n"), std::string::npos)
+  EXPECT_NE(std::string(dump.text()).find("harbour=3 harbour=4 light=2 lighthouse=1 storm=0"), std::string::npos)
       << dump.text();
+  EXPECT_NE(std::string(dump.text()).find("        s -> \n            t -> \n"), std::string::npos) << dump.text();
 }
 
 TEST(WordPrefixMatcher, AnEmptyKeySendsEveryWordToEveryTerm) {
@@ -47,7 +58,10 @@ TEST(WordPrefixMatcher, AnEmptyKeySendsEveryWordToEveryTerm) {
   m.add("pear", 2);
   m.build();
   for (const char* word : {"apple", "pear", "zzz", "\xe9t\xe9", "1999"}) EXPECT_EQ(m.lookup(word, false), -1) << word;
-  EXPECT_EQ(m.lookup("\x04" "1", false), -2);
+  EXPECT_EQ(m.lookup("\x04"
+                     "1",
+                     false),
+            -2);
   EXPECT_EQ(m.lookup("", false), -2);
 }
 
@@ -62,7 +76,10 @@ TEST(WordPrefixMatcher, MarkMakesTheKeyAnswerForSeveral) {
   m.build();
   EXPECT_EQ(m.lookup("cat", false), 7);
   // Keys are cut at the field marker.
-  m.add("dog\x04" "2", 8);
+  m.add(
+      "dog\x04"
+      "2",
+      8);
   m.build();
   EXPECT_EQ(m.lookup("dog", false), 8);
 }

@@ -40,8 +40,10 @@ int32_t commonOf(const Small& small, const Large& large) {
       uint32_t lo = from, hi = large.count;  // the first not above v lies in [lo, hi]
       while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
-        if (large.at(mid) > v) lo = mid + 1;
-        else hi = mid;
+        if (large.at(mid) > v)
+          lo = mid + 1;
+        else
+          hi = mid;
       }
       from = lo;
       if (lo < large.count && large.at(lo) == v) {
@@ -132,8 +134,7 @@ void WordRefTable::reportFull() {
   debugLogNumber("Too many words retrieved -- maxrefs =", capacity_);
   lx::userChannel().postNumbered(kErrorMaxWords, indexName_.c_str());
   std::string text = "Too many words retrieved in index " + indexName_;
-  lxhErrorHandler::addMessage(job_ ? job_->errorHandler : nullptr, kErrorMaxWords, text.c_str(), nullptr,
-                              nullptr);
+  lxhErrorHandler::addMessage(job_ ? job_->errorHandler : nullptr, kErrorMaxWords, text.c_str(), nullptr, nullptr);
 }
 
 void WordRefTable::BlockCache::readPage(uint32_t id, uint8_t* item) {
@@ -191,8 +192,8 @@ int32_t WordRefTable::addWord(int32_t termNumber, int32_t reference, const char*
   if (!references_) return -1;
   if (e->buffer.attachUnread(references_) != 0) {
     lx::userChannel().postNumbered(kErrorMemory, "SI1");
-    lxhErrorHandler::addMessage(job_ ? job_->errorHandler : nullptr, kErrorMemory, "Not enough memory.  [SI1]",
-                                nullptr, nullptr);
+    lxhErrorHandler::addMessage(job_ ? job_->errorHandler : nullptr, kErrorMemory, "Not enough memory.  [SI1]", nullptr,
+                                nullptr);
     return -1;
   }
   e->reader.attach(&e->buffer);
@@ -462,9 +463,8 @@ int32_t WordRefTable::advanceCounting() {
   int32_t count = 0;
   if (atTop_.size() == 1) {
     count = passOne(*entries_[static_cast<size_t>(atTop_[0])]);
-  } else if (atTop_.size() != 2 ||
-             !countTwoInPlace(*entries_[static_cast<size_t>(atTop_[0])], *entries_[static_cast<size_t>(atTop_[1])],
-                              count)) {
+  } else if (atTop_.size() != 2 || !countTwoInPlace(*entries_[static_cast<size_t>(atTop_[0])],
+                                                    *entries_[static_cast<size_t>(atTop_[1])], count)) {
     return countRead();
   }
   settle();
@@ -598,8 +598,10 @@ bool WordRefTable::countPhrase(const std::vector<int32_t>& chain, int32_t& count
       }
       while (lo < hi) {
         const uint32_t mid = lo + (hi - lo) / 2;
-        if (v.at(mid) >= want) lo = mid + 1;
-        else hi = mid;
+        if (v.at(mid) >= want)
+          lo = mid + 1;
+        else
+          hi = mid;
       }
       phraseBound_[k] = lo;
       all = lo > 0 && v.at(lo - 1) == want;
@@ -715,7 +717,8 @@ int32_t WordRefTable::countManyInPlace() {
       }
     };
     const auto clear = [&](size_t begin, size_t end) {
-      for (size_t i = begin; i < end; ++i) bits[((static_cast<uint32_t>(values[i]) - offset) & (kSeenBits - 1)) >> 6] = 0;
+      for (size_t i = begin; i < end; ++i)
+        bits[((static_cast<uint32_t>(values[i]) - offset) & (kSeenBits - 1)) >> 6] = 0;
     };
     const size_t longestEnd = runEnds_[longest];
     mark(0, longestFrom);

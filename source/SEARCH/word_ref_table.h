@@ -30,8 +30,7 @@ class WordRefTable {
   // references: the index's open reference file, shared by every reader.
   // terms: the tree's term array (term numbers index it). capacity below
   // 100 becomes 100.
-  WordRefTable(lxhSearchJob* job, File* references, SearchNode* const* terms, int32_t capacity,
-               const char* indexName);
+  WordRefTable(lxhSearchJob* job, File* references, SearchNode* const* terms, int32_t capacity, const char* indexName);
   ~WordRefTable();
   WordRefTable(const WordRefTable&) = delete;
   WordRefTable& operator=(const WordRefTable&) = delete;
@@ -171,7 +170,7 @@ class WordRefTable {
     static constexpr int32_t kBlock = 4096;
     static constexpr int32_t kBlocks = 64;
     explicit BlockCache(File* file) : GenericCache(kBlock, kBlocks), file_(file) {}
-    void readPage(uint32_t id, uint8_t* item) override;  // id: block number + 1
+    void readPage(uint32_t id, uint8_t* item) override;     // id: block number + 1
     bool readsWholeItems() const override { return true; }  // zero past the file's end
     void writePage(uint32_t, const uint8_t*) override {}
 
@@ -202,12 +201,12 @@ class WordRefTable {
   };
   struct Entry {
     explicit Entry(int32_t bufferSize) : buffer(bufferSize) {}
-    int32_t termNumber = 0;   // the term it belongs to
-    int32_t reference = 0;    // start of the word's document list
-    int32_t currentDoc = 0;   // document the reader stands at; 0 at the end
-    int32_t hits = 0;         // positions in the current document
-    std::string word;         // 31 characters at most
-    EntryFile buffer;         // the entry's own buffer over the shared file
+    int32_t termNumber = 0;  // the term it belongs to
+    int32_t reference = 0;   // start of the word's document list
+    int32_t currentDoc = 0;  // document the reader stands at; 0 at the end
+    int32_t hits = 0;        // positions in the current document
+    std::string word;        // 31 characters at most
+    EntryFile buffer;        // the entry's own buffer over the shared file
     RefReader reader;
   };
   void reportFull();
@@ -259,14 +258,14 @@ class WordRefTable {
     std::vector<size_t> ends;        // where each ends
   };
   std::vector<Further> further_;
-  std::vector<int32_t> unionRuns_[2];            // advance: a term's lists merged so far
-  std::vector<int32_t> counted_;                 // advanceCounting: the entries' positions
-  std::vector<size_t> runEnds_;                  // where each entry's positions end there
-  std::vector<int32_t> mergedRuns_[2];           // countDistinct: runs merged so far
-  std::vector<size_t> mergedEnds_[2];            // and where each ends
-  std::vector<RefReader::ListView> pieces_[2];   // advanceCounting: two entries' lists in pieces
-  struct InPlace {                               // countInPlace: an entry's list at the top document
-    bool whole = false;                          // in view, else in pieces
+  std::vector<int32_t> unionRuns_[2];           // advance: a term's lists merged so far
+  std::vector<int32_t> counted_;                // advanceCounting: the entries' positions
+  std::vector<size_t> runEnds_;                 // where each entry's positions end there
+  std::vector<int32_t> mergedRuns_[2];          // countDistinct: runs merged so far
+  std::vector<size_t> mergedEnds_[2];           // and where each ends
+  std::vector<RefReader::ListView> pieces_[2];  // advanceCounting: two entries' lists in pieces
+  struct InPlace {                              // countInPlace: an entry's list at the top document
+    bool whole = false;                         // in view, else in pieces
     RefReader::ListView view;
     std::vector<RefReader::ListView> pieces;
     uint32_t count = 0;
@@ -281,8 +280,8 @@ class WordRefTable {
     int32_t at(uint32_t i) const { return values ? values[i] : view->at(i); }
   };
   std::vector<std::vector<RefReader::ListView>> phrasePieces_;  // countPhrase: each word's pieces, the last word first
-  std::vector<std::vector<int32_t>> phraseValues_;  // and the positions of those in more than one
-  std::vector<PhraseList> phraseLists_;             // and each word's positions
+  std::vector<std::vector<int32_t>> phraseValues_;              // and the positions of those in more than one
+  std::vector<PhraseList> phraseLists_;                         // and each word's positions
   // An entry's positions at the top document: viewed in its block (one
   // piece), in pieces views_[first, first + pieces), or, with no pieces,
   // read into readValues_[first, first + count).
@@ -293,11 +292,11 @@ class WordRefTable {
     uint32_t count = 0;
   };
   static constexpr uint32_t kSeenBits = uint32_t{1} << 18;  // the map of positions seen
-  std::vector<Source> sources_;                  // countManyInPlace: each entry's positions
-  std::vector<RefReader::ListView> views_;       // the pieces viewed
-  std::vector<int32_t> readValues_;              // the positions read
-  std::vector<uint64_t> seenBits_;               // the map, all 0 between calls
-  std::vector<Entry*> phraseEntries_;            // and its entry
-  std::vector<uint32_t> phraseBound_;            // and how many of its values can still be wanted
-  bool ready_ = false;                           // there is a reference file
+  std::vector<Source> sources_;                             // countManyInPlace: each entry's positions
+  std::vector<RefReader::ListView> views_;                  // the pieces viewed
+  std::vector<int32_t> readValues_;                         // the positions read
+  std::vector<uint64_t> seenBits_;                          // the map, all 0 between calls
+  std::vector<Entry*> phraseEntries_;                       // and its entry
+  std::vector<uint32_t> phraseBound_;                       // and how many of its values can still be wanted
+  bool ready_ = false;                                      // there is a reference file
 };

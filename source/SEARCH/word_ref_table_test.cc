@@ -15,9 +15,9 @@
 #include "API/lxh_job_records.h"
 #include "IO/cite_table.h"
 #include "IO/file.h"
-#include "OBJECTS/dstring_list.h"
 #include "IO/io_file.h"
 #include "IO/reference_list.h"
+#include "OBJECTS/dstring_list.h"
 #include "SEARCH/search_evaluation.h"
 #include "SEARCH/search_lexer.h"
 #include "SEARCH/search_tree.h"
@@ -58,7 +58,8 @@ class RefFile {
     std::vector<std::vector<lxtest::ListDoc>> stored;
     for (const std::vector<Doc>& run : runs) {
       stored.emplace_back();
-      for (const Doc& d : run) stored.back().emplace_back(d.first, std::vector<int32_t>(d.second.rbegin(), d.second.rend()));
+      for (const Doc& d : run)
+        stored.back().emplace_back(d.first, std::vector<int32_t>(d.second.rbegin(), d.second.rend()));
     }
     return lxtest::writeListRuns(file_, stored);
   }
@@ -107,8 +108,7 @@ SearchNode* phraseOf(Terms& terms, size_t words) {
 // first, each piece ending a run (as a document whose words filled more
 // than one track). Each document's positions are added to all.
 std::vector<std::vector<Doc>> randomRuns(std::mt19937& rng, int32_t top, uint32_t gap, int from, int more,
-                                         int32_t range, size_t pieces,
-                                         std::map<int32_t, std::set<int32_t>>& all) {
+                                         int32_t range, size_t pieces, std::map<int32_t, std::set<int32_t>>& all) {
   std::vector<std::vector<Doc>> runs(1);
   for (int32_t id = top; id > 0; id -= 1 + static_cast<int32_t>(rng() % gap)) {
     std::set<int32_t> positions;
@@ -125,7 +125,8 @@ std::vector<std::vector<Doc>> randomRuns(std::mt19937& rng, int32_t top, uint32_
       runs.emplace_back();
       end = begin;
     }
-    runs.back().emplace_back(id, std::vector<int32_t>(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(end)));
+    runs.back().emplace_back(id,
+                             std::vector<int32_t>(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(end)));
   }
   return runs;
 }
@@ -211,7 +212,8 @@ TEST(WordRefTable, TheWordsOfATermMeetInEachDocument) {
       std::vector<Doc> docs;
       for (int32_t id = c.highest; id > 0; id -= 1 + static_cast<int32_t>(rng() % static_cast<uint32_t>(c.gap))) {
         std::set<int32_t> positions;  // some shared with other words
-        for (int k = 1 + static_cast<int>(rng() % 6); k > 0; --k) positions.insert(1 + static_cast<int32_t>(rng() % 60));
+        for (int k = 1 + static_cast<int>(rng() % 6); k > 0; --k)
+          positions.insert(1 + static_cast<int32_t>(rng() % 60));
         docs.emplace_back(id, std::vector<int32_t>(positions.begin(), positions.end()));
         want[id].insert(positions.begin(), positions.end());
       }
@@ -294,15 +296,11 @@ TEST(WordRefTable, TwoWordsCountDocumentsSplitAcrossRuns) {
   for (int32_t p = 50; p < 90; ++p) manyLow.push_back(p);
   RefFile refs;
   // Word a: 9 goes on in the second run, 7 in the third and fourth.
-  const int32_t a = refs.addRuns({{{12, {1}}, {9, many}},
-                                  {{9, manyLow}, {7, {40, 60}}},
-                                  {{7, {20, 30}}},
-                                  {{7, {5, 10}}, {5, {3}}, {2, {4}}}});
+  const int32_t a = refs.addRuns(
+      {{{12, {1}}, {9, many}}, {{9, manyLow}, {7, {40, 60}}}, {{7, {20, 30}}}, {{7, {5, 10}}, {5, {3}}, {2, {4}}}});
   // Word b: 9 whole; 7, 5 and 2 split, sharing positions with a.
-  const int32_t b = refs.addRuns({{{9, {60, 120}}, {7, {30, 60}}},
-                                  {{7, {10, 12}}, {5, {9}}},
-                                  {{5, {2, 3}}, {2, {8}}},
-                                  {{2, {1}}}});
+  const int32_t b =
+      refs.addRuns({{{9, {60, 120}}, {7, {30, 60}}}, {{7, {10, 12}}, {5, {9}}}, {{5, {2, 3}}, {2, {8}}}, {{2, {1}}}});
   refs.add({{3, many}});  // another word's list after them: room to view the last in place
   for (int order : {0, 1}) {
     SCOPED_TRACE(order);
@@ -404,7 +402,8 @@ TEST(WordRefTable, AllWordsMeetAsTheLoopOverTopFindsThem) {
       const uint32_t gap = words == 2 ? (w ? 9u : 3u) : 2u + 3u * static_cast<uint32_t>(w);
       for (int32_t id = 3000; id > 0; id -= 1 + static_cast<int32_t>(rng() % gap)) {
         std::set<int32_t> positions;
-        for (int k = 1 + static_cast<int>(rng() % 5); k > 0; --k) positions.insert(1 + static_cast<int32_t>(rng() % 40));
+        for (int k = 1 + static_cast<int>(rng() % 5); k > 0; --k)
+          positions.insert(1 + static_cast<int32_t>(rng() % 40));
         docs.emplace_back(id, std::vector<int32_t>(positions.begin(), positions.end()));
       }
       lists.push_back(refs.add(docs));
@@ -478,14 +477,16 @@ TEST(WordRefTable, AllWordsMeetAsTheLoopOverTopFindsThem) {
 // positions near the start, occurrences that overlap, a word twice.
 TEST(WordRefTable, APhraseCountedInPlaceCountsAsTheEvaluation) {
   std::mt19937 rng(11);
-  for (const std::vector<int>& words : {std::vector<int>{0, 1, 2}, std::vector<int>{0, 0}, std::vector<int>{1, 0, 1, 0}}) {
+  for (const std::vector<int>& words :
+       {std::vector<int>{0, 1, 2}, std::vector<int>{0, 0}, std::vector<int>{1, 0, 1, 0}}) {
     RefFile refs;
     std::vector<int32_t> lists;
     for (int w = 0; w < 3; ++w) {
       std::vector<Doc> docs;
       for (int32_t id = 400; id > 0; id -= 1 + static_cast<int32_t>(rng() % 3)) {
         std::set<int32_t> positions;
-        for (int k = 1 + static_cast<int>(rng() % 12); k > 0; --k) positions.insert(1 + static_cast<int32_t>(rng() % 25));
+        for (int k = 1 + static_cast<int>(rng() % 12); k > 0; --k)
+          positions.insert(1 + static_cast<int32_t>(rng() % 25));
         docs.emplace_back(id, std::vector<int32_t>(positions.begin(), positions.end()));
       }
       lists.push_back(refs.add(docs));
@@ -614,15 +615,19 @@ TEST(WordRefTable, ManyWordsInADocumentCountEachPositionOnce) {
   };
   const Case cases[] = {
       {"apart", {{{{9, {1, 2, 3}}, {4, {7}}}}, {{{9, {10, 20}}, {4, {8}}}}, {{{9, {30}}, {4, {9, 10}}}}}},
-      {"shared", {{{{9, {1, 5, 9}}, {4, {7}}}}, {{{9, {5, 6}}, {4, {7}}}}, {{{9, {9, 10}}, {4, {7, 8}}}},
-                  {{{9, {1, 10, 11}}}}}},
-      {"far", {{{{9, {1, kFar + 1, 3 * kFar}}}}, {{{9, {kFar + 1, 2 * kFar + 1}}}}, {{{9, {2, 3 * kFar + 2}}}},
-               {{{9, {3 * kFar}}}}}},
+      {"shared",
+       {{{{9, {1, 5, 9}}, {4, {7}}}}, {{{9, {5, 6}}, {4, {7}}}}, {{{9, {9, 10}}, {4, {7, 8}}}}, {{{9, {1, 10, 11}}}}}},
+      {"far",
+       {{{{9, {1, kFar + 1, 3 * kFar}}}},
+        {{{9, {kFar + 1, 2 * kFar + 1}}}},
+        {{{9, {2, 3 * kFar + 2}}}},
+        {{{9, {3 * kFar}}}}}},
       {"far, no word shares one", {{{{9, {1, kFar + 1}}}}, {{{9, {2 * kFar + 1}}}}, {{{9, {3 * kFar + 1, 4 * kFar}}}}}},
-      {"runs", {{{{9, {100, 120}}}, {{9, {3, 50}}, {6, {4}}}, {{6, {2, 3}}}},
-                {{{9, {50, 51}}, {6, {3}}}},
-                {{{9, {119, 120, 121}}}, {{9, {1, 2, 3}}, {6, {1}}}},
-                {{{9, {7}}}, {{9, {5}}}, {{9, {4}}, {6, {9}}}}}},
+      {"runs",
+       {{{{9, {100, 120}}}, {{9, {3, 50}}, {6, {4}}}, {{6, {2, 3}}}},
+        {{{9, {50, 51}}, {6, {3}}}},
+        {{{9, {119, 120, 121}}}, {{9, {1, 2, 3}}, {6, {1}}}},
+        {{{9, {7}}}, {{9, {5}}}, {{9, {4}}, {6, {9}}}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -71,8 +71,8 @@ TEST(ContainerScript, ItemsOfAnArchiveAMailboxAndASplitLogAreFoundAndOpenedByThe
   dir.write("src/calm.txt", "calm water all day\n");
   dir.write("src/sub/harbour.txt", "the harbour master keeps watch\n");
   dir.write("docs/readme.txt", "plain words only\n");
-  const lxtest::ProgramRun zipped =
-      lxtest::runCommand("cd " + quoted(dir.file("src")) + " && zip -q " + quoted(docs + "/notes.zip") + " calm.txt sub/harbour.txt");
+  const lxtest::ProgramRun zipped = lxtest::runCommand("cd " + quoted(dir.file("src")) + " && zip -q " +
+                                                       quoted(docs + "/notes.zip") + " calm.txt sub/harbour.txt");
   ASSERT_EQ(zipped.exitCode, 0) << zipped.out;
   const std::string zipItem = docs + "/notes.zip>" + hexOf(1) + "|sub/harbour.txt";
   const std::string zipShown = docs + "/notes.zip -> sub/harbour.txt";
@@ -80,8 +80,8 @@ TEST(ContainerScript, ItemsOfAnArchiveAMailboxAndASplitLogAreFoundAndOpenedByThe
   // The mailbox: its second message holds the word.
   const std::string first = "nothing to see\r\n", second = "a lighthouse on the point\r\n";
   dir.write("docs/Box.mbx", first + second);
-  dir.write("docs/Box.toc", tableOfContents({{0, first.size(), "ann", "first"},
-                                              {first.size(), second.size(), "bob", "second"}}));
+  dir.write("docs/Box.toc",
+            tableOfContents({{0, first.size(), "ann", "first"}, {first.size(), second.size(), "bob", "second"}}));
   const std::string mailName = "second (bob) {1@" + hexOf(first.size()) + "}";
   const std::string mailItem = docs + "/Box.mbx>" + hexOf(first.size()) + "|" + mailName;
   const std::string mailShown = docs + "/Box.mbx -> " + mailName;
@@ -94,14 +94,21 @@ TEST(ContainerScript, ItemsOfAnArchiveAMailboxAndASplitLogAreFoundAndOpenedByThe
   const std::string logItem = docs + "/run.log>2|" + logName;
   const std::string logShown = docs + "/run.log -> " + logName;
 
-  const std::string script = dir.write(
-      "containers.lxs", "LEXHOUND SCRIPT\nSET INDEXNAME Containers\nSET INDEXPATH " + index + "\nSET DOCPATH " + docs +
-                            "\nCREATE\nADD\nSET INDEXES " + index +
-                            "\nSET REQUEST harbour\nSEARCH\nSET REQUEST lighthouse\nSEARCH\nSET REQUEST tugboat\nSEARCH\n"
-                            "LIST TEXT \"" + zipItem + "\" > zip.txt\n"
-                            "LIST TEXT \"" + mailItem + "\" > mail.txt\n"
-                            "LIST TEXT \"" + logItem + "\" > log.txt\n");
-  const lxtest::ProgramRun run = lxtest::runCommand(std::string(LXHSCRIPT_PROGRAM) + " --private " + priv + " " + script);
+  const std::string script =
+      dir.write("containers.lxs",
+                "LEXHOUND SCRIPT\nSET INDEXNAME Containers\nSET INDEXPATH " + index + "\nSET DOCPATH " + docs +
+                    "\nCREATE\nADD\nSET INDEXES " + index +
+                    "\nSET REQUEST harbour\nSEARCH\nSET REQUEST lighthouse\nSEARCH\nSET REQUEST tugboat\nSEARCH\n"
+                    "LIST TEXT \"" +
+                    zipItem +
+                    "\" > zip.txt\n"
+                    "LIST TEXT \"" +
+                    mailItem +
+                    "\" > mail.txt\n"
+                    "LIST TEXT \"" +
+                    logItem + "\" > log.txt\n");
+  const lxtest::ProgramRun run =
+      lxtest::runCommand(std::string(LXHSCRIPT_PROGRAM) + " --private " + priv + " " + script);
   ASSERT_EQ(run.exitCode, 0) << run.out;
 
   const std::vector<std::vector<std::string>> found = foundFiles(run.out);
@@ -123,7 +130,8 @@ TEST(ContainerScript, ACutArchiveIsReportedAndTheRestIsIndexed) {
   const std::string docs = dir.file("docs"), index = dir.file("index");
   dir.write("src/big.txt", std::string(40000, 'q') + "\n" + "harbour\n");
   const std::string whole = dir.file("whole.zip");
-  ASSERT_EQ(lxtest::runCommand("cd " + quoted(dir.file("src")) + " && zip -q " + quoted(whole) + " big.txt").exitCode, 0);
+  ASSERT_EQ(lxtest::runCommand("cd " + quoted(dir.file("src")) + " && zip -q " + quoted(whole) + " big.txt").exitCode,
+            0);
   const std::string bytes = lxtest::readFile(whole);
   dir.write("docs/cut.zip", bytes.substr(0, bytes.size() / 2));
   dir.write("docs/other.txt", "the harbour wall\n");
@@ -148,7 +156,7 @@ TEST(ContainerScript, MailboxMessagesAreIndexedWithTheirFields) {
   const std::string second = "Gulls over the breakwater\r\n";
   dir.write("docs/Box.mbx", first + second);
   dir.write("docs/Box.toc", tableOfContents({{0, first.size(), "harbour master", "tide tables"},
-                                              {first.size(), second.size(), "pilot", "weather"}}));
+                                             {first.size(), second.size(), "pilot", "weather"}}));
   const std::string box = docs + "/Box.mbx -> ";
   const std::string one = box + "tide tables (harbour master) {0@0}";
   const std::string two = box + "weather (pilot) {1@" + hexOf(first.size()) + "}";
@@ -172,7 +180,8 @@ TEST(ContainerScript, MailboxMessagesAreIndexedWithTheirFields) {
       lxtest::runCommand(std::string(LXHSCRIPT_PROGRAM) + " --private " + dir.file("private") + " " + script);
   const std::vector<std::vector<std::string>> found = foundFiles(run.out);
   ASSERT_EQ(found.size(), std::size(cases)) << run.out;
-  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(found[i], cases[i].files) << cases[i].request << "\n" << run.out;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(found[i], cases[i].files) << cases[i].request << "\n" << run.out;
 }
 
 }  // namespace

@@ -98,7 +98,8 @@ void damageFile(const std::string& path, const Damage& d) {
       break;
     }
   }
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 int16_t startEngine(const std::string& work, const std::string& home) {
@@ -124,8 +125,8 @@ struct JobHooks {
   void* data = nullptr;
 };
 
-int16_t indexJob(const std::string& index, const std::string& docs, bool create, uint32_t flags,
-                 int16_t concurrent, const JobHooks& hooks = {}) {
+int16_t indexJob(const std::string& index, const std::string& docs, bool create, uint32_t flags, int16_t concurrent,
+                 const JobHooks& hooks = {}) {
   lxhIndexJob job;
   job.errorHandler = hooks.errors;
   job.pReportCallBack = hooks.callback;
@@ -192,8 +193,8 @@ void listDocuments(const std::string& index) {
   IndexClose(handle);
 }
 
-const char* const kRequests[] = {"harbour", "lighthouse and storm", "harbour or kalo5", "ka*", "*7",
-                                 "harbour lighthouse", "storm w/5 harbour", "mi?e*"};
+const char* const kRequests[] = {"harbour", "lighthouse and storm", "harbour or kalo5",  "ka*",
+                                 "*7",      "harbour lighthouse",   "storm w/5 harbour", "mi?e*"};
 
 // What a user does with the copy; the child's exit status says how it went.
 [[noreturn]] void useCopy(const std::string& index, const std::string& docs, const std::string& work,
@@ -277,14 +278,16 @@ TEST_F(DamagedIndex, EveryFileDamagedEveryWayIsMetWithoutCrashHangOrRunawayMemor
       ADD_FAILURE() << run.label << ": "
                     << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
                                             : "exit status " + std::to_string(WEXITSTATUS(status)))
-                    << "\n" << tail;
+                    << "\n"
+                    << tail;
     }
   };
   while (next < cases.size() || !running.empty()) {
     while (next < cases.size() && running.size() < kParallel) {
       const Pending& c = cases[next++];
       ChildRun run;
-      run.label = c.file + " " + c.damage.name() + (c.damage.kind == Damage::kOverwrite ? " seed " + std::to_string(c.damage.seed) : "");
+      run.label = c.file + " " + c.damage.name() +
+                  (c.damage.kind == Damage::kOverwrite ? " seed " + std::to_string(c.damage.seed) : "");
       run.folder = std::make_unique<lxtest::TempDir>();
       const std::string index = run.folder->file("index");
       fs::copy(sound, index, fs::copy_options::recursive);

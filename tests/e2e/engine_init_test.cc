@@ -32,7 +32,7 @@ TEST(EngineThroughTheLibrary, InitOptionsAndShutDown) {
   ASSERT_NE(getOptions, nullptr);
   ASSERT_NE(logEx, nullptr);
   EXPECT_EQ(dlsym(h, "lxhsUtf8Encode") != nullptr, true);
-  EXPECT_EQ(dlsym(h, "_lxhsUtf8Encode"), nullptr);  // no second name
+  EXPECT_EQ(dlsym(h, "_lxhsUtf8Encode"), nullptr);   // no second name
   EXPECT_EQ(dlsym(h, "validateInitInfo"), nullptr);  // internals stay hidden
 
   lxtest::TempDir dir;

@@ -18,11 +18,11 @@ TEST(Exports, EveryExportAndItsSecondName) {
   void* h = dlopen(LEXCORE_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(h, nullptr) << dlerror();
   const char* const withSecondName[] = {
-      "lxhsDoInit",        "lxhsDoShutDown", "lxhsDoIndexJob",     "lxhsDoSearchJob",  "lxhsMergeIndexes",
-      "lxhsGetIndexInfo",  "lxhsGetIndexList", "lxhsDeleteIndex",  "lxhsSetOptions",   "lxhsGetOptions",
-      "lxhsDoGetFileText", "lxhsConvertFile", "lxhsMapHitsInFile", "lxhsRunScript",    "lxhsCreateSearcher",
-      "lxhsDeleteSearcher", "lxhsVersion",    "lxhsVersionEx",     "lxhsDebugLog",     "lxhsDebugLogEx",
-      "lxhsAddToLog",      "lxhsConvertPath", "lxhRegisterViewer",
+      "lxhsDoInit",         "lxhsDoShutDown",   "lxhsDoIndexJob",    "lxhsDoSearchJob", "lxhsMergeIndexes",
+      "lxhsGetIndexInfo",   "lxhsGetIndexList", "lxhsDeleteIndex",   "lxhsSetOptions",  "lxhsGetOptions",
+      "lxhsDoGetFileText",  "lxhsConvertFile",  "lxhsMapHitsInFile", "lxhsRunScript",   "lxhsCreateSearcher",
+      "lxhsDeleteSearcher", "lxhsVersion",      "lxhsVersionEx",     "lxhsDebugLog",    "lxhsDebugLogEx",
+      "lxhsAddToLog",       "lxhsConvertPath",  "lxhRegisterViewer",
   };
   for (const char* name : withSecondName) {
     EXPECT_NE(dlsym(h, name), nullptr) << name;

@@ -81,7 +81,7 @@ TEST_F(LinuxFolder, EveryDocumentIsFoundOnceWithItsOwnWordsUpdateAfterUpdate) {
   const std::string pipe = docs_.file("feed.pipe");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
 
-  for (int run = 0; run < 3; ++run) {  // made, then updated twice
+  for (int run = 0; run < 3; ++run) {                // made, then updated twice
     ASSERT_EQ(index(run == 0), 0) << "run " << run;  // a pipe opened would wait for ever
     std::map<std::string, int32_t> all = found("quartz");
     std::vector<std::string> names;
@@ -118,9 +118,9 @@ TEST_F(LinuxFolder, AScriptCreatingAKnownNameElsewhereLeavesTheFirstIndexWhole) 
   docs_.write("a.txt", "harbour\n");
   const std::string first = docs_.file("first"), second = docs_.file("second");
   auto run = [&](const std::string& folder, const std::string& name) {
-    const std::string script = docs_.write(name + ".lxs", "LEXHOUND SCRIPT\nSET INDEXNAME x\nSET INDEXPATH " +
-                                                              folder + "\nSET DOCPATH " + docs_.path() +
-                                                              "\nSET FILTER *.txt\nCREATE\nADD\n");
+    const std::string script =
+        docs_.write(name + ".lxs", "LEXHOUND SCRIPT\nSET INDEXNAME x\nSET INDEXPATH " + folder + "\nSET DOCPATH " +
+                                       docs_.path() + "\nSET FILTER *.txt\nCREATE\nADD\n");
     int16_t r = 7;
     lxhsRunScript(script.c_str(), &r);
     return r;

@@ -227,7 +227,7 @@ TEST_F(ScriptResults, RtfAndHypertextFilesAreFoundByTheirWords) {
       {"ledger", {rtf}},  // in the page header
       {"roman", {}},      // the font table's "Times New Roman"
       {"quay and dawn", {page}},
-      {"rtf", {}},        // a link's target is hidden text
+      {"rtf", {}},  // a link's target is hidden text
       {"topic contains mooring", {memo}},
       {"topic contains closing", {}},
   };
@@ -238,7 +238,8 @@ TEST_F(ScriptResults, RtfAndHypertextFilesAreFoundByTheirWords) {
   // A search that finds nothing is a failed statement; nothing else fails.
   size_t empty = 0, failed = 0;
   for (const Case& c : cases) empty += c.files.empty() ? 1 : 0;
-  for (size_t at = 0; (at = result.out.find("*** Error executing command ***", at)) != std::string::npos; ++at) ++failed;
+  for (size_t at = 0; (at = result.out.find("*** Error executing command ***", at)) != std::string::npos; ++at)
+    ++failed;
   EXPECT_EQ(failed, empty) << result.out;
   EXPECT_EQ(result.exitCode, 1) << result.out;
   const std::vector<SearchOutput> searches = searchesIn(result.out);
@@ -258,10 +259,10 @@ namespace {
 TEST_F(ScriptResults, HtmlAndXmlFilesAreFoundByTheirWordsAndFields) {
   const std::string index = dir_.file("index");
   const std::string page = dir_.write("docs/harbour.html", lxtest::readFile(lxtest::dataPath("html/harbour.html")));
-  const std::string note = dir_.write(
-      "docs/note.xml", "<?xml version=\"1.0\"?><note><to>Keeper</to><body>Trim the wick</body></note>");
-  const std::string own = dir_.write(
-      "docs/own.htm", "<script>var gannet = 1;</script><p>Pelican <a href=\"cormorant.htm\">link</a>");
+  const std::string note =
+      dir_.write("docs/note.xml", "<?xml version=\"1.0\"?><note><to>Keeper</to><body>Trim the wick</body></note>");
+  const std::string own =
+      dir_.write("docs/own.htm", "<script>var gannet = 1;</script><p>Pelican <a href=\"cormorant.htm\">link</a>");
   struct Case {
     const char* request;
     std::vector<std::string> files;
@@ -305,7 +306,8 @@ TEST_F(ScriptResults, UnindexedSearchFindsWhatTheIndexedSearchFinds) {
   std::string statements = "SET INDEXNAME Plain\nSET INDEXPATH " + index + "\nSET DOCPATH " + dir_.file("docs") +
                            "\nSET FILTER *.txt *.zip\nCREATE\nADD\nSET INDEXES " + index + "\n";
   const char* requests[] = {"harbour", "harbour and ferry", "stormy w/3 night"};
-  for (const char* r : requests) statements += std::string("SET REQUEST ") + r + "\nSEARCH HITS\nUNINDEXEDSEARCH HITS\n";
+  for (const char* r : requests)
+    statements += std::string("SET REQUEST ") + r + "\nSEARCH HITS\nUNINDEXEDSEARCH HITS\n";
   const lxtest::ProgramRun result = run("unindexed", statements);
   EXPECT_EQ(result.exitCode, 0) << result.out;
   const std::vector<SearchOutput> searches = searchesIn(result.out);
@@ -337,8 +339,9 @@ TEST_F(ScriptResults, Utf8PagesAreFoundByTheirAccentedWords) {
   const std::string xml = dir_.write(
       "docs/fiche.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><fiche><plat>Crêpe brûlée</plat></fiche>");
   const std::string judged = dir_.write("docs/zoe.htm", "<p>Zoë reads the menu");
-  const std::string bytes = dir_.write(
-      "docs/old.htm", "<meta charset=windows-1252><title>Gar\xE7on</title><p>ma\xEEtre \xC3\x9C" "ber");
+  const std::string bytes = dir_.write("docs/old.htm",
+                                       "<meta charset=windows-1252><title>Gar\xE7on</title><p>ma\xEEtre \xC3\x9C"
+                                       "ber");
   struct Case {
     const char* request;
     std::vector<std::string> files;
@@ -382,10 +385,10 @@ TEST_F(ScriptResults, OfficeFilesAreFoundByCellsSlidesAndProperties) {
     const char* request;
     std::vector<std::string> files;
   } cases[] = {
-      {"bollard", {xls}},                    // the second sheet
-      {"barrels and 12", {xls}},             // a formula's result
-      {"ferry and lighthouse", {ppt}},       // the first and the last slide
-      {"title contains cargo", {xls}},       // summary properties
+      {"bollard", {xls}},               // the second sheet
+      {"barrels and 12", {xls}},        // a formula's result
+      {"ferry and lighthouse", {ppt}},  // the first and the last slide
+      {"title contains cargo", {xls}},  // summary properties
       {"keywords contains tonnage", {xls}},
       {"subject contains timber", {doc}},
       {"title contains tonnage", {}},

@@ -61,9 +61,9 @@ TEST_F(SitecasterProgram, AHandoffRunEndsWithItsCleanUp) {
   seed("Options\\LAN", "Web Server Folder", home_.file("web"));
   std::string picture = home_.write("handoff/a.jpg", "picture");
   std::string outside = home_.write("mine/b.jpg", "the user's own");
-  std::string list = home_.write("handoff/list with blanks.ini",
-                                 "[Items]\nTotalItems=1\nTotalPages=2\n[Item1]\nFiles=2\nPage1File=" + picture +
-                                     "\nPage2File=" + outside + "\n");
+  std::string list = home_.write(
+      "handoff/list with blanks.ini",
+      "[Items]\nTotalItems=1\nTotalPages=2\n[Item1]\nFiles=2\nPage1File=" + picture + "\nPage2File=" + outside + "\n");
   lxtest::ProgramRun run = sitecaster("'" + list + "'");
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_TRUE(exists(home_.file("web/Page1.htm"))) << run.out;
@@ -75,8 +75,8 @@ TEST_F(SitecasterProgram, AHandoffRunEndsWithItsCleanUp) {
 // A page as the browser loads it.
 std::string browserDom(const std::string& page) {
   const std::string sandbox = geteuid() == 0 ? " --no-sandbox" : "";
-  lxtest::ProgramRun run = lxtest::runCommand("chromium --headless --disable-gpu" + sandbox +
-                                              " --dump-dom 'file://" + page + "' 2>/dev/null");
+  lxtest::ProgramRun run = lxtest::runCommand("chromium --headless --disable-gpu" + sandbox + " --dump-dom 'file://" +
+                                              page + "' 2>/dev/null");
   return run.exitCode == 0 ? run.out : std::string();
 }
 
@@ -121,13 +121,13 @@ TEST_F(SitecasterProgram, ALanPublicationLoadsInTheBrowserWithEveryLinkAndPictur
   home_.write("handoff/Report_Dir/index.htm",
               "<html><body><a href=\"Report001.htm\">Page 1</a><a href=\"../Report.htm\">Whole</a></body></html>\n");
   home_.write("handoff/Report_Dir/Report001.htm", "<html><body><IMG src=\"Report001.gif\"></body></html>\n");
-  std::string report = home_.write("handoff/Report.htm",
-                                   "<html><head><title>R</title></head><body><p>The report</p></body></html>\n");
+  std::string report =
+      home_.write("handoff/Report.htm", "<html><head><title>R</title></head><body><p>The report</p></body></html>\n");
   std::string list = home_.write(
       "handoff/list.ini",
       "[Items]\nTotalItems=2\nTotalPages=3\n[Item1]\nFiles=2\nStackTitle=<b>Trip & \"more\"</b>\n"
-      "Page1Title=Sea & sand\nPage1File=" + home_.file("handoff/beach.jpg") +
-          "\nPage2Title=Forest walk\nPage2File=" + home_.file("handoff/forest.jpg") +
+      "Page1Title=Sea & sand\nPage1File=" +
+          home_.file("handoff/beach.jpg") + "\nPage2Title=Forest walk\nPage2File=" + home_.file("handoff/forest.jpg") +
           "\n[Item2]\nFiles=1\nStackTitle=Report\nPage1Title=The report\nPage1File=" + report +
           "\nPage1Folder=Report_Dir\nPage1OCR=Quillmark\n");
   // A box nobody answers would keep it waiting.

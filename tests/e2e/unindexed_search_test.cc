@@ -35,9 +35,8 @@ Found foundOf(const lxtest::FoundDocuments& result) {
   return out;
 }
 
-lxtest::FoundDocuments scan(const std::string& folder, const std::string& request,
-                            const std::string& conditions = "", lxhReportCallback callback = nullptr,
-                            void* data = nullptr) {
+lxtest::FoundDocuments scan(const std::string& folder, const std::string& request, const std::string& conditions = "",
+                            lxhReportCallback callback = nullptr, void* data = nullptr) {
   lxhSearchJob job;
   std::snprintf(job.request, sizeof job.request, "%s", request.c_str());
   std::snprintf(job.fileConditions, sizeof job.fileConditions, "%s", conditions.c_str());
@@ -129,7 +128,7 @@ TEST_F(UnindexedSearch, ABinaryFileIsJudgedByItsFileConditionsAlone) {
 
 struct Stopper {
   std::string longDocument;
-  std::string current;          // the file of the last lxhReportSearching
+  std::string current;  // the file of the last lxhReportSearching
   std::vector<std::string> opened;
   int pollsInLong = 0;
 };

@@ -43,10 +43,9 @@ TEST(WordPerfectScript, FootnoteWordsAreFoundAndBrokenFilesReported) {
   dir.write("docs/cut.wp5", lxtest::Wp5Writer(0).text("damaged buoy").bytes() + std::string("\xD9\x02\xF0\x00", 4));
   dir.write("docs/secret.wpd", lxtest::Wp6Writer().key(9).text("hidden buoy schooner").bytes());
 
-  const std::string script =
-      dir.write("wp.lxs", "LEXHOUND SCRIPT\nSET INDEXNAME WordPerfect\nSET INDEXPATH " + index + "\nSET DOCPATH " + docs +
-                              "\nCREATE\nADD\nSET INDEXES " + index +
-                              "\nSET REQUEST buoy\nSEARCH\nSET REQUEST schooner\nSEARCH\n");
+  const std::string script = dir.write("wp.lxs", "LEXHOUND SCRIPT\nSET INDEXNAME WordPerfect\nSET INDEXPATH " + index +
+                                                     "\nSET DOCPATH " + docs + "\nCREATE\nADD\nSET INDEXES " + index +
+                                                     "\nSET REQUEST buoy\nSEARCH\nSET REQUEST schooner\nSEARCH\n");
   const lxtest::ProgramRun run =
       lxtest::runCommand(std::string(LXHSCRIPT_PROGRAM) + " --private " + dir.file("private") + " " + script);
   ASSERT_EQ(run.exitCode, 0) << run.out;

@@ -30,9 +30,8 @@ class InstalledTree : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string first = dir_.file("first");
-    const lxtest::ProgramRun install =
-        lxtest::runCommand(shellWord(CMAKE_PROGRAM) + " --install " + shellWord(LEXCORE_BUILD_DIR) +
-                           " --prefix " + shellWord(first));
+    const lxtest::ProgramRun install = lxtest::runCommand(
+        shellWord(CMAKE_PROGRAM) + " --install " + shellWord(LEXCORE_BUILD_DIR) + " --prefix " + shellWord(first));
     ASSERT_EQ(install.exitCode, 0) << install.out;
     prefix_ = dir_.file("prefix");
     fs::rename(first, prefix_);
@@ -70,11 +69,11 @@ class InstalledTree : public ::testing::Test {
 
   // Runs a caller built against the tree with its private folder and a new
   // index folder.
-  lxtest::ProgramRun runCaller(const std::string& program, const std::string& index,
-                               const std::string& folder, const std::string& request) {
+  lxtest::ProgramRun runCaller(const std::string& program, const std::string& index, const std::string& folder,
+                               const std::string& request) {
     fs::create_directories(dir_.file("private"));
-    return lxtest::runCommand(shellWord(program) + " " + shellWord(dir_.file("private")) + " " +
-                              shellWord(index) + " " + shellWord(folder) + " " + shellWord(request));
+    return lxtest::runCommand(shellWord(program) + " " + shellWord(dir_.file("private")) + " " + shellWord(index) +
+                              " " + shellWord(folder) + " " + shellWord(request));
   }
 
   // The callers' main path, an empty search and a job that fails.
@@ -84,8 +83,7 @@ class InstalledTree : public ::testing::Test {
     const lxtest::ProgramRun found = runCaller(program, dir_.file("index"), folder, "harbour");
     ASSERT_EQ(found.exitCode, 0) << found.out;
     const std::vector<std::string> lines = lxtest::splitLines(found.out);
-    EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()), expectedLines(folder, "harbour"))
-        << found.out;
+    EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()), expectedLines(folder, "harbour")) << found.out;
 
     // Nothing found: the job answers -1 and its message list, lent by the
     // caller, holds why.
@@ -123,7 +121,8 @@ TEST_F(InstalledTree, HoldsTheLibraryTheProgramsTheHeadersAndThePackageFiles) {
   // The unzip module stands beside the engine, where the engine looks for it,
   // and exports its one entry point.
   ASSERT_TRUE(fs::is_regular_file(lib("libdunzip32.so")));
-  const lxtest::ProgramRun unzipExports = lxtest::runCommand("nm -D --defined-only " + shellWord(lib("libdunzip32.so")));
+  const lxtest::ProgramRun unzipExports =
+      lxtest::runCommand("nm -D --defined-only " + shellWord(lib("libdunzip32.so")));
   ASSERT_EQ(unzipExports.exitCode, 0) << unzipExports.out;
   std::vector<std::string> unzipNames;
   for (const std::string& line : lxtest::splitLines(unzipExports.out)) {
@@ -166,8 +165,7 @@ TEST_F(InstalledTree, ExportsOnlyTheDeclaredCFunctions) {
     std::string code;
     for (const std::string& line : lxtest::splitLines(lxtest::readFile(header.path())))
       if (line.rfind("#", 0) != 0) code += line + "\n";  // the macro's own definition aside
-    for (std::sregex_iterator m(code.begin(), code.end(), declaration), end; m != end; ++m)
-      declared.insert((*m)[1]);
+    for (std::sregex_iterator m(code.begin(), code.end(), declaration), end; m != end; ++m) declared.insert((*m)[1]);
   }
   ASSERT_GT(declared.size(), 40u);
 
@@ -190,12 +188,11 @@ TEST_F(InstalledTree, EveryHeaderCompilesAloneInCAndCxx) {
   for (const fs::directory_entry& header : fs::directory_iterator(prefix_ + "/include/lexcore")) {
     ++headers;
     const std::string name = header.path().filename().string();
-    const std::string source =
-        dir_.write("one.c", "#include <lexcore/" + name + ">\nint main(void) { return 0; }\n");
+    const std::string source = dir_.write("one.c", "#include <lexcore/" + name + ">\nint main(void) { return 0; }\n");
     const std::string include = " -I" + shellWord(prefix_ + "/include") + " ";
     const lxtest::ProgramRun c =
-        lxtest::runCommand(shellWord(C_COMPILER) + " -std=c11 -Wall -Wextra -Wshadow -pedantic -Werror" +
-                           include + "-fsyntax-only " + shellWord(source));
+        lxtest::runCommand(shellWord(C_COMPILER) + " -std=c11 -Wall -Wextra -Wshadow -pedantic -Werror" + include +
+                           "-fsyntax-only " + shellWord(source));
     EXPECT_EQ(c.exitCode, 0) << header.path() << "\n" << c.out;
     const lxtest::ProgramRun cxx =
         lxtest::runCommand(shellWord(CXX_COMPILER) + " -std=c++20 -Wall -Wextra -Wshadow -Werror" + include +
@@ -208,9 +205,9 @@ TEST_F(InstalledTree, EveryHeaderCompilesAloneInCAndCxx) {
 TEST_F(InstalledTree, CProgramBuiltWithPkgConfig) {
   const std::string program = dir_.file("search_folder_c");
   const lxtest::ProgramRun build =
-      lxtest::runCommand(shellWord(C_COMPILER) + " -std=c11 -Wall -Wextra -pedantic -Werror " + CALLER_FLAGS +
-                         " " + shellWord(std::string(LEXCORE_CALLER_DIR) + "/search_folder.c") + " -o " +
-                         shellWord(program) + " $(PKG_CONFIG_PATH=" + shellWord(lib("pkgconfig")) +
+      lxtest::runCommand(shellWord(C_COMPILER) + " -std=c11 -Wall -Wextra -pedantic -Werror " + CALLER_FLAGS + " " +
+                         shellWord(std::string(LEXCORE_CALLER_DIR) + "/search_folder.c") + " -o " + shellWord(program) +
+                         " $(PKG_CONFIG_PATH=" + shellWord(lib("pkgconfig")) +
                          " pkg-config --cflags --libs lexcore) -Wl,-rpath," + shellWord(prefix_ + "/lib"));
   ASSERT_EQ(build.exitCode, 0) << build.out;
   checkCaller(program);
@@ -218,14 +215,12 @@ TEST_F(InstalledTree, CProgramBuiltWithPkgConfig) {
 
 TEST_F(InstalledTree, CxxProgramBuiltWithFindPackage) {
   const std::string build = dir_.file("caller-build");
-  const lxtest::ProgramRun configure =
-      lxtest::runCommand(shellWord(CMAKE_PROGRAM) + " -S " + shellWord(LEXCORE_CALLER_DIR) + " -B " +
-                         shellWord(build) + " -G Ninja -DCMAKE_PREFIX_PATH=" + shellWord(prefix_) +
-                         " -DCMAKE_CXX_COMPILER=" + shellWord(CXX_COMPILER) + " -DCMAKE_CXX_FLAGS=" +
-                         shellWord(std::string("-Wall -Wextra -Werror ") + CALLER_FLAGS));
+  const lxtest::ProgramRun configure = lxtest::runCommand(
+      shellWord(CMAKE_PROGRAM) + " -S " + shellWord(LEXCORE_CALLER_DIR) + " -B " + shellWord(build) +
+      " -G Ninja -DCMAKE_PREFIX_PATH=" + shellWord(prefix_) + " -DCMAKE_CXX_COMPILER=" + shellWord(CXX_COMPILER) +
+      " -DCMAKE_CXX_FLAGS=" + shellWord(std::string("-Wall -Wextra -Werror ") + CALLER_FLAGS));
   ASSERT_EQ(configure.exitCode, 0) << configure.out;
-  const lxtest::ProgramRun make =
-      lxtest::runCommand(shellWord(CMAKE_PROGRAM) + " --build " + shellWord(build));
+  const lxtest::ProgramRun make = lxtest::runCommand(shellWord(CMAKE_PROGRAM) + " --build " + shellWord(build));
   ASSERT_EQ(make.exitCode, 0) << make.out;
   checkCaller(build + "/search_folder");
 }
@@ -234,12 +229,11 @@ TEST_F(InstalledTree, CxxProgramBuiltWithFindPackage) {
 // the installed sample over the installed documents.
 TEST_F(InstalledTree, LxhscriptRunsTheInstalledSample) {
   const std::string docs = prefix_ + "/share/lexcore/sample/docs";
-  const std::string script =
-      dir_.write("sample.lxs", lxtest::readFile(prefix_ + "/share/lexcore/sample/sample.lxs"));
-  const lxtest::ProgramRun run = lxtest::runCommand(
-      "LXH_SAMPLE_DOCS=" + shellWord(docs) + " LXH_SAMPLE_INDEX=" + shellWord(dir_.file("index")) + " " +
-      shellWord(prefix_ + "/bin/lxhscript") + " --private " + shellWord(dir_.file("private")) + " " +
-      shellWord(script));
+  const std::string script = dir_.write("sample.lxs", lxtest::readFile(prefix_ + "/share/lexcore/sample/sample.lxs"));
+  const lxtest::ProgramRun run =
+      lxtest::runCommand("LXH_SAMPLE_DOCS=" + shellWord(docs) + " LXH_SAMPLE_INDEX=" + shellWord(dir_.file("index")) +
+                         " " + shellWord(prefix_ + "/bin/lxhscript") + " --private " + shellWord(dir_.file("private")) +
+                         " " + shellWord(script));
   ASSERT_EQ(run.exitCode, 0) << run.out;
   int harbour = 0;
   for (const fs::directory_entry& doc : fs::directory_iterator(docs))

@@ -23,8 +23,8 @@ struct Item {
 struct Fake {
   FakeLinkConfig config;
   std::vector<FakeLinkCall> calls;
-  std::map<int32_t, Item> items;             // by the item's first word
-  std::map<int32_t, std::u16string> names;   // by index
+  std::map<int32_t, Item> items;            // by the item's first word
+  std::map<int32_t, std::u16string> names;  // by index
   bool hasRegText = false;
   std::u16string regText;
   LinkRegistration registration{};
@@ -32,10 +32,10 @@ struct Fake {
   lx::HINSTANCE instance = nullptr;
   intptr_t currentLink = 0;
   intptr_t cookies = 0;
-  std::set<void*> blocks;                    // host memory given out
+  std::set<void*> blocks;  // host memory given out
   struct {
     LinkServiceTable table;
-    void* beyond[16];                        // room for tables past 540 bytes
+    void* beyond[16];  // room for tables past 540 bytes
   } offered{};
   HostInterfaceBlock host{};
 
@@ -165,8 +165,7 @@ void* memAlloc(uint32_t size) { return give(kHostMemAlloc, size, true); }
 void memFree(void* block) { takeBack(kHostMemFree, block); }
 void* hostAlloc(uint32_t size) { return give(kHostAlloc, size, fake().config.allocWorks != 0); }
 void hostFree(void* block) { takeBack(kHostFree, block); }
-int32_t readRegString(lx::HKEY root, const char16_t* key, const char16_t* value, char16_t* buffer,
-                      int32_t size) {
+int32_t readRegString(lx::HKEY root, const char16_t* key, const char16_t* value, char16_t* buffer, int32_t size) {
   Recorder r(kHostReadRegString, 0);
   r.add(root);
   r.add(key);
@@ -207,10 +206,9 @@ void* serviceAt() {
 
 template <size_t... I>
 void fillServices(LinkServiceTable* table, int32_t size, std::index_sequence<I...>) {
-  ((table->services[I] =
-        kFirstService + 4 * static_cast<int32_t>(I) + 4 <= size
-            ? serviceAt<kFirstService + 4 * static_cast<int32_t>(I)>()
-            : nullptr),
+  ((table->services[I] = kFirstService + 4 * static_cast<int32_t>(I) + 4 <= size
+                             ? serviceAt<kFirstService + 4 * static_cast<int32_t>(I)>()
+                             : nullptr),
    ...);
 }
 
@@ -250,9 +248,7 @@ constexpr size_t kForwarderWords[kForwarderCount] = {1, 4, 5, 2, 2, 2, 2, 2, 7};
 
 template <size_t... K>
 void fillHost(HostInterfaceBlock* host, std::index_sequence<K...>) {
-  ((host->entries[K + 2] = hostEntryOf<static_cast<int>(K + 1)>(
-        std::make_index_sequence<kForwarderWords[K]>())),
-   ...);
+  ((host->entries[K + 2] = hostEntryOf<static_cast<int>(K + 1)>(std::make_index_sequence<kForwarderWords[K]>())), ...);
 }
 
 void offerTable() {
@@ -299,9 +295,7 @@ EXPORT void FakeLinkManager_SetItem(int32_t key, int32_t type, const char16_t* p
   fake().items[key] = Item{type, path ? path : u""};
 }
 
-EXPORT void FakeLinkManager_SetName(int32_t index, const char16_t* name) {
-  fake().names[index] = name ? name : u"";
-}
+EXPORT void FakeLinkManager_SetName(int32_t index, const char16_t* name) { fake().names[index] = name ? name : u""; }
 
 EXPORT void FakeLinkManager_SetRegText(const char16_t* text) {
   fake().hasRegText = text != nullptr;
@@ -315,8 +309,8 @@ EXPORT const LinkThunkBlock* FakeLinkManager_Thunks() { return &fake().thunks; }
 EXPORT lx::HINSTANCE FakeLinkManager_Instance() { return fake().instance; }
 EXPORT int32_t FakeLinkManager_LiveBlocks() { return static_cast<int32_t>(fake().blocks.size()); }
 
-EXPORT int32_t VexLink_Entry_Gate(lx::HINSTANCE instance, LinkRegistration* registration,
-                                  LinkServiceTable** reply, intptr_t* link) {
+EXPORT int32_t VexLink_Entry_Gate(lx::HINSTANCE instance, LinkRegistration* registration, LinkServiceTable** reply,
+                                  intptr_t* link) {
   Fake& f = fake();
   Recorder r(kFakeGate, f.config.linkHandle);
   r.add(instance);

@@ -44,10 +44,10 @@ enum : int32_t {
 
 struct FakeLinkCall {
   int32_t what;
-  intptr_t link;       // the link argument, or the current link for a host entry
-  int32_t count;       // arguments recorded (an item counts as three)
+  intptr_t link;  // the link argument, or the current link for a host entry
+  int32_t count;  // arguments recorded (an item counts as three)
   intptr_t args[16];
-  intptr_t answer;     // what was answered (an item: its first word)
+  intptr_t answer;  // what was answered (an item: its first word)
 };
 
 extern "C" {

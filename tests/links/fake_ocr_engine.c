@@ -63,8 +63,8 @@ EXPORT int32_t OCRUninitialize(intptr_t a) { return answer("OCRUninitialize", 1,
 EXPORT int32_t OCRGetProductName(intptr_t a, intptr_t b) { return answer("OCRGetProductName", 2, a, b); }
 EXPORT int32_t OCRListFormats(intptr_t a, intptr_t b) { return answer("OCRListFormats", 2, a, b); }
 EXPORT int32_t OCRPreferences(intptr_t a, intptr_t b) { return answer("OCRPreferences", 2, a, b); }
-EXPORT int32_t OCRProcessImagesEx(intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e,
-                                  intptr_t f, intptr_t g, intptr_t h) {
+EXPORT int32_t OCRProcessImagesEx(intptr_t a, intptr_t b, intptr_t c, intptr_t d, intptr_t e, intptr_t f, intptr_t g,
+                                  intptr_t h) {
   return answer("OCRProcessImagesEx", 8, a, b, c, d, e, f, g, h);
 }
 #ifndef WITHOUT_EX2

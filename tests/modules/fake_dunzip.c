@@ -35,16 +35,12 @@ __attribute__((visibility("default"))) int32_t dunzip(DunzipCommand* c) {
   }
   /* The block's state field is the search cursor. */
   switch (c->function) {
-    case DUNZIP_RELEASE:
-      c->state = NULL;
-      return DUNZIP_OK;
+    case DUNZIP_RELEASE: c->state = NULL; return DUNZIP_OK;
     case DUNZIP_COUNT:
       c->itemCount = kItems;
       c->state = NULL;
       return DUNZIP_OK;
-    case DUNZIP_FIRST:
-      fill(c, 0);
-      return DUNZIP_OK;
+    case DUNZIP_FIRST: fill(c, 0); return DUNZIP_OK;
     case DUNZIP_ITEM:
       if (c->index < 0 || c->index >= kItems) return DUNZIP_INDEX_OUT_OF_BOUNDS;
       fill(c, c->index);
@@ -70,7 +66,6 @@ __attribute__((visibility("default"))) int32_t dunzip(DunzipCommand* c) {
       fclose(f);
       return DUNZIP_OK;
     }
-    default:
-      return DUNZIP_BAD_COMMAND;
+    default: return DUNZIP_BAD_COMMAND;
   }
 }

@@ -18,11 +18,11 @@ class CapturedBoxes {
   };
 
   explicit CapturedBoxes(int32_t answer = lx::IDOK) {
-    previous_ = lx::setMessageBoxSink([this, answer](const std::string& text,
-                                                     const std::string& caption, uint32_t style) {
-      boxes_.push_back(Box{text, caption, style});
-      return answer;
-    });
+    previous_ =
+        lx::setMessageBoxSink([this, answer](const std::string& text, const std::string& caption, uint32_t style) {
+          boxes_.push_back(Box{text, caption, style});
+          return answer;
+        });
   }
   ~CapturedBoxes() { lx::setMessageBoxSink(previous_); }
   CapturedBoxes(const CapturedBoxes&) = delete;

@@ -208,9 +208,7 @@ class CfbBuilder {
   const std::vector<int32_t>& miniChainOf(int32_t id) const { return miniChains_[static_cast<size_t>(id)]; }
   const std::vector<int32_t>& directoryChain() const { return dirChain_; }
   const std::vector<int32_t>& difatSectors() const { return difSectors_; }
-  int32_t sectorCount() const {
-    return static_cast<int32_t>(sectors_.size() + fatSectors.size() + difSectors_.size());
-  }
+  int32_t sectorCount() const { return static_cast<int32_t>(sectors_.size() + fatSectors.size() + difSectors_.size()); }
   // Byte offset of sector n in the image.
   int64_t offsetOf(int32_t n) const { return (static_cast<int64_t>(n) + 1) * sectorSize(); }
 
@@ -232,11 +230,11 @@ class CfbBuilder {
     return w;
   }
 
-  std::vector<Entry> entries;        // 0 is the root
-  std::vector<int32_t> fat;          // next sector of every sector
-  std::vector<int32_t> fatSectors;   // where the FAT sectors are
-  std::vector<int32_t> miniFat;      // next mini sector of every mini sector
-  std::string header;                // 512 bytes
+  std::vector<Entry> entries;       // 0 is the root
+  std::vector<int32_t> fat;         // next sector of every sector
+  std::vector<int32_t> fatSectors;  // where the FAT sectors are
+  std::vector<int32_t> miniFat;     // next mini sector of every mini sector
+  std::string header;               // 512 bytes
 
  private:
   std::vector<int32_t> place(const std::string& data) {

@@ -39,7 +39,8 @@ inline std::string expectedEngineText(const std::string& utf8) {
   std::string out;
   for (const char* p = wide.data(); p < op; p += 4) {
     const char32_t cp = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8 |
-                        static_cast<unsigned char>(p[2]) << 16 | static_cast<char32_t>(static_cast<unsigned char>(p[3])) << 24;
+                        static_cast<unsigned char>(p[2]) << 16 |
+                        static_cast<char32_t>(static_cast<unsigned char>(p[3])) << 24;
     if (cp == 0xFEFF) continue;
     const int c = libraryWindows1252(cp);
     out += c < 0 ? ' ' : static_cast<char>(c);

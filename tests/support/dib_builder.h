@@ -12,13 +12,13 @@ namespace lxtest {
 
 struct DibSpec {
   int32_t width = 1;
-  int32_t height = 1;              // negative: rows from the top
+  int32_t height = 1;  // negative: rows from the top
   uint16_t bits = 24;
-  bool core = false;               // 12-byte header, three-byte colours
-  uint32_t usedColours = 0;        // written into a 40-byte header
+  bool core = false;         // 12-byte header, three-byte colours
+  uint32_t usedColours = 0;  // written into a 40-byte header
   uint32_t compression = 0;
   std::vector<uint32_t> colours = {};  // 0xRRGGBB each
-  bool iconMask = false;           // an icon's picture: height doubled, mask rows follow
+  bool iconMask = false;               // an icon's picture: height doubled, mask rows follow
 };
 
 inline void putLe(std::string& out, uint64_t v, int bytes) {

@@ -37,9 +37,7 @@ class EngineIndex {
     }
   }
   // Writes a file into the engine's private folder; its path.
-  std::string writePrivate(const std::string& name, const std::string& bytes) const {
-    return work_.write(name, bytes);
-  }
+  std::string writePrivate(const std::string& name, const std::string& bytes) const { return work_.write(name, bytes); }
   std::string privateFile(const std::string& name) const { return work_.file(name); }
   // Writes the documents (name -> text) and indexes them into a new index
   // named name. The index job's result.

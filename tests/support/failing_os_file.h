@@ -18,20 +18,20 @@ class FailingOsFileCalls : public lx::OsFileCalls {
   FailingOsFileCalls(const FailingOsFileCalls&) = delete;
   FailingOsFileCalls& operator=(const FailingOsFileCalls&) = delete;
 
-  int openFailures = 0;      // opens still to fail
-  int openErrno = 0;         // with this errno
-  int64_t writeRoom = -1;    // bytes pwrite still takes; -1 unlimited
-  int writeErrno = ENOSPC;   // the errno once the room is used up
-  int readFailures = 0;      // preads still to fail
-  int readErrno = EIO;       // with this errno
-  int reads = 0;             // pread calls seen
-  int opens = 0;             // open calls seen
-  int renames = 0;           // rename calls seen
+  int openFailures = 0;     // opens still to fail
+  int openErrno = 0;        // with this errno
+  int64_t writeRoom = -1;   // bytes pwrite still takes; -1 unlimited
+  int writeErrno = ENOSPC;  // the errno once the room is used up
+  int readFailures = 0;     // preads still to fail
+  int readErrno = EIO;      // with this errno
+  int reads = 0;            // pread calls seen
+  int opens = 0;            // open calls seen
+  int renames = 0;          // rename calls seen
   // When set and true for a rename's names, that rename fails with renameErrno.
   std::function<bool(const char* from, const char* to)> renameFails;
   int renameErrno = EIO;
-  int sleeps = 0;            // pauses asked for
-  int32_t sleptMs = 0;       // their total length
+  int sleeps = 0;       // pauses asked for
+  int32_t sleptMs = 0;  // their total length
 
   int open(const char* path, int flags, mode_t mode) override {
     ++opens;

@@ -18,8 +18,7 @@ class FakeOpener {
   FakeOpener() : path_("PATH", (dir_.path() + "/bin:/usr/bin:/bin").c_str()) {
     std::string record = dir_.file("opened");
     std::string script = dir_.write("bin/xdg-open", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > \"" + record +
-                                                        ".tmp\" && mv \"" + record + ".tmp\" \"" + record +
-                                                        "\"\n");
+                                                        ".tmp\" && mv \"" + record + ".tmp\" \"" + record + "\"\n");
     chmod(script.c_str(), 0755);
   }
   FakeOpener(const FakeOpener&) = delete;
@@ -37,7 +36,7 @@ class FakeOpener {
   }
 
  private:
-  TempDir dir_;    // holds bin/xdg-open and its record
+  TempDir dir_;     // holds bin/xdg-open and its record
   ScopedEnv path_;  // PATH with bin/ first
 };
 

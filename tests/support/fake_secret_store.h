@@ -21,8 +21,7 @@ class FakeSecretStore : public ISecretStore {
     kept[{server, user}] = password;
     return true;
   }
-  bool LookupPassword(const std::u16string& server, const std::u16string& user,
-                      std::u16string* password) override {
+  bool LookupPassword(const std::u16string& server, const std::u16string& user, std::u16string* password) override {
     auto it = kept.find({server, user});
     if (refuses || it == kept.end()) return false;
     *password = it->second;

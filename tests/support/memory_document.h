@@ -20,7 +20,8 @@ class MemoryDocument {
   // Importer is made over the bytes with the arguments after its input.
   template <typename... Args>
   explicit MemoryDocument(const std::string& bytes, Args... args) {
-    if (!bytes.empty()) std::memcpy(source_.setMemoryText(static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size());
+    if (!bytes.empty())
+      std::memcpy(source_.setMemoryText(static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size());
     importer_ = std::make_unique<Importer>(new InputFromISource(source_.record()), args...);
     header_ = importer_->checkHeader();
     if (header_ == 0) importer_->rewind();

@@ -67,7 +67,8 @@ class BiffWriter {
   // a count and the bytes.
   BiffWriter& label(uint16_t row, uint16_t col, const std::u16string& text, bool wide = false) {
     std::string data = le16(row) + le16(col) + le16(15) + le16(static_cast<uint16_t>(text.size()));
-    if (version_ == 8) data += stringBody(text, wide);
+    if (version_ == 8)
+      data += stringBody(text, wide);
     else
       for (char16_t c : text) data.push_back(static_cast<char>(c));
     return record(516, data);
@@ -110,8 +111,7 @@ class BiffWriter {
   BiffWriter& filepass() { return record(47, le16(1) + std::string(52, '\x11')); }
   // A text box object: TXO, a CONTINUE with the characters, one with runs.
   BiffWriter& txo(const std::u16string& text, bool wide) {
-    record(438, le16(0x0212) + std::string(8, '\0') + le16(static_cast<uint16_t>(text.size())) + le16(16) +
-                    le32(0));
+    record(438, le16(0x0212) + std::string(8, '\0') + le16(static_cast<uint16_t>(text.size())) + le16(16) + le32(0));
     record(60, stringBody(text, wide));
     return record(60, std::string(16, '\0'));
   }
@@ -212,8 +212,8 @@ inline std::string propertySection(const PropertySection& s) {
 }
 
 inline std::string propertySet(const std::vector<PropertySection>& sections) {
-  std::string out = le16(0xFFFE) + le16(0) + le32(0x00020006) + std::string(16, '\0') +
-                    le32(static_cast<uint32_t>(sections.size()));
+  std::string out =
+      le16(0xFFFE) + le16(0) + le32(0x00020006) + std::string(16, '\0') + le32(static_cast<uint32_t>(sections.size()));
   size_t at = 28 + 20 * sections.size();
   std::string bodies;
   for (const PropertySection& s : sections) {

@@ -31,21 +31,18 @@ class ScopedRegistry {
 
   // Writes a value with the elevation the machine root needs, then puts the
   // test's elevation back: fixtures of the machine root.
-  int32_t seed(lx::RegistryRoot root, const std::string& key, const std::string& name,
-               uint32_t type, std::string data) {
+  int32_t seed(lx::RegistryRoot root, const std::string& key, const std::string& name, uint32_t type,
+               std::string data) {
     bool was = lx::registryMachineWritable();
     lx::setRegistryElevation(lx::RegistryElevation::Elevated);
     int32_t r = lx::registrySetValue(root, key, name, type, std::move(data));
-    lx::setRegistryElevation(was ? lx::RegistryElevation::Elevated
-                                 : lx::RegistryElevation::NotElevated);
+    lx::setRegistryElevation(was ? lx::RegistryElevation::Elevated : lx::RegistryElevation::NotElevated);
     return r;
   }
-  int32_t seedText(lx::RegistryRoot root, const std::string& key, const std::string& name,
-                   const std::string& utf8) {
+  int32_t seedText(lx::RegistryRoot root, const std::string& key, const std::string& name, const std::string& utf8) {
     return seed(root, key, name, lx::kRegSz, lx::registryStringData(utf8));
   }
-  int32_t seedDword(lx::RegistryRoot root, const std::string& key, const std::string& name,
-                    uint32_t v) {
+  int32_t seedDword(lx::RegistryRoot root, const std::string& key, const std::string& name, uint32_t v) {
     std::string bytes{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
                       static_cast<char>(v >> 24)};
     return seed(root, key, name, lx::kRegDword, bytes);

@@ -15,8 +15,8 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  const std::string& path() const { return path_; }     // no trailing '/'
-  std::string file(const std::string& name) const;      // path() + "/" + name
+  const std::string& path() const { return path_; }  // no trailing '/'
+  std::string file(const std::string& name) const;   // path() + "/" + name
 
   // Writes bytes to path()/name (creating subfolders) and returns the full path.
   std::string write(const std::string& name, const std::string& bytes) const;

@@ -72,8 +72,7 @@ struct JpegFrame {
 // The first start-of-frame segment of a JPEG file.
 inline JpegFrame readJpegFrame(const std::string& bytes) {
   JpegFrame f;
-  if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
-      static_cast<unsigned char>(bytes[1]) != 0xD8)
+  if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
     return f;
   size_t at = 2;
   while (at + 4 <= bytes.size() && static_cast<unsigned char>(bytes[at]) == 0xFF) {

@@ -66,7 +66,7 @@ Wp5Writer& Wp5Writer::footnote(int number, int flags, const std::string& text) {
   std::string data;
   data += static_cast<char>(flags);
   putShort(data, number);
-  data += '\0';               // no line counts follow
+  data += '\0';  // no line counts follow
   data += std::string(11, '\0');
   data += text;
   return function(0xD6, 0, data);
@@ -209,8 +209,8 @@ int Wp6Writer::addPacket(int type, const std::string& data, int flags) {
 
 int Wp6Writer::subDocument(const std::string& bytes) {
   std::string data;
-  putShort(data, 1);   // one value
-  putLong(data, 10);   // the text starts behind this head
+  putShort(data, 1);  // one value
+  putLong(data, 10);  // the text starts behind this head
   putLong(data, static_cast<uint32_t>(bytes.size()));
   data += bytes;
   return addPacket(8, data, 2);

@@ -18,9 +18,15 @@ class Wp5Writer {
  public:
   explicit Wp5Writer(int minor = 1) : minor_(minor) {}
 
-  Wp5Writer& text(const std::string& bytes) { body_ += bytes; return *this; }
+  Wp5Writer& text(const std::string& bytes) {
+    body_ += bytes;
+    return *this;
+  }
   // A hard return (0x0A).
-  Wp5Writer& newLine() { body_ += '\x0A'; return *this; }
+  Wp5Writer& newLine() {
+    body_ += '\x0A';
+    return *this;
+  }
   // code (0xC0-0xCF) and its data.
   Wp5Writer& fixed(int code, const std::string& data);
   Wp5Writer& extended(int set, int character);
@@ -42,7 +48,10 @@ class Wp5Writer {
   // The summary's fields in their order (creation date, description, ...);
   // each is cut to its size. packetLength 0: the nine fields' sizes.
   Wp5Writer& summary(const std::vector<std::string>& fields, int packetLength = 0);
-  Wp5Writer& key(int key) { key_ = key; return *this; }
+  Wp5Writer& key(int key) {
+    key_ = key;
+    return *this;
+  }
 
   std::string bytes() const;
   int32_t objectOffset(int number) const;  // in bytes(), once written
@@ -65,8 +74,14 @@ class Wp6Writer {
   // of the table).
   Wp6Writer& text(const std::string& ascii);
   static std::string textBytes(const std::string& ascii);
-  Wp6Writer& raw(const std::string& bytes) { body_ += bytes; return *this; }
-  Wp6Writer& newLine() { body_ += '\xCC'; return *this; }  // hard return
+  Wp6Writer& raw(const std::string& bytes) {
+    body_ += bytes;
+    return *this;
+  }
+  Wp6Writer& newLine() {
+    body_ += '\xCC';
+    return *this;
+  }  // hard return
   // 0xF0-0xFE with its data (total length fixed per code).
   Wp6Writer& fixed(int code, const std::string& data);
   Wp6Writer& extended(int set, int character) { return fixed(0xF0, {char(character), char(set), '\xF0'}); }
@@ -87,7 +102,10 @@ class Wp6Writer {
   Wp6Writer& summaryDate(int tag, int year, int month, int day, int hour, int minute, int second);
   // Packet 6: codes first..last (1-32 counted) to (set, character) pairs.
   Wp6Writer& characterTable(int first, int last, const std::vector<std::pair<int, int>>& pairs);
-  Wp6Writer& key(int key) { key_ = key; return *this; }
+  Wp6Writer& key(int key) {
+    key_ = key;
+    return *this;
+  }
 
   std::string bytes() const;
 

@@ -30,84 +30,73 @@ struct SwitchDefault {
 };
 
 const TextDefault kTexts[] = {
-      {&HostUserPreferences::NewItemUnits, u""},
-      {&HostUserPreferences::NewItemResolution, u"200"},
-      {&HostUserPreferences::NewItemWidth, u"1700"},
-      {&HostUserPreferences::NewItemHeight, u"2000"},
-      {&HostUserPreferences::ImpExpDir, u""},
-      {&HostUserPreferences::ImportFormat, u""},
-      {&HostUserPreferences::ExportFormat, u""},
-      {&HostUserPreferences::ImageSizeResolutionUnits, u""},
-      {&HostUserPreferences::ImageSize2ResolutionUnits, u""},
-      {&HostUserPreferences::ImageSizeWidthUnits, u""},
-      {&HostUserPreferences::NewItemNameFormat, u""},
-      {&HostUserPreferences::NewItemNameFormatCustomPattern, u""},
-      {&HostUserPreferences::DefaultNewFolderName, u""},
-      {&HostUserPreferences::ImportPDFPageFolder, u""},
-      {&HostUserPreferences::ScanDocName, u""},
-      {&HostUserPreferences::ScanPrefixName, u""},
-      {&HostUserPreferences::ScanSuffixName, u""},
-      {&HostUserPreferences::ScanSeparatorName, u" "},
+    {&HostUserPreferences::NewItemUnits, u""},
+    {&HostUserPreferences::NewItemResolution, u"200"},
+    {&HostUserPreferences::NewItemWidth, u"1700"},
+    {&HostUserPreferences::NewItemHeight, u"2000"},
+    {&HostUserPreferences::ImpExpDir, u""},
+    {&HostUserPreferences::ImportFormat, u""},
+    {&HostUserPreferences::ExportFormat, u""},
+    {&HostUserPreferences::ImageSizeResolutionUnits, u""},
+    {&HostUserPreferences::ImageSize2ResolutionUnits, u""},
+    {&HostUserPreferences::ImageSizeWidthUnits, u""},
+    {&HostUserPreferences::NewItemNameFormat, u""},
+    {&HostUserPreferences::NewItemNameFormatCustomPattern, u""},
+    {&HostUserPreferences::DefaultNewFolderName, u""},
+    {&HostUserPreferences::ImportPDFPageFolder, u""},
+    {&HostUserPreferences::ScanDocName, u""},
+    {&HostUserPreferences::ScanPrefixName, u""},
+    {&HostUserPreferences::ScanSuffixName, u""},
+    {&HostUserPreferences::ScanSeparatorName, u" "},
 };
 const NumberDefault kNumbers[] = {
-      {&HostUserPreferences::NewItemImageType, 1},
-      {&HostUserPreferences::JpegQuality, 90},
-      {&HostUserPreferences::JpegQualityRadio, 0},
-      {&HostUserPreferences::ExportImageResolution, 0},
-      {&HostUserPreferences::ExportImageColor, 0},
-      {&HostUserPreferences::DefaultFolderColor, 0x96FFFF},
-      {&HostUserPreferences::UntitledNameIndex, 0},
-      {&HostUserPreferences::UntitledNameDayno, 0},
-      {&HostUserPreferences::ArrangeBy, 0},
-      {&HostUserPreferences::PDFNormalRenderRes, 200},
-      {&HostUserPreferences::PageLensPDFRes, 3},
-      {&HostUserPreferences::PageLensCustomPDFRes, 0},
-      {&HostUserPreferences::DefaultZoom, 0},
-      {&HostUserPreferences::ItemCount, 1000},
-      {&HostUserPreferences::PDFEImageType, 2},
-      {&HostUserPreferences::PDFEResolution, 2},
-      {&HostUserPreferences::StarterHWnd, 0},
-      {&HostUserPreferences::ItemDoubleClickAction, 0},
-      {&HostUserPreferences::SaveAsPDFFlavor, 0},
-      {&HostUserPreferences::SaveAsPDFOptimizeImage, 1},
-      {&HostUserPreferences::PrintDrvrOutFmt, 1},
-      {&HostUserPreferences::ItemNumbering, 0},
-      {&HostUserPreferences::PDFSecurity, 0},
+    {&HostUserPreferences::NewItemImageType, 1},  {&HostUserPreferences::JpegQuality, 90},
+    {&HostUserPreferences::JpegQualityRadio, 0},  {&HostUserPreferences::ExportImageResolution, 0},
+    {&HostUserPreferences::ExportImageColor, 0},  {&HostUserPreferences::DefaultFolderColor, 0x96FFFF},
+    {&HostUserPreferences::UntitledNameIndex, 0}, {&HostUserPreferences::UntitledNameDayno, 0},
+    {&HostUserPreferences::ArrangeBy, 0},         {&HostUserPreferences::PDFNormalRenderRes, 200},
+    {&HostUserPreferences::PageLensPDFRes, 3},    {&HostUserPreferences::PageLensCustomPDFRes, 0},
+    {&HostUserPreferences::DefaultZoom, 0},       {&HostUserPreferences::ItemCount, 1000},
+    {&HostUserPreferences::PDFEImageType, 2},     {&HostUserPreferences::PDFEResolution, 2},
+    {&HostUserPreferences::StarterHWnd, 0},       {&HostUserPreferences::ItemDoubleClickAction, 0},
+    {&HostUserPreferences::SaveAsPDFFlavor, 0},   {&HostUserPreferences::SaveAsPDFOptimizeImage, 1},
+    {&HostUserPreferences::PrintDrvrOutFmt, 1},   {&HostUserPreferences::ItemNumbering, 0},
+    {&HostUserPreferences::PDFSecurity, 0},
 };
 const SwitchDefault kSwitches[] = {
-      {&HostUserPreferences::SaveAllForAllItems, 1},
-      {&HostUserPreferences::OleEmbedFullSize, 1},
-      {&HostUserPreferences::DoAutoSave, 0},
-      {&HostUserPreferences::UseMRC, 0},
-      {&HostUserPreferences::AutoLaunchForeignItem, 0},
-      {&HostUserPreferences::ShowGrayDesktopBackground, 0},
-      {&HostUserPreferences::NewItemNameFormatDayLeadingZeroes, 0},
-      {&HostUserPreferences::OpenMultiInstance, 0},
-      {&HostUserPreferences::NewItemNameFormatUseCustom, 0},
-      {&HostUserPreferences::ShowNewFolderDlg, 1},
-      {&HostUserPreferences::AutoArrange, 0},
-      {&HostUserPreferences::DoNotDeleteTempFiles, 0},
-      {&HostUserPreferences::PrintablePDFNote, 1},
-      {&HostUserPreferences::PrintablePDFText, 1},
-      {&HostUserPreferences::PrintablePDFHighlight, 1},
-      {&HostUserPreferences::PrintablePDFLine, 1},
-      {&HostUserPreferences::PrintablePDFScribble, 1},
-      {&HostUserPreferences::PrintablePDFStamp, 1},
-      {&HostUserPreferences::FileNameExtension, 0},
-      {&HostUserPreferences::PropPaneShowed, 0},
-      {&HostUserPreferences::ShowPageTitles, 1},
-      {&HostUserPreferences::ShowToolTips, 1},
-      {&HostUserPreferences::ApplyDefaultPage, 1},
-      {&HostUserPreferences::PDFESearchable, 0},
-      {&HostUserPreferences::PDFECopy, 1},
-      {&HostUserPreferences::PDFEDefault, 0},
-      {&HostUserPreferences::PDFEDontShow, 0},
-      {&HostUserPreferences::DoNotShowStarter, 0},
-      {&HostUserPreferences::NewStyleThumbs, 1},
-      {&HostUserPreferences::TruncateLongItemName, 1},
-      {&HostUserPreferences::DeleteOCRCacheRecursive, 1},
-      {&HostUserPreferences::ScanDocNameIsCustom, 1},
-      {&HostUserPreferences::ScanPrefixNameIsCustom, 0},
+    {&HostUserPreferences::SaveAllForAllItems, 1},
+    {&HostUserPreferences::OleEmbedFullSize, 1},
+    {&HostUserPreferences::DoAutoSave, 0},
+    {&HostUserPreferences::UseMRC, 0},
+    {&HostUserPreferences::AutoLaunchForeignItem, 0},
+    {&HostUserPreferences::ShowGrayDesktopBackground, 0},
+    {&HostUserPreferences::NewItemNameFormatDayLeadingZeroes, 0},
+    {&HostUserPreferences::OpenMultiInstance, 0},
+    {&HostUserPreferences::NewItemNameFormatUseCustom, 0},
+    {&HostUserPreferences::ShowNewFolderDlg, 1},
+    {&HostUserPreferences::AutoArrange, 0},
+    {&HostUserPreferences::DoNotDeleteTempFiles, 0},
+    {&HostUserPreferences::PrintablePDFNote, 1},
+    {&HostUserPreferences::PrintablePDFText, 1},
+    {&HostUserPreferences::PrintablePDFHighlight, 1},
+    {&HostUserPreferences::PrintablePDFLine, 1},
+    {&HostUserPreferences::PrintablePDFScribble, 1},
+    {&HostUserPreferences::PrintablePDFStamp, 1},
+    {&HostUserPreferences::FileNameExtension, 0},
+    {&HostUserPreferences::PropPaneShowed, 0},
+    {&HostUserPreferences::ShowPageTitles, 1},
+    {&HostUserPreferences::ShowToolTips, 1},
+    {&HostUserPreferences::ApplyDefaultPage, 1},
+    {&HostUserPreferences::PDFESearchable, 0},
+    {&HostUserPreferences::PDFECopy, 1},
+    {&HostUserPreferences::PDFEDefault, 0},
+    {&HostUserPreferences::PDFEDontShow, 0},
+    {&HostUserPreferences::DoNotShowStarter, 0},
+    {&HostUserPreferences::NewStyleThumbs, 1},
+    {&HostUserPreferences::TruncateLongItemName, 1},
+    {&HostUserPreferences::DeleteOCRCacheRecursive, 1},
+    {&HostUserPreferences::ScanDocNameIsCustom, 1},
+    {&HostUserPreferences::ScanPrefixNameIsCustom, 0},
 };
 
 TEST(HostConfig, EveryPreferenceAnswersItsDefaultAndWritesItBack) {
@@ -153,8 +142,8 @@ TEST(HostConfig, AUserWithoutPreferencesGetsTheKeyOnFirstRead) {
 
 TEST(HostConfig, LegacyMachineDirectoriesAreReadInPlace) {
   ScopedRegistry reg;
-  ASSERT_EQ(reg.seedText(RegistryRoot::LocalMachine, "Software\\Oskwell\\Quillmark\\Directories",
-                         "VexProgram", "/opt/oskwell/quillmark"),
+  ASSERT_EQ(reg.seedText(RegistryRoot::LocalMachine, "Software\\Oskwell\\Quillmark\\Directories", "VexProgram",
+                         "/opt/oskwell/quillmark"),
             0);
   std::string machine = lxtest::readFile(lx::registryRootFile(RegistryRoot::LocalMachine));
   HostDirectories dirs;
@@ -174,9 +163,8 @@ TEST(HostConfig, FeatureBits) {
   };
   for (const Case& c : {Case{5, 1, 0, 1}, Case{2, 0, 1, 0}, Case{0xFFFFFFF8, 0, 0, 0}}) {
     ScopedRegistry reg;
-    ASSERT_EQ(reg.seedDword(RegistryRoot::LocalMachine, "Software\\Halvorn\\Quillmark\\Version", "Features",
-                            c.features),
-              0);
+    ASSERT_EQ(
+        reg.seedDword(RegistryRoot::LocalMachine, "Software\\Halvorn\\Quillmark\\Version", "Features", c.features), 0);
     EXPECT_EQ(HasFeatureBit0(), c.bit0) << c.features;
     EXPECT_EQ(HasFeatureBit1(), c.bit1) << c.features;
     EXPECT_EQ(HasFeatureBit2(), c.bit2) << c.features;
@@ -235,13 +223,13 @@ TEST(HostConfig, ScannerHelpFilesEditionAndLiveUpdate) {
 
 TEST(HostConfig, DesktopDeliveryIsReadOncePerProcess) {
   ScopedRegistry reg;
-  ASSERT_EQ(reg.seedDword(RegistryRoot::LocalMachine, "Software\\Halvorn\\Quillmark\\Config",
-                          "DisableDesktopDelivery", 1),
-            0);
+  ASSERT_EQ(
+      reg.seedDword(RegistryRoot::LocalMachine, "Software\\Halvorn\\Quillmark\\Config", "DisableDesktopDelivery", 1),
+      0);
   EXPECT_TRUE(IsDesktopDeliveryDisabled());
-  ASSERT_EQ(reg.seedDword(RegistryRoot::LocalMachine, "Software\\Halvorn\\Quillmark\\Config",
-                          "DisableDesktopDelivery", 0),
-            0);
+  ASSERT_EQ(
+      reg.seedDword(RegistryRoot::LocalMachine, "Software\\Halvorn\\Quillmark\\Config", "DisableDesktopDelivery", 0),
+      0);
   EXPECT_TRUE(IsDesktopDeliveryDisabled());  // remembered
   HostConfig config;
   EXPECT_EQ(config.DisableDesktopDelivery.Get(), 0);

@@ -67,13 +67,13 @@ bool writeAt(int fd, const std::vector<uint8_t>& bytes, off_t offset) {
 
 }  // namespace
 
-void ReadIniFileEntry(const std::u16string& iniPath, const std::u16string& name, int32_t* first,
-                      int32_t* second, int32_t* third) {
+void ReadIniFileEntry(const std::u16string& iniPath, const std::u16string& name, int32_t* first, int32_t* second,
+                      int32_t* third) {
   int32_t numbers[3] = {-1, -1, 0};
   if (iniPath.size() < kPathUnits) {
     char value[kPathUnits];
-    lx::profileStringToBuffer(lx::utf16ToUtf8(iniPath), "Files", lx::utf16ToUtf8(name).c_str(), "",
-                              value, sizeof value);
+    lx::profileStringToBuffer(lx::utf16ToUtf8(iniPath), "Files", lx::utf16ToUtf8(name).c_str(), "", value,
+                              sizeof value);
     char* save = nullptr;
     int i = 0;
     for (char* token = strtok_r(value, ", ", &save); token && i < 3; token = strtok_r(nullptr, ", ", &save))
@@ -84,8 +84,8 @@ void ReadIniFileEntry(const std::u16string& iniPath, const std::u16string& name,
   if (third) *third = numbers[2];
 }
 
-void WriteIniFileEntry(const std::u16string& iniPath, const std::u16string& name, int32_t first,
-                       int32_t second, int32_t third, bool guarded) {
+void WriteIniFileEntry(const std::u16string& iniPath, const std::u16string& name, int32_t first, int32_t second,
+                       int32_t third, bool guarded) {
   if (guarded && (iniPath.empty() || iniPath.size() >= kPathUnits)) return;
   std::string value = std::to_string(first) + "," + std::to_string(second) + "," + std::to_string(third);
   lx::writeProfileString(lx::utf16ToUtf8(iniPath), "Files", lx::utf16ToUtf8(name).c_str(), value.c_str());
@@ -110,8 +110,8 @@ bool ItemRecordFile::Load(const std::u16string& path) {
   return ok;
 }
 
-int32_t ItemRecordFile::Find(const std::u16string& name, int32_t* first, int32_t* second,
-                             int32_t* third, bool* found) const {
+int32_t ItemRecordFile::Find(const std::u16string& name, int32_t* first, int32_t* second, int32_t* third,
+                             bool* found) const {
   if (first) *first = -1;
   if (second) *second = -1;
   if (third) *third = 0;
@@ -131,8 +131,8 @@ int32_t ItemRecordFile::Find(const std::u16string& name, int32_t* first, int32_t
   return answer;
 }
 
-int32_t ItemRecordFile::LoadAndFind(const std::u16string& path, const std::u16string& name,
-                                    int32_t* first, int32_t* second, int32_t* third, bool* found) {
+int32_t ItemRecordFile::LoadAndFind(const std::u16string& path, const std::u16string& name, int32_t* first,
+                                    int32_t* second, int32_t* third, bool* found) {
   if (!Load(path)) {
     if (found) *found = false;
     return 0;
@@ -147,8 +147,8 @@ bool ItemRecordFile::Save(const std::u16string& path) const {
   return ::close(fd) == 0 && ok;
 }
 
-bool ItemRecordFile::Put(const std::u16string& path, const std::u16string& name, int32_t first,
-                         int32_t second, int32_t third) {
+bool ItemRecordFile::Put(const std::u16string& path, const std::u16string& name, int32_t first, int32_t second,
+                         int32_t third) {
   std::vector<uint8_t> rec = record(name, first, second, third);
   if (rec.empty()) return false;
   Load(path);  // a file not there yet holds no records

@@ -12,11 +12,11 @@
 // [Files] name = "first,second,third". The pair is (-1, -1) and the third 0
 // when the entry is missing or the path is 260 units or longer; the value is
 // read as up to three numbers separated by commas or blanks.
-void ReadIniFileEntry(const std::u16string& iniPath, const std::u16string& name, int32_t* first,
-                      int32_t* second, int32_t* third);
+void ReadIniFileEntry(const std::u16string& iniPath, const std::u16string& name, int32_t* first, int32_t* second,
+                      int32_t* third);
 // guarded: only for a path that is given and shorter than 260 units.
-void WriteIniFileEntry(const std::u16string& iniPath, const std::u16string& name, int32_t first,
-                       int32_t second, int32_t third, bool guarded);
+void WriteIniFileEntry(const std::u16string& iniPath, const std::u16string& name, int32_t first, int32_t second,
+                       int32_t third, bool guarded);
 
 class ItemRecordFile {
  public:
@@ -29,15 +29,14 @@ class ItemRecordFile {
   int32_t Find(const std::u16string& name, int32_t* first, int32_t* second, int32_t* third,
                bool* found = nullptr) const;
   // Load, then Find; 0 when the file cannot be loaded.
-  int32_t LoadAndFind(const std::u16string& path, const std::u16string& name, int32_t* first,
-                      int32_t* second, int32_t* third, bool* found = nullptr);
+  int32_t LoadAndFind(const std::u16string& path, const std::u16string& name, int32_t* first, int32_t* second,
+                      int32_t* third, bool* found = nullptr);
   // Writes the loaded records to the record file of path. True when written.
   bool Save(const std::u16string& path) const;
   // Overwrites the record of name in place, or adds one after the last
   // readable record (a damaged tail is cut off); then loads the file again
   // and answers whether that worked. False for a name of more than 254 units.
-  bool Put(const std::u16string& path, const std::u16string& name, int32_t first, int32_t second,
-           int32_t third);
+  bool Put(const std::u16string& path, const std::u16string& name, int32_t first, int32_t second, int32_t third);
   // Adds delta to every second number that is 0 or more and saves; 0.
   int32_t ShiftSecond(const std::u16string& path, int32_t delta);
 

@@ -92,7 +92,7 @@ TEST(ItemRecordFile, RecordsAreWrittenInTheirLayoutAndOverwrittenInPlace) {
   EXPECT_TRUE(found);
   EXPECT_EQ(a, 7);
   EXPECT_EQ(b, 8);
-  EXPECT_EQ(records.Find(u"page1.tif", &a, &b, nullptr), 8);  // the pair asked for: the second
+  EXPECT_EQ(records.Find(u"page1.tif", &a, &b, nullptr), 8);             // the pair asked for: the second
   EXPECT_EQ(records.Find(u"page1.tif", nullptr, nullptr, nullptr), 10);  // the count byte
   // A record whose numbers are 0 is told from a missing one.
   EXPECT_EQ(records.Find(u"B", &a, &b, &c, &found), 0);

@@ -21,8 +21,7 @@ bool readText(HKEY key, const char16_t* name, std::u16string* text) {
 }
 
 // The same of the key at path below root, opened with access.
-bool readTextAt(HKEY root, const char16_t* path, lx::REGSAM access, const char16_t* name,
-                std::u16string* text) {
+bool readTextAt(HKEY root, const char16_t* path, lx::REGSAM access, const char16_t* name, std::u16string* text) {
   OpenKey key;
   return lx::RegOpenKeyExW(root, path, 0, access, &key.h) == 0 && readText(key.h, name, text);
 }
@@ -31,8 +30,8 @@ bool readTextAt(HKEY root, const char16_t* path, lx::REGSAM access, const char16
 void writeTextsAt(HKEY parent, const char16_t* path,
                   std::initializer_list<std::pair<const char16_t*, std::u16string>> values) {
   OpenKey key;
-  if (lx::RegCreateKeyExW(parent, path, 0, nullptr, lx::REG_OPTION_NON_VOLATILE, lx::KEY_ALL_ACCESS,
-                          nullptr, &key.h, nullptr) != 0)
+  if (lx::RegCreateKeyExW(parent, path, 0, nullptr, lx::REG_OPTION_NON_VOLATILE, lx::KEY_ALL_ACCESS, nullptr, &key.h,
+                          nullptr) != 0)
     return;
   for (const auto& [name, text] : values) lx::writeRegText(key.h, name, text);
 }
@@ -73,8 +72,8 @@ void DeleteStaleUserKeys(HKEY userKey) {
   std::vector<char16_t> name(longest + 1, u'\0');
   for (int64_t i = 0;; ++i) {
     uint32_t size = static_cast<uint32_t>(name.size());
-    int32_t r = lx::RegEnumKeyExW(userKey, static_cast<uint32_t>(i), name.data(), &size, nullptr,
-                                  nullptr, nullptr, nullptr);
+    int32_t r =
+        lx::RegEnumKeyExW(userKey, static_cast<uint32_t>(i), name.data(), &size, nullptr, nullptr, nullptr, nullptr);
     if (r == lx::kRegMoreData) continue;
     if (r != 0) break;
     std::u16string found(name.data(), size);
@@ -97,8 +96,7 @@ void DeleteLegacyKeys() {
 
   // Opening the machine's tree for writing needs administrator rights.
   OpenKey machine;
-  if (lx::RegOpenKeyExW(lx::HKEY_LOCAL_MACHINE, u"Software", 0, lx::KEY_ALL_ACCESS, &machine.h) != 0)
-    return;
+  if (lx::RegOpenKeyExW(lx::HKEY_LOCAL_MACHINE, u"Software", 0, lx::KEY_ALL_ACCESS, &machine.h) != 0) return;
   // Only the host's own keys: the rest of the legacy tree is other programs'.
   deleteKeyTree(machine.h, u"Oskwell\\Quillmark");
   deleteKeyTree(machine.h, below(u"Oskwell\\PersistentData", kEasyLinksKey));
@@ -121,8 +119,7 @@ void ResetUserKeysOnVersionChange() {
     return;
   // A user who never ran the host has nothing to reset.
   OpenKey user;
-  if (lx::RegOpenKeyExW(lx::HKEY_CURRENT_USER, u"Software\\Halvorn", 0, lx::KEY_ALL_ACCESS, &user.h) != 0)
-    return;
+  if (lx::RegOpenKeyExW(lx::HKEY_CURRENT_USER, u"Software\\Halvorn", 0, lx::KEY_ALL_ACCESS, &user.h) != 0) return;
   std::u16string userVersion;
   if (readTextAt(user.h, u"Quillmark\\Version", lx::KEY_ALL_ACCESS, u"Version", &userVersion) &&
       userVersion == machineVersion)

@@ -34,10 +34,10 @@ std::set<std::string> keysOf(RegistryRoot root) {
 
 const char* const kUserKeys[] = {
     "Software\\Halvorn\\Quillmark\\Sitecaster",
-    "Software\\Halvorn\\QUILLMARKViewer",         // the prefix, in other letters
+    "Software\\Halvorn\\QUILLMARKViewer",  // the prefix, in other letters
     "Software\\Halvorn\\Quillmark Desktop Group",
-    "Software\\Halvorn\\PageLens Settings",       // the page viewer's prefix
-    "Software\\Halvorn\\MyQuillmark",             // "Quillmark" only after other letters
+    "Software\\Halvorn\\PageLens Settings",  // the page viewer's prefix
+    "Software\\Halvorn\\MyQuillmark",        // "Quillmark" only after other letters
     "Software\\Halvorn\\Uploader\\Servers",
     "Software\\Halvorn\\WebSnare",
     "Software\\Halvorn\\PersistentData\\EasyLinks\\Bar",
@@ -118,8 +118,8 @@ const Scenario kScenarios[] = {
 
 void seed(ScopedRegistry& reg, const Scenario& s) {
   for (const char* key : kMachineKeys) ASSERT_EQ(reg.seedText(RegistryRoot::LocalMachine, key, "v", "1"), 0);
-  ASSERT_EQ(reg.seedText(RegistryRoot::LocalMachine, "Software\\Halvorn\\Quillmark\\Directories",
-                         "VexProgram", "/opt/quillmark/"),
+  ASSERT_EQ(reg.seedText(RegistryRoot::LocalMachine, "Software\\Halvorn\\Quillmark\\Directories", "VexProgram",
+                         "/opt/quillmark/"),
             0);
   // Without a version value the key is still there.
   ASSERT_EQ(reg.seedText(RegistryRoot::LocalMachine, "Software\\Halvorn\\Quillmark\\Version",
@@ -130,9 +130,8 @@ void seed(ScopedRegistry& reg, const Scenario& s) {
     ASSERT_EQ(reg.seedText(RegistryRoot::CurrentUser, key, "v", "1"), 0);
   }
   if (s.userVersion) {
-    ASSERT_EQ(reg.seedText(RegistryRoot::CurrentUser, "Software\\Halvorn\\Quillmark\\Version",
-                           "Version", s.userVersion),
-              0);
+    ASSERT_EQ(
+        reg.seedText(RegistryRoot::CurrentUser, "Software\\Halvorn\\Quillmark\\Version", "Version", s.userVersion), 0);
   }
 }
 
@@ -153,8 +152,7 @@ TEST(LegacyKeyMigration, VersionsAndElevationDecideWhatIsReset) {
         continue;
       }
       EXPECT_EQ(keysOf(RegistryRoot::CurrentUser), kUserKeysAfterReset);
-      EXPECT_EQ(ScopedRegistry::text(RegistryRoot::CurrentUser, "Software\\Halvorn\\Quillmark\\Version",
-                                     "Version"),
+      EXPECT_EQ(ScopedRegistry::text(RegistryRoot::CurrentUser, "Software\\Halvorn\\Quillmark\\Version", "Version"),
                 s.machineVersion);
       if (!elevated) {
         EXPECT_EQ(lxtest::readFile(lx::registryRootFile(RegistryRoot::LocalMachine)), machineBefore);
@@ -167,18 +165,15 @@ TEST(LegacyKeyMigration, VersionsAndElevationDecideWhatIsReset) {
                 "/opt/quillmark");
       EXPECT_EQ(ScopedRegistry::text(RegistryRoot::LocalMachine, legacy + "Directories", "VexUtilities"),
                 "/opt/quillmark");
-      EXPECT_EQ(ScopedRegistry::text(RegistryRoot::LocalMachine, legacy + "6.5", ""),
-                "/opt/quillmark/Quillmrk.exe");
-      EXPECT_EQ(ScopedRegistry::text(RegistryRoot::LocalMachine, legacy + "8.0", ""),
-                "/opt/quillmark/Quillmrk.exe");
+      EXPECT_EQ(ScopedRegistry::text(RegistryRoot::LocalMachine, legacy + "6.5", ""), "/opt/quillmark/Quillmrk.exe");
+      EXPECT_EQ(ScopedRegistry::text(RegistryRoot::LocalMachine, legacy + "8.0", ""), "/opt/quillmark/Quillmrk.exe");
     }
   }
 }
 
 TEST(LegacyKeyMigration, WithoutAProgramFolderTheLegacyKeysAreOnlyDeleted) {
   ScopedRegistry reg(lx::RegistryElevation::Elevated);
-  ASSERT_EQ(reg.seedText(RegistryRoot::LocalMachine, "Software\\Oskwell\\Quillmark\\Directories",
-                         "VexProgram", "/old"),
+  ASSERT_EQ(reg.seedText(RegistryRoot::LocalMachine, "Software\\Oskwell\\Quillmark\\Directories", "VexProgram", "/old"),
             0);
   DeleteLegacyKeys();
   EXPECT_FALSE(lx::registryKeyExists(RegistryRoot::LocalMachine, "Software\\Oskwell\\Quillmark"));
@@ -190,9 +185,8 @@ TEST(LegacyKeyMigration, HostKeyNamesBeginWithTheHostsPrefixes) {
     std::u16string name;
     bool host;
   };
-  const Case cases[] = {{u"Quillmark", true},   {u"quillmarkX", true}, {u"PAGELENS", true},
-                        {u"PageLen", false},    {u"MyQuillmark", false}, {u"Quill", false},
-                        {u"", false}};
+  const Case cases[] = {{u"Quillmark", true},    {u"quillmarkX", true}, {u"PAGELENS", true}, {u"PageLen", false},
+                        {u"MyQuillmark", false}, {u"Quill", false},     {u"", false}};
   for (const Case& c : cases) EXPECT_EQ(IsHostKeyName(c.name), c.host);
 }
 

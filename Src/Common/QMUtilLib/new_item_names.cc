@@ -13,12 +13,11 @@
 
 namespace {
 
-constexpr const char16_t* kMonths[] = {u"January", u"February", u"March",     u"April",
-                                       u"May",     u"June",     u"July",      u"August",
-                                       u"September", u"October", u"November", u"December"};
+constexpr const char16_t* kMonths[] = {u"January", u"February", u"March",     u"April",   u"May",      u"June",
+                                       u"July",    u"August",   u"September", u"October", u"November", u"December"};
 constexpr const char16_t* kShortMonths[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
                                             u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
-constexpr const char16_t* kDays[] = {u"Monday", u"Tuesday", u"Wednesday", u"Thursday",
+constexpr const char16_t* kDays[] = {u"Monday", u"Tuesday",  u"Wednesday", u"Thursday",
                                      u"Friday", u"Saturday", u"Sunday"};
 constexpr const char16_t* kShortDays[] = {u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat", u"Sun"};
 
@@ -80,8 +79,7 @@ std::u16string FormatNumberSuffix(int32_t style, int32_t n) {
   }
 }
 
-bool MakeUniqueNewItemName(const char16_t* folder, char16_t* name, size_t nameSize,
-                           const char16_t* extension) {
+bool MakeUniqueNewItemName(const char16_t* folder, char16_t* name, size_t nameSize, const char16_t* extension) {
   if (!folder || !name || !extension) return false;
   HostUserPreferences prefs;
   int32_t style = prefs.ItemNumbering.Get();
@@ -117,8 +115,8 @@ bool MakeUniqueFilePath(char16_t* path, size_t size) {
   return true;
 }
 
-bool MakeNewScanDocName(const std::u16string& folder, std::u16string* path,
-                        const std::u16string& extension, const ItemDateNames* names) {
+bool MakeNewScanDocName(const std::u16string& folder, std::u16string* path, const std::u16string& extension,
+                        const ItemDateNames* names) {
   if (!path) return false;
   HostUserPreferences prefs;
   std::u16string prefix = prefs.ScanPrefixName.Get();
@@ -216,9 +214,7 @@ std::u16string FormatItemDate(const std::u16string& pattern, int32_t n, const It
 int32_t NextCopyName(const std::u16string& name, const CopyNameTexts& texts, std::u16string* out) {
   if (name.empty() || !out) return 0;
   auto first = [&] { return lx::formatText(texts.firstCopy, {name}); };
-  auto numbered = [&](int64_t k, const std::u16string& rest) {
-    return lx::formatText(texts.numberedCopy, {k, rest});
-  };
+  auto numbered = [&](int64_t k, const std::u16string& rest) { return lx::formatText(texts.numberedCopy, {k, rest}); };
   if (!lx::startsWithNoCase(name, texts.prefix)) {
     *out = first();
     return 1;
@@ -254,8 +250,7 @@ int32_t NextCopyName(const std::u16string& name, const uint32_t textIds[4], std:
   return NextCopyName(name, texts, out);
 }
 
-void FindNamePositions(const std::u16string& path, int32_t n, int32_t* nameStart, int32_t* dot,
-                       int32_t* end) {
+void FindNamePositions(const std::u16string& path, int32_t n, int32_t* nameStart, int32_t* dot, int32_t* end) {
   size_t lastDot = path.find_last_of(u'.');
   size_t lastSeparator = path.find_last_of(u'/');
   int32_t start = lastSeparator == std::u16string::npos ? 0 : static_cast<int32_t>(lastSeparator + 1);

@@ -37,8 +37,7 @@ std::u16string FormatNumberSuffix(int32_t style, int32_t n);
 // units) until folder + name + extension names nothing that exists. False,
 // with the name unchanged, when an argument is missing or the suffix does not
 // fit the buffer.
-bool MakeUniqueNewItemName(const char16_t* folder, char16_t* name, size_t nameSize,
-                           const char16_t* extension);
+bool MakeUniqueNewItemName(const char16_t* folder, char16_t* name, size_t nameSize, const char16_t* extension);
 
 // The same on a whole path in a buffer of size units.
 bool MakeUniqueFilePath(char16_t* path, size_t size);
@@ -46,8 +45,8 @@ bool MakeUniqueFilePath(char16_t* path, size_t size);
 // The first free name of a scanned document in folder (which ends in its
 // separator): the user's prefix, document name and suffix patterns with a
 // running number, joined by the user's separator. False when none is free.
-bool MakeNewScanDocName(const std::u16string& folder, std::u16string* path,
-                        const std::u16string& extension, const ItemDateNames* names = nullptr);
+bool MakeNewScanDocName(const std::u16string& folder, std::u16string* path, const std::u16string& extension,
+                        const ItemDateNames* names = nullptr);
 
 // The pattern filled from the date (tokens yyyy yy y MMMM MMM MM M dddd ddd dd
 // d and 'quoted text'; every '/' of copied text becomes '-'), with " (n)"
@@ -73,8 +72,7 @@ int32_t NextCopyName(const std::u16string& name, const uint32_t textIds[4], std:
 // Positions in a path: of the last '.' (0 when there is none) as *dot, after
 // the last '/' as *nameStart, and that again moved right by one for every
 // digit of n beyond the first as *end.
-void FindNamePositions(const std::u16string& path, int32_t n, int32_t* nameStart, int32_t* dot,
-                       int32_t* end);
+void FindNamePositions(const std::u16string& path, int32_t n, int32_t* nameStart, int32_t* dot, int32_t* end);
 
 // Copies at most n units and always ends destination at index n - 1;
 // nothing for n = 0.

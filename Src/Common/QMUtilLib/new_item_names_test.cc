@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -61,8 +61,7 @@ TEST(NewItemNames, DatesFollowTheirPatterns) {
       {u"d 'unclosed yyyy", 0, kMarch3, u"3 unclosed yyyy"},
       {u"", 2, kMarch3, u" (2)"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(FormatItemDate(c.pattern, c.n, c.date), c.out) << lx::utf16ToUtf8(c.pattern);
+  for (const Case& c : cases) EXPECT_EQ(FormatItemDate(c.pattern, c.n, c.date), c.out) << lx::utf16ToUtf8(c.pattern);
 
   GermanNames german;
   EXPECT_EQ(FormatItemDate(u"dddd, d. MMMM; MMM", 0, kMarch3, &german), u"Dienstag, 3. M\u00e4rz; Mrz");
@@ -87,8 +86,8 @@ TEST(NewItemNames, NumberingSuffixesByStyle) {
     int32_t style, n;
     std::u16string suffix;
   };
-  const Case cases[] = {{1, 1, u" 01"},  {1, 123, u" 123"}, {2, 7, u" 007"}, {3, 7, u" 0007"},
-                        {4, 7, u" 00007"}, {0, 1, u""},      {0, 2, u" (2)"}, {9, 12, u" (12)"}};
+  const Case cases[] = {{1, 1, u" 01"},    {1, 123, u" 123"}, {2, 7, u" 007"}, {3, 7, u" 0007"},
+                        {4, 7, u" 00007"}, {0, 1, u""},       {0, 2, u" (2)"}, {9, 12, u" (12)"}};
   for (const Case& c : cases) EXPECT_EQ(FormatNumberSuffix(c.style, c.n), c.suffix) << c.style << " " << c.n;
 }
 

@@ -41,12 +41,11 @@ std::pair<std::string, std::string> splitLast(const std::string& path) {
 // Whether fsType names a file system of another machine (the names of
 // /proc/self/mounts).
 bool isRemoteType(const std::string& type) {
-  static const char* const kRemote[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs",
-                                        "ceph", "9p", "davfs", "glusterfs", "lustre", "coda"};
+  static const char* const kRemote[] = {"nfs",  "nfs4", "cifs",  "smb3",      "smbfs",  "ncpfs", "afs",
+                                        "ceph", "9p",   "davfs", "glusterfs", "lustre", "coda"};
   for (const char* t : kRemote)
     if (type == t) return true;
-  return type.rfind("fuse.sshfs", 0) == 0 || type.rfind("fuse.rclone", 0) == 0 ||
-         type.rfind("fuse.s3fs", 0) == 0;
+  return type.rfind("fuse.sshfs", 0) == 0 || type.rfind("fuse.rclone", 0) == 0 || type.rfind("fuse.s3fs", 0) == 0;
 }
 
 // Magic numbers of statfs.
@@ -278,9 +277,7 @@ std::u16string MakeDocumentPath(const std::u16string& folder, const std::u16stri
   return AppendBackslash(folder) + name + u".vex";
 }
 
-bool IsSameFolder(const std::u16string& a, const std::u16string& b) {
-  return AppendBackslash(a) == AppendBackslash(b);
-}
+bool IsSameFolder(const std::u16string& a, const std::u16string& b) { return AppendBackslash(a) == AppendBackslash(b); }
 
 std::u16string GetLongPathForm(const std::u16string& path) { return path; }
 
@@ -297,9 +294,7 @@ void SetAppHelpFile(std::u16string* appHelpFile, const std::u16string& name) {
   if (appHelpFile) *appHelpFile = GetModuleRelativePath(name);
 }
 
-bool IsWebUrl(const std::u16string& text) {
-  return text.rfind(u"http://", 0) == 0 || text.rfind(u"https://", 0) == 0;
-}
+bool IsWebUrl(const std::u16string& text) { return text.rfind(u"http://", 0) == 0 || text.rfind(u"https://", 0) == 0; }
 
 int32_t CompareFileNames(const std::u16string& a, const std::u16string& b, bool ascending) {
   int r = lx::compareNoCase(RemoveFileExtension(a), RemoveFileExtension(b));
@@ -313,9 +308,8 @@ bool ExtensionInList(const std::u16string& extension, const std::u16string& list
 }
 
 int32_t FileTypeOfExtension(const std::u16string& extension) {
-  static const char16_t* const kImages[] = {u".tif", u".tiff", u".jpg", u".jpeg", u".jpe",
-                                           u".bmp", u".awd",  u".dcx", u".fpx",  u".gif",
-                                           u".pcx", u".png",  u".psd", u".wpg",  u".xif"};
+  static const char16_t* const kImages[] = {u".tif", u".tiff", u".jpg", u".jpeg", u".jpe", u".bmp", u".awd", u".dcx",
+                                            u".fpx", u".gif",  u".pcx", u".png",  u".psd", u".wpg", u".xif"};
   if (lx::equalNoCase(extension, u".pdf")) return kFileTypePdf;
   if (lx::equalNoCase(extension, u".vex")) return kFileTypeHostDocument;
   for (const char16_t* image : kImages)
@@ -399,9 +393,7 @@ uint32_t GetPathDriveType(const std::u16string& path) {
   }
 }
 
-bool IsNetworkPath(const std::u16string& path) {
-  return IsUncPath(path) || GetPathDriveType(path) == DRIVE_REMOTE;
-}
+bool IsNetworkPath(const std::u16string& path) { return IsUncPath(path) || GetPathDriveType(path) == DRIVE_REMOTE; }
 
 bool IsOnIfsVolume(const std::u16string&) { return false; }
 

@@ -26,7 +26,7 @@ constexpr uint32_t DRIVE_CDROM = 5;
 constexpr uint32_t DRIVE_RAMDISK = 6;
 
 // Paths and names.
-bool IsUncPath(const std::u16string& path);  // false: there are no network roots
+bool IsUncPath(const std::u16string& path);              // false: there are no network roots
 std::u16string GetPathRoot(const std::u16string& path);  // empty
 std::u16string GetPathWithoutRoot(const std::u16string& path);
 // True for "/" (the root and one separator).
@@ -42,8 +42,8 @@ char16_t* CutAfterLastBackslash(char16_t* path);
 // From the last '.' on, dot included; empty without one.
 std::u16string GetFileExtension(const std::u16string& name);
 std::u16string RemoveFileExtension(const std::u16string& name);
-char16_t* CutAtLastDot(char16_t* name);   // the dot cut at, or null
-char16_t* FindLastDot(char16_t* name);    // the last dot, or null
+char16_t* CutAtLastDot(char16_t* name);         // the dot cut at, or null
+char16_t* FindLastDot(char16_t* name);          // the last dot, or null
 char16_t LastChar(const std::u16string& text);  // 0 for an empty text
 std::u16string AppendBackslash(const std::u16string& path);
 bool AppendBackslash(char16_t* path, size_t size);

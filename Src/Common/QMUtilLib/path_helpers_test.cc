@@ -40,8 +40,7 @@ TEST(PathHelpers, NamesAndFoldersOfPaths) {
     std::u16string path, name, stripped, ext, noExt, appended, trimmed;
   };
   const Case cases[] = {
-      {u"/home/u/doc.tif", u"doc.tif", u"/home/u/", u".tif", u"/home/u/doc", u"/home/u/doc.tif/",
-       u"/home/u/doc.tif"},
+      {u"/home/u/doc.tif", u"doc.tif", u"/home/u/", u".tif", u"/home/u/doc", u"/home/u/doc.tif/", u"/home/u/doc.tif"},
       {u"/home/u/", u"", u"/home/u/", u"", u"/home/u/", u"/home/u/", u"/home/u"},
       {u"/", u"", u"/", u"", u"/", u"/", u"/"},
       {u"plain", u"plain", u"plain", u"", u"plain", u"plain/", u"plain"},
@@ -132,8 +131,11 @@ TEST(PathHelpers, NamesForFiles) {
     int32_t ascending;
   };
   const Order orders[] = {
-      {u"apple.txt", u"Banana.txt", -1}, {u"b.TXT", u"B.txt", 0}, {u"a.doc", u"a.bmp", 1},
-      {u"a", u"a.b", -1},                {u"a.b.c", u"a.b", 1},
+      {u"apple.txt", u"Banana.txt", -1},
+      {u"b.TXT", u"B.txt", 0},
+      {u"a.doc", u"a.bmp", 1},
+      {u"a", u"a.b", -1},
+      {u"a.b.c", u"a.b", 1},
   };
   for (const Order& o : orders) {
     EXPECT_EQ(CompareFileNames(o.a, o.b, true), o.ascending) << lx::utf16ToUtf8(o.a);
@@ -147,9 +149,8 @@ TEST(PathHelpers, NamesForFiles) {
     std::u16string ext;
     int32_t type;
   };
-  for (const Type& t : {Type{u".TIFF", kFileTypeImage}, Type{u".doc", kFileTypeOther},
-                        Type{u".PDF", kFileTypePdf}, Type{u".vex", kFileTypeHostDocument},
-                        Type{u".xif", kFileTypeImage}, Type{u"", kFileTypeOther}})
+  for (const Type& t : {Type{u".TIFF", kFileTypeImage}, Type{u".doc", kFileTypeOther}, Type{u".PDF", kFileTypePdf},
+                        Type{u".vex", kFileTypeHostDocument}, Type{u".xif", kFileTypeImage}, Type{u"", kFileTypeOther}})
     EXPECT_EQ(FileTypeOfExtension(t.ext), t.type) << lx::utf16ToUtf8(t.ext);
 }
 
@@ -261,8 +262,7 @@ TEST(PathHelpers, CopyFolderTreeCopiesTwoLevelsIntoTheDestination) {
   EXPECT_EQ(CopyFolderTree(u(dir.file("src/pics/")), u(dir.file("dest/"))), 0u);
   EXPECT_EQ(treeOf(dir.file("dest")),
             (std::set<std::string>{"other.txt = stays", "pics/", "pics/one.txt = 1", "pics/sub/",
-                                   "pics/sub/two.txt = 2", "pics/sub/deeper/",
-                                   "pics/sub/deeper/three.txt = 3"}));
+                                   "pics/sub/two.txt = 2", "pics/sub/deeper/", "pics/sub/deeper/three.txt = 3"}));
 
   // A file is copied into the destination under its own name.
   EXPECT_EQ(CopyFolderTree(u(dir.file("src/pics/one.txt")), u(dir.file("dest"))), 0u);
@@ -279,9 +279,8 @@ TEST(PathHelpers, CopyFolderTreeIntoItselfCopiesOnce) {
   dir.write("src/inner/b.txt", "b");
   EXPECT_EQ(CopyFolderTree(u(dir.file("src")), u(dir.file("src/inner"))), 0u);
   EXPECT_EQ(treeOf(dir.file("src")),
-            (std::set<std::string>{"a.txt = a", "inner/", "inner/b.txt = b", "inner/src/",
-                                   "inner/src/a.txt = a", "inner/src/inner/",
-                                   "inner/src/inner/b.txt = b"}));
+            (std::set<std::string>{"a.txt = a", "inner/", "inner/b.txt = b", "inner/src/", "inner/src/a.txt = a",
+                                   "inner/src/inner/", "inner/src/inner/b.txt = b"}));
 }
 
 }  // namespace

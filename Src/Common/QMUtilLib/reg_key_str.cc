@@ -10,8 +10,7 @@ constexpr std::u16string_view kMailClient = u"Microsoft Outlook";
 
 }  // namespace
 
-RegKeySTR::RegKeySTR(RegRoot root, const std::u16string& keyPath, const std::u16string& name,
-                     const std::u16string& def)
+RegKeySTR::RegKeySTR(RegRoot root, const std::u16string& keyPath, const std::u16string& name, const std::u16string& def)
     : RegValue(root, keyPath, name, lx::REG_SZ), default_(def) {}
 
 RegKeySTR::RegKeySTR(RegSection section, const std::u16string& name, const std::u16string& def)

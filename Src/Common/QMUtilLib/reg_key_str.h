@@ -7,8 +7,7 @@
 
 class RegKeySTR : public RegValue {
  public:
-  RegKeySTR(RegRoot root, const std::u16string& keyPath, const std::u16string& name,
-            const std::u16string& def);
+  RegKeySTR(RegRoot root, const std::u16string& keyPath, const std::u16string& name, const std::u16string& def);
   RegKeySTR(RegSection section, const std::u16string& name, const std::u16string& def);
   RegKeySTR(const RegKeySTR& other) = default;
 

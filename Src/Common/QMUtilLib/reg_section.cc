@@ -13,9 +13,7 @@ std::atomic<bool> gAccessDeniedShown{false};
 
 size_t rootLength(const char16_t* root) { return std::char_traits<char16_t>::length(root); }
 
-bool under(const std::u16string& path, const char16_t* root) {
-  return lx::startsWithNoCase(path, root);
-}
+bool under(const std::u16string& path, const char16_t* root) { return lx::startsWithNoCase(path, root); }
 
 // The path moved from one vendor root to the other: a path under from has
 // that prefix (and the backslash after it) replaced, a path under neither
@@ -74,8 +72,7 @@ lx::REGSAM RegRoot::Access() const {
   }
 }
 
-RegSection::RegSection(RegRoot root, const std::u16string& path)
-    : path_(path), root_(root), access_(root.Access()) {
+RegSection::RegSection(RegRoot root, const std::u16string& path) : path_(path), root_(root), access_(root.Access()) {
   if (!path_.empty() && path_.back() == u'\\') path_.pop_back();
 }
 
@@ -143,9 +140,8 @@ void RegSection::Create() {
   try {
     Close();
     uint32_t disposition = 0;
-    int32_t r = lx::RegCreateKeyExW(root_.GetHKey(), path_.c_str(), 0, nullptr,
-                                    lx::REG_OPTION_NON_VOLATILE, lx::KEY_ALL_ACCESS, nullptr, &key_,
-                                    &disposition);
+    int32_t r = lx::RegCreateKeyExW(root_.GetHKey(), path_.c_str(), 0, nullptr, lx::REG_OPTION_NON_VOLATILE,
+                                    lx::KEY_ALL_ACCESS, nullptr, &key_, &disposition);
     if (r != lx::kRegOk) key_ = nullptr;
     ThrowWinError(static_cast<uint32_t>(r), __LINE__, __FILE__, path_.c_str());
     exists_ = 1;
@@ -186,8 +182,7 @@ bool RegSection::DeleteTree() {
   try {
     if (!Exists()) return false;
     // The children are plain keys of the same root key.
-    RegRoot plain(root_.GetHKey() == lx::HKEY_LOCAL_MACHINE ? RegRoot::RegRootMachine
-                                                            : RegRoot::RegRootUser);
+    RegRoot plain(root_.GetHKey() == lx::HKEY_LOCAL_MACHINE ? RegRoot::RegRootMachine : RegRoot::RegRootUser);
     char16_t name[kRegNameUnits];
     bool emptied = true;
     while (EnumSubKey(0, name)) {
@@ -303,8 +298,8 @@ void RegSection::MigrateLegacyValue(const std::u16string& name) {
   lx::RegCloseKey(from);
   if (!some) return;
   lx::HKEY to = nullptr;
-  r = lx::RegCreateKeyExW(root_.GetHKey(), current.c_str(), 0, nullptr, lx::REG_OPTION_NON_VOLATILE,
-                          lx::KEY_ALL_ACCESS, nullptr, &to, nullptr);
+  r = lx::RegCreateKeyExW(root_.GetHKey(), current.c_str(), 0, nullptr, lx::REG_OPTION_NON_VOLATILE, lx::KEY_ALL_ACCESS,
+                          nullptr, &to, nullptr);
   ThrowWinError(static_cast<uint32_t>(r), __LINE__, __FILE__, current.c_str());
   r = lx::RegSetValueExW(to, name.c_str(), 0, type, data.data(), static_cast<uint32_t>(data.size()));
   lx::RegCloseKey(to);
@@ -340,8 +335,7 @@ void RegSection::CopyValueFrom(RegSection& source, const std::u16string& name) {
   std::vector<uint8_t> data;
   if (!readValue(source.key_, name, &type, &data)) return;
   Open();
-  int32_t r = lx::RegSetValueExW(key_, name.c_str(), 0, type, data.data(),
-                                 static_cast<uint32_t>(data.size()));
+  int32_t r = lx::RegSetValueExW(key_, name.c_str(), 0, type, data.data(), static_cast<uint32_t>(data.size()));
   ThrowWinError(static_cast<uint32_t>(r), __LINE__, __FILE__, name.c_str());
 }
 

@@ -23,10 +23,10 @@ constexpr lx::REGSAM kRegReadOnly = 0x20019;   // KEY_READ
 class RegRoot {
  public:
   enum Kind : int32_t {
-    RegRootUser = 0,            // HKEY_CURRENT_USER, read/write
-    RegRootMachine = 1,         // HKEY_LOCAL_MACHINE, read only
-    RegRootUserLegacy = 2,      // the user's, legacy keys moved to the current root
-    RegRootMachineLegacy = 3,   // the machine's, legacy keys read in place
+    RegRootUser = 0,           // HKEY_CURRENT_USER, read/write
+    RegRootMachine = 1,        // HKEY_LOCAL_MACHINE, read only
+    RegRootUserLegacy = 2,     // the user's, legacy keys moved to the current root
+    RegRootMachineLegacy = 3,  // the machine's, legacy keys read in place
   };
 
   constexpr RegRoot(int32_t kind = RegRootUserLegacy) : kind_(kind) {}
@@ -127,9 +127,9 @@ class RegSection {
   void SwitchRoot(const char16_t* from, const char16_t* to);
   int32_t EnumName(uint32_t index, char16_t* name, bool values);
 
-  std::u16string path_;       // relative to the root key, no trailing backslash
-  RegRoot root_;              // kind of the root
-  lx::HKEY key_ = nullptr;    // the open key; null while closed
-  lx::REGSAM access_ = 0;     // rights the key is opened with
-  int32_t exists_ = -1;       // -1 not yet probed, 0 missing, 1 present
+  std::u16string path_;     // relative to the root key, no trailing backslash
+  RegRoot root_;            // kind of the root
+  lx::HKEY key_ = nullptr;  // the open key; null while closed
+  lx::REGSAM access_ = 0;   // rights the key is opened with
+  int32_t exists_ = -1;     // -1 not yet probed, 0 missing, 1 present
 };

@@ -97,12 +97,12 @@ void seedLegacyUserTree(ScopedRegistry& reg) {
   ASSERT_EQ(reg.seed(RegistryRoot::CurrentUser, base, "Nothing", lx::kRegBinary, ""), 0);
   ASSERT_EQ(reg.seedText(RegistryRoot::CurrentUser, base + "\\Servers\\one", "Host", "ftp.example"), 0);
   ASSERT_EQ(reg.seed(RegistryRoot::CurrentUser, base + "\\Servers\\one", "Zero", lx::kRegSz, ""), 0);
-  ASSERT_TRUE(lx::RegistryStore::update(RegistryRoot::CurrentUser, [&](lx::RegistryKey& t, bool* ch) {
-                t.addSubkey("Software").addSubkey("Oskwell").addSubkey("Quillmark")
-                    .addSubkey("Sitecaster").addSubkey("Bare");
-                *ch = true;
-                return 0;
-              }) == 0);
+  ASSERT_TRUE(
+      lx::RegistryStore::update(RegistryRoot::CurrentUser, [&](lx::RegistryKey& t, bool* ch) {
+        t.addSubkey("Software").addSubkey("Oskwell").addSubkey("Quillmark").addSubkey("Sitecaster").addSubkey("Bare");
+        *ch = true;
+        return 0;
+      }) == 0);
   ASSERT_EQ(reg.seedText(RegistryRoot::CurrentUser, "Software\\Oskwell\\Other", "v", "stays"), 0);
 }
 
@@ -125,8 +125,7 @@ TEST(RegSection, KindTwoMovesALegacyTreeToTheCurrentRoot) {
   EXPECT_EQ(ScopedRegistry::text(RegistryRoot::CurrentUser, now + "\\Servers\\one", "Host"), "ftp.example");
   // Values of 0 bytes are left behind, and so is a key with nothing in it.
   EXPECT_EQ(lx::registryGetValue(RegistryRoot::CurrentUser, now, "Nothing", &v), lx::kRegFileNotFound);
-  EXPECT_EQ(lx::registryGetValue(RegistryRoot::CurrentUser, now + "\\Servers\\one", "Zero", &v),
-            lx::kRegFileNotFound);
+  EXPECT_EQ(lx::registryGetValue(RegistryRoot::CurrentUser, now + "\\Servers\\one", "Zero", &v), lx::kRegFileNotFound);
   EXPECT_FALSE(lx::registryKeyExists(RegistryRoot::CurrentUser, now + "\\Bare"));
 
   // The legacy copy is gone; what else lies under the legacy root stays.
@@ -142,8 +141,8 @@ TEST(RegSection, KindTwoMovesALegacyTreeToTheCurrentRoot) {
 
 TEST(RegSection, KindThreeReadsALegacyKeyInPlaceAndWritesNothing) {
   ScopedRegistry reg(lx::RegistryElevation::NotElevated);
-  ASSERT_EQ(reg.seedText(RegistryRoot::LocalMachine, "Software\\Oskwell\\Quillmark\\Directories",
-                         "VexProgram", "/opt/quillmark"),
+  ASSERT_EQ(reg.seedText(RegistryRoot::LocalMachine, "Software\\Oskwell\\Quillmark\\Directories", "VexProgram",
+                         "/opt/quillmark"),
             0);
   std::string machine = rootFile(RegistryRoot::LocalMachine);
   RegSection section(RegRoot(RegRoot::RegRootMachineLegacy), u"Quillmark\\Directories");
@@ -204,9 +203,8 @@ TEST(RegSection, AccessDeniedShowsOneBoxPerProcess) {
   EXPECT_EQ(two.Exists(), 0);
   ASSERT_EQ(boxes.boxes().size(), 1u);
   EXPECT_EQ(boxes.boxes()[0].caption, "Settings Error");
-  EXPECT_EQ(boxes.boxes()[0].text,
-            "Attention:\n " + lx::win32ErrorText(5) +
-                " \nThe settings key Software\\Locked\\one may not be read here.");
+  EXPECT_EQ(boxes.boxes()[0].text, "Attention:\n " + lx::win32ErrorText(5) +
+                                       " \nThe settings key Software\\Locked\\one may not be read here.");
   EXPECT_EQ(lx::getLastError(), 5u);
   EXPECT_EQ(one.AccessMask(), 0u);
   EXPECT_TRUE(one.IsReadOnly());
@@ -234,8 +232,7 @@ TEST(RegSection, CopyTreeFromCopiesKeysAndValuesButNotEmptyOnes) {
   lx::RegistryValue v;
   ASSERT_EQ(lx::registryGetValue(RegistryRoot::CurrentUser, "Software\\To", "n", &v), 0);
   EXPECT_EQ(v.data, std::string("\x2a\0\0\0", 4));
-  EXPECT_EQ(lx::registryGetValue(RegistryRoot::CurrentUser, "Software\\To", "empty", &v),
-            lx::kRegFileNotFound);
+  EXPECT_EQ(lx::registryGetValue(RegistryRoot::CurrentUser, "Software\\To", "empty", &v), lx::kRegFileNotFound);
   EXPECT_TRUE(lx::registryKeyExists(RegistryRoot::CurrentUser, "Software\\From\\k1\\k2"));
 }
 

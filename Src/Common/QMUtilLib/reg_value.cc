@@ -5,15 +5,13 @@
 #include "source/OBJECTS/le_coding.h"
 #include "win_exception.h"
 
-RegValue::RegValue(RegRoot root, const std::u16string& keyPath, const std::u16string& name,
-                   uint32_t expectedType)
+RegValue::RegValue(RegRoot root, const std::u16string& keyPath, const std::u16string& name, uint32_t expectedType)
     : name_(name), type_(expectedType), section_(root, keyPath) {}
 
 RegValue::RegValue(RegSection section, const std::u16string& name, uint32_t expectedType)
     : name_(name), type_(expectedType), section_(section) {}
 
-RegValue::RegValue(const RegValue& other)
-    : name_(other.name_), type_(other.type_), section_(other.section_) {}
+RegValue::RegValue(const RegValue& other) : name_(other.name_), type_(other.type_), section_(other.section_) {}
 
 RegValue::~RegValue() {
   try {
@@ -154,8 +152,7 @@ void RegValue::FreeData() {
   hasData_ = false;
 }
 
-RegKeyDWORD::RegKeyDWORD(RegRoot root, const std::u16string& keyPath, const std::u16string& name,
-                         int32_t def)
+RegKeyDWORD::RegKeyDWORD(RegRoot root, const std::u16string& keyPath, const std::u16string& name, int32_t def)
     : RegValue(root, keyPath, name, lx::REG_DWORD), default_(def) {}
 
 RegKeyDWORD::RegKeyDWORD(RegSection section, const std::u16string& name, int32_t def)
@@ -178,8 +175,7 @@ void RegKeyDWORD::Set(int32_t value) {
 RegKeyBIN::RegKeyBIN(RegRoot root, const std::u16string& keyPath, const std::u16string& name)
     : RegValue(root, keyPath, name, lx::REG_BINARY) {}
 
-RegKeyBIN::RegKeyBIN(RegSection section, const std::u16string& name)
-    : RegValue(section, name, lx::REG_BINARY) {}
+RegKeyBIN::RegKeyBIN(RegSection section, const std::u16string& name) : RegValue(section, name, lx::REG_BINARY) {}
 
 RegKeyBIN::Bytes RegKeyBIN::Get() {
   if (!HasData()) {

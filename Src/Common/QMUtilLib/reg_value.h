@@ -12,8 +12,7 @@
 class RegValue {
  public:
   // expectedType 0 takes any type (and adopts the stored one on load).
-  RegValue(RegRoot root, const std::u16string& keyPath, const std::u16string& name,
-           uint32_t expectedType);
+  RegValue(RegRoot root, const std::u16string& keyPath, const std::u16string& name, uint32_t expectedType);
   RegValue(RegSection section, const std::u16string& name, uint32_t expectedType);
   RegValue(const RegValue& other);
   RegValue& operator=(const RegValue&) = delete;
@@ -67,8 +66,7 @@ class RegValue {
 // A REG_DWORD value.
 class RegKeyDWORD : public RegValue {
  public:
-  RegKeyDWORD(RegRoot root, const std::u16string& keyPath, const std::u16string& name,
-              int32_t def);
+  RegKeyDWORD(RegRoot root, const std::u16string& keyPath, const std::u16string& name, int32_t def);
   RegKeyDWORD(RegSection section, const std::u16string& name, int32_t def);
   RegKeyDWORD(const RegKeyDWORD& other) = default;
 

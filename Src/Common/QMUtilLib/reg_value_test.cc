@@ -113,8 +113,7 @@ TEST(RegValue, StoredTextsAreReadNoFurtherThanTheirSize) {
       {"odd size", utf16le(u"abc") + std::string(1, '\0'), u"abc", true},
       {"one byte", std::string(1, 'a'), u"", true},
       {"no bytes", "", u"", false},
-      {"stops at a null", utf16le(u"ab") + std::string(2, '\0') + utf16le(u"cd") + std::string(2, '\0'),
-       u"ab", false},
+      {"stops at a null", utf16le(u"ab") + std::string(2, '\0') + utf16le(u"cd") + std::string(2, '\0'), u"ab", false},
       {"the mail client's name", utf16le(u"Microsoft Outlook 2000"), u"Microsoft Outlook", false},
   };
   for (const Case& c : cases) {
@@ -128,8 +127,7 @@ TEST(RegValue, StoredTextsAreReadNoFurtherThanTheirSize) {
     EXPECT_EQ(std::u16string(t.Get()), c.text);
     ASSERT_EQ(boxes.boxes().size(), c.box ? 1u : 0u);
     if (c.box) {
-      EXPECT_EQ(boxes.boxes()[0].text,
-                "Attention:\n " + lx::win32ErrorText(24) + " \n" + lx::utf16ToUtf8(c.text));
+      EXPECT_EQ(boxes.boxes()[0].text, "Attention:\n " + lx::win32ErrorText(24) + " \n" + lx::utf16ToUtf8(c.text));
       EXPECT_EQ(boxes.boxes()[0].caption, "Settings Error");
       EXPECT_EQ(lx::getLastError(), 24u);
     }
@@ -146,8 +144,7 @@ TEST(RegValue, AValueMissingFromTheCurrentKeyIsReadFromTheLegacyOne) {
   EXPECT_EQ(b.Section().Path(), u"Software\\Oskwell\\Quillmark\\P");
   // Writing it puts it below the current root.
   b.Set(u"changed");
-  EXPECT_EQ(ScopedRegistry::text(RegistryRoot::CurrentUser, "Software\\Halvorn\\Quillmark\\P", "b"),
-            "changed");
+  EXPECT_EQ(ScopedRegistry::text(RegistryRoot::CurrentUser, "Software\\Halvorn\\Quillmark\\P", "b"), "changed");
   EXPECT_EQ(ScopedRegistry::text(RegistryRoot::CurrentUser, "Software\\Oskwell\\Quillmark\\P", "b"), "old");
 }
 
@@ -185,8 +182,7 @@ TEST(RegValue, BinaryAndRawValues) {
   any.Delete();
   EXPECT_EQ(any.Exists(), 0);
   lx::RegistryValue v;
-  EXPECT_EQ(lx::registryGetValue(RegistryRoot::CurrentUser, "Software\\B", "any", &v),
-            lx::kRegFileNotFound);
+  EXPECT_EQ(lx::registryGetValue(RegistryRoot::CurrentUser, "Software\\B", "any", &v), lx::kRegFileNotFound);
 }
 
 TEST(RegValue, AShortDwordIsReadNoFurtherThanItsSize) {

@@ -18,8 +18,7 @@ lx::HRESULT ParseShellPath(const std::u16string& path, uint8_t** list) {
   return lx::ShellFolder::desktop()->parseDisplayName(path, list);
 }
 
-lx::HRESULT StrRetToString(lx::ShellFolder* folder, const uint8_t* item, uint32_t flags,
-                           std::u16string* text) {
+lx::HRESULT StrRetToString(lx::ShellFolder* folder, const uint8_t* item, uint32_t flags, std::u16string* text) {
   if (!folder || !item || !text) return lx::E_INVALIDARG;
   lx::StrRet ret;
   lx::HRESULT hr = folder->getDisplayNameOf(item, flags, &ret);
@@ -54,9 +53,8 @@ uint8_t* CopyItemId(const uint8_t* item, lx::ShellAllocator* allocator) {
   return copy;
 }
 
-lx::HRESULT GetParentFolderAndItem(void*, const std::u16string& path,
-                                   std::unique_ptr<lx::ShellFolder>* folder, uint8_t** item,
-                                   lx::ShellAllocator* allocator) {
+lx::HRESULT GetParentFolderAndItem(void*, const std::u16string& path, std::unique_ptr<lx::ShellFolder>* folder,
+                                   uint8_t** item, lx::ShellAllocator* allocator) {
   if (!folder || !item) return lx::E_INVALIDARG;
   folder->reset();
   *item = nullptr;
@@ -136,8 +134,7 @@ bool IsShellFolder(const std::u16string& path) {
   uint8_t* item = nullptr;
   if (lx::FAILED(GetParentFolderAndItem(nullptr, path, &folder, &item, nullptr))) return false;
   uint32_t attributes = 0;
-  bool isFolder = lx::SUCCEEDED(folder->getAttributesOf(item, &attributes)) &&
-                  (attributes & lx::SFGAO_FOLDER);
+  bool isFolder = lx::SUCCEEDED(folder->getAttributesOf(item, &attributes)) && (attributes & lx::SFGAO_FOLDER);
   lx::shellAllocator()->free(item);
   return isFolder;
 }

@@ -17,8 +17,7 @@ lx::HRESULT ParseShellPath(const std::u16string& path, uint8_t** list);
 // The item's display name: a wide answer is taken and freed with the shell's
 // allocator, an offset answer is the 8-bit (UTF-8) text that many bytes into
 // the item, an 8-bit answer is taken as it is; any other kind gives E_FAIL.
-lx::HRESULT StrRetToString(lx::ShellFolder* folder, const uint8_t* item, uint32_t flags,
-                           std::u16string* text);
+lx::HRESULT StrRetToString(lx::ShellFolder* folder, const uint8_t* item, uint32_t flags, std::u16string* text);
 
 // The item that follows (its first 16-bit word is its size).
 const uint8_t* NextItemId(const uint8_t* item);
@@ -29,13 +28,11 @@ uint8_t* CopyItemId(const uint8_t* item, lx::ShellAllocator* allocator);
 
 // The folder that holds the path's last component and that component as a
 // one-item list. window is not used.
-lx::HRESULT GetParentFolderAndItem(void* window, const std::u16string& path,
-                                   std::unique_ptr<lx::ShellFolder>* folder, uint8_t** item,
-                                   lx::ShellAllocator* allocator);
+lx::HRESULT GetParentFolderAndItem(void* window, const std::u16string& path, std::unique_ptr<lx::ShellFolder>* folder,
+                                   uint8_t** item, lx::ShellAllocator* allocator);
 
 // Runs a verb of the item's context menu ("open"), with parameters or none.
-lx::HRESULT InvokeShellVerb(void* window, const std::u16string& path, const char16_t* verb,
-                            const char16_t* parameters);
+lx::HRESULT InvokeShellVerb(void* window, const std::u16string& path, const char16_t* verb, const char16_t* parameters);
 
 // The file-system path of a special folder (user_folders.h ids); E_FAIL
 // when it has none.

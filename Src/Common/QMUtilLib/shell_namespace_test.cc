@@ -62,8 +62,7 @@ TEST(ShellNamespace, ParentFolderAndItemOfAPath) {
   std::u16string name;
   ASSERT_EQ(GetShellDisplayName(u(dir.file("a/b")), &name), lx::S_OK);
   EXPECT_EQ(name, u"b");
-  EXPECT_EQ(GetParentFolderAndItem(nullptr, u(dir.file("missing/x")), &folder, &item, &mine),
-            lx::hresultFromWin32(2));
+  EXPECT_EQ(GetParentFolderAndItem(nullptr, u(dir.file("missing/x")), &folder, &item, &mine), lx::hresultFromWin32(2));
   EXPECT_EQ(folder, nullptr);
   EXPECT_EQ(item, nullptr);
   EXPECT_EQ(GetParentFolderAndItem(nullptr, u"/", &folder, &item, &mine), lx::E_INVALIDARG);
@@ -84,8 +83,8 @@ TEST(ShellNamespace, DisplayNamesOfEachKind) {
     lx::HRESULT hr;
     std::u16string text;
   };
-  for (const Case& c : {Case{lx::STRRET_OFFSET, lx::S_OK, u"offset nam"},
-                        Case{lx::STRRET_CSTR, lx::S_OK, u"in place"}, Case{7, lx::E_FAIL, u""}}) {
+  for (const Case& c : {Case{lx::STRRET_OFFSET, lx::S_OK, u"offset nam"}, Case{lx::STRRET_CSTR, lx::S_OK, u"in place"},
+                        Case{7, lx::E_FAIL, u""}}) {
     AnsweringFolder folder(c.kind);
     std::u16string text;
     EXPECT_EQ(StrRetToString(&folder, item, lx::SHGDN_NORMAL, &text), c.hr) << c.kind;

@@ -43,8 +43,7 @@ using lx::OpenKey;
 
 std::u16string GetSystemErrorText(uint32_t code) { return lx::utf8ToUtf16(lx::win32ErrorText(code)); }
 
-int32_t ShowSystemErrorBox(const std::u16string& text, uint32_t code,
-                           const std::vector<std::u16string>& arguments) {
+int32_t ShowSystemErrorBox(const std::u16string& text, uint32_t code, const std::vector<std::u16string>& arguments) {
   std::vector<lx::TextArg> args(arguments.begin(), arguments.end());
   std::u16string system = lx::formatText(GetSystemErrorText(code), args);
   while (!system.empty() && (system.back() == u'\n' || system.back() == u'\r')) system.pop_back();
@@ -53,8 +52,8 @@ int32_t ShowSystemErrorBox(const std::u16string& text, uint32_t code,
                          lx::MB_OK | lx::MB_ICONWARNING | lx::MB_TASKMODAL);
 }
 
-int32_t MessageBoxKeepFocus(void* owner, const std::u16string& text, const std::u16string& caption,
-                            uint32_t type, bool) {
+int32_t MessageBoxKeepFocus(void* owner, const std::u16string& text, const std::u16string& caption, uint32_t type,
+                            bool) {
   return lx::MessageBoxW(owner, text.c_str(), caption.c_str(), type);
 }
 
@@ -62,13 +61,11 @@ int32_t MessageBoxFromIds(void* owner, uint32_t textId, uint32_t captionId, uint
   return MessageBoxKeepFocus(owner, resourceText(textId), resourceText(captionId), type, restore);
 }
 
-int32_t MessageBoxTextId(void* owner, uint32_t textId, const std::u16string& caption, uint32_t type,
-                         bool restore) {
+int32_t MessageBoxTextId(void* owner, uint32_t textId, const std::u16string& caption, uint32_t type, bool restore) {
   return MessageBoxKeepFocus(owner, resourceText(textId), caption, type, restore);
 }
 
-int32_t MessageBoxCaptionId(void* owner, const std::u16string& text, uint32_t captionId, uint32_t type,
-                            bool restore) {
+int32_t MessageBoxCaptionId(void* owner, const std::u16string& text, uint32_t captionId, uint32_t type, bool restore) {
   return MessageBoxKeepFocus(owner, text, resourceText(captionId), type, restore);
 }
 
@@ -128,9 +125,8 @@ void SetWallpaperStyle(const std::u16string& picture, int32_t tile, bool automat
   std::string tileText = std::to_string(tile);
   lx::writeProfileString(lx::winIniPath(), "Desktop", "TileWallPaper", tileText.c_str());
   OpenKey desktop;
-  if (lx::RegCreateKeyExW(lx::HKEY_CURRENT_USER, u"Control Panel\\Desktop", 0, nullptr,
-                          lx::REG_OPTION_NON_VOLATILE, lx::KEY_ALL_ACCESS, nullptr, &desktop.h,
-                          nullptr) != 0)
+  if (lx::RegCreateKeyExW(lx::HKEY_CURRENT_USER, u"Control Panel\\Desktop", 0, nullptr, lx::REG_OPTION_NON_VOLATILE,
+                          lx::KEY_ALL_ACCESS, nullptr, &desktop.h, nullptr) != 0)
     return;
   lx::writeRegText(desktop.h, u"TileWallPaper", lx::utf8ToUtf16(tileText));
   lx::writeRegText(desktop.h, u"WallPaper", picture);
@@ -141,8 +137,7 @@ int32_t OpenInBrowser(const std::u16string& parameters) {
   return lx::spawnDetached({"xdg-open", utf8(parameters)}) ? 1 : 0;
 }
 
-int32_t ReadRegDword(lx::HKEY root, const std::u16string& keyPath, const std::u16string& name,
-                     int32_t def) {
+int32_t ReadRegDword(lx::HKEY root, const std::u16string& keyPath, const std::u16string& name, int32_t def) {
   OpenKey key;
   if (lx::RegOpenKeyExW(root, keyPath.c_str(), 0, lx::KEY_READ, &key.h) != 0) return def;
   uint8_t bytes[4] = {0, 0, 0, 0};
@@ -157,14 +152,12 @@ std::u16string ReadRegString(lx::HKEY root, const std::u16string& keyPath, const
   if (lx::RegOpenKeyExA(root, utf8(keyPath).c_str(), 0, lx::KEY_READ, &key.h) != 0) return def;
   char text[260] = {};
   uint32_t size = sizeof text;
-  if (lx::RegQueryValueExA(key.h, utf8(name).c_str(), nullptr, nullptr, reinterpret_cast<uint8_t*>(text),
-                           &size) != 0)
+  if (lx::RegQueryValueExA(key.h, utf8(name).c_str(), nullptr, nullptr, reinterpret_cast<uint8_t*>(text), &size) != 0)
     return def;
   return lx::utf8ToUtf16(std::string(text, strnlen(text, size)));
 }
 
-std::u16string ReadRegistryList(const std::u16string& keyPath, const std::u16string& extra,
-                                bool alwaysAdd) {
+std::u16string ReadRegistryList(const std::u16string& keyPath, const std::u16string& extra, bool alwaysAdd) {
   RegSection section(RegRoot(RegRoot::RegRootMachineLegacy), keyPath);
   std::u16string list;
   char16_t name[kRegNameUnits];
@@ -180,9 +173,8 @@ std::u16string ReadRegistryList(const std::u16string& keyPath, const std::u16str
 
 std::u16string GuidToString(const lx::GUID& id) {
   char text[40];
-  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", id.Data1,
-                id.Data2, id.Data3, id.Data4[0], id.Data4[1], id.Data4[2], id.Data4[3], id.Data4[4],
-                id.Data4[5], id.Data4[6], id.Data4[7]);
+  std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", id.Data1, id.Data2, id.Data3,
+                id.Data4[0], id.Data4[1], id.Data4[2], id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
   return lx::utf8ToUtf16(text);
 }
 
@@ -190,8 +182,7 @@ bool IsClsidServerPresent(const lx::GUID& id) {
   std::u16string base = u"CLSID\\" + GuidToString(id);
   for (const char16_t* server : {u"\\LocalServer32", u"\\InprocServer32"}) {
     OpenKey key;
-    if (lx::RegOpenKeyExW(lx::HKEY_CLASSES_ROOT, (base + server).c_str(), 0, lx::KEY_READ, &key.h) != 0)
-      continue;
+    if (lx::RegOpenKeyExW(lx::HKEY_CLASSES_ROOT, (base + server).c_str(), 0, lx::KEY_READ, &key.h) != 0) continue;
     uint32_t size = 0;
     if (lx::RegQueryValueExW(key.h, u"", nullptr, nullptr, nullptr, &size) != 0 || size < 2) continue;
     std::u16string path(size / 2, u'\0');

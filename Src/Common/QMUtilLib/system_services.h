@@ -26,15 +26,13 @@ int32_t ShowSystemErrorBox(const std::u16string& text, uint32_t code,
 
 // A message box; windows have no focus to keep here, so owner and restore
 // change nothing. Answers the button.
-int32_t MessageBoxKeepFocus(void* owner, const std::u16string& text, const std::u16string& caption,
-                            uint32_t type, bool restore);
+int32_t MessageBoxKeepFocus(void* owner, const std::u16string& text, const std::u16string& caption, uint32_t type,
+                            bool restore);
 // The same with texts from the program's resource library
 // (platform/resource_strings.h); a missing text is empty.
 int32_t MessageBoxFromIds(void* owner, uint32_t textId, uint32_t captionId, uint32_t type, bool restore);
-int32_t MessageBoxTextId(void* owner, uint32_t textId, const std::u16string& caption, uint32_t type,
-                         bool restore);
-int32_t MessageBoxCaptionId(void* owner, const std::u16string& text, uint32_t captionId, uint32_t type,
-                            bool restore);
+int32_t MessageBoxTextId(void* owner, uint32_t textId, const std::u16string& caption, uint32_t type, bool restore);
+int32_t MessageBoxCaptionId(void* owner, const std::u16string& text, uint32_t captionId, uint32_t type, bool restore);
 
 // Desktop and shell.
 
@@ -53,8 +51,7 @@ struct ScreenSize {
 // HKEY_CURRENT_USER "Control Panel\Desktop". automatic: tiled unless the
 // screen is less than twice the picture both ways (not tiled when the
 // picture cannot be read).
-void SetWallpaperStyle(const std::u16string& picture, int32_t tile, bool automatic,
-                       ScreenSize screen = {});
+void SetWallpaperStyle(const std::u16string& picture, int32_t tile, bool automatic, ScreenSize screen = {});
 
 // Opens the parameters (an address or a file) with the desktop's opener,
 // xdg-open, as one argument. 1 when it started, 0 for empty parameters or
@@ -65,15 +62,13 @@ int32_t OpenInBrowser(const std::u16string& parameters);
 
 // The value's four bytes as a number, or def when the key or the value
 // cannot be read.
-int32_t ReadRegDword(lx::HKEY root, const std::u16string& keyPath, const std::u16string& name,
-                     int32_t def);
+int32_t ReadRegDword(lx::HKEY root, const std::u16string& keyPath, const std::u16string& name, int32_t def);
 // The value as text, read through the ANSI query into 260 bytes, or def.
 std::u16string ReadRegString(lx::HKEY root, const std::u16string& keyPath, const std::u16string& name,
                              const std::u16string& def);
 // The texts of every value of a machine key (root kind 3), each ending in
 // ";"; extra is appended when the list is empty or when alwaysAdd is set.
-std::u16string ReadRegistryList(const std::u16string& keyPath, const std::u16string& extra,
-                                bool alwaysAdd);
+std::u16string ReadRegistryList(const std::u16string& keyPath, const std::u16string& extra, bool alwaysAdd);
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
 std::u16string GuidToString(const lx::GUID& id);

@@ -25,8 +25,7 @@ std::u16string u(const std::string& s) { return lx::utf8ToUtf16(s); }
 
 // A ".bmp" file with a header of headerSize bytes; declared is its file-size
 // field (the real size when -1).
-std::string bitmap(uint32_t headerSize, int32_t width, int32_t height, int32_t perMetre,
-                   int64_t declared = -1) {
+std::string bitmap(uint32_t headerSize, int32_t width, int32_t height, int32_t perMetre, int64_t declared = -1) {
   std::string info(headerSize, '\0');
   auto* p = reinterpret_cast<uint8_t*>(info.data());
   lx::putU32(p, headerSize);
@@ -136,8 +135,7 @@ TEST(SystemServices, WallpaperStyleIsTiledWhenTheScreenIsTwiceThePicture) {
     std::string picture = dir.write("w.bmp", bitmap(40, c.width, c.height, 0));
     SetWallpaperStyle(u(picture), 7, true, ScreenSize{1024, 768});
     EXPECT_EQ(lx::profileString(lx::winIniPath(), "Desktop", "TileWallPaper", ""), c.tile) << c.width;
-    EXPECT_EQ(ScopedRegistry::text(RegistryRoot::CurrentUser, "Control Panel\\Desktop", "TileWallPaper"),
-              c.tile);
+    EXPECT_EQ(ScopedRegistry::text(RegistryRoot::CurrentUser, "Control Panel\\Desktop", "TileWallPaper"), c.tile);
     EXPECT_EQ(ScopedRegistry::text(RegistryRoot::CurrentUser, "Control Panel\\Desktop", "WallPaper"), picture);
   }
   SetWallpaperStyle(u(dir.file("none.bmp")), 1, true, ScreenSize{1024, 768});

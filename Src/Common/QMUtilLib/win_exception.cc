@@ -25,8 +25,7 @@ void Exception::Report() const {
                   lx::MB_OK | lx::MB_ICONINFORMATION);
 }
 
-WinException::WinException(uint32_t code, int32_t line, const char* file, const char16_t* message)
-    : code_(code) {
+WinException::WinException(uint32_t code, int32_t line, const char* file, const char16_t* message) : code_(code) {
   message_ = cut(message ? message : u"", kTextUnits - 1);
   file_ = cut(lx::utf8ToUtf16(file ? file : ""), kTextUnits - 1);
   line_ = line;

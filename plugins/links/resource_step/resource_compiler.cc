@@ -149,9 +149,12 @@ class Parser {
       if (c == '"') break;
       if (c == '\\') {
         int e = words.get();
-        if (e == 'n') c = '\n';
-        else if (e == '"' || e == '\\') c = e;
-        else fail("unknown escape in a text");
+        if (e == 'n')
+          c = '\n';
+        else if (e == '"' || e == '\\')
+          c = e;
+        else
+          fail("unknown escape in a text");
       }
       text += static_cast<char>(c);
     }
@@ -206,8 +209,7 @@ class Parser {
     p.id = id;
     std::string line;
     while (next(&line) && line != "end") {
-      if (p.width && static_cast<int32_t>(line.size()) != p.width)
-        fail("every row of a picture has the same length");
+      if (p.width && static_cast<int32_t>(line.size()) != p.width) fail("every row of a picture has the same length");
       p.width = static_cast<int32_t>(line.size());
       for (char c : line) {
         auto it = palette.find(c);
@@ -260,7 +262,8 @@ std::string generate(const std::string& sourceName, const Source& s) {
     if (d.controls.empty()) continue;
     out << "const lx::ResourceControl kDialog" << d.id << "Controls[] = {\n";
     for (size_t i = 0; i < d.controls.size(); ++i)
-      out << "    {" << d.controls[i].id << ", \"" << d.controls[i].kind << "\", kDialog" << d.id << "Text" << i << "},\n";
+      out << "    {" << d.controls[i].id << ", \"" << d.controls[i].kind << "\", kDialog" << d.id << "Text" << i
+          << "},\n";
     out << "};\n";
   }
   out << "\n";
@@ -273,8 +276,8 @@ std::string generate(const std::string& sourceName, const Source& s) {
     if (pictures.empty()) return;
     out << "const lx::" << type << " k" << prefix << "s[] = {\n";
     for (size_t i = 0; i < pictures.size(); ++i)
-      out << "    {" << pictures[i].id << ", {" << pictures[i].width << ", " << pictures[i].rows.size()
-          << ", k" << prefix << i << "}},\n";
+      out << "    {" << pictures[i].id << ", {" << pictures[i].width << ", " << pictures[i].rows.size() << ", k"
+          << prefix << i << "}},\n";
     out << "};\n";
   };
   pictureTable(s.icons, "ResourceIcon", "Icon");
@@ -283,8 +286,8 @@ std::string generate(const std::string& sourceName, const Source& s) {
     out << "const lx::ResourceDialog kDialogs[] = {\n";
     for (const Dialog& d : s.dialogs)
       out << "    {" << d.id << ", kDialog" << d.id << "Caption, "
-          << (d.controls.empty() ? std::string("nullptr") : "kDialog" + std::to_string(d.id) + "Controls")
-          << ", " << d.controls.size() << "},\n";
+          << (d.controls.empty() ? std::string("nullptr") : "kDialog" + std::to_string(d.id) + "Controls") << ", "
+          << d.controls.size() << "},\n";
     out << "};\n";
   }
   auto ref = [](bool some, const char* name, size_t count) {

@@ -37,8 +37,7 @@ static void showMessage(void* data, const char* text) {
 
 static int failed(const char* job, const lxhErrorHandler* errors) {
   fprintf(stderr, "%s failed\n", job);
-  for (int32_t i = 0; i < errors->count; ++i)
-    fprintf(stderr, "%s [%s]\n", errors->messages[i], errors->args1[i]);
+  for (int32_t i = 0; i < errors->count; ++i) fprintf(stderr, "%s [%s]\n", errors->messages[i], errors->args1[i]);
   return 1;
 }
 

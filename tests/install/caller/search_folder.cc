@@ -16,8 +16,7 @@ void showMessage(void*, const char* text) { std::fprintf(stderr, "%s\n", text); 
 
 int failed(const char* job, const lxhErrorHandler& errors) {
   std::fprintf(stderr, "%s failed\n", job);
-  for (int32_t i = 0; i < errors.count; ++i)
-    std::fprintf(stderr, "%s [%s]\n", errors.getMessage(i), errors.getArg1(i));
+  for (int32_t i = 0; i < errors.count; ++i) std::fprintf(stderr, "%s [%s]\n", errors.getMessage(i), errors.getArg1(i));
   return 1;
 }
 
