@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/program_run.h"
+#include "support/script_output.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -44,23 +45,6 @@ std::string tableOfContents(const std::vector<Message>& messages) {
     out += entry;
   }
   return out;
-}
-
-// The found files of each SEARCH: the path lines after its "Searching for: ".
-std::vector<std::vector<std::string>> foundFiles(const std::string& out) {
-  std::vector<std::vector<std::string>> found;
-  bool open = false;
-  for (const std::string& line : lxtest::splitLines(out)) {
-    if (line.rfind("Searching for: ", 0) == 0) {
-      found.emplace_back();
-      open = true;
-    } else if (line.rfind("Retrieved: ", 0) == 0) {
-      open = false;
-    } else if (open && !line.empty() && line[0] == '/') {
-      found.back().push_back(line);
-    }
-  }
-  return found;
 }
 
 TEST(ContainerScript, ItemsOfAnArchiveAMailboxAndASplitLogAreFoundAndOpenedByTheirPaths) {
@@ -111,7 +95,7 @@ TEST(ContainerScript, ItemsOfAnArchiveAMailboxAndASplitLogAreFoundAndOpenedByThe
       lxtest::runCommand(std::string(LXHSCRIPT_PROGRAM) + " --private " + priv + " " + script);
   ASSERT_EQ(run.exitCode, 0) << run.out;
 
-  const std::vector<std::vector<std::string>> found = foundFiles(run.out);
+  const std::vector<std::vector<std::string>> found = lxtest::foundFiles(run.out);
   ASSERT_EQ(found.size(), 3u) << run.out;
   // Found documents are shown by the display form of their item paths.
   EXPECT_EQ(found[0], std::vector<std::string>{zipShown}) << run.out;
@@ -141,7 +125,7 @@ TEST(ContainerScript, ACutArchiveIsReportedAndTheRestIsIndexed) {
   const lxtest::ProgramRun run =
       lxtest::runCommand(std::string(LXHSCRIPT_PROGRAM) + " --private " + dir.file("private") + " " + script);
   EXPECT_NE(run.out.find("Unexpected end of zip file"), std::string::npos) << run.out;
-  const std::vector<std::vector<std::string>> found = foundFiles(run.out);
+  const std::vector<std::vector<std::string>> found = lxtest::foundFiles(run.out);
   ASSERT_EQ(found.size(), 1u) << run.out;
   EXPECT_EQ(found[0], std::vector<std::string>{docs + "/other.txt"}) << run.out;
 }
@@ -178,7 +162,7 @@ TEST(ContainerScript, MailboxMessagesAreIndexedWithTheirFields) {
   const std::string script = dir.write("mail.lxs", statements);
   const lxtest::ProgramRun run =
       lxtest::runCommand(std::string(LXHSCRIPT_PROGRAM) + " --private " + dir.file("private") + " " + script);
-  const std::vector<std::vector<std::string>> found = foundFiles(run.out);
+  const std::vector<std::vector<std::string>> found = lxtest::foundFiles(run.out);
   ASSERT_EQ(found.size(), std::size(cases)) << run.out;
   for (size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(found[i], cases[i].files) << cases[i].request << "\n" << run.out;

@@ -49,6 +49,15 @@ std::vector<SearchOutput> searchesIn(const std::string& out) {
   return found;
 }
 
+// Each SEARCH of the run found exactly the files of its case, in order.
+template <typename Cases>
+void expectFoundFiles(const lxtest::ProgramRun& result, const Cases& cases) {
+  const std::vector<SearchOutput> searches = searchesIn(result.out);
+  ASSERT_EQ(searches.size(), std::size(cases)) << result.out;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(searches[i].files(), cases[i].files) << cases[i].request << "\n" << result.out;
+}
+
 std::string retrievedLine(size_t hits, size_t files) {
   return "Retrieved: " + std::to_string(hits) + " hits in " + std::to_string(files) + " files";
 }
@@ -242,10 +251,7 @@ TEST_F(ScriptResults, RtfAndHypertextFilesAreFoundByTheirWords) {
     ++failed;
   EXPECT_EQ(failed, empty) << result.out;
   EXPECT_EQ(result.exitCode, 1) << result.out;
-  const std::vector<SearchOutput> searches = searchesIn(result.out);
-  ASSERT_EQ(searches.size(), std::size(cases)) << result.out;
-  for (size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(searches[i].files(), cases[i].files) << cases[i].request << "\n" << result.out;
+  expectFoundFiles(result, cases);
 }
 
 }  // namespace
@@ -283,10 +289,7 @@ TEST_F(ScriptResults, HtmlAndXmlFilesAreFoundByTheirWordsAndFields) {
                            "\nCREATE\nADD\nSET INDEXES " + index + "\n";
   for (const Case& c : cases) statements += std::string("SET REQUEST ") + c.request + "\nSEARCH\n";
   const lxtest::ProgramRun result = run("pages", statements);
-  const std::vector<SearchOutput> searches = searchesIn(result.out);
-  ASSERT_EQ(searches.size(), std::size(cases)) << result.out;
-  for (size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(searches[i].files(), cases[i].files) << cases[i].request << "\n" << result.out;
+  expectFoundFiles(result, cases);
 }
 
 // UNINDEXEDSEARCH searches the document folders' files themselves: the same
@@ -363,10 +366,7 @@ TEST_F(ScriptResults, Utf8PagesAreFoundByTheirAccentedWords) {
                            "\nCREATE\nADD\nSET INDEXES " + index + "\n";
   for (const Case& c : cases) statements += std::string("SET REQUEST ") + c.request + "\nSEARCH\n";
   const lxtest::ProgramRun result = run("accents", statements);
-  const std::vector<SearchOutput> searches = searchesIn(result.out);
-  ASSERT_EQ(searches.size(), std::size(cases)) << result.out;
-  for (size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(searches[i].files(), cases[i].files) << cases[i].request << "\n" << result.out;
+  expectFoundFiles(result, cases);
 }
 
 }  // namespace
@@ -397,10 +397,7 @@ TEST_F(ScriptResults, OfficeFilesAreFoundByCellsSlidesAndProperties) {
                            "\nCREATE\nADD\nSET INDEXES " + index + "\n";
   for (const Case& c : cases) statements += std::string("SET REQUEST ") + c.request + "\nSEARCH\n";
   const lxtest::ProgramRun result = run("office", statements);
-  const std::vector<SearchOutput> searches = searchesIn(result.out);
-  ASSERT_EQ(searches.size(), std::size(cases)) << result.out;
-  for (size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(searches[i].files(), cases[i].files) << cases[i].request << "\n" << result.out;
+  expectFoundFiles(result, cases);
 }
 
 }  // namespace

@@ -8,27 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "support/program_run.h"
+#include "support/script_output.h"
 #include "support/temp_dir.h"
 #include "support/wp_writer.h"
 
 namespace {
-
-// The found files of each SEARCH: the path lines after its "Searching for: ".
-std::vector<std::vector<std::string>> foundFiles(const std::string& out) {
-  std::vector<std::vector<std::string>> found;
-  bool open = false;
-  for (const std::string& line : lxtest::splitLines(out)) {
-    if (line.rfind("Searching for: ", 0) == 0) {
-      found.emplace_back();
-      open = true;
-    } else if (line.rfind("Retrieved: ", 0) == 0) {
-      open = false;
-    } else if (open && !line.empty() && line[0] == '/') {
-      found.back().push_back(line);
-    }
-  }
-  return found;
-}
 
 TEST(WordPerfectScript, FootnoteWordsAreFoundAndBrokenFilesReported) {
   lxtest::TempDir dir;
@@ -51,7 +35,7 @@ TEST(WordPerfectScript, FootnoteWordsAreFoundAndBrokenFilesReported) {
   ASSERT_EQ(run.exitCode, 0) << run.out;
   EXPECT_NE(run.out.find("Damaged WordPerfect file detected (code = 638"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("WordPerfect file is encrypted"), std::string::npos) << run.out;
-  const std::vector<std::vector<std::string>> found = foundFiles(run.out);
+  const std::vector<std::vector<std::string>> found = lxtest::foundFiles(run.out);
   ASSERT_EQ(found.size(), 2u) << run.out;
   EXPECT_EQ(found[0], std::vector<std::string>{docs + "/pilot.wp5"}) << run.out;
   EXPECT_EQ(found[1], std::vector<std::string>{docs + "/cargo.wpd"}) << run.out;
