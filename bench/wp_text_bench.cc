@@ -8,26 +8,17 @@
 // the engine gave, and the ratio.
 //   usage: wp_text_bench CORPUS_FOLDER [MB] [RUNS]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "API/lxh_api.h"
-#include "API/lxh_init_info.h"
 #include "bench/text_extraction.h"
 #include "support/wp_writer.h"
 
 namespace {
-
-using lxbench::Clock;
-using lxbench::extract;
-using lxbench::Extracted;
-using lxbench::median;
 
 // Paragraphs of printable ASCII from the corpus files in name order, about
 // bytes long in all.
@@ -108,38 +99,11 @@ int main(int argc, char** argv) {
   std::ofstream(wp5, std::ios::binary) << makeWp5(paragraphs);
   std::ofstream(wp6, std::ios::binary) << makeWp6(paragraphs);
 
-  lxhInitInfo init;
-  int16_t r = 0;
-  lxhsDoInit(&init, &r);
-  if (r != 0) {
-    std::fprintf(stderr, "init failed\n");
-    return 1;
-  }
   int status = 0;
   for (const std::string& path : {wp5, wp6}) {
-    std::vector<double> engine, peer;
-    Extracted got;
-    int type = 0;
-    for (int i = 0; i < runs; ++i) {
-      const auto start = Clock::now();
-      type = extract(path.c_str(), got);
-      engine.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-      char* peerArgv[] = {const_cast<char*>("wpd2text"), const_cast<char*>(path.c_str()), nullptr};
-      const double s = lxbench::runQuietly(peerArgv);
-      if (type < 0 || s < 0) {
-        std::fprintf(stderr, "cannot read %s\n", path.c_str());
-        status = 1;
-        break;
-      }
-      peer.push_back(s);
-    }
-    const double a = median(engine), b = median(peer);
-    std::printf("%s: %lld bytes, type %d, %lld characters, %lld words in lines\n", path.c_str(),
-                static_cast<long long>(std::filesystem::file_size(path)), type, got.characters, got.words);
-    std::printf("  engine readBlock median %.3f s, wpd2text median %.3f s (%d runs), ratio engine/wpd2text %.3f\n", a,
-                b, runs, b > 0 ? a / b : 0.0);
+    char* peer[] = {const_cast<char*>("wpd2text"), const_cast<char*>(path.c_str()), nullptr};
+    status = std::max(status, lxbench::compareWithPeer(path.c_str(), runs, peer));
   }
-  lxhsDoShutDown(&r);
   if (status == 0) std::filesystem::remove_all(folder);
   return status;
 }
