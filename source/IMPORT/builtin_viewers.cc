@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "IMPORT/ami_reader.h"
 #include "IMPORT/binary_text_filter.h"
 #include "IMPORT/crypt_file_reader.h"
 #include "IMPORT/eudora_container.h"
@@ -11,10 +12,12 @@
 #include "IMPORT/ht_parser.h"
 #include "IMPORT/html_reader.h"
 #include "IMPORT/import_cf.h"
+#include "IMPORT/import_multimate.h"
 #include "IMPORT/import_rtf.h"
 #include "IMPORT/import_search_report.h"
 #include "IMPORT/import_word_perfect.h"
 #include "IMPORT/import_word_perfect6.h"
+#include "IMPORT/import_word_star.h"
 #include "IMPORT/import_wp42.h"
 #include "IMPORT/plain_text_import.h"
 #include "IMPORT/ppoint_parser.h"
@@ -138,6 +141,53 @@ void registerWP42() {
   lxhRegisterViewer(&info);
 }
 
+// A format whose importer reads the document itself, recognised by its
+// first bytes (none: chosen only by type).
+void registerOwnImport(const char* name, uint16_t typeId, const uint8_t* signature, int16_t length,
+                       lxhMakeImportFn make) {
+  ViewerInfo info = startRecord(name, typeId, ViewerInfo::kMakesImport);
+  if (signature) {
+    info.signature = signature;
+    info.signatureLength = length;
+    info.signatureScore = 100;
+  }
+  info.makeImport = make;
+  lxhRegisterViewer(&info);
+}
+
+void registerWordStar() {
+  static const uint8_t version5[4] = {0x1D, 0x7D, 0x00, 0x00};
+  static const uint8_t ws2000[9] = {0x7F, ' ', 'W', 'S', '2', '0', '0', '0', 0xFF};
+  registerOwnImport(ImportWordStar::kVersion5Name, ImportWordStar::kVersion5TypeId, version5, sizeof version5,
+                    &makeWordStarImport);
+  registerOwnImport(ImportWordStar::kTypeName, ImportWordStar::kTypeId, nullptr, 0, &makeWordStarImport);
+  registerOwnImport(ImportWS2000::kTypeName, ImportWS2000::kTypeId, ws2000, sizeof ws2000, &makeWS2000Import);
+}
+
+void registerAmiPro() {
+  ViewerInfo info = startRecord(AmiReader::kTypeName, AmiReader::kTypeId, ViewerInfo::kRtfOutput);
+  GenericViewer::fillViewerInfo(&info);
+  info.signature = reinterpret_cast<const uint8_t*>(AmiReader::kSignature);
+  info.signatureLength = AmiReader::kSignatureLength;
+  info.signatureScore = 100;
+  info.makeViewer = &makeAmiViewer;
+  lxhRegisterViewer(&info);
+}
+
+// Matched as a text: block 0's text at 404 holds a backslash and two more.
+void registerMultimate() {
+  static uint8_t pattern[16] = {};
+  std::memcpy(pattern, ImportMultimate::kIdPattern, std::strlen(ImportMultimate::kIdPattern));
+  ViewerInfo info = startRecord(ImportMultimate::kTypeName, ImportMultimate::kTypeId, ViewerInfo::kMakesImport);
+  info.signature = pattern;
+  info.signatureLength = sizeof pattern;
+  info.signatureOffset = 404;
+  info.signatureWildcards = 1;
+  info.signatureScore = 100;
+  info.makeImport = &makeMultimateImport;
+  lxhRegisterViewer(&info);
+}
+
 void registerAnsi(const char* patterns, uint16_t patternScore) {
   ViewerInfo info = startRecord("Ansi", 202, ViewerInfo::kCharMode0);
   GenericViewer::fillViewerInfo(&info);
@@ -253,7 +303,10 @@ void registerBuiltInViewers(const BuiltInViewerSettings& settings) {
   registerAscii();
   registerBinary("Binary (Filtered)", 207, &makeBinaryFilteredImport, &recognizeBinaryFiltered);
   registerBinary("Binary (skipped)", 204, &makeBinarySkippedImport, &recognizeBinarySkipped);
+  registerAmiPro();
+  registerMultimate();
   registerHypertext();
+  registerWordStar();
   registerSearchReport();
   registerCompoundFile();
   registerProperties();

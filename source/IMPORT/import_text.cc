@@ -1,6 +1,7 @@
 #include "IMPORT/import_text.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "INDEX/text_field_table.h"
 #include "IO/cite_table.h"
@@ -88,6 +89,10 @@ void ImportText::close() {
 
 void ImportText::setAlphabet(Alphabet* alphabet) { format_.setAlphabet(alphabet); }
 void ImportText::setTextMetrics(TextMetrics* metrics) { format_.setTextMetrics(metrics); }
+
+void ImportText::pushText(const char* text) {
+  for (size_t i = std::strlen(text); i-- > 0;) pushBack(static_cast<uint8_t>(text[i]));
+}
 
 int ImportText::nextByte() {
   if (!pushed_.empty()) {

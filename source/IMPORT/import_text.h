@@ -47,6 +47,7 @@ class ImportText : public ImportBase {
   // (the bookmark is not taken when addWordMapEntry would drop it).
   void offerWordMapEntry();
   void pushBack(int c) { pushed_.push_back(static_cast<char>(c)); }
+  void pushText(const char* text);  // read next, in order
   bool hasPushedBack() const { return !pushed_.empty(); }
 
   TextFormat& format() { return format_; }

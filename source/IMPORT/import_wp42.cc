@@ -51,10 +51,6 @@ void ImportWP42::rewind() {
   note_ = 0;
 }
 
-void ImportWP42::pushText(const char* text) {
-  for (size_t i = std::strlen(text); i-- > 0;) pushBack(static_cast<uint8_t>(text[i]));
-}
-
 void ImportWP42::skipPast(int b) {
   while (!input_->isAtEnd()) {
     const int c = input_->getc();

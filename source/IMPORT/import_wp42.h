@@ -28,8 +28,7 @@ class ImportWP42 : public ImportText {
   int64_t reach() const override { return INT32_MAX; }
 
  private:
-  void pushText(const char* text);  // read next, in order
-  void skipPast(int b);             // up to and including the next byte b
+  void skipPast(int b);  // up to and including the next byte b
 
   int note_ = 0;  // code of the open note, 0 when none
 };

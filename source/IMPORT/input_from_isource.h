@@ -4,10 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
+#include "API/viewer_records.h"
 #include "IMPORT/lxh_input_source_reader.h"
 #include "IO/io_file.h"
 #include "OBJECTS/date_time.h"
+
+class ImportBase;
 
 class InputFromISource : public IOBuffer {
  public:
@@ -45,3 +49,15 @@ class InputFromISourceSegment : public InputFromISource {
  private:
   int32_t start_;
 };
+
+// makeImport of a format read through an InputFromISource: a new Importer
+// over the document, or null when memory runs out.
+template <class Importer>
+ImportBase* makeImportOverSource(MakeViewerParams* params) {
+  if (!params || !params->source) return nullptr;
+  auto* input = new (std::nothrow) InputFromISource(params->source);
+  if (!input) return nullptr;
+  auto* made = new (std::nothrow) Importer(input);
+  if (!made) delete input;
+  return made;
+}
