@@ -15,6 +15,7 @@
 #include "support/builtin_viewers_once.h"
 #include "support/document_text.h"
 #include "support/temp_dir.h"
+#include "support/viewer_blocks.h"
 #include "support/word_processor_files.h"
 
 namespace {
@@ -41,11 +42,7 @@ class AmiDocument {
     return std::string(buffer.data(), b.length);
   }
   // Every block up to the first empty one.
-  std::string rtf(uint32_t size = GenericViewer::kBlockSize) {
-    std::string out;
-    for (std::string b = block(size); !b.empty(); b = block(size)) out += b;
-    return out;
-  }
+  std::string rtf(uint32_t size = GenericViewer::kBlockSize) { return lxtest::viewerOutput(*reader_, size); }
 
  private:
   InputSourceEx source_;
