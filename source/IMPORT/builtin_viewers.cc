@@ -12,6 +12,7 @@
 #include "IMPORT/ht_parser.h"
 #include "IMPORT/html_reader.h"
 #include "IMPORT/import_cf.h"
+#include "IMPORT/import_ms_word.h"
 #include "IMPORT/import_multimate.h"
 #include "IMPORT/import_rtf.h"
 #include "IMPORT/import_search_report.h"
@@ -24,6 +25,7 @@
 #include "IMPORT/property_set.h"
 #include "IMPORT/text_splitter.h"
 #include "IMPORT/viewer_table.h"
+#include "IMPORT/win_word_parser.h"
 #include "IMPORT/xml_reader.h"
 #include "IMPORT/zip_file.h"
 #include "OBJECTS/debug_log.h"
@@ -253,6 +255,38 @@ void registerProperties() {
   lxhRegisterViewer(&info);
 }
 
+// One viewer for every version: the file information tells them apart.
+void registerWinWord(const char* name, uint16_t typeId, const uint8_t* identifier) {
+  ViewerInfo info = startRecord(name, typeId, ViewerInfo::kCharMode0);
+  GenericViewer::fillViewerInfo(&info);
+  info.signature = identifier;
+  info.signatureLength = 2;
+  info.signatureScore = 100;
+  info.makeViewer = &makeWinWordViewer;
+  lxhRegisterViewer(&info);
+}
+
+// Word for DOS and Write share a signature; their recognisers decide.
+void registerMSWord(const char* name, uint16_t typeId, lxhRecognizeFn recognize) {
+  static const uint8_t signature[6] = {0x31, 0xBE, 0x00, 0x00, 0x00, 0xAB};
+  ViewerInfo info = startRecord(name, typeId, ViewerInfo::kMakesImport);
+  info.signature = signature;
+  info.signatureLength = sizeof signature;
+  info.signatureScore = 100;
+  info.recognize = recognize;
+  info.makeImport = &makeMSWordImport;
+  lxhRegisterViewer(&info);
+}
+
+void registerMSWorks(const uint8_t* signature) {
+  ViewerInfo info = startRecord("Microsoft Works", 210, ViewerInfo::kMakesImport);
+  info.signature = signature;
+  info.signatureLength = 3;
+  info.signatureScore = 100;
+  info.makeImport = &makeMSWorksImport;
+  lxhRegisterViewer(&info);
+}
+
 void* makeExcelViewer(lxhInputSource* source) { return new ExcelParser(source); }
 
 // One viewer for both: it tells BIFF5 from BIFF8 by the first record.
@@ -293,6 +327,11 @@ void registerBuiltInViewers(const BuiltInViewerSettings& settings) {
   registerAnsi(nullptr, 0);  // reachable by type id only
   registerXml();
   registerPowerPoint();
+  static const uint8_t word[4][2] = {{0x9B, 0xA5}, {0xDB, 0xA5}, {0xDC, 0xA5}, {0xEC, 0xA5}};
+  registerWinWord("Microsoft Word 1.x", 216, word[0]);
+  registerWinWord("Microsoft Word 2.x", 216, word[1]);
+  registerWinWord("Microsoft Word 6.x", 217, word[2]);
+  registerWinWord("Microsoft Word 97", 228, word[3]);
   registerWordPerfect(ImportWordPerfect::kTypeName, ImportWordPerfect::kTypeId, 0, &recognizeWordPerfect,
                       &makeWordPerfectImport);
   registerWordPerfect(ImportWordPerfect6::kTypeName, ImportWordPerfect6::kTypeId, 0, &recognizeWordPerfect6,
@@ -306,6 +345,10 @@ void registerBuiltInViewers(const BuiltInViewerSettings& settings) {
   registerAmiPro();
   registerMultimate();
   registerHypertext();
+  registerMSWord(ImportMSWord::kTypeName, ImportMSWord::kTypeId, &recognizeMSWordForDos);
+  registerMSWord("Microsoft Write", 215, &recognizeMSWrite);
+  static const uint8_t works[4][3] = {{0x01, 0xFE, 0x01}, {0x06, 0xFE, 0x01}, {0x04, 0xFE, 0x01}, {0x04, 0xFE, 0x0D}};
+  for (const uint8_t* signature : works) registerMSWorks(signature);
   registerWordStar();
   registerSearchReport();
   registerCompoundFile();

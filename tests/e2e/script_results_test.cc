@@ -14,6 +14,7 @@
 #include "support/program_run.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/word_files.h"
 #include "support/word_positions.h"
 
 namespace {
@@ -391,12 +392,42 @@ TEST_F(ScriptResults, OfficeFilesAreFoundByCellsSlidesAndProperties) {
       {"title contains cargo", {xls}},  // summary properties
       {"keywords contains tonnage", {xls}},
       {"subject contains timber", {doc}},
+      {"surveyor counted", {doc}},  // the document's text
       {"title contains tonnage", {}},
   };
   std::string statements = "SET INDEXNAME Office\nSET INDEXPATH " + index + "\nSET DOCPATH " + dir_.file("docs") +
                            "\nCREATE\nADD\nSET INDEXES " + index + "\n";
   for (const Case& c : cases) statements += std::string("SET REQUEST ") + c.request + "\nSEARCH\n";
   const lxtest::ProgramRun result = run("office", statements);
+  expectFoundFiles(result, cases);
+}
+
+}  // namespace
+
+namespace {
+
+// Word processor files of several formats in one folder: each is found by a
+// word of its text, and only by it.
+TEST_F(ScriptResults, WordProcessorFilesAreFoundByTheirText) {
+  const std::string index = dir_.file("index");
+  const std::string docs = dir_.file("docs");
+  const std::string word97 = dir_.write("docs/pilotage.doc", lxtest::readFile(lxtest::dataPath("office/pilotage.doc")));
+  const std::string word6 = dir_.write("docs/schedule.doc", lxtest::simpleWordFile("Quayside schedule\r"));
+  const std::string dos = dir_.write("docs/dos.doc", lxtest::dosWordFile("Capstan drill\r", false));
+  const std::string write = dir_.write("docs/letter.wri", lxtest::dosWordFile("Gangway notice\r", true));
+  const std::string works = dir_.write("docs/memo.wps", lxtest::worksFile("Hawser stock\r", 6));
+  struct Case {
+    const char* request;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"dredger", {word97}}, {"office", {word97}},  // a hyperlink's result
+      {"quayside", {word6}}, {"capstan", {dos}},   {"gangway", {write}},
+      {"hawser", {works}},   {"formatting", {}},  // bytes after a text's end
+  };
+  std::string statements = "SET INDEXNAME Words\nSET INDEXPATH " + index + "\nSET DOCPATH " + docs +
+                           "\nCREATE\nADD\nSET INDEXES " + index + "\n";
+  for (const Case& c : cases) statements += std::string("SET REQUEST ") + c.request + "\nSEARCH\n";
+  const lxtest::ProgramRun result = run("words", statements);
   expectFoundFiles(result, cases);
 }
 
