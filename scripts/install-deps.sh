@@ -14,7 +14,7 @@ packages=(
   libgraphicsmagick++1-dev graphicsmagick chromium
 )
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui unrtf html2text ripgrep catdoc libwpd-tools)
+  packages+=(libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui unrtf html2text ripgrep catdoc antiword libwpd-tools)
 fi
 
 missing=()
