@@ -4,7 +4,7 @@
 // whole process each, its output thrown away). Prints the medians and the
 // ratios.
 //   usage: word_text_bench FILE.doc [RUNS]
-// bench/make-word.sh makes a large document of corpus text.
+// bench/make-rtf.sh CORPUS_FOLDER OUT.doc makes a large document of corpus text.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

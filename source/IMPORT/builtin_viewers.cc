@@ -122,48 +122,42 @@ void registerSearchReport() {
   lxhRegisterViewer(&info);
 }
 
-const uint8_t kWordPerfectSignature[] = {0xFF, 'W', 'P', 'C'};
-
-// A WordPerfect format: its signature at offset, then its recogniser.
-void registerWordPerfect(const char* name, uint16_t typeId, uint32_t offset, lxhRecognizeFn recognize,
-                         lxhMakeImportFn make) {
+// A format that makes its own importer, chosen by a signature at offset
+// (then by its recogniser, when it has one); without a signature it is
+// chosen only by type.
+void registerSignedImport(const char* name, uint16_t typeId, const uint8_t* signature, int16_t length,
+                          lxhMakeImportFn make, lxhRecognizeFn recognize = nullptr, uint32_t offset = 0) {
   ViewerInfo info = startRecord(name, typeId, ViewerInfo::kMakesImport);
-  info.signature = kWordPerfectSignature;
-  info.signatureLength = sizeof kWordPerfectSignature;
-  info.signatureOffset = offset;
-  info.signatureScore = 100;
+  if (signature) {
+    info.signature = signature;
+    info.signatureLength = length;
+    info.signatureOffset = offset;
+    info.signatureScore = 100;
+  }
   info.recognize = recognize;
   info.makeImport = make;
   lxhRegisterViewer(&info);
 }
 
-void registerWP42() {
-  ViewerInfo info = startRecord(ImportWP42::kTypeName, ImportWP42::kTypeId, ViewerInfo::kMakesImport);
-  info.makeImport = &makeWP42Import;
-  lxhRegisterViewer(&info);
-}
-
-// A format whose importer reads the document itself, recognised by its
-// first bytes (none: chosen only by type).
-void registerOwnImport(const char* name, uint16_t typeId, const uint8_t* signature, int16_t length,
-                       lxhMakeImportFn make) {
-  ViewerInfo info = startRecord(name, typeId, ViewerInfo::kMakesImport);
-  if (signature) {
-    info.signature = signature;
-    info.signatureLength = length;
-    info.signatureScore = 100;
-  }
-  info.makeImport = make;
+// A text viewer chosen by a signature at 0.
+void registerSignedViewer(const char* name, uint16_t typeId, const uint8_t* signature, int16_t length,
+                          lxhMakeViewerFn make) {
+  ViewerInfo info = startRecord(name, typeId, ViewerInfo::kCharMode0);
+  GenericViewer::fillViewerInfo(&info);
+  info.signature = signature;
+  info.signatureLength = length;
+  info.signatureScore = 100;
+  info.makeViewer = make;
   lxhRegisterViewer(&info);
 }
 
 void registerWordStar() {
   static const uint8_t version5[4] = {0x1D, 0x7D, 0x00, 0x00};
   static const uint8_t ws2000[9] = {0x7F, ' ', 'W', 'S', '2', '0', '0', '0', 0xFF};
-  registerOwnImport(ImportWordStar::kVersion5Name, ImportWordStar::kVersion5TypeId, version5, sizeof version5,
-                    &makeWordStarImport);
-  registerOwnImport(ImportWordStar::kTypeName, ImportWordStar::kTypeId, nullptr, 0, &makeWordStarImport);
-  registerOwnImport(ImportWS2000::kTypeName, ImportWS2000::kTypeId, ws2000, sizeof ws2000, &makeWS2000Import);
+  registerSignedImport(ImportWordStar::kVersion5Name, ImportWordStar::kVersion5TypeId, version5, sizeof version5,
+                       &makeWordStarImport);
+  registerSignedImport(ImportWordStar::kTypeName, ImportWordStar::kTypeId, nullptr, 0, &makeWordStarImport);
+  registerSignedImport(ImportWS2000::kTypeName, ImportWS2000::kTypeId, ws2000, sizeof ws2000, &makeWS2000Import);
 }
 
 void registerAmiPro() {
@@ -215,16 +209,6 @@ void registerBinary(const char* name, uint16_t typeId, lxhMakeImportFn make,
   ViewerTable::instance().registerViewer(info, recognize);
 }
 
-void registerCompoundFile() {
-  static const uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  ViewerInfo info = startRecord("OLE 2.0 Compound Doc", 205, ViewerInfo::kMakesImport);
-  info.signature = signature;
-  info.signatureLength = sizeof signature;
-  info.signatureScore = 100;
-  info.makeImport = &makeCompoundImport;
-  lxhRegisterViewer(&info);
-}
-
 // Only a presentation that could be read makes a viewer, so that another
 // format may take the stream.
 void* makePowerPointViewer(lxhInputSource* source) {
@@ -255,50 +239,7 @@ void registerProperties() {
   lxhRegisterViewer(&info);
 }
 
-// One viewer for every version: the file information tells them apart.
-void registerWinWord(const char* name, uint16_t typeId, const uint8_t* identifier) {
-  ViewerInfo info = startRecord(name, typeId, ViewerInfo::kCharMode0);
-  GenericViewer::fillViewerInfo(&info);
-  info.signature = identifier;
-  info.signatureLength = 2;
-  info.signatureScore = 100;
-  info.makeViewer = &makeWinWordViewer;
-  lxhRegisterViewer(&info);
-}
-
-// Word for DOS and Write share a signature; their recognisers decide.
-void registerMSWord(const char* name, uint16_t typeId, lxhRecognizeFn recognize) {
-  static const uint8_t signature[6] = {0x31, 0xBE, 0x00, 0x00, 0x00, 0xAB};
-  ViewerInfo info = startRecord(name, typeId, ViewerInfo::kMakesImport);
-  info.signature = signature;
-  info.signatureLength = sizeof signature;
-  info.signatureScore = 100;
-  info.recognize = recognize;
-  info.makeImport = &makeMSWordImport;
-  lxhRegisterViewer(&info);
-}
-
-void registerMSWorks(const uint8_t* signature) {
-  ViewerInfo info = startRecord("Microsoft Works", 210, ViewerInfo::kMakesImport);
-  info.signature = signature;
-  info.signatureLength = 3;
-  info.signatureScore = 100;
-  info.makeImport = &makeMSWorksImport;
-  lxhRegisterViewer(&info);
-}
-
 void* makeExcelViewer(lxhInputSource* source) { return new ExcelParser(source); }
-
-// One viewer for both: it tells BIFF5 from BIFF8 by the first record.
-void registerExcel(const char* name, uint16_t typeId, const uint8_t* bof) {
-  ViewerInfo info = startRecord(name, typeId, ViewerInfo::kCharMode0);
-  GenericViewer::fillViewerInfo(&info);
-  info.signature = bof;
-  info.signatureLength = 6;
-  info.signatureScore = 100;
-  info.makeViewer = &makeExcelViewer;
-  lxhRegisterViewer(&info);
-}
 
 void registerTextSplitter(lx::SplittingRulesSource rules) {
   lx::setSplittingRulesSource(rules);
@@ -320,44 +261,51 @@ void registerMailbox() {
 void registerBuiltInViewers(const BuiltInViewerSettings& settings) {
   Stopwatch watch;
   watch.start();
-  // Formats of their own come in between as they are added; only the
-  // relative order of these rows is fixed here.
+  // The order is part of the format table: the last registered is scored
+  // first and wins a tie.
   registerHtml();
   registerRtf();
   registerAnsi(nullptr, 0);  // reachable by type id only
   registerXml();
   registerPowerPoint();
+  // One viewer for every Word version: the file information tells them apart.
   static const uint8_t word[4][2] = {{0x9B, 0xA5}, {0xDB, 0xA5}, {0xDC, 0xA5}, {0xEC, 0xA5}};
-  registerWinWord("Microsoft Word 1.x", 216, word[0]);
-  registerWinWord("Microsoft Word 2.x", 216, word[1]);
-  registerWinWord("Microsoft Word 6.x", 217, word[2]);
-  registerWinWord("Microsoft Word 97", 228, word[3]);
-  registerWordPerfect(ImportWordPerfect::kTypeName, ImportWordPerfect::kTypeId, 0, &recognizeWordPerfect,
-                      &makeWordPerfectImport);
-  registerWordPerfect(ImportWordPerfect6::kTypeName, ImportWordPerfect6::kTypeId, 0, &recognizeWordPerfect6,
-                      &makeWordPerfect6Import);
-  registerWordPerfect(ImportWordPerfect6::kEmbeddedTypeName, ImportWordPerfect6::kEmbeddedTypeId, 4,
-                      &recognizeEmbeddedWordPerfect6, &makeEmbeddedWordPerfect6Import);
-  registerWP42();  // never chosen by content
+  registerSignedViewer("Microsoft Word 1.x", 216, word[0], 2, &makeWinWordViewer);
+  registerSignedViewer("Microsoft Word 2.x", 216, word[1], 2, &makeWinWordViewer);
+  registerSignedViewer("Microsoft Word 6.x", 217, word[2], 2, &makeWinWordViewer);
+  registerSignedViewer("Microsoft Word 97", 228, word[3], 2, &makeWinWordViewer);
+  static const uint8_t wordPerfect[4] = {0xFF, 'W', 'P', 'C'};
+  registerSignedImport(ImportWordPerfect::kTypeName, ImportWordPerfect::kTypeId, wordPerfect, 4, &makeWordPerfectImport,
+                       &recognizeWordPerfect);
+  registerSignedImport(ImportWordPerfect6::kTypeName, ImportWordPerfect6::kTypeId, wordPerfect, 4,
+                       &makeWordPerfect6Import, &recognizeWordPerfect6);
+  registerSignedImport(ImportWordPerfect6::kEmbeddedTypeName, ImportWordPerfect6::kEmbeddedTypeId, wordPerfect, 4,
+                       &makeEmbeddedWordPerfect6Import, &recognizeEmbeddedWordPerfect6, 4);
+  registerSignedImport(ImportWP42::kTypeName, ImportWP42::kTypeId, nullptr, 0, &makeWP42Import);  // by type only
   registerAscii();
   registerBinary("Binary (Filtered)", 207, &makeBinaryFilteredImport, &recognizeBinaryFiltered);
   registerBinary("Binary (skipped)", 204, &makeBinarySkippedImport, &recognizeBinarySkipped);
   registerAmiPro();
   registerMultimate();
   registerHypertext();
-  registerMSWord(ImportMSWord::kTypeName, ImportMSWord::kTypeId, &recognizeMSWordForDos);
-  registerMSWord("Microsoft Write", 215, &recognizeMSWrite);
+  // Word for DOS and Write share a signature; their recognisers decide.
+  static const uint8_t dosWord[6] = {0x31, 0xBE, 0x00, 0x00, 0x00, 0xAB};
+  registerSignedImport(ImportMSWord::kTypeName, ImportMSWord::kTypeId, dosWord, 6, &makeMSWordImport,
+                       &recognizeMSWordForDos);
+  registerSignedImport("Microsoft Write", 215, dosWord, 6, &makeMSWordImport, &recognizeMSWrite);
   static const uint8_t works[4][3] = {{0x01, 0xFE, 0x01}, {0x06, 0xFE, 0x01}, {0x04, 0xFE, 0x01}, {0x04, 0xFE, 0x0D}};
-  for (const uint8_t* signature : works) registerMSWorks(signature);
+  for (const uint8_t* signature : works) registerSignedImport("Microsoft Works", 210, signature, 3, &makeMSWorksImport);
   registerWordStar();
   registerSearchReport();
-  registerCompoundFile();
+  static const uint8_t compound[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  registerSignedImport("OLE 2.0 Compound Doc", 205, compound, 8, &makeCompoundImport);
   registerProperties();
   registerScrambledHtml();
   static const uint8_t biff5[6] = {0x09, 0x08, 0x08, 0x00, 0x00, 0x05};
   static const uint8_t biff8[6] = {0x09, 0x08, 0x10, 0x00, 0x00, 0x06};
-  registerExcel("Microsoft Excel", 225, biff5);
-  registerExcel("Microsoft Excel 97", 229, biff8);
+  // One viewer for both: it tells BIFF5 from BIFF8 by the first record.
+  registerSignedViewer("Microsoft Excel", 225, biff5, 6, &makeExcelViewer);
+  registerSignedViewer("Microsoft Excel 97", 229, biff8, 6, &makeExcelViewer);
   registerTextSplitter(settings.splittingRules);
   registerMailbox();
   ZipRegistration::instance().registerZip(settings.homeFolder, settings.libraryFolder);
