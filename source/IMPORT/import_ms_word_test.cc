@@ -4,14 +4,15 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "IMPORT/import_file.h"
-#include "IMPORT/input_from_isource.h"
 #include "IMPORT/input_source_ex.h"
 #include "IMPORT/viewer_table.h"
 #include "OBJECTS/xstring.h"
 #include "support/builtin_viewers_once.h"
 #include "support/document_text.h"
+#include "support/memory_document.h"
 #include "support/office_builders.h"
 #include "support/word_files.h"
 
@@ -51,20 +52,18 @@ Opened openDocument(const std::string& bytes) {
 // readNextBlock, joined by line feeds.
 template <typename Importer>
 std::string linesOf(const std::string& bytes, int* header) {
-  InputSourceEx source;
-  std::memcpy(source.setMemoryText(static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size());
-  Importer importer(new InputFromISource(source.record()));
-  *header = importer.checkHeader();
+  lxtest::MemoryDocument<Importer> doc(bytes);
+  *header = doc.header();
   std::string out;
   if (*header != 0) return out;
   auto take = [&] {
-    const std::string line = lxtest::trimmedText(importer.format().line());
+    const std::string line = lxtest::trimmedText(doc.importer().format().line());
     if (line.empty()) return;
     if (!out.empty()) out += "\n";
     out += line;
   };
-  for (int guard = 0; guard < 1000 && importer.readNextBlock() != -1; ++guard) take();
-  take();
+  for (int guard = 0; guard < 1000 && doc.importer().readNextBlock() != -1; ++guard) take();
+  take();  // the line the text's end completed
   return out;
 }
 
@@ -181,17 +180,12 @@ TEST(ImportMSWorks, OffsetsThatAreRefused) {
 }
 
 TEST(ImportMSWord, RewindReadsTheTextAgain) {
-  InputSourceEx source;
-  const std::string bytes = dosWordFile("first line\rsecond line\r", true);
-  std::memcpy(source.setMemoryText(static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size());
-  ImportMSWord importer(new InputFromISource(source.record()));
-  ASSERT_EQ(importer.checkHeader(), 0);
-  std::string once, twice;
-  while (importer.readNextBlock() != -1) once += lxtest::trimmedText(importer.format().line()) + "|";
-  importer.rewind();
-  while (importer.readNextBlock() != -1) twice += lxtest::trimmedText(importer.format().line()) + "|";
-  EXPECT_NE(once.find("first line|second line|"), std::string::npos) << once;
-  EXPECT_EQ(once, twice);
+  lxtest::MemoryDocument<ImportMSWord> doc(dosWordFile("first line\rsecond line\r", true));
+  ASSERT_EQ(doc.header(), 0);
+  const std::vector<std::string> once = doc.lines();
+  doc.importer().rewind();
+  EXPECT_EQ(doc.lines(), once);
+  EXPECT_EQ(once, (std::vector<std::string>{"first line", "second line"}));
 }
 
 }  // namespace
