@@ -34,6 +34,7 @@ struct Row {
   uint16_t patternScore = 0;
   bool recognizer = false;  // a recogniser in the record
   Made made = kViewer;
+  bool wildcards = false;  // the signature is a wildcard pattern
 };
 
 std::string bytes(std::initializer_list<int> list) {
@@ -61,6 +62,19 @@ std::vector<Row> expectedRows(bool withZip) {
       {"Ascii", 203, 0, "", 0, false, 0, {}, 0, false, kViewer},
       {"Binary (Filtered)", 207, 0xC00, "", 0, false, 0, {"*"}, 0, false, kImport},
       {"Binary (skipped)", 204, 0xC00, "", 0, false, 0, {"*"}, 0, false, kImport},
+      {"Ami Pro", 201, 0x10, "[ver]\r\n\t", 0, false, 100, {}, 0, false, kViewer},
+      {"Multimate",
+       211,
+       0x400,
+       std::string("\\??") + std::string(13, '\0'),
+       404,
+       false,
+       100,
+       {},
+       0,
+       false,
+       kImport,
+       true},
       {"Lexhound Hypertext", 208, 0x10, "LEXHOUND HYPERTEXT", 0, true, 100, {}, 0, false, kViewer},
       {"Microsoft Word for DOS", 209, 0x400, bytes({0x31, 0xBE, 0, 0, 0, 0xAB}), 0, false, 100, {}, 0, true, kImport},
       {"Microsoft Write", 215, 0x400, bytes({0x31, 0xBE, 0, 0, 0, 0xAB}), 0, false, 100, {}, 0, true, kImport},
@@ -68,6 +82,9 @@ std::vector<Row> expectedRows(bool withZip) {
       {"Microsoft Works", 210, 0x400, bytes({0x06, 0xFE, 0x01}), 0, false, 100, {}, 0, false, kImport},
       {"Microsoft Works", 210, 0x400, bytes({0x04, 0xFE, 0x01}), 0, false, 100, {}, 0, false, kImport},
       {"Microsoft Works", 210, 0x400, bytes({0x04, 0xFE, 0x0D}), 0, false, 100, {}, 0, false, kImport},
+      {"WordStar 5 or later", 214, 0x400, bytes({0x1D, 0x7D, 0, 0}), 0, false, 100, {}, 0, false, kImport},
+      {"WordStar (older)", 221, 0x400, "", 0, false, 0, {}, 0, false, kImport},
+      {"WordStar 2000", 213, 0x400, "\x7F WS2000\xFF", 0, false, 100, {}, 0, false, kImport},
       {"Search Report", 101, 0x2400, report, 0, false, 100, {}, 0, false, kImport},
       {"OLE 2.0 Compound Doc",
        205,
@@ -116,6 +133,7 @@ void expectRows(const std::vector<const ViewerRecord*>& records, const std::vect
       ASSERT_TRUE(info.signature != nullptr);
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.signature), row.signature.size()), row.signature);
       EXPECT_EQ(uint32_t{info.signatureOffset}, row.offset);
+      EXPECT_EQ(info.signatureWildcards != 0, row.wildcards);
       EXPECT_EQ(info.signatureUpperCase != 0, row.upper);
       EXPECT_EQ(uint16_t{info.signatureScore}, row.signatureScore);
     }

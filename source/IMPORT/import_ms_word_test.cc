@@ -14,7 +14,7 @@
 #include "support/document_text.h"
 #include "support/memory_document.h"
 #include "support/office_builders.h"
-#include "support/word_files.h"
+#include "support/word_processor_files.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "support/office_builders.h"
 #include "support/temp_dir.h"
 #include "support/viewer_blocks.h"
-#include "support/word_files.h"
+#include "support/word_processor_files.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "support/program_run.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
-#include "support/word_files.h"
+#include "support/word_processor_files.h"
 #include "support/word_positions.h"
 
 namespace {
