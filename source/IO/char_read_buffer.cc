@@ -85,6 +85,19 @@ XString& CharReadBuffer::readLine(XString& line) { return readLineInto(line); }
 DString& CharReadBuffer::readLine(DString& line) { return readLineInto(line); }
 
 const uint8_t* CharReadBuffer::lineRun(const uint8_t* p, const uint8_t* stop) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Eight bytes at a time: the lowest flagged byte of each test is exact,
+  // so the lowest of the three is the first line end.
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  const auto zeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  while (stop - p >= 8) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    const uint64_t ends = zeroByte(v) | zeroByte(v ^ (kOnes * '\n')) | zeroByte(v ^ (kOnes * '\r'));
+    if (ends != 0) return p + __builtin_ctzll(ends) / 8;
+    p += 8;
+  }
+#endif
   while (p < stop && !isLineEnd(*p)) ++p;
   return p;
 }

@@ -121,6 +121,32 @@ TEST(CharReadBuffer, ReadLinePartGivesTheLinesOfReadLineInParts) {
   EXPECT_EQ(line, "abcdefgh");
 }
 
+// A line end at every place of a word-sized window, among bytes near the
+// line-end codes (0x0A and 0x0D with the high bit, 0x80, 0xFF, 0x0B, 0x0C),
+// ends the line exactly there.
+TEST(CharReadBuffer, ReadLineFindsAnEndAtEveryPlaceAmongNearBytes) {
+  const std::string filler("\x8a\x8d\x80\xff\x0b\x0c\x0e\x01\x8a\x8d\x80\xff\x0b\x0c\x0e\x01\x09zZ", 19);
+  for (const char end : {'\n', '\r', '\0'}) {
+    for (size_t at = 0; at <= filler.size(); ++at) {
+      SCOPED_TRACE(testing::Message() << "end " << static_cast<int>(end) << " at " << at);
+      std::string text = filler;
+      text.insert(at, 1, end);
+      text += filler;
+      // What the line holds, byte by byte.
+      const std::string want = text.substr(0, text.find_first_of(std::string("\n\r\0", 3)));
+      ASSERT_EQ(want.size(), at);
+      CharReadBuffer in(text.data(), static_cast<int32_t>(text.size()));
+      DString line(8);
+      in.readLine(line);
+      EXPECT_EQ(std::string(line.text(), static_cast<size_t>(line.length())), want);
+      // The rest holds no line end: one part to the input's end.
+      std::string rest;
+      EXPECT_TRUE(in.readLinePart(rest, 1000));
+      EXPECT_EQ(rest, text.substr(at + 1));
+    }
+  }
+}
+
 TEST(CharReadBuffer, SkipToMatchesWithoutCase) {
   struct Case {
     const char* stream;
