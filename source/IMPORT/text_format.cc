@@ -228,6 +228,7 @@ void TextFormat::assign(const TextFormat& other) {
   std::memcpy(wordClass_, other.wordClass_, sizeof wordClass_);
   std::memcpy(inWord_, other.inWord_, sizeof inWord_);
   std::memcpy(scanClass_, other.scanClass_, sizeof scanClass_);
+  std::memcpy(maskClass_, other.maskClass_, sizeof maskClass_);
   std::memcpy(white_, other.white_, sizeof white_);
 }
 
@@ -263,6 +264,7 @@ void TextFormat::setAlphabet(const Alphabet* alphabet) {
     uint8_t wordClass[256];
     uint8_t inWord[256];
     uint8_t scanClass[256];
+    uint8_t maskClass[256];
     uint8_t white[256];
   };
   thread_local Tables last;
@@ -271,6 +273,7 @@ void TextFormat::setAlphabet(const Alphabet* alphabet) {
     std::memcpy(wordClass_, last.wordClass, sizeof wordClass_);
     std::memcpy(inWord_, last.inWord, sizeof inWord_);
     std::memcpy(scanClass_, last.scanClass, sizeof scanClass_);
+    std::memcpy(maskClass_, last.maskClass, sizeof maskClass_);
     std::memcpy(white_, last.white, sizeof white_);
     return;
   }
@@ -280,6 +283,7 @@ void TextFormat::setAlphabet(const Alphabet* alphabet) {
   std::memcpy(last.wordClass, wordClass_, sizeof wordClass_);
   std::memcpy(last.inWord, inWord_, sizeof inWord_);
   std::memcpy(last.scanClass, scanClass_, sizeof scanClass_);
+  std::memcpy(last.maskClass, maskClass_, sizeof maskClass_);
   std::memcpy(last.white, white_, sizeof white_);
   last.valid = true;
 }
@@ -300,6 +304,12 @@ void TextFormat::buildClassTables(const Alphabet& a) {
   }
   for (int c = 0; c < 256; ++c) scanClass_[c] = c == 4 ? 2 : c == 3 ? 3 : wordClass_[c] == 2 ? 1 : 0;
   scanClass_[0] = 4;  // stops a scan at the text's terminator (a NUL within the text starts no word)
+  for (int c = 0; c < 256; ++c) {
+    // Escapes, hidden spans, trailing hyphens and a word start that is not
+    // a word character take the byte-wise scan.
+    const bool special = c == 3 || c == 4 || wordClass_[c] == 3 || (wordClass_[c] == 2 && !inWord_[c]);
+    maskClass_[c] = static_cast<uint8_t>((inWord_[c] ? 1 : 0) | (wordClass_[c] == 2 ? 2 : 0) | (special ? 4 : 0));
+  }
 }
 
 void TextFormat::selectTable() {
@@ -697,7 +707,76 @@ void TextFormat::alignLine() {
     line_.indent = clamp16(free / w, 0, 100);
 }
 
+bool TextFormat::recordPlainWords() {
+  // Bit masks of the line's bytes, 64 a word: in a word, starting one. The
+  // bytes are read eight at a time up to the next multiple of eight, inside
+  // the text buffer; the classes of bytes past the text count as 0.
+  constexpr int kBlocks = TextLine::kTextSize / 64;
+  static_assert(TextLine::kTextSize % 64 == 0);
+  const auto* t = reinterpret_cast<const uint8_t*>(line_.text);
+  const int len = line_.length;
+  if (len <= 0) return false;
+  const int blocks = (len + 63) / 64;
+  uint64_t in[kBlocks], starts[kBlocks], special = 0;
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kGather = 0x0102040810204080ull;
+  for (int b = 0; b < blocks; ++b) {
+    uint64_t inBits = 0, startBits = 0;
+    for (int k = 0; k < 64 && b * 64 + k < len; k += 8) {
+      const uint8_t* p = t + b * 64 + k;
+      uint64_t x = 0;
+      for (int i = 0; i < 8; ++i) x |= static_cast<uint64_t>(maskClass_[p[i]]) << (8 * i);
+      const int left = len - b * 64 - k;
+      if (left < 8) x &= (1ull << (8 * left)) - 1;
+      special |= x;
+      // Bit 0 of each byte to bit 56 + its place, then down to place k.
+      inBits |= (((x & kOnes) * kGather) >> 56) << k;
+      startBits |= ((((x >> 1) & kOnes) * kGather) >> 56) << k;
+    }
+    in[b] = inBits;
+    starts[b] = startBits;
+  }
+  if (special & (kOnes * 4)) return false;
+  // A word starts at a starting byte and takes the word bytes after it: in
+  // a line whose runs of word bytes all begin with a starting byte, the
+  // words are those runs.
+  int n = 0, start = 0;
+  bool inRun = false;
+  uint64_t carry = 0;  // the last byte of the block before is in a word
+  for (int b = 0; b < blocks && n < TextLine::kMaxWords; ++b) {
+    const uint64_t i = in[b];
+    const uint64_t next = b + 1 < blocks ? in[b + 1] & 1 : 0;
+    uint64_t begins = i & ~((i << 1) | carry);
+    uint64_t ends = i & ~((i >> 1) | (next << 63));
+    if (begins & ~starts[b]) return false;
+    carry = i >> 63;
+    while (n < TextLine::kMaxWords) {
+      if (!inRun) {
+        if (!begins) break;
+        start = b * 64 + __builtin_ctzll(begins);
+        begins &= begins - 1;
+        inRun = true;
+      } else {
+        if (!ends) break;
+        const int end = b * 64 + __builtin_ctzll(ends) + 1;
+        ends &= ends - 1;
+        line_.wordOffsets[n] = static_cast<int16_t>(start);
+        line_.wordLengths[n] = static_cast<int16_t>(end - start);
+        ++n;
+        inRun = false;
+      }
+    }
+  }
+  if (lineCutWord_ && n > 0) {
+    std::memmove(line_.wordOffsets, line_.wordOffsets + 1, sizeof(int16_t) * static_cast<size_t>(n - 1));
+    std::memmove(line_.wordLengths, line_.wordLengths + 1, sizeof(int16_t) * static_cast<size_t>(n - 1));
+    --n;
+  }
+  line_.wordCount = static_cast<int16_t>(n);
+  return true;
+}
+
 void TextFormat::recordWords() {
+  if (recordPlainWords()) return;
   // The scans stop at the NUL that ends the text (endLine puts it).
   const auto* t = reinterpret_cast<const uint8_t*>(line_.text);
   const int len = line_.length;

@@ -223,6 +223,7 @@ class TextFormat : public TextFormatDef {
   void pushBottom(int c);                 // read after what is waiting
   void putAttribute(int c);
   void recordWords();
+  bool recordPlainWords();  // recordWords for a line of plain words only; false when it is not one
   // metrics_.selectTable unless the table of these flags is current already.
   void selectTable();
   void alignLine();
@@ -249,6 +250,8 @@ class TextFormat : public TextFormatDef {
   uint8_t wordClass_[256];
   uint8_t inWord_[256];
   uint8_t scanClass_[256];   // for recordWords: 1 word start, 2 escape, 3 hidden span, 4 NUL, 0 other
+  // For recordWords' bit masks: 1 in a word, 2 starts one, 4 needs the byte-wise scan.
+  uint8_t maskClass_[256];
   int8_t selected_ = -1;     // bold x 2 + italic of the table now current; -1 unknown
   bool unitWidths_ = false;  // every width of the current table is 1, while selected_ >= 0
   uint8_t white_[256];

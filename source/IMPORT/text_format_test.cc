@@ -306,6 +306,66 @@ TEST(TextFormatTest, AtMost128WordsPerLine) {
   EXPECT_EQ(f.wordCount(), 128u);
 }
 
+// Lines of letters, blanks and ignored characters take a quicker word scan
+// than lines holding codes; both give the same words. An empty hidden span
+// at the end of a line sends it through the byte-wise scan without changing
+// its words, so each line is laid out with and without one. The lines cross
+// the 64-byte blocks of the quicker scan and hold ignored characters at a
+// word's start, inside it and alone.
+TEST(TextFormatTest, WordsOfPlainLinesMatchTheByteWiseScan) {
+  lxhAlphabet tables;
+  tables.setIgnore(static_cast<uint8_t>('\''));
+  Alphabet ignoring;
+  ignoring.assignTables(tables);
+  ASSERT_EQ(ignoring.charClass[static_cast<uint8_t>('\'')], lxhAlphabet::kIgnore);
+  Alphabet dropping;  // hyphens drop out of a word: hyphens are word characters
+  dropping.setHyphenOption(1);
+  std::vector<std::string> lines = {"a", "ab cd", " x", "'abc d'e '' f'", std::string(63, 'a') + " " + "bcd",
+                                    std::string(64, 'a'), std::string(65, 'a'), std::string(127, 'b') + "'c",
+                                    "well-known -x -", std::string(999, 'k')};
+  std::string many;
+  for (int i = 0; i < 140; ++i) many += i % 3 ? "ab " : "'c ";
+  lines.push_back(many);
+  // Lines of a fixed pseudo-random mix.
+  const char mix[] = {'a', 'b', ' ', '\'', '-', '.', '\xE9', '1', '_', ' '};
+  uint32_t seed = 12345;
+  for (int n = 0; n < 200; ++n) {
+    std::string line;
+    const int length = 1 + n * 5 % 900;
+    for (int i = 0; i < length; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      line += mix[(seed >> 16) % sizeof mix];
+    }
+    lines.push_back(line);
+  }
+  const Alphabet* const alphabets[] = {nullptr, &ignoring, &dropping};
+  for (const Alphabet* a : alphabets) {
+    for (const std::string& text : lines) {
+      SCOPED_TRACE(text);
+      TextFormat quick, byteWise;
+      for (TextFormat* f : {&quick, &byteWise}) {
+        f->setAlphabet(a);
+        f->setWordWrap(false);
+        f->metrics().lineWidth = 5000;
+      }
+      const auto q = layout(quick, text + "\n");
+      const auto b = layout(byteWise, text + "\x03\x03\n");
+      ASSERT_EQ(q.size(), 1u);
+      ASSERT_EQ(b.size(), 1u);
+      ASSERT_EQ(b[0].length, q[0].length + 2);
+      EXPECT_EQ(words(q[0]), words(b[0]));
+      ASSERT_EQ(q[0].wordCount, b[0].wordCount);
+      for (int i = 0; i < q[0].wordCount; ++i) EXPECT_EQ(q[0].wordOffsets[i], b[0].wordOffsets[i]);
+    }
+  }
+  // The same words as a reader would pick out.
+  TextFormat f;
+  f.setAlphabet(&ignoring);
+  const auto got = layout(f, "'abc d'e '' f' " + std::string(70, 'z') + "\n");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(words(got[0]), (std::vector<std::string>{"abc", "d'e", "f'", std::string(70, 'z')}));
+}
+
 TEST(TextFormatTest, MarkWordSurroundsTheWord) {
   TextFormat f;
   f.startLine();
