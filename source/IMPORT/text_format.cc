@@ -581,7 +581,21 @@ void TextFormat::setAlignment(uint32_t a) {
 
 uint32_t TextFormat::stateAt(int end) const {
   uint32_t state = lineStartFlags_;
-  for (int i = 0; i < end && i < line_.length; ++i) {
+  if (end > line_.length) end = line_.length;
+  // Lines without codes are common: every code that changes the state is
+  // below 18.
+  int i = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  for (; i + 8 <= end; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, line_.text + i, sizeof v);
+    if ((v - kOnes * 18) & ~v & kHigh) break;
+  }
+#endif
+  while (i < end && static_cast<uint8_t>(line_.text[i]) >= 18) ++i;
+  if (i >= end) return state;
+  for (i = 0; i < end; ++i) {
     switch (static_cast<uint8_t>(line_.text[i])) {
       case 4: ++i; break;
       case 2: state ^= kLabelSpan; break;
@@ -915,10 +929,32 @@ void TextFormat::startLine() {
     line_.flags |= TextLine::kLabel;
   }
   if (flags & kHidden) appendCode(3);
+  // What the line before left, last out first: its runs of plain text go in
+  // at once.
   while (!pushed_.empty() && !lineEnded_) {
-    const int c = static_cast<uint8_t>(pushed_.back());
-    pushed_.pop_back();
-    putChar(c);
+    const size_t n = pushed_.size();
+    uint8_t run[TextLine::kTextSize];
+    size_t length = 0;
+    while (length < n && length < sizeof run && static_cast<uint8_t>(pushed_[n - 1 - length]) >= 28) {
+      run[length] = static_cast<uint8_t>(pushed_[n - 1 - length]);
+      ++length;
+    }
+    if (length == 0 || escapePending_) {
+      const int c = static_cast<uint8_t>(pushed_.back());
+      pushed_.pop_back();
+      putChar(c);
+      continue;
+    }
+    // Off the stack first: a wrap on the way pushes its rest on top, and
+    // what the run did not place goes back beneath that rest.
+    const size_t below = n - length;
+    pushed_.resize(below);
+    const auto taken = static_cast<size_t>(putPlain(run, static_cast<int>(length)));
+    if (taken < length) {
+      char back[TextLine::kTextSize];
+      for (size_t i = 0; i < length - taken; ++i) back[i] = static_cast<char>(run[length - 1 - i]);
+      pushed_.insert(pushed_.begin() + static_cast<std::ptrdiff_t>(below), back, back + (length - taken));
+    }
   }
 }
 
