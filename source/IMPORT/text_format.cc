@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "IMPORT/alphabet.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/message_channel.h"
@@ -229,6 +233,7 @@ void TextFormat::assign(const TextFormat& other) {
   std::memcpy(inWord_, other.inWord_, sizeof inWord_);
   std::memcpy(scanClass_, other.scanClass_, sizeof scanClass_);
   std::memcpy(maskClass_, other.maskClass_, sizeof maskClass_);
+  std::memcpy(maskRows_, other.maskRows_, sizeof maskRows_);
   std::memcpy(white_, other.white_, sizeof white_);
 }
 
@@ -265,6 +270,7 @@ void TextFormat::setAlphabet(const Alphabet* alphabet) {
     uint8_t inWord[256];
     uint8_t scanClass[256];
     uint8_t maskClass[256];
+    uint8_t maskRows[3][2][16];
     uint8_t white[256];
   };
   thread_local Tables last;
@@ -274,6 +280,7 @@ void TextFormat::setAlphabet(const Alphabet* alphabet) {
     std::memcpy(inWord_, last.inWord, sizeof inWord_);
     std::memcpy(scanClass_, last.scanClass, sizeof scanClass_);
     std::memcpy(maskClass_, last.maskClass, sizeof maskClass_);
+    std::memcpy(maskRows_, last.maskRows, sizeof maskRows_);
     std::memcpy(white_, last.white, sizeof white_);
     return;
   }
@@ -284,6 +291,7 @@ void TextFormat::setAlphabet(const Alphabet* alphabet) {
   std::memcpy(last.inWord, inWord_, sizeof inWord_);
   std::memcpy(last.scanClass, scanClass_, sizeof scanClass_);
   std::memcpy(last.maskClass, maskClass_, sizeof maskClass_);
+  std::memcpy(last.maskRows, maskRows_, sizeof maskRows_);
   std::memcpy(last.white, white_, sizeof white_);
   last.valid = true;
 }
@@ -310,6 +318,10 @@ void TextFormat::buildClassTables(const Alphabet& a) {
     const bool special = c == 3 || c == 4 || wordClass_[c] == 3 || (wordClass_[c] == 2 && !inWord_[c]);
     maskClass_[c] = static_cast<uint8_t>((inWord_[c] ? 1 : 0) | (wordClass_[c] == 2 ? 2 : 0) | (special ? 4 : 0));
   }
+  std::memset(maskRows_, 0, sizeof maskRows_);
+  for (int c = 0; c < 256; ++c)
+    for (int k = 0; k < 3; ++k)
+      if (maskClass_[c] & (1 << k)) maskRows_[k][c >> 7][c & 15] |= static_cast<uint8_t>(1 << ((c >> 4) & 7));
 }
 
 void TextFormat::selectTable() {
@@ -721,35 +733,98 @@ void TextFormat::alignLine() {
     line_.indent = clamp16(free / w, 0, 100);
 }
 
-bool TextFormat::recordPlainWords() {
-  // Bit masks of the line's bytes, 64 a word: in a word, starting one. The
-  // bytes are read eight at a time up to the next multiple of eight, inside
-  // the text buffer; the classes of bytes past the text count as 0.
-  constexpr int kBlocks = TextLine::kTextSize / 64;
-  static_assert(TextLine::kTextSize % 64 == 0);
-  const auto* t = reinterpret_cast<const uint8_t*>(line_.text);
-  const int len = line_.length;
-  if (len <= 0) return false;
-  const int blocks = (len + 63) / 64;
-  uint64_t in[kBlocks], starts[kBlocks], special = 0;
+namespace {
+
+constexpr int kMaskBlocks = TextLine::kTextSize / 64;
+
+// The masks of recordPlainWords, 64 bytes a block, from the bytes' classes
+// (bit 0 in a word, 1 starts one, 2 needs the byte-wise scan); bits past
+// len are clear. Reads up to the next multiple of eight bytes.
+void maskBlocks(const uint8_t* t, int len, const uint8_t* classes, uint64_t* in, uint64_t* starts,
+                uint64_t* special) {
   constexpr uint64_t kOnes = 0x0101010101010101ull, kGather = 0x0102040810204080ull;
-  for (int b = 0; b < blocks; ++b) {
-    uint64_t inBits = 0, startBits = 0;
+  for (int b = 0; b * 64 < len; ++b) {
+    uint64_t inBits = 0, startBits = 0, specialBits = 0;
     for (int k = 0; k < 64 && b * 64 + k < len; k += 8) {
       const uint8_t* p = t + b * 64 + k;
       uint64_t x = 0;
-      for (int i = 0; i < 8; ++i) x |= static_cast<uint64_t>(maskClass_[p[i]]) << (8 * i);
+      for (int i = 0; i < 8; ++i) x |= static_cast<uint64_t>(classes[p[i]]) << (8 * i);
       const int left = len - b * 64 - k;
       if (left < 8) x &= (1ull << (8 * left)) - 1;
-      special |= x;
       // Bit 0 of each byte to bit 56 + its place, then down to place k.
       inBits |= (((x & kOnes) * kGather) >> 56) << k;
       startBits |= ((((x >> 1) & kOnes) * kGather) >> 56) << k;
+      specialBits |= ((((x >> 2) & kOnes) * kGather) >> 56) << k;
     }
     in[b] = inBits;
     starts[b] = startBits;
+    special[b] = specialBits;
   }
-  if (special & (kOnes * 4)) return false;
+}
+
+#if defined(__x86_64__)
+// The same with 32-byte table lookups: a byte's class bit is bit (high
+// nibble & 7) of its row, the row found by its low nibble. Reads up to the
+// next multiple of 32 bytes.
+__attribute__((target("avx2"))) void maskBlocksWide(const uint8_t* t, int len, const uint8_t (*rows)[2][16],
+                                                      uint64_t* in, uint64_t* starts, uint64_t* special) {
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i seven = _mm256_set1_epi8(7);
+  const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16,
+                                        32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  __m256i low[3], high[3];
+  for (int k = 0; k < 3; ++k) {
+    low[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k][0])));
+    high[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k][1])));
+  }
+  uint64_t* out[3] = {in, starts, special};
+  for (int b = 0; b * 64 < len; ++b) {
+    uint64_t m[3] = {0, 0, 0};
+    for (int half = 0; half < 2 && b * 64 + half * 32 < len; ++half) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + b * 64 + half * 32));
+      const __m256i lo = _mm256_and_si256(v, nibble);
+      const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+      const __m256i bit = _mm256_shuffle_epi8(bits, hi);
+      const __m256i upper = _mm256_cmpgt_epi8(hi, seven);
+      for (int k = 0; k < 3; ++k) {
+        const __m256i row =
+            _mm256_blendv_epi8(_mm256_shuffle_epi8(low[k], lo), _mm256_shuffle_epi8(high[k], lo), upper);
+        const __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), bit);
+        m[k] |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(set))) << (half * 32);
+      }
+    }
+    const int rest = len - b * 64;
+    const uint64_t valid = rest >= 64 ? ~0ull : (1ull << rest) - 1;
+    for (int k = 0; k < 3; ++k) out[k][b] = m[k] & valid;
+  }
+}
+
+bool hasWideMasks() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+}  // namespace
+
+bool TextFormat::recordPlainWords() {
+  // Bit masks of the line's bytes, 64 a block: in a word, starting one,
+  // needing the byte-wise scan. They read past the text, inside its buffer.
+  static_assert(TextLine::kTextSize % 64 == 0);
+  const auto* t = reinterpret_cast<const uint8_t*>(line_.text);
+  const int len = line_.length;
+  if (len <= 0 || len >= TextLine::kTextSize) return false;
+  const int blocks = (len + 63) / 64;
+  uint64_t in[kMaskBlocks], starts[kMaskBlocks], special[kMaskBlocks];
+#if defined(__x86_64__)
+  if (hasWideMasks())
+    maskBlocksWide(t, len, maskRows_, in, starts, special);
+  else
+#endif
+    maskBlocks(t, len, maskClass_, in, starts, special);
+  uint64_t any = 0;
+  for (int b = 0; b < blocks; ++b) any |= special[b];
+  if (any != 0) return false;
   // A word starts at a starting byte and takes the word bytes after it: in
   // a line whose runs of word bytes all begin with a starting byte, the
   // words are those runs.

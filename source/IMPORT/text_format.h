@@ -252,6 +252,10 @@ class TextFormat : public TextFormatDef {
   uint8_t scanClass_[256];   // for recordWords: 1 word start, 2 escape, 3 hidden span, 4 NUL, 0 other
   // For recordWords' bit masks: 1 in a word, 2 starts one, 4 needs the byte-wise scan.
   uint8_t maskClass_[256];
+  // The same three classes as rows of bits by a byte's low nibble, for a
+  // 16-byte table lookup: [class][high nibble 0-7 or 8-15][low nibble], bit
+  // (high nibble & 7).
+  uint8_t maskRows_[3][2][16];
   int8_t selected_ = -1;     // bold x 2 + italic of the table now current; -1 unknown
   bool unitWidths_ = false;  // every width of the current table is 1, while selected_ >= 0
   uint8_t white_[256];
