@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -484,18 +487,16 @@ int TextFormat::putPlain(const uint8_t* text, int n) {
     // width with word wrap. The ones that neither fill the line nor reach
     // its width go in at once; the one that may wrap goes through appendText.
     int run = 0;
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Eight bytes at a time: the lowest byte below 28 is flagged exactly.
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    while (run + 8 <= n) {
-      uint64_t v;
-      std::memcpy(&v, text + run, sizeof v);
-      const uint64_t below = (v - kOnes * 28) & ~v & kHigh;
-      if (below != 0) {
-        run += __builtin_ctzll(below) / 8;  // the bytes are in memory order
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a byte below 28 is its own minimum with 27.
+    const __m128i codes = _mm_set1_epi8(27);
+    while (run + 16 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + run));
+      if (const int below = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, codes), v))) {
+        run += __builtin_ctz(static_cast<unsigned>(below));
         break;
       }
-      run += 8;
+      run += 16;
     }
 #endif
     while (run < n && text[run] >= 28) ++run;

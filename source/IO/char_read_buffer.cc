@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "OBJECTS/case_tables.h"
 #include "OBJECTS/dstring.h"
 #include "OBJECTS/le_coding.h"
@@ -85,17 +89,14 @@ XString& CharReadBuffer::readLine(XString& line) { return readLineInto(line); }
 DString& CharReadBuffer::readLine(DString& line) { return readLineInto(line); }
 
 const uint8_t* CharReadBuffer::lineRun(const uint8_t* p, const uint8_t* stop) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  // Eight bytes at a time: the lowest flagged byte of each test is exact,
-  // so the lowest of the three is the first line end.
-  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-  const auto zeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-  while (stop - p >= 8) {
-    uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    const uint64_t ends = zeroByte(v) | zeroByte(v ^ (kOnes * '\n')) | zeroByte(v ^ (kOnes * '\r'));
-    if (ends != 0) return p + __builtin_ctzll(ends) / 8;
-    p += 8;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time.
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+  while (stop - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, zero));
+    if (const int found = _mm_movemask_epi8(ends)) return p + __builtin_ctz(static_cast<unsigned>(found));
+    p += 16;
   }
 #endif
   while (p < stop && !isLineEnd(*p)) ++p;
@@ -103,6 +104,15 @@ const uint8_t* CharReadBuffer::lineRun(const uint8_t* p, const uint8_t* stop) {
 }
 
 void CharReadBuffer::passLineEnd() {
+  if (available_ >= 2) {
+    // Both bytes at hand: the second goes with the first when it is the
+    // other half of a pair.
+    const int32_t end = buffer_[readPos_], c = buffer_[readPos_ + 1];
+    const int32_t n = isLineEnd(c) && c != end ? 2 : 1;
+    readPos_ += n;
+    available_ -= n;
+    return;
+  }
   const int32_t end = getc();
   if (atEnd()) return;
   const int32_t c = getc();
