@@ -828,34 +828,25 @@ bool TextFormat::recordPlainWords() {
   if (any != 0) return false;
   // A word starts at a starting byte and takes the word bytes after it: in
   // a line whose runs of word bytes all begin with a starting byte, the
-  // words are those runs.
-  int n = 0, start = 0;
-  bool inRun = false;
+  // words are those runs. The n-th run's start and end are the n-th
+  // beginning and end found.
+  constexpr int kMax = TextLine::kMaxWords;
+  int16_t ends[kMax];
+  int begun = 0, ended = 0;
   uint64_t carry = 0;  // the last byte of the block before is in a word
-  for (int b = 0; b < blocks && n < TextLine::kMaxWords; ++b) {
+  for (int b = 0; b < blocks && ended < kMax; ++b) {
     const uint64_t i = in[b];
     const uint64_t next = b + 1 < blocks ? in[b + 1] & 1 : 0;
     uint64_t begins = i & ~((i << 1) | carry);
-    uint64_t ends = i & ~((i >> 1) | (next << 63));
-    if (begins & ~starts[b]) return false;
+    uint64_t last = i & ~((i >> 1) | (next << 63));
     carry = i >> 63;
-    while (n < TextLine::kMaxWords) {
-      if (!inRun) {
-        if (!begins) break;
-        start = b * 64 + __builtin_ctzll(begins);
-        begins &= begins - 1;
-        inRun = true;
-      } else {
-        if (!ends) break;
-        const int end = b * 64 + __builtin_ctzll(ends) + 1;
-        ends &= ends - 1;
-        line_.wordOffsets[n] = static_cast<int16_t>(start);
-        line_.wordLengths[n] = static_cast<int16_t>(end - start);
-        ++n;
-        inRun = false;
-      }
-    }
+    if ((begins & ~starts[b]) && begun < kMax) return false;
+    for (; begins && begun < kMax; begins &= begins - 1)
+      line_.wordOffsets[begun++] = static_cast<int16_t>(b * 64 + __builtin_ctzll(begins));
+    for (; last && ended < kMax; last &= last - 1) ends[ended++] = static_cast<int16_t>(b * 64 + __builtin_ctzll(last) + 1);
   }
+  int n = begun;
+  for (int k = 0; k < n; ++k) line_.wordLengths[k] = static_cast<int16_t>(ends[k] - line_.wordOffsets[k]);
   if (lineCutWord_ && n > 0) {
     std::memmove(line_.wordOffsets, line_.wordOffsets + 1, sizeof(int16_t) * static_cast<size_t>(n - 1));
     std::memmove(line_.wordLengths, line_.wordLengths + 1, sizeof(int16_t) * static_cast<size_t>(n - 1));
