@@ -49,18 +49,28 @@ bool TextSplitter::isMarkerLine(const char* line, int32_t length) const {
   int32_t first = 0, last = length;
   while (first < last && isBlankChar(line[first])) ++first;
   while (last > first && isBlankChar(line[last - 1])) --last;
-  work_.assign(line + first, static_cast<size_t>(last - first));
   const bool ignoreCase = (mode_ & SplittingRule::kIgnoreCase) != 0;
-  if (ignoreCase)
-    for (char& c : work_) c = lx::toUpperChar(c);
   const std::string& marker = ignoreCase ? upperMarker_ : marker_;
+  const char* text = line + first;
+  const auto n = static_cast<size_t>(last - first);
   switch (mode_ & ~SplittingRule::kIgnoreCase) {
-    case SplittingRule::kWholeLine: return work_ == marker;
+    case SplittingRule::kWholeLine:
+    case SplittingRule::kLineStart: {
+      // The marker against the line's start, in place.
+      const bool whole = (mode_ & ~SplittingRule::kIgnoreCase) == SplittingRule::kWholeLine;
+      if (whole ? n != marker.size() : n < marker.size()) return false;
+      if (!ignoreCase) return std::memcmp(text, marker.data(), marker.size()) == 0;
+      for (size_t i = 0; i < marker.size(); ++i)
+        if (lx::toUpperChar(text[i]) != marker[i]) return false;
+      return true;
+    }
     case SplittingRule::kRegularExpression: {
+      work_.assign(text, n);
+      if (ignoreCase)
+        for (char& c : work_) c = lx::toUpperChar(c);
       int32_t matched = 0;
       return pattern_ && pattern_->find(work_.c_str(), matched) >= 0;
     }
-    case SplittingRule::kLineStart: return work_.compare(0, marker.size(), marker) == 0;
     default: return false;
   }
 }
