@@ -1,5 +1,6 @@
 #include "IMPORT/excel_parser.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -101,7 +102,13 @@ double rkValue(uint32_t rk) {
 
 std::string formatBiffNumber(double value) {
   char text[400];
-  std::snprintf(text, sizeof text, "%.2f", value);
+  if (std::isfinite(value)) {
+    // As "%.2f" prints it.
+    const auto end = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 2).ptr;
+    *end = 0;
+  } else {
+    std::snprintf(text, sizeof text, "%.2f", value);
+  }
   std::string s = text;
   const size_t cut = s.find(".00");
   if (cut != std::string::npos) s.erase(cut);

@@ -465,6 +465,16 @@ void TextFormat::putChar(int c) {
     case 9: {
       const int32_t target = nextTabStop(metrics_.columns);
       if (holdsText()) {
+        if (!(flags & kHidden)) {
+          // Each blank takes a column: the blanks up to the stop go in as a run.
+          static constexpr uint8_t kBlanks[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                  ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                  ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+          while (metrics_.columns < target && !lineEnded_) {
+            const int32_t n = std::min<int32_t>(target - metrics_.columns, sizeof kBlanks);
+            if (putPlain(kBlanks, n) <= 0) break;
+          }
+        }
         while (metrics_.columns < target && !lineEnded_) appendText(' ');
       } else {
         moveToColumn(target);
