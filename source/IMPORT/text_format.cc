@@ -37,6 +37,21 @@ void setTabSize(int32_t size) { gTabSize = size > 0 ? size : 4; }
 
 // ---- TextLine
 
+namespace {
+
+// Copies the first n bytes of an array of TextLine in 32-byte pieces, the
+// last one whole (the arrays' sizes are multiples of 32): short copies
+// without a call.
+template <typename T, size_t N>
+void copyChunks(T (&to)[N], const T (&from)[N], size_t n) {
+  static_assert(sizeof(T) * N % 32 == 0);
+  auto* out = reinterpret_cast<char*>(to);
+  const auto* in = reinterpret_cast<const char*>(from);
+  for (size_t i = 0; i < n; i += 32) std::memcpy(out + i, in + i, 32);
+}
+
+}  // namespace
+
 void TextLine::clear() {
   const uint32_t kept = flags & 0xA0;
   // Everything but the word tables and the text, which are only read up to
@@ -55,8 +70,8 @@ void TextLine::assign(const TextLine& other) {
   length = other.length;
   indent = other.indent;
   const int n = other.wordCount < 0 ? 0 : other.wordCount > kMaxWords ? kMaxWords : other.wordCount;
-  std::memcpy(wordOffsets, other.wordOffsets, sizeof(int16_t) * static_cast<size_t>(n));
-  std::memcpy(wordLengths, other.wordLengths, sizeof(int16_t) * static_cast<size_t>(n));
+  copyChunks(wordOffsets, other.wordOffsets, sizeof(int16_t) * static_cast<size_t>(n));
+  copyChunks(wordLengths, other.wordLengths, sizeof(int16_t) * static_cast<size_t>(n));
   paragraph = other.paragraph;
   page = other.page;
   firstWord = other.firstWord;
@@ -66,7 +81,7 @@ void TextLine::assign(const TextLine& other) {
   lineType = other.lineType;
   flags = other.flags;
   const int len = other.length < 0 ? 0 : other.length > kMaxText ? kMaxText : other.length;
-  std::memcpy(text, other.text, static_cast<size_t>(len));
+  copyChunks(text, other.text, static_cast<size_t>(len));
   text[len] = 0;
 }
 
