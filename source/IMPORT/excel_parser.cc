@@ -390,7 +390,7 @@ void ExcelParser::scanCells() {
   bool sheetStarts = false;
   while (record.read() == 0) {
     if (record.type == kFilepass) {
-      cells_.push_back({0, 0, false});
+      cells_.push_back({0, 0, false, false, static_cast<uint32_t>(texts_.size())});
       texts_.add(kEncryptedCell);
       return;
     }
@@ -400,8 +400,11 @@ void ExcelParser::scanCells() {
     }
     record.decode();
     if (isBlank(record.text.c_str())) continue;
-    cells_.push_back({static_cast<uint16_t>(record.row), record.column, sheetStarts});
-    texts_.add(record.text);
+    // A label of a shared string keeps to the table's copy.
+    const bool shared = record.type == kLabelSst && record.fits(6, 4) && record.u32(6) < sst_.size();
+    const auto text = static_cast<uint32_t>(shared ? record.u32(6) : texts_.size());
+    cells_.push_back({static_cast<uint16_t>(record.row), record.column, sheetStarts, shared, text});
+    if (!shared) texts_.add(record.text);
     sheetStarts = false;
   }
 }
@@ -427,7 +430,7 @@ void ExcelParser::readBlock(TextBlock* block) {
   const size_t room = block->bufferSize;
   while (cursor_ < cells_.size()) {
     const Cell& c = cells_[cursor_];
-    const std::string_view text = texts_[cursor_];
+    const std::string_view text = c.shared ? sst_[c.text] : texts_[c.text];
     if (room <= out.size() || room - out.size() <= text.size() + 2 + 16) break;
     // A row further down, or a later sheet's first cell, starts a line.
     if (c.row > prevRow || c.newSheet) {

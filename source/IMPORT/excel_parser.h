@@ -108,6 +108,8 @@ class ExcelParser : public GenericViewer {
     uint16_t row;
     uint16_t column;
     bool newSheet;  // the first cell of a worksheet after another one
+    bool shared;    // its text is entry `text` of the shared strings, else of texts_
+    uint32_t text;
   };
 
   void scanSharedStrings();
@@ -117,7 +119,7 @@ class ExcelParser : public GenericViewer {
   BufferedISource reader_;
   TextPool sst_;
   std::vector<Cell> cells_;
-  TextPool texts_;  // of the cells
+  TextPool texts_;  // of the cells that are not labels of a shared string
   size_t cursor_ = 0;
   bool done_ = false;
   bool encrypted_ = false;
