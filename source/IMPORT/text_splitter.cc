@@ -98,17 +98,21 @@ int32_t TextSplitter::readSegment(ContainerItemInfo* info) {
     start = reader_.getPosition();
     reader_.readLine(segment_);
   }
-  DString line(1024);
   while (segment_.length() <= kScanLimit && !reader_.atEnd()) {
+    // Each line goes on the segment, and comes off again when it is the
+    // next segment's marker.
     const int64_t at = reader_.getPosition();
-    reader_.readLine(line);
-    if (isMarkerLine(line.text(), line.length())) {
-      pending_ = line;
+    const int32_t before = segment_.length();
+    segment_.appendChar('\n');
+    reader_.appendLine(segment_);
+    const char* line = segment_.text() + before + 1;
+    const int32_t length = segment_.length() - before - 1;
+    if (isMarkerLine(line, length)) {
+      pending_.clear().appendBytes(line, length);
       pendingAt_ = at;
+      segment_.truncate(before);
       break;
     }
-    segment_.appendChar('\n');
-    segment_ << line;
   }
   ++number_;
   segmentStart_ = start;

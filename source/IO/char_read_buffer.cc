@@ -119,9 +119,16 @@ void CharReadBuffer::passLineEnd() {
   if (!isLineEnd(c) || c == end) unget();  // not the second half of a CR LF / LF CR pair
 }
 
+DString& CharReadBuffer::appendLine(DString& line) { return appendLineTo(line); }
+
 template <typename Line>
 Line& CharReadBuffer::readLineInto(Line& line) {
   line.clear();
+  return appendLineTo(line);
+}
+
+template <typename Line>
+Line& CharReadBuffer::appendLineTo(Line& line) {
   while (!atEnd()) {
     // The line's bytes in the buffer go in at once, up to its end or the
     // buffer's.

@@ -54,6 +54,8 @@ class CharReadBuffer {
   // CR LF or LF CR pair counts as one line end. At the end the line is empty.
   XString& readLine(XString& line);
   DString& readLine(DString& line);  // the same; the line grows as needed
+  // Appends the next line to what line holds, as readLine reads it.
+  DString& appendLine(DString& line);
   // Appends the bytes of the current line to line until the line ends or
   // line holds most bytes. True when the line ended there: its end passed
   // over as readLine passes it, or the end of the input.
@@ -73,6 +75,8 @@ class CharReadBuffer {
  protected:
   template <typename Line>
   Line& readLineInto(Line& line);
+  template <typename Line>
+  Line& appendLineTo(Line& line);
   // The first line end in [p, stop), else stop.
   static const uint8_t* lineRun(const uint8_t* p, const uint8_t* stop);
   // Reads the line end that is next, and its partner of a CR LF or LF CR pair.

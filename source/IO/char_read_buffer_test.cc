@@ -65,6 +65,13 @@ TEST(CharReadBuffer, ReadLineIntoAGrowingString) {
   EXPECT_STREQ(in.readLine(line).text(), "short");
   EXPECT_TRUE(in.atEnd());
   EXPECT_STREQ(in.readLine(line).text(), "");
+  // appendLine adds the line to what is there, its end passed over the same way.
+  ChunkedBuffer again("ab\r\ncd\n\ref", 3);
+  DString joined("x");
+  EXPECT_STREQ(again.appendLine(joined).text(), "xab");
+  EXPECT_STREQ(again.appendLine(joined).text(), "xabcd");
+  EXPECT_STREQ(again.appendLine(joined).text(), "xabcdef");
+  EXPECT_TRUE(again.atEnd());
 }
 
 TEST(CharReadBuffer, ReadLineCutsAtTheStringCapacityButConsumesTheLine) {
