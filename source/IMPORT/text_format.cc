@@ -766,8 +766,7 @@ constexpr int kMaskBlocks = TextLine::kTextSize / 64;
 // The masks of recordPlainWords, 64 bytes a block, from the bytes' classes
 // (bit 0 in a word, 1 starts one, 2 needs the byte-wise scan); bits past
 // len are clear. Reads up to the next multiple of eight bytes.
-void maskBlocks(const uint8_t* t, int len, const uint8_t* classes, uint64_t* in, uint64_t* starts,
-                uint64_t* special) {
+void maskBlocks(const uint8_t* t, int len, const uint8_t* classes, uint64_t* in, uint64_t* starts, uint64_t* special) {
   constexpr uint64_t kOnes = 0x0101010101010101ull, kGather = 0x0102040810204080ull;
   for (int b = 0; b * 64 < len; ++b) {
     uint64_t inBits = 0, startBits = 0, specialBits = 0;
@@ -793,11 +792,11 @@ void maskBlocks(const uint8_t* t, int len, const uint8_t* classes, uint64_t* in,
 // nibble & 7) of its row, the row found by its low nibble. Reads up to the
 // next multiple of 32 bytes.
 __attribute__((target("avx2"))) void maskBlocksWide(const uint8_t* t, int len, const uint8_t (*rows)[2][16],
-                                                      uint64_t* in, uint64_t* starts, uint64_t* special) {
+                                                    uint64_t* in, uint64_t* starts, uint64_t* special) {
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i seven = _mm256_set1_epi8(7);
-  const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16,
-                                        32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32,
+                                        64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
   __m256i low[3], high[3];
   for (int k = 0; k < 3; ++k) {
     low[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k][0])));
@@ -868,7 +867,8 @@ bool TextFormat::recordPlainWords() {
     if ((begins & ~starts[b]) && begun < kMax) return false;
     for (; begins && begun < kMax; begins &= begins - 1)
       line_.wordOffsets[begun++] = static_cast<int16_t>(b * 64 + __builtin_ctzll(begins));
-    for (; last && ended < kMax; last &= last - 1) ends[ended++] = static_cast<int16_t>(b * 64 + __builtin_ctzll(last) + 1);
+    for (; last && ended < kMax; last &= last - 1)
+      ends[ended++] = static_cast<int16_t>(b * 64 + __builtin_ctzll(last) + 1);
   }
   int n = begun;
   for (int k = 0; k < n; ++k) line_.wordLengths[k] = static_cast<int16_t>(ends[k] - line_.wordOffsets[k]);

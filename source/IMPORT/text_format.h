@@ -249,7 +249,7 @@ class TextFormat : public TextFormatDef {
   void buildClassTables(const Alphabet& a);  // the class tables below
   uint8_t wordClass_[256];
   uint8_t inWord_[256];
-  uint8_t scanClass_[256];   // for recordWords: 1 word start, 2 escape, 3 hidden span, 4 NUL, 0 other
+  uint8_t scanClass_[256];  // for recordWords: 1 word start, 2 escape, 3 hidden span, 4 NUL, 0 other
   // For recordWords' bit masks: 1 in a word, 2 starts one, 4 needs the byte-wise scan.
   uint8_t maskClass_[256];
   // The same three classes as rows of bits by a byte's low nibble, for a

@@ -320,9 +320,16 @@ TEST(TextFormatTest, WordsOfPlainLinesMatchTheByteWiseScan) {
   ASSERT_EQ(ignoring.charClass[static_cast<uint8_t>('\'')], lxhAlphabet::kIgnore);
   Alphabet dropping;  // hyphens drop out of a word: hyphens are word characters
   dropping.setHyphenOption(1);
-  std::vector<std::string> lines = {"a", "ab cd", " x", "'abc d'e '' f'", std::string(63, 'a') + " " + "bcd",
-                                    std::string(64, 'a'), std::string(65, 'a'), std::string(127, 'b') + "'c",
-                                    "well-known -x -", std::string(999, 'k')};
+  std::vector<std::string> lines = {"a",
+                                    "ab cd",
+                                    " x",
+                                    "'abc d'e '' f'",
+                                    std::string(63, 'a') + " " + "bcd",
+                                    std::string(64, 'a'),
+                                    std::string(65, 'a'),
+                                    std::string(127, 'b') + "'c",
+                                    "well-known -x -",
+                                    std::string(999, 'k')};
   std::string many;
   for (int i = 0; i < 140; ++i) many += i % 3 ? "ab " : "'c ";
   lines.push_back(many);
