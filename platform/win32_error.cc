@@ -37,6 +37,12 @@ constexpr ErrorText kTexts[] = {
     {1015, "A registry file is damaged and could not be read."},
     {1018, "The registry key was deleted while it was open."},
     {1629, "The data is not of the type expected."},
+    {12002, "The request to the server timed out."},
+    {12003, "The server answered with an error."},
+    {12007, "The server name could not be resolved."},
+    {12017, "The operation was cancelled."},
+    {12029, "A connection with the server could not be made."},
+    {12030, "The connection with the server was ended."},
 };
 
 }  // namespace

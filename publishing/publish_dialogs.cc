@@ -1,29 +1,11 @@
 #include "publishing/publish_dialogs.h"
 
-#include <cstdio>
-
 #include "publishing/captions_dialog.h"
 #include "publishing/generate_pages_dialog.h"
 #include "publishing/options_sheet.h"
 #include "publishing/pennon_ids.h"
 #include "publishing/title_dialog.h"
-
-namespace {
-
-class PendingDialog : public ui::DialogModel {
- public:
-  PendingDialog(int32_t templateId, const char* name) : DialogModel(templateId), name_(name) {}
-
-  void OnInitDialog() override {
-    std::fprintf(stderr, "sitecaster: the %s is not available in this build\n", name_);
-    EndDialog(ui::kIdCancel);
-  }
-
- private:
-  const char* name_;
-};
-
-}  // namespace
+#include "publishing/upload_dialog.h"
 
 std::unique_ptr<ui::DialogModel> MakeOptionsSheet(CSitecasterApp& app) { return std::make_unique<COptionsSheet>(app); }
 
@@ -35,6 +17,6 @@ std::unique_ptr<ui::DialogModel> MakeGenerateDialog(CSitecasterApp& app) {
   return std::make_unique<CGeneratePagesDlg>(app);
 }
 
-std::unique_ptr<ui::DialogModel> MakeUploadDialog(CSitecasterApp&, bool ftp) {
-  return std::make_unique<PendingDialog>(kTemplateUploadDialog, ftp ? "FTP upload" : "upload to the online service");
+std::unique_ptr<ui::DialogModel> MakeUploadDialog(CSitecasterApp& app, bool ftp) {
+  return std::make_unique<CUploadDlg>(app, ftp);
 }

@@ -1,7 +1,4 @@
-// The dialogs a run shows, in the order it shows them. The upload is not
-// part of this build yet: it stands as a dialog that ends at once with
-// Cancel and says so on standard error, so that a run ends as the user
-// cancelled it.
+// The dialogs a run shows, in the order it shows them.
 #pragma once
 
 #include <memory>

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libjxr-dev libjxr-tools
   libzip-dev zip unzip
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev python3-pyftpdlib
   qt6-base-dev libsecret-1-dev gnome-keyring dbus xdg-utils
   wordnet-base
   libgraphicsmagick++1-dev graphicsmagick chromium
