@@ -187,19 +187,14 @@ bool FtpSession::perform(uint32_t failure) {
   if (aborted_ || result == CURLE_ABORTED_BY_CALLBACK) return fail(kErrorInternetCancelled);
   if (failure) return fail(failure);
   switch (result) {
-    case CURLE_OPERATION_TIMEDOUT:
-      return fail(kErrorInternetTimeout);
-    case CURLE_COULDNT_RESOLVE_HOST:
-      return fail(kErrorInternetNameNotResolved);
-    case CURLE_COULDNT_CONNECT:
-      return fail(kErrorInternetCannotConnect);
+    case CURLE_OPERATION_TIMEDOUT: return fail(kErrorInternetTimeout);
+    case CURLE_COULDNT_RESOLVE_HOST: return fail(kErrorInternetNameNotResolved);
+    case CURLE_COULDNT_CONNECT: return fail(kErrorInternetCannotConnect);
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
-      return fail(kErrorInternetConnectionAborted);
-    default:
-      return fail(lastResponse_.empty() ? kErrorInternetConnectionAborted : kErrorInternetExtended);
+    case CURLE_PARTIAL_FILE: return fail(kErrorInternetConnectionAborted);
+    default: return fail(lastResponse_.empty() ? kErrorInternetConnectionAborted : kErrorInternetExtended);
   }
 }
 

@@ -90,6 +90,6 @@ class FtpSession {
   Trace trace_;
   const BlockSource* source_ = nullptr;  // during an upload
   const std::function<bool()>* cancelled_ = nullptr;
-  bool aborted_ = false;       // the source or cancelled stopped the upload
-  bool replyGoesOn_ = false;   // within a reply of several lines
+  bool aborted_ = false;      // the source or cancelled stopped the upload
+  bool replyGoesOn_ = false;  // within a reply of several lines
 };

@@ -23,8 +23,7 @@ std::u16string u(const std::string& s) { return lx::utf8ToUtf16(s); }
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 bool sawCommand(const std::vector<std::string>& commands, const std::string& start) {
-  return std::any_of(commands.begin(), commands.end(),
-                     [&](const std::string& c) { return c.rfind(start, 0) == 0; });
+  return std::any_of(commands.begin(), commands.end(), [&](const std::string& c) { return c.rfind(start, 0) == 0; });
 }
 
 // A source handing out text in pieces as large as asked.

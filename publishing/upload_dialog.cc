@@ -105,19 +105,14 @@ void CUploadDlg::OnMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
       if (!texts.caption.empty()) setCaption(texts.caption);
       break;
     }
-    case WM_UPLOAD_PROGRESS:
-      setPosition(kUploadProgress, static_cast<int32_t>(wParam));
-      break;
-    case WM_UPLOAD_RANGE:
-      setRange(kUploadProgress, static_cast<int32_t>(wParam), static_cast<int32_t>(lParam));
-      break;
+    case WM_UPLOAD_PROGRESS: setPosition(kUploadProgress, static_cast<int32_t>(wParam)); break;
+    case WM_UPLOAD_RANGE: setRange(kUploadProgress, static_cast<int32_t>(wParam), static_cast<int32_t>(lParam)); break;
     case WM_UPLOAD_END_CANCEL:
     case WM_UPLOAD_END_OK:
       join();
       EndDialog(message == WM_UPLOAD_END_OK ? ui::kIdOk : ui::kIdCancel);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -341,8 +336,8 @@ bool CUploadDlg::prepareSubFolder(FtpSession& session, const std::u16string& fol
     const std::u16string level = folder.substr(0, end);
     if (session.FolderExists(level) || session.MakeFolder(level)) continue;
     const uint32_t code = session.LastError();
-    std::u16string why = code == kErrorInternetExtended ? lx::utf8ToUtf16(session.LastResponse())
-                                                        : GetSystemErrorText(code);
+    std::u16string why =
+        code == kErrorInternetExtended ? lx::utf8ToUtf16(session.LastResponse()) : GetSystemErrorText(code);
     if (why.empty()) why = folder;
     box(lx::formatText(app_.LoadText(kTextRemoteFolderFailed), {why}), lx::MB_ICONERROR);
     return false;
@@ -359,9 +354,8 @@ void CUploadDlg::deleteRemotePage(FtpSession& session) {
 bool CUploadDlg::UploadFile(const std::u16string& localPath, const std::u16string& remotePath, FtpSession& session) {
   const std::u16string online = ftp_ ? std::u16string() : u"\n" + app_.LoadText(kTextOnlineHint);
   const std::u16string sendFailed = app_.LoadText(kTextSendFailed) + u"\n" + app_.LoadText(kTextSendHint) + u"\n" +
-                                    online + u"\n" +
-                                    lx::formatText(app_.LoadText(kTextRemoteFile), {remotePath}) + u"\n" +
-                                    lx::formatText(app_.LoadText(kTextLocalFile), {localPath});
+                                    online + u"\n" + lx::formatText(app_.LoadText(kTextRemoteFile), {remotePath}) +
+                                    u"\n" + lx::formatText(app_.LoadText(kTextLocalFile), {localPath});
 
   const int fd = open(utf8(localPath).c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
@@ -376,8 +370,8 @@ bool CUploadDlg::UploadFile(const std::u16string& localPath, const std::u16strin
   const FtpSession::BlockSource source = [&](char* buffer, size_t room) -> int64_t {
     started = true;
     if (lastWasFull && cancelled()) return -1;
-    const size_t want = static_cast<size_t>(std::min<int64_t>({static_cast<int64_t>(kUploadBlock),
-                                                                static_cast<int64_t>(room), size - sent}));
+    const size_t want = static_cast<size_t>(
+        std::min<int64_t>({static_cast<int64_t>(kUploadBlock), static_cast<int64_t>(room), size - sent}));
     if (want == 0) return 0;
     const ssize_t got = readFully(fd, buffer, want);
     if (got != static_cast<ssize_t>(want)) {

@@ -74,7 +74,7 @@ class CUploadDlg : public ui::DialogModel {
   CSitecasterApp& app_;
   const bool ftp_;
   std::mutex lock_;
-  bool cancel_ = false;        // guarded by lock_
+  bool cancel_ = false;  // guarded by lock_
   struct Texts {
     std::u16string status, detail, file, caption;  // caption empty: unchanged
   };

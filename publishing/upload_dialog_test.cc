@@ -160,7 +160,8 @@ class Upload : public ::testing::Test {
       std::lock_guard<std::mutex> hold(traceLock_);
       trace_ += line + "\n";
     });
-    run_.ui.expectDialog(kTemplateUploadDialog, script ? script : [](ui::DialogModel&) {});
+    run_.ui.expectDialog(
+        kTemplateUploadDialog, script ? script : [](ui::DialogModel&) {});
     if (andThen) andThen();
     return run_.ui.runModal(dialog);
   }
@@ -232,8 +233,8 @@ TEST_F(Upload, FilesArriveByteForByteWithOneStatusForEachBlock) {
   for (size_t size : sizes)
     for (size_t sent = 0; sent < size;) {
       sent += std::min<size_t>(kUploadBlock, size - sent);
-      expected.push_back(lx::formatText(app_->LoadText(kTextBytesSent),
-                                        {static_cast<int64_t>(sent), static_cast<int64_t>(size)}));
+      expected.push_back(
+          lx::formatText(app_->LoadText(kTextBytesSent), {static_cast<int64_t>(sent), static_cast<int64_t>(size)}));
     }
   std::vector<std::u16string> shown;
   for (const std::u16string& detail : dialog.details)
@@ -398,20 +399,41 @@ TEST_F(Upload, AnAskedPasswordReachesNoOutput) {
   }
 }
 
+TEST_F(Upload, APasswordNotGivenEndsTheWorkBeforeAnyConnectionAndTheDialogWaitsForTheUser) {
+  app_->Options().password.clear();
+  add("Page1.htm", "page");
+  run_.ui.answerBox(lx::IDYES);  // stop publishing
+  RecordingUpload dialog(*app_, true);
+  const int32_t result = upload(
+      dialog,
+      [&](ui::DialogModel& model) {
+        model.backend()->pumpUntil([&] { return u8(model.text(kUploadStatus)) == text(kTextFinished); });
+        EXPECT_FALSE(model.ended());
+        model.userClicks(ui::kIdCancel);
+      },
+      [&] {
+        run_.ui.expectDialog(kTemplatePasswordDialog, [](ui::DialogModel& ask) { ask.userClicks(ui::kIdCancel); });
+      });
+  EXPECT_EQ(result, ui::kIdCancel);
+  ASSERT_EQ(run_.ui.boxes().size(), 1u);
+  EXPECT_TRUE(boxStartsWith(0, kTextStopUpload));
+  EXPECT_TRUE(server_->commands().empty());
+}
+
 // The whole run the host starts: options, generation, upload, clean-up.
 TEST_F(Upload, AnFtpPublicationIsGeneratedSentAndCleanedUpLocally) {
   const std::string key = "Software\\Halvorn\\Quillmark\\Sitecaster";
   const std::string staging = run_.dir().file("staging");
-  for (const auto& [sub, name, value] : std::vector<std::tuple<std::string, std::string, std::string>>{
-           {"Options", "Show Options", "False"},
-           {"Options", "Prompt for Captions", "0"},
-           {"Options", "Link", "Hypertext"},
-           {"Options", "Publishing Method", "FTP"},
-           {"Options\\FTP", "FTP Server", server_->server()},
-           {"Options\\FTP", "User ID", "ann"},
-           {"Options\\FTP", "Serial", "Keyring"},
-           {"Options\\FTP", "FTP Folder", "pub/web"},
-           {"Options\\FTP", "Image Folder", staging}})
+  for (const auto& [sub, name, value] :
+       std::vector<std::tuple<std::string, std::string, std::string>>{{"Options", "Show Options", "False"},
+                                                                      {"Options", "Prompt for Captions", "0"},
+                                                                      {"Options", "Link", "Hypertext"},
+                                                                      {"Options", "Publishing Method", "FTP"},
+                                                                      {"Options\\FTP", "FTP Server", server_->server()},
+                                                                      {"Options\\FTP", "User ID", "ann"},
+                                                                      {"Options\\FTP", "Serial", "Keyring"},
+                                                                      {"Options\\FTP", "FTP Folder", "pub/web"},
+                                                                      {"Options\\FTP", "Image Folder", staging}})
     ASSERT_EQ(lx::registrySetValue(lx::RegistryRoot::CurrentUser, key + "\\" + sub, name, lx::kRegSz,
                                    lx::registryStringData(value)),
               0);
@@ -420,8 +442,8 @@ TEST_F(Upload, AnFtpPublicationIsGeneratedSentAndCleanedUpLocally) {
   run_.dir().write("handoff/.keep", "");
   ASSERT_TRUE(lxtest::makePicture(picture, 64, 48));
   const std::string list = run_.dir().write(
-      "handoff/list.ini", "[Items]\nTotalItems=1\nTotalPages=1\n[Item1]\nFiles=1\nPage1Title=Beach\nPage1File=" +
-                              picture + "\n");
+      "handoff/list.ini",
+      "[Items]\nTotalItems=1\nTotalPages=1\n[Item1]\nFiles=1\nPage1Title=Beach\nPage1File=" + picture + "\n");
   lx::setResourceLibrary("");
 
   run_.ui.expectDialog(kTemplateGenerateDialog, [](ui::DialogModel&) {});
