@@ -180,12 +180,11 @@ void FtpSession::resetRequest() {
   aborted_ = false;
 }
 
-bool FtpSession::perform(uint32_t failure) {
+bool FtpSession::perform() {
   replyGoesOn_ = false;
   const CURLcode result = curl_easy_perform(handle(curl_));
   if (result == CURLE_OK) return true;
   if (aborted_ || result == CURLE_ABORTED_BY_CALLBACK) return fail(kErrorInternetCancelled);
-  if (failure) return fail(failure);
   switch (result) {
     case CURLE_OPERATION_TIMEDOUT: return fail(kErrorInternetTimeout);
     case CURLE_COULDNT_RESOLVE_HOST: return fail(kErrorInternetNameNotResolved);
@@ -255,21 +254,14 @@ struct CommandList {
 
 }  // namespace
 
-bool FtpSession::MakeFolder(const std::u16string& folder) {
-  if (!IsSafeName(folder)) return fail(kErrorBadName);
-  resetRequest();
-  CommandList command("MKD " + commandPath(currentPlus(folder)));
-  curl_easy_setopt(handle(curl_), CURLOPT_URL, base_.c_str());
-  curl_easy_setopt(handle(curl_), CURLOPT_QUOTE, command.list);
-  const bool ok = perform();
-  curl_easy_setopt(handle(curl_), CURLOPT_QUOTE, nullptr);
-  return ok;
-}
+bool FtpSession::MakeFolder(const std::u16string& folder) { return sendCommand("MKD ", folder); }
 
-bool FtpSession::DeleteFile(const std::u16string& name) {
+bool FtpSession::DeleteFile(const std::u16string& name) { return sendCommand("DELE ", name); }
+
+bool FtpSession::sendCommand(const char* verb, const std::u16string& name) {
   if (!IsSafeName(name)) return fail(kErrorBadName);
   resetRequest();
-  CommandList command("DELE " + commandPath(currentPlus(name)));
+  CommandList command(verb + commandPath(currentPlus(name)));
   curl_easy_setopt(handle(curl_), CURLOPT_URL, base_.c_str());
   curl_easy_setopt(handle(curl_), CURLOPT_QUOTE, command.list);
   const bool ok = perform();

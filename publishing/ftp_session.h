@@ -70,7 +70,10 @@ class FtpSession {
   static std::string EncodePath(const std::string& path);
 
  private:
-  bool perform(uint32_t failure = 0);
+  bool perform();
+  // verb followed by the path of name below the current folder, sent ahead
+  // of a request without transfer.
+  bool sendCommand(const char* verb, const std::u16string& name);
   bool fail(uint32_t code);
   std::string url(const std::string& path) const;
   // The path from the server's root, for commands.

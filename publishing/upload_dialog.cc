@@ -8,7 +8,6 @@
 #include <cerrno>
 
 #include "Src/Common/QMUtilLib/system_services.h"
-#include "platform/dialog_window.h"
 #include "platform/message_box.h"
 #include "platform/text_format.h"
 #include "platform/unicode_text.h"
@@ -263,9 +262,7 @@ bool CUploadDlg::UploadFiles(FtpSession& session) {
   for (int32_t i = 0; i < count; ++i) {
     const std::u16string remote = folder + remoteName(remoteFolder(files.GetSecond(i)), fileNameOf(files.GetFirst(i)));
     if (FtpSession::IsSafeName(remote)) continue;
-    box(lx::formatText(app_.LoadText(kTextRemoteCreateFailed), {remote}) + u"\n" +
-            app_.LoadText(ftp_ ? kTextFtpHint : kTextOnlineHint),
-        lx::MB_ICONWARNING);
+    box(remoteCreateFailed(remote), lx::MB_ICONWARNING);
     return false;
   }
 
@@ -345,6 +342,11 @@ bool CUploadDlg::prepareSubFolder(FtpSession& session, const std::u16string& fol
   return true;
 }
 
+std::u16string CUploadDlg::remoteCreateFailed(const std::u16string& remotePath) const {
+  return lx::formatText(app_.LoadText(kTextRemoteCreateFailed), {remotePath}) + u"\n" +
+         app_.LoadText(ftp_ ? kTextFtpHint : kTextOnlineHint);
+}
+
 void CUploadDlg::deleteRemotePage(FtpSession& session) {
   if (remotePage_.empty()) return;
   session.DeleteFile(remotePage_);
@@ -387,14 +389,7 @@ bool CUploadDlg::UploadFile(const std::u16string& localPath, const std::u16strin
   const bool ok = session.Upload(remotePath, size, source, [this] { return cancelled(false); });
   close(fd);
   if (ok) return true;
-  if (localFailed || started) {
-    if (!localFailed && session.LastError() == kErrorInternetCancelled) return false;
-    box(sendFailed, lx::MB_ICONWARNING);
-    return false;
-  }
-  if (session.LastError() == kErrorInternetCancelled) return false;
-  box(lx::formatText(app_.LoadText(kTextRemoteCreateFailed), {remotePath}) + u"\n" +
-          app_.LoadText(ftp_ ? kTextFtpHint : kTextOnlineHint),
-      lx::MB_ICONWARNING);
+  if (!localFailed && session.LastError() == kErrorInternetCancelled) return false;
+  box(localFailed || started ? sendFailed : remoteCreateFailed(remotePath), lx::MB_ICONWARNING);
   return false;
 }

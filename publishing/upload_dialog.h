@@ -64,6 +64,8 @@ class CUploadDlg : public ui::DialogModel {
   // box.
   bool prepareSubFolder(FtpSession& session, const std::u16string& folder);
   void deleteRemotePage(FtpSession& session);
+  // The text of a remote file that cannot be made.
+  std::u16string remoteCreateFailed(const std::u16string& remotePath) const;
   void setTexts(const std::u16string* status, const std::u16string* detail, const std::u16string* file);
   void setCaptionFromWorker(const std::u16string& caption);
   int32_t box(const std::u16string& text, uint32_t style);

@@ -138,7 +138,8 @@ class Upload : public ::testing::Test {
     server_.reset();
     LoopbackFtpServer::Settings settings;
     // bob may write and delete files but not make folders.
-    settings.users = {{"ann", "s3cret", "site", "elradfmw"}, {"bob", "b0bpass", "site", "elrwd"}};
+    settings.users = {
+        {"ann", "s3cret", "site", "elradfmw"}, {"bob", "b0bpass", "site", "elrwd"}, {"eve", "ev3pass", "site", "elr"}};
     settings.readLimit = readLimit;
     server_ = std::make_unique<LoopbackFtpServer>(settings);
     ASSERT_TRUE(server_->running());
@@ -263,6 +264,45 @@ TEST_F(Upload, AFailureAfterThePageWasSentDeletesItAgain) {
   EXPECT_EQ(run_.ui.boxes()[0].style & 0xF0, lx::MB_ICONERROR);
   EXPECT_EQ(u8(run_.ui.boxes()[0].caption), text(kTextPageBoxCaption));
   EXPECT_FALSE(app_->Options().successMessage);
+}
+
+TEST_F(Upload, AFileThatCannotBeSentStopsTheUploadWithItsMessage) {
+  struct Case {
+    const char* name;
+    const char16_t* user;
+    const char16_t* password;
+    bool localMissing;
+    uint32_t message;
+  };
+  const std::vector<Case> cases = {
+      {"the server refuses the file", u"eve", u"ev3pass", false, kTextRemoteCreateFailed},
+      {"the local file is gone", u"ann", u"s3cret", true, kTextSendFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = run_.ui.boxes().size();
+    app_->Options().userId = c.user;
+    app_->Options().password = c.password;
+    add("Page1.htm", "page");
+    const std::string second = add("more.htm", "more");
+    if (c.localMissing) unlink(second.c_str());
+    RecordingUpload dialog(*app_, true);
+    EXPECT_EQ(upload(dialog), ui::kIdCancel);
+    ASSERT_EQ(run_.ui.boxes().size(), before + 1);
+    EXPECT_TRUE(boxStartsWith(before, c.message)) << u8(run_.ui.boxes()[before].text);
+    EXPECT_FALSE(exists(server_->file("site/pub/web/Page1.htm")));
+    EXPECT_FALSE(app_->Options().successMessage);
+  }
+}
+
+TEST_F(Upload, AnFtpFolderThatCannotBeEnteredSendsNothing) {
+  app_->Options().ftpFolder = u"pub/none";
+  add("Page1.htm", "page");
+  RecordingUpload dialog(*app_, true);
+  EXPECT_EQ(upload(dialog), ui::kIdCancel);
+  ASSERT_EQ(run_.ui.boxes().size(), 1u);
+  EXPECT_EQ(run_.ui.boxes()[0].text, lx::formatText(app_->LoadText(kTextPageFailed), {u"pub/none/"}));
+  EXPECT_FALSE(sawCommand(server_->commands(), "STOR"));
 }
 
 TEST_F(Upload, AConnectionThatCannotBeMadeGivesItsMessageAtConnect) {
