@@ -178,6 +178,27 @@ bool CUploadDlg::Connect(const std::u16string& server, const std::u16string& use
   return false;
 }
 
+bool CUploadDlg::startSession(FtpSession& session, uint32_t captionId, const std::u16string& server,
+                              const std::u16string& user, const std::u16string& password, bool anonymous) {
+  setCaptionFromWorker(app_.LoadText(captionId));
+  const std::u16string connecting = app_.LoadText(kTextConnecting), none;
+  setTexts(&connecting, nullptr, &none);
+  if (!OpenSession(&session)) {
+    ShowFinished();
+    endWith(WM_UPLOAD_END_CANCEL, session);
+    return false;
+  }
+  if (cancelled()) return false;
+  const std::u16string loggingIn = app_.LoadText(kTextLoggingIn);
+  setTexts(&loggingIn, nullptr, nullptr);
+  if (!Connect(server, user, password, &session, anonymous)) {
+    ShowFinished();
+    endWith(WM_UPLOAD_END_CANCEL, session);
+    return false;
+  }
+  return !cancelled();
+}
+
 void CUploadDlg::FtpUploadThreadProc() {
   const PublishOptions& o = app_.Options();
   std::u16string password = o.password;
@@ -190,24 +211,8 @@ void CUploadDlg::FtpUploadThreadProc() {
   }
   if (cancelled()) return;
 
-  setCaptionFromWorker(app_.LoadText(kTextFtpCaption));
-  const std::u16string connecting = app_.LoadText(kTextConnecting), none;
-  setTexts(&connecting, nullptr, &none);
-
   FtpSession session;
-  if (!OpenSession(&session)) {
-    ShowFinished();
-    return endWith(WM_UPLOAD_END_CANCEL, session);
-  }
-  if (cancelled()) return;
-  const std::u16string loggingIn = app_.LoadText(kTextLoggingIn);
-  setTexts(&loggingIn, nullptr, nullptr);
-  if (!Connect(server, user, password, &session, anonymous)) {
-    ShowFinished();
-    return endWith(WM_UPLOAD_END_CANCEL, session);
-  }
-  if (cancelled()) return;
-
+  if (!startSession(session, kTextFtpCaption, server, user, password, anonymous)) return;
   if (UploadFiles(session)) {
     ShowFinished();
     return endWith(WM_UPLOAD_END_OK, session);
@@ -226,24 +231,8 @@ void CUploadDlg::AolUploadThreadProc() {
   // The system connects to the network by itself: nothing to ask for here.
   if (cancelled()) return;
 
-  setCaptionFromWorker(app_.LoadText(kTextOnlineCaption));
-  const std::u16string connecting = app_.LoadText(kTextConnecting), none;
-  setTexts(&connecting, nullptr, &none);
-
   FtpSession session;
-  if (!OpenSession(&session)) {
-    ShowFinished();
-    return endWith(WM_UPLOAD_END_CANCEL, session);
-  }
-  if (cancelled()) return;
-  const std::u16string loggingIn = app_.LoadText(kTextLoggingIn);
-  setTexts(&loggingIn, nullptr, nullptr);
-  if (!Connect(server, u"", u"", &session, true)) {
-    ShowFinished();
-    return endWith(WM_UPLOAD_END_CANCEL, session);
-  }
-  if (cancelled()) return;
-
+  if (!startSession(session, kTextOnlineCaption, server, u"", u"", true)) return;
   if (UploadFiles(session)) {
     if (cancelled()) return;
     return endWith(WM_UPLOAD_END_OK, session);

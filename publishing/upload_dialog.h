@@ -69,6 +69,10 @@ class CUploadDlg : public ui::DialogModel {
   void setTexts(const std::u16string* status, const std::u16string* detail, const std::u16string* file);
   void setCaptionFromWorker(const std::u16string& caption);
   int32_t box(const std::u16string& text, uint32_t style);
+  // The caption, the session and the login; false when the worker is to
+  // end (its end posted already, or cancelled).
+  bool startSession(FtpSession& session, uint32_t captionId, const std::u16string& server, const std::u16string& user,
+                    const std::u16string& password, bool anonymous);
   // The way the upload ends: OK or Cancel posted, after the session closed.
   void endWith(uint32_t message, FtpSession& session);
   void join();
