@@ -25,6 +25,7 @@
 #include "INDEX/job_dumps.h"
 #include "INDEX/text_db.h"
 #include "IO/io_file.h"
+#include "IO/word_map_entry.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/engine_dirs.h"
 #include "OBJECTS/message_channel.h"
@@ -32,6 +33,8 @@
 #include "OBJECTS/string_list.h"
 #include "OBJECTS/system_info.h"
 #include "OBJECTS/text_utils.h"
+#include "SEARCH/convert_job.h"
+#include "SEARCH/hit_mapper.h"
 #include "SEARCH/searcher.h"
 #include "platform/memory_probe.h"
 #include "platform/os_file.h"
@@ -623,7 +626,17 @@ void lxhsConvertFile2(lxhFileConvertJob* job, int16_t* result) {
     reportValidationError(lx::kBadObjectPointer, "hits", nullptr);
     return;
   }
-  if (checkInitialized()) return;
+  {
+    const OutputSpec& o = *job->output;
+    const char* texts[] = {o.outputFile, o.beforeHit, o.afterHit, o.header, o.footer, o.headText, o.baseAddress};
+    bool badText = false;
+    for (const char* t : texts) badText = badText || (t && isBadString(t));
+    if (badText || (o.outputBuffer && o.outputBufferLen > 0 && isBadWritePtr(o.outputBuffer, o.outputBufferLen))) {
+      reportValidationError(lx::kBadObjectPointer, "output", nullptr);
+      return;
+    }
+  }
+  if (validateReportCallback(job) || checkInitialized()) return;
   if (debugLogIsActive()) {
     const OutputSpec& o = *job->output;
     auto text = [](const char* t) { return t && !isBadString(t) ? t : ""; };
@@ -652,7 +665,7 @@ void lxhsConvertFile2(lxhFileConvertJob* job, int16_t* result) {
     hits << "}";
     debugLog(hits.text());
   }
-  notBuilt(isBadWritePtr(job->errorHandler, 4) ? nullptr : job->errorHandler, "File conversion");
+  *result = static_cast<int16_t>(convertFileJob(*job, lx::importSettings()) == 0 ? 0 : -1);
   endTrail("lxhsConvertFile... Done");
 }
 
@@ -671,9 +684,7 @@ void lxhsConvertFile(lxhOldFileConvertJob* job, int16_t* result) {
   lxhsConvertFile2(&current, result);
 }
 
-// Hit mapping is not part of this engine build: the job is checked, logged
-// and answered -1 with the reason in its error handler; the table is left
-// as it was.
+// The result is 0 when the file was read, 65535 when it could not be opened.
 void lxhsMapHitsInFile(MapHitsJob* job, lxhSearchNotificationItem* item, int16_t* result) {
   openRule();
   debugLog("lxhsMapHitsInFile");
@@ -697,8 +708,13 @@ void lxhsMapHitsInFile(MapHitsJob* job, lxhSearchNotificationItem* item, int16_t
     reportValidationError(lx::kBadObjectPointer, "lxhSearchNotificationItem", nullptr);
     return;
   }
+  if (item && item->wordMap && item->wordMapCount > 0 &&
+      isBadReadPtr(item->wordMap, item->wordMapCount * static_cast<int32_t>(sizeof(WordMapEntry)))) {
+    reportValidationError(lx::kBadObjectPointer, "lxhSearchNotificationItem.wordMap", nullptr);
+    return;
+  }
   if (validateReportCallback(job) || checkInitialized()) return;
-  notBuilt(job->errorHandler, "Hit mapping");
+  *result = static_cast<int16_t>(static_cast<uint16_t>(mapHitsInFile(*job, item)));
   closeRule();
 }
 

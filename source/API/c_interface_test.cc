@@ -612,7 +612,7 @@ TEST_F(Engine, ConversionChecksItsPointersAndLogsTheJob) {
   const int32_t hits[2] = {4, 9};
   job.hits = hits;
   lxhsConvertFile2(&job, &r);
-  EXPECT_EQ(r, -1);  // conversion is not part of this build
+  EXPECT_EQ(r, -1);  // in.txt does not exist
   // The older record, copied by its size, takes the same road.
   lxhOldFileConvertJob old;
   old.inputFile = "old.txt";
@@ -822,11 +822,27 @@ TEST_F(Engine, MapHitsChecksItsJobAndLeavesTheTableAlone) {
   lxhSearchNotificationItem item;
   r = 5;
   _lxhsMapHitsInFile(&job, &item, &r);
-  EXPECT_EQ(static_cast<uint16_t>(r), 0xFFFF);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(entries[0].byteOffset, 4);  // "two"
+  EXPECT_EQ(entries[1].byteOffset, 8);  // "three"
+  EXPECT_EQ(errors.count, 0);
+  // A file that cannot be opened answers 65535 and leaves the table.
+  job.filename = "/nonexistent/doc.txt";
+  entries[0].byteOffset = 77;
+  lxhsMapHitsInFile(&job, nullptr, &r);
+  EXPECT_EQ(static_cast<uint16_t>(r), 65535);
   EXPECT_EQ(entries[0].byteOffset, 77);
-  EXPECT_EQ(entries[1].byteOffset, 0);
-  ASSERT_EQ(errors.count, 1);
-  EXPECT_NE(std::string(errors.getMessage(0)).find("Hit mapping is not available"), std::string::npos);
+  job.filename = doc.c_str();
+  // A word map the record points to must be readable.
+  Pages mapPages;
+  mprotect(mapPages.readOnly(), mapPages.size, PROT_NONE);
+  item.wordMap = reinterpret_cast<const WordMapEntry*>(mapPages.readOnly() - 32);
+  item.wordMapCount = 2;
+  engineErrorText().clear();
+  lxhsMapHitsInFile(&job, &item, &r);
+  EXPECT_EQ(r, -1);
+  EXPECT_STREQ(engineErrorText().text(),
+               "Parameter Validation Error: Bad Object Pointer lxhSearchNotificationItem.wordMap");
   std::string text = log();
   EXPECT_NE(text.find("lxhsMapHitsInFile\njob.nTableEntries = 2\njob.filename = " + doc), std::string::npos);
 

@@ -14,3 +14,11 @@ void JobAbortChecker::recordTimeout() {
   errorList->addMessage(kErrorTimeout, "Operation timed out", nullptr, nullptr);
   timeoutRecorded = 1;
 }
+
+int lx::pollJobHeader(void* job) {
+  auto* header = static_cast<lxhJobHeader*>(job);
+  int32_t answer = header->abortState;  // copied: the record is packed
+  const int32_t r = askCallbackAbort(header->pReportCallBack, header->pReportData, answer);
+  header->abortState = answer;
+  return r;
+}

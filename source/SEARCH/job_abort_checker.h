@@ -65,4 +65,8 @@ int32_t askCallbackAbort(Job& job) {
   return askCallbackAbort(job.pReportCallBack, job.pReportData, job.abortState);
 }
 
+// A JobAbortChecker poll function for any record that begins with the job
+// header: message 1001 to its callback, the answer kept in abortState.
+int pollJobHeader(void* job);
+
 }  // namespace lx
