@@ -86,6 +86,7 @@ typedef struct lxhOldFileConvertJob lxhOldFileConvertJob;
 typedef struct MergeJob MergeJob;
 typedef struct MapHitsEntry MapHitsEntry;
 typedef struct MapHitsJob MapHitsJob;
+typedef struct ReportJob ReportJob;
 typedef struct IndexProgressInfo IndexProgressInfo;
 
 typedef int32_t (*lxhReportCallback)(void* data, ReportMessage* message);
@@ -393,6 +394,38 @@ struct MapHitsJob {
 #endif
 };
 
+// ReportJob: the request of lxhSR_MakeReport. The job header (only its
+// error handler is used), 16 unused bytes, the output, the flags, the words
+// or paragraphs of context, the texts written before each document and
+// before a passage that does not follow on (markers below; null or blank
+// for none), the items to report and their count, 80 reserved bytes.
+//   file header:    %%Hits%% %%Size%% %%Date%% %%Filename%% %%Location%% %%Title%%
+//   context header: %%Page%% %%Paragraph%% %%Word%%
+enum {
+  lxhReportByParagraphs = 1,  // context by paragraphs, else by words
+  lxhReportAllItems = 4,      // every item of the result set, not itemList
+};
+
+struct ReportJob {
+  LXH_JOB_HEADER_FIELDS
+  uint8_t reserved1[16];
+  OutputSpec* output;
+  int32_t flags;  // lxhReport*
+  int32_t amountOfContext;
+  const char* fileHeader;
+  const char* contextHeader;
+  const int32_t* itemList;  // positions in the result set's order
+  int32_t itemCount;
+  uint8_t reserved2[80];
+
+#ifdef __cplusplus
+  static constexpr int32_t kByParagraphs = lxhReportByParagraphs;
+  static constexpr int32_t kAllItems = lxhReportAllItems;
+
+  ReportJob() { LXH_ZEROED_WITH_SIZE; }
+#endif
+};
+
 // IndexProgressInfo: the progress record an index job hands with each of its
 // messages. Text fields point into strings the job owns and are valid during
 // the callback only. 236 bytes in its 32-bit form (seven pointers).
@@ -495,5 +528,7 @@ static_assert(sizeof(OutputSpec) == 132 + 10 * 4, "OutputSpec: 132 with ten 8-by
 static_assert(sizeof(lxhFileConvertJob) == 104 + 8 * 4, "lxhFileConvertJob: 104 with eight 8-byte pointers");
 static_assert(sizeof(MergeJob) == 112 + 4 * 4, "MergeJob: 112 with four 8-byte pointers");
 static_assert(sizeof(MapHitsJob) == 48 + 5 * 4, "MapHitsJob: 48 with five 8-byte pointers");
+static_assert(sizeof(ReportJob) == 148 + 7 * 4, "ReportJob: 148 with seven 8-byte pointers");
+static_assert(offsetof(ReportJob, output) == 40 + 3 * 4, "ReportJob: output after the unused bytes");
 static_assert(offsetof(MapHitsJob, filename) == 36 + 3 * 4, "MapHitsJob: name after the reserved bytes");
 static_assert(sizeof(lxhOldFileConvertJob) == 120 + 15 * 4, "lxhOldFileConvertJob: 120 with fifteen 8-byte pointers");

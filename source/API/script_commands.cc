@@ -23,6 +23,7 @@
 #include "INDEX/text_db.h"
 #include "IO/index_info.h"
 #include "IO/lock_file.h"
+#include "IO/open_mode.h"
 #include "OBJECTS/ansi_text_decoder.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/dir_search.h"
@@ -34,9 +35,12 @@
 #include "OBJECTS/system_info.h"
 #include "OBJECTS/text_utils.h"
 #include "SEARCH/index_dumper.h"
+#include "SEARCH/search_report_maker.h"
 #include "SEARCH/search_results_file.h"
 
 namespace {
+
+constexpr int32_t kDefaultReportContext = 30;  // words of a REPORT without an amount
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
@@ -609,6 +613,24 @@ int listCommand(Script& script) {
   }
 }
 
+// REPORT results report [amount]: a search report of every item of the
+// results file, with amount words of context (30 when absent or 0).
+int reportCommand(Script& script) {
+  const ScriptStatement& st = script.statement();
+  PrivateDirPath results(st.token(1));
+  PrivateDirPath report(st.token(2));
+  int32_t amount = st.count() > 3 ? static_cast<int32_t>(std::strtol(st.token(3), nullptr, 10)) : 0;
+  if (amount <= 0) amount = kDefaultReportContext;
+  SearchResultsFile file;
+  if (st.count() < 3 || file.open(results.text(), kOpenRead) != 0) {
+    lx::userChannel().postNumbered(9, results.text());
+    return -1;
+  }
+  const int32_t r = file.makeReport(report.text(), amount, nullptr, 0);
+  file.close();
+  return r;
+}
+
 int testCommand(Script& script) {
   const ScriptStatement& st = script.statement();
   switch (st.id(1)) {
@@ -638,7 +660,21 @@ int testCommand(Script& script) {
       IndexVerifyTask task;
       return logVerdict(script, task.verify(nullptr, st.count() > 2 ? st.token(2) : "") != -1);
     }
-    case kKwReport: script.logf("*** TEST %s is not available in this engine build", st.token(1)); return -1;
+    case kKwReport: {
+      // TEST REPORT report item text: the report lists the item with a line
+      // holding the text ("~": must not; "*text": on a hit line).
+      PrivateDirPath report(st.token(2));
+      XString why(1024);
+      const std::string text = st.count() == 5 ? st.token(4) : st.rest(4);  // one word, or the rest
+      if (st.count() < 5 || verifySearchReport(report.text(), st.token(3), text.c_str(), why) != 0) {
+        script.logf("]]]  Test >>> FAILED <<<: %s", st.text());
+        script.logf("]]]       %s",
+                    st.count() < 5 ? "TEST REPORT needs a report file, an item and a text" : why.text());
+        return -1;
+      }
+      script.logf("]]]  Test PASSED: %s", st.text());
+      return 0;
+    }
     default:
       script.logf("]]]  Test >>> FAILED <<<: %s", st.text());
       script.log("*** Unknown test type ***");
@@ -856,7 +892,7 @@ int Script::doCommand() {
     case kKwWindow: return windowCommand(*this);
     case kKwCompress: return compressCommand(*this);
     case kKwVerify: return verifyCommand(*this);
-    case kKwReport:
+    case kKwReport: return reportCommand(*this);
     case kKwSelfTest: notAvailable(*this, st.token(0)); return -1;
     default: logf("*** Unknown command: %s", st.token(0)); return -1;
   }

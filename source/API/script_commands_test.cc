@@ -223,7 +223,7 @@ TEST_F(ScriptCommands, ListTextOfADocumentThatCannotBeOpenedFails) {
 }
 
 TEST_F(ScriptCommands, CommandsNotInThisBuildNameThemselves) {
-  for (const char* command : {"REPORT r.srs rep.txt", "SELFTEST"}) {
+  for (const char* command : {"SELFTEST"}) {
     EXPECT_EQ(run(std::string(command) + "\n"), -1) << command;
     const std::string word = std::string(command).substr(0, std::string(command).find(' '));
     EXPECT_TRUE(logHas("*** " + word + " is not available in this engine build\r\n*** Error executing command ***"))
@@ -231,6 +231,18 @@ TEST_F(ScriptCommands, CommandsNotInThisBuildNameThemselves) {
   }
   EXPECT_EQ(run("INDEXNAME x\n"), -1);  // a keyword that is no command
   EXPECT_TRUE(logHas("*** Unknown command: INDEXNAME"));
+}
+
+TEST_F(ScriptCommands, ReportOfAResultsFileThatIsNotThereFails) {
+  EXPECT_EQ(run("REPORT none.srs rep.txt\n"), -1);
+  std::string posted;
+  for (const std::string& t : captured_.texts()) posted += t + "\n";
+  EXPECT_NE((posted + log_).find("Unable to access input file \"" + priv_.file("none.srs") + "\""), std::string::npos)
+      << posted << log_;
+  EXPECT_EQ(run("TEST REPORT rep.txt item\n"), -1);
+  EXPECT_TRUE(logHas("]]]       TEST REPORT needs a report file, an item and a text")) << log_;
+  EXPECT_EQ(run("TEST REPORT rep.txt item text\n"), -1);
+  EXPECT_TRUE(logHas("]]]       Unable to open file " + priv_.file("rep.txt"))) << log_;
 }
 
 TEST_F(ScriptCommands, TestMemPassesAndUnknownTestsFail) {
@@ -519,6 +531,27 @@ TEST_F(ScriptJobs, CreateAndAddIndexTheFolderAndALaterScriptKeepsItsSelection) {
   lxhsGetIndexInfo(index_.c_str(), &info, &got);
   ASSERT_EQ(got, 0);
   EXPECT_EQ(info.docCount, 3);
+}
+
+TEST_F(ScriptJobs, ReportOfASearchAndItsChecks) {
+  const int16_t r = runScript("SET INDEXNAME Fruit\nSET INDEXPATH " + index_ + "\nSET DOCPATH " + docs_.path() +
+                                  "\nSET FILTER *.txt\nCREATE\nADD\nSET INDEXES " + index_ +
+                                  "\nSET RESULTS r.srs\nSET REQUEST apple\nSEARCH\nREPORT r.srs rep.txt\n"
+                                  "TEST REPORT rep.txt apple.txt *pear lie\n"
+                                  "TEST REPORT rep.txt ~river.txt apple\n"
+                                  "TEST REPORT rep.txt orchard.txt ~banana\n"
+                                  "TEST REPORT rep.txt orchard.txt banana\n"
+                                  "TEST REPORT rep.txt river.txt Boats\n",
+                              "report");
+  EXPECT_EQ(r, -1) << log_;  // two checks fail
+  for (const char* passed : {"TEST REPORT rep.txt apple.txt *pear lie", "TEST REPORT rep.txt ~river.txt apple",
+                             "TEST REPORT rep.txt orchard.txt ~banana"})
+    EXPECT_NE(log_.find(std::string("]]]  Test PASSED: ") + passed), std::string::npos) << passed << "\n" << log_;
+  EXPECT_NE(log_.find("]]]  Test >>> FAILED <<<: TEST REPORT rep.txt orchard.txt banana"), std::string::npos) << log_;
+  EXPECT_NE(log_.find("]]]       Text not found in report for orchard.txt: \"banana\""), std::string::npos) << log_;
+  EXPECT_NE(log_.find("]]]       Document not retrieved: river.txt"), std::string::npos) << log_;
+  const std::string report = lxtest::readFile(work_.file("rep.txt"));
+  EXPECT_NE(report.find("Search Request:   \"apple\"\nRetrieved 2 documents.\n\n"), std::string::npos);
 }
 
 TEST_F(ScriptJobs, SearchReportsItsHitsAndListsThemWhereTheStatementSays) {

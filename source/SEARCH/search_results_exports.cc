@@ -3,12 +3,15 @@
 // nothing for a bad one.
 #include "API/lxh_results_api.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
 #include "API/lxh_error_handler.h"
 #include "API/lxh_job_records.h"
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/os_util.h"
+#include "SEARCH/convert_report_maker.h"
 #include "SEARCH/search_results.h"
 
 namespace {
@@ -59,13 +62,37 @@ int32_t lxhSR_Sort(lxhSearchResultsHandle handle, int32_t flags, const char* fie
 
 int32_t lxhSR_MakeReport(lxhSearchResultsHandle handle, void* reportJob) {
   Trail trail("lxhSR_MakeReport");
-  (void)handle;
-  // The report maker for result sets is not part of this build.
-  if (reportJob) {
-    auto* header = static_cast<lxhJobHeader*>(reportJob);
-    lxhErrorHandler::addMessage(header->errorHandler, 1, "Reports of result sets are not available", nullptr, nullptr);
+  CSearchResults* set = CSearchResults::fromHandle(handle);
+  // The job, its output and its item list are probed before they are read.
+  auto* job = static_cast<ReportJob*>(reportJob);
+  if (!job || isBadReadPtr(job, static_cast<int32_t>(sizeof(ReportJob)))) {
+    debugLog("lxhSR_MakeReport -- bad ReportJob");
+    return -1;
   }
-  return -1;
+  lxhErrorHandler* errors = isBadWritePtr(job->errorHandler, 4) ? nullptr : job->errorHandler;
+  auto refuse = [errors](const char* what) {
+    lx::logJoined("lxhSR_MakeReport -- ", what);
+    if (errors) lxhErrorHandler::addMessage(errors, 1, what, nullptr, nullptr);
+    return -1;
+  };
+  if (!set) return refuse("Bad search results handle");
+  if (!job->output || isBadReadPtr(job->output, static_cast<int32_t>(sizeof(OutputSpec))))
+    return refuse("Bad output specification");
+  const int64_t listBytes = static_cast<int64_t>(job->itemCount) * 4;
+  if (!(job->flags & ReportJob::kAllItems) &&
+      (job->itemCount < 0 || listBytes > INT32_MAX ||
+       (job->itemCount > 0 && (!job->itemList || isBadReadPtr(job->itemList, static_cast<int32_t>(listBytes))))))
+    return refuse("Bad item list");
+  const char* texts[] = {job->fileHeader,     job->contextHeader,     job->output->outputFile, job->output->header,
+                         job->output->footer, job->output->beforeHit, job->output->afterHit};
+  for (const char* t : texts)
+    if (t && isBadString(t)) return refuse("Bad text in the report job");
+  if (job->output->outputBuffer && job->output->outputBufferLen > 0 &&
+      isBadWritePtr(job->output->outputBuffer, job->output->outputBufferLen))
+    return refuse("Bad output buffer");
+  ConvertReportMaker maker(*set, *job, ImportSettings());
+  if (maker.makeReport() != 0) return refuse("Unable to open the report output");
+  return 0;
 }
 
 int32_t lxhSR_GetDocInfo(lxhSearchResultsHandle handle, int32_t position, lxhSearchNotificationItem* item) {

@@ -25,6 +25,8 @@
 #include "INDEX/doc_info.h"
 #include "IO/vlr_file.h"
 
+class BitSet;
+
 #pragma pack(push, 1)
 // The header as held in memory (and handed out by getInfo fact 10).
 struct SearchResultsHeader {
@@ -91,6 +93,11 @@ class SearchResultsFile : public vlrFile {
   // then replaces it in one rename: a failed sort leaves the file as it was.
   // The file is open for reading afterwards. 0 or -1.
   int32_t sort(int32_t sortKey, int32_t direction);
+
+  // Writes a search report (search_report_maker.h) of the items whose
+  // ordinals are set in selection (every item when it is null or empty) to
+  // reportName: a copy of this file with the report text after it. 0 or -1.
+  int32_t makeReport(const char* reportName, int32_t amount, const BitSet* selection, int32_t flags);
 
   // One fact of the file (see the table in the .cc). Texts are cut to
   // size - 1 characters, records to size bytes; never more than size bytes

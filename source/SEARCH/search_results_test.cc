@@ -414,7 +414,7 @@ TEST(ResultSetExports, DocInfoStringsWholePairsOnly) {
   lxhSR_Free(h);
 }
 
-TEST(ResultSetExports, MakeReportIsNotAvailable) {
+TEST(ResultSetExports, MakeReportRefusesAMissingJob) {
   lxhSearchResultsHandle h = lxhSR_Alloc(0, 0);
   EXPECT_EQ(lxhSR_MakeReport(h, nullptr), -1);
   lxhSR_Free(h);
