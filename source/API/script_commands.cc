@@ -369,6 +369,13 @@ int logVerdict(Script& script, bool passed) {
   return passed ? 0 : -1;
 }
 
+// The verdict of a check, and on failure the checker's explanation.
+int logCheck(Script& script, bool passed, const char* why) {
+  if (logVerdict(script, passed) == 0) return 0;
+  script.logf("]]]       %s", why);
+  return -1;
+}
+
 int verifyCommand(Script& script) {
   prepareIndexJob(script);
   const lxhIndexJob& job = script.indexJob().job;
@@ -647,14 +654,9 @@ int testCommand(Script& script) {
       hits.push_back(0);
       PrivateDirPath listing(st.token(2));
       XString why(1024);
-      if (st.count() < 4 || verifySearchListing(listing.text(), st.token(3), hits.data(), why) != 0) {
-        script.logf("]]]  Test >>> FAILED <<<: %s", st.text());
-        script.logf("]]]       %s",
-                    st.count() < 4 ? "TEST RESULTS needs a listing file and a document name" : why.text());
-        return -1;
-      }
-      script.logf("]]]  Test PASSED: %s", st.text());
-      return 0;
+      const bool complete = st.count() >= 4;
+      const bool passed = complete && verifySearchListing(listing.text(), st.token(3), hits.data(), why) == 0;
+      return logCheck(script, passed, complete ? why.text() : "TEST RESULTS needs a listing file and a document name");
     }
     case kKwVerify: {
       IndexVerifyTask task;
@@ -666,14 +668,9 @@ int testCommand(Script& script) {
       PrivateDirPath report(st.token(2));
       XString why(1024);
       const std::string text = st.count() == 5 ? st.token(4) : st.rest(4);  // one word, or the rest
-      if (st.count() < 5 || verifySearchReport(report.text(), st.token(3), text.c_str(), why) != 0) {
-        script.logf("]]]  Test >>> FAILED <<<: %s", st.text());
-        script.logf("]]]       %s",
-                    st.count() < 5 ? "TEST REPORT needs a report file, an item and a text" : why.text());
-        return -1;
-      }
-      script.logf("]]]  Test PASSED: %s", st.text());
-      return 0;
+      const bool complete = st.count() >= 5;
+      const bool passed = complete && verifySearchReport(report.text(), st.token(3), text.c_str(), why) == 0;
+      return logCheck(script, passed, complete ? why.text() : "TEST REPORT needs a report file, an item and a text");
     }
     default:
       script.logf("]]]  Test >>> FAILED <<<: %s", st.text());
