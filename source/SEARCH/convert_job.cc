@@ -35,9 +35,11 @@ ConvertJob::ConvertJob(lxhFileConvertJob& job, const ImportSettings& settings)
     : job_(job), abort_(JobAbortChecker::forJob(job, lx::pollJobHeader)), errors_(job.errorHandler) {
   if (job.output) output_ = *job.output;
   import_ = std::make_unique<ImportFile>(&lx::defaultAlphabet(), settings);
-  if (job.hits && job.hitCount > 0) fillCiteTableFromArray(job.hits, job.hitCount, hits_);
   if (!isBlank(job.alphabetLocation)) import_->setAlphabet(job.alphabetLocation);
-  import_->setHits(&hits_);  // an empty table marks nothing
+  if (job.hits && job.hitCount > 0) {
+    fillCiteTableFromArray(job.hits, job.hitCount, hits_);
+    import_->setHits(&hits_);
+  }
 
   try {
     int opened = -1;

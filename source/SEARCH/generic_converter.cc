@@ -78,8 +78,6 @@ void GenericConverter::writeRaw(const char* text, size_t n) {
   out_->write(text, static_cast<std::streamsize>(n));
 }
 
-void GenericConverter::putText(const char* text, int32_t n) { writeRaw(text, static_cast<size_t>(n)); }
-
 void GenericConverter::resetState() {
   minimumIndent_ = kStartIndent;
   bold_ = 0;

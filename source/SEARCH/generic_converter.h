@@ -25,7 +25,6 @@ class TextLine;
 class FixedBufferStreamBuf : public std::streambuf {
  public:
   FixedBufferStreamBuf(char* buffer, int32_t capacity) { setp(buffer, buffer + (capacity > 0 ? capacity : 0)); }
-  int32_t written() const { return static_cast<int32_t>(pptr() - pbase()); }
   char* end() { return pptr(); }
 };
 
@@ -43,7 +42,7 @@ class GenericConverter {
   GenericConverter(const GenericConverter&) = delete;
   GenericConverter& operator=(const GenericConverter&) = delete;
 
-  virtual void putText(const char* text, int32_t n);
+  virtual void putText(const char* text, int32_t n) = 0;
   virtual void beginText(int32_t hitCount);
   virtual void endText() {}
   virtual void putHeader() {}

@@ -28,15 +28,20 @@ void ReportContext::loadWordMap(const WordMapEntry* entries, int32_t n) {
 
 int ReportContext::readBlock() {
   if (atEnd_) {
+    // Past the end: the end block again, never recorded twice.
     current_.line.clear();
     current_.line.lineType = TextLine::kTextEnd;
+    current_.paragraph = paragraphs_;
     return -1;
   }
   const int r = import_->readBlock(&current_.line);
-  if (r == -1) atEnd_ = true;
-  position_ = firstWordOf(current_) + static_cast<uint32_t>(current_.line.wordCount);
   current_.paragraph = paragraphs_;
   if (recording_) ring_.add(current_);
+  if (r == -1) {
+    atEnd_ = true;
+    return -1;
+  }
+  position_ = firstWordOf(current_) + static_cast<uint32_t>(current_.line.wordCount);
   XString text(2 * TextLine::kTextSize);
   current_.line.getText(text);
   if (!text.isBlank()) paragraphHasText_ = true;
@@ -45,7 +50,7 @@ int ReportContext::readBlock() {
     paragraphHasText_ = false;
   }
   if (current_.line.flags & TextLine::kHits) lastHitParagraph_ = current_.paragraph;
-  return r == -1 ? -1 : 0;
+  return 0;
 }
 
 void ReportContext::skipTo(uint32_t w) {
@@ -96,7 +101,7 @@ void ReportContext::byWords(uint32_t h) {
   const uint32_t end = h + words;
   if (firstWordOf(current_) > end || current_.line.lineType == TextLine::kTextEnd) return;
   if (jumped) passageBreak(current_, headerDue(current_));
-  while (firstWordOf(current_) < end || current_.line.lineType == 0) {
+  while (firstWordOf(current_) < end) {
     const bool last = current_.line.lineType == TextLine::kTextEnd;
     writeCurrent();
     if (last) break;
@@ -112,7 +117,7 @@ void ReportContext::byParagraphsAround(uint32_t h) {
   recording_ = true;
   XString text(2 * TextLine::kTextSize);
   current_.line.getText(text);
-  if (current_.line.length > 0) ring_.add(current_);
+  if (!text.isEmpty()) ring_.add(current_);
   bool jumped = false;
   if (start > position_) {
     skipTo(start);
@@ -135,7 +140,8 @@ void ReportContext::byParagraphsAround(uint32_t h) {
   markWritten();
   if (last) return;
   const uint32_t until = lastHitParagraph_ + static_cast<uint32_t>(amount_);
-  while (readBlock() != -1 || current_.line.lineType == TextLine::kTextEnd) {
+  for (;;) {
+    readBlock();  // at the end: a block of type 5
     if (current_.paragraph >= until) break;
     const bool end = current_.line.lineType == TextLine::kTextEnd;
     writeCurrent();
