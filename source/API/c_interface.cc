@@ -708,7 +708,10 @@ void lxhsMapHitsInFile(MapHitsJob* job, lxhSearchNotificationItem* item, int16_t
     reportValidationError(lx::kBadObjectPointer, "lxhSearchNotificationItem", nullptr);
     return;
   }
-  if (item && item->wordMap && item->wordMapCount > 0 &&
+  // The word map is read only when the caller's record reaches it.
+  constexpr int32_t kMapEnd =
+      static_cast<int32_t>(offsetof(lxhSearchNotificationItem, wordMap) + sizeof(lxhSearchNotificationItem::wordMap));
+  if (item && item->structSize >= kMapEnd && item->wordMap && item->wordMapCount > 0 &&
       isBadReadPtr(item->wordMap, item->wordMapCount * static_cast<int32_t>(sizeof(WordMapEntry)))) {
     reportValidationError(lx::kBadObjectPointer, "lxhSearchNotificationItem.wordMap", nullptr);
     return;

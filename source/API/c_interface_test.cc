@@ -843,6 +843,13 @@ TEST_F(Engine, MapHitsChecksItsJobAndLeavesTheTableAlone) {
   EXPECT_EQ(r, -1);
   EXPECT_STREQ(engineErrorText().text(),
                "Parameter Validation Error: Bad Object Pointer lxhSearchNotificationItem.wordMap");
+  // A record too short to hold the map's fields: they are not read.
+  item.structSize = 40;
+  engineErrorText().clear();
+  lxhsMapHitsInFile(&job, &item, &r);
+  EXPECT_EQ(r, 0);
+  EXPECT_STREQ(engineErrorText().text(), "");
+  item.structSize = sizeof item;
   std::string text = log();
   EXPECT_NE(text.find("lxhsMapHitsInFile\njob.nTableEntries = 2\njob.filename = " + doc), std::string::npos);
 
