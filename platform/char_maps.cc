@@ -248,20 +248,39 @@ int codePointToWindows1252(uint32_t codePoint) {
   return -1;
 }
 
-size_t utf16leToWindows1252(const uint8_t* src, size_t n, char* dst) {
+namespace {
+
+// The one loop of both UTF-16 forms; unit(i) reads code unit i.
+template <typename Unit>
+size_t utf16ToCodePage(size_t n, char* dst, Unit unit) {
   size_t out = 0;
   for (size_t i = 0; i < n; ++i) {
-    const uint32_t unit = static_cast<uint32_t>(src[2 * i] | (src[2 * i + 1] << 8));
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < n) {
-      const uint32_t low = static_cast<uint32_t>(src[2 * i + 2] | (src[2 * i + 3] << 8));
+    const uint32_t u = unit(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
+      const uint32_t low = unit(i + 1);
       if (low >= 0xDC00 && low <= 0xDFFF) ++i;  // no code point above U+FFFF is in the code page
       dst[out++] = '?';
       continue;
     }
-    const int c = codePointToWindows1252(unit);
+    const int c = codePointToWindows1252(u);
     dst[out++] = c < 0 ? '?' : static_cast<char>(c);
   }
   return out;
+}
+
+}  // namespace
+
+size_t utf16leToWindows1252(const uint8_t* src, size_t n, char* dst) {
+  return utf16ToCodePage(n, dst, [src](size_t i) { return static_cast<uint32_t>(src[2 * i] | (src[2 * i + 1] << 8)); });
+}
+
+size_t utf16ToWindows1252(const char16_t* src, size_t n, char* dst) {
+  return utf16ToCodePage(n, dst, [src](size_t i) { return static_cast<uint32_t>(src[i]); });
+}
+
+void windows1252ToUtf16(const char* src, size_t n, char16_t* dst) {
+  for (size_t i = 0; i < n; ++i)
+    dst[i] = static_cast<char16_t>(windows1252ToCodePoint(static_cast<unsigned char>(src[i])));
 }
 
 }  // namespace lx

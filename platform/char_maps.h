@@ -40,5 +40,10 @@ int codePointToWindows1252(uint32_t codePoint);
 // pair is one character), never its low byte. dst has room for n bytes;
 // returns the bytes written.
 size_t utf16leToWindows1252(const uint8_t* src, size_t n, char* dst);
+// The same from native char16_t units.
+size_t utf16ToWindows1252(const char16_t* src, size_t n, char* dst);
+// n Windows-1252 bytes as n UTF-16 units (every byte has one code point,
+// all below U+10000).
+void windows1252ToUtf16(const char* src, size_t n, char16_t* dst);
 
 }  // namespace lx
