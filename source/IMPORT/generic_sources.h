@@ -31,6 +31,7 @@ class GenericInputSource {
 
  protected:
   int32_t position() const { return position_; }
+  FileInfo& mutableInfo() { return info_; }
 
  private:
   static GenericInputSource* check(void* data);
