@@ -26,7 +26,11 @@ class Counter : public DispatchObject {
  private:
   static const DispatchTable& table() {
     static const DispatchTable t = {
-        {"Add", 1, MemberKind::kMethod, VT_I4, {VT_BSTR, VT_I4},
+        {"Add",
+         1,
+         MemberKind::kMethod,
+         VT_I4,
+         {VT_BSTR, VT_I4},
          [](DispatchObject& self, VARIANT* args, VARIANT* result) {
            auto& c = static_cast<Counter&>(self);
            c.label = textFromBstr(args[0].bstrVal);
@@ -35,13 +39,21 @@ class Counter : public DispatchObject {
            return S_OK;
          },
          nullptr},
-        {"Total", 2, MemberKind::kReadOnly, VT_I4, {},
+        {"Total",
+         2,
+         MemberKind::kReadOnly,
+         VT_I4,
+         {},
          [](DispatchObject& self, VARIANT*, VARIANT* result) {
            *result = variantOfI4(static_cast<Counter&>(self).total);
            return S_OK;
          },
          nullptr},
-        {"Label", 3, MemberKind::kStored, VT_BSTR, {},
+        {"Label",
+         3,
+         MemberKind::kStored,
+         VT_BSTR,
+         {},
          [](DispatchObject& self, VARIANT*, VARIANT* result) {
            *result = variantOfText(static_cast<Counter&>(self).label.c_str());
            return S_OK;
@@ -124,8 +136,7 @@ TEST(DispatchObject, PropertiesReadAndWrite) {
   EXPECT_FALSE(textFromBstr(info.bstrDescription).empty());
   SysFreeString(info.bstrDescription);
   EXPECT_EQ(c.total, 3);
-  ASSERT_EQ(c.Invoke(2, IID_NULL, 0, DISPATCH_PROPERTYGET | DISPATCH_METHOD, nullptr, &result, nullptr, nullptr),
-            S_OK);
+  ASSERT_EQ(c.Invoke(2, IID_NULL, 0, DISPATCH_PROPERTYGET | DISPATCH_METHOD, nullptr, &result, nullptr, nullptr), S_OK);
   EXPECT_EQ(result.lVal, 3);
   VariantClear(&value);
 }

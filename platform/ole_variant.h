@@ -36,7 +36,7 @@ enum : VARTYPE {
   VT_TYPEMASK = 0x0FFF,
 };
 
-BSTR SysAllocString(const char16_t* text);                  // null text: null
+BSTR SysAllocString(const char16_t* text);                 // null text: null
 BSTR SysAllocStringLen(const char16_t* text, uint32_t n);  // null text: n blanks of 0
 void SysFreeString(BSTR s);
 uint32_t SysStringLen(BSTR s);  // units, 0 for null
@@ -66,8 +66,8 @@ struct VARIANT {
 static_assert(sizeof(VARIANT) == 16, "VARIANT is 16 bytes");
 
 struct DISPPARAMS {
-  VARIANT* rgvarg;             // the arguments, last first
-  DISPID* rgdispidNamedArgs;   // DISPIDs of the named ones
+  VARIANT* rgvarg;            // the arguments, last first
+  DISPID* rgdispidNamedArgs;  // DISPIDs of the named ones
   uint32_t cArgs;
   uint32_t cNamedArgs;
 };

@@ -72,16 +72,11 @@ int32_t numberOf(const VARIANT& v) {
 
 TEST(Variant, ChangesTypeAmongTheUsedForms) {
   const Change cases[] = {
-      {variantOfI2(-1), VT_I4, S_OK, -1},
-      {variantOfI4(70000), VT_I2, DISP_E_OVERFLOW, 0},
-      {variantOfI4(-32768), VT_I2, S_OK, -32768},
-      {variantOfBool(true), VT_I4, S_OK, -1},
-      {variantOfI4(5), VT_BOOL, S_OK, -1},
-      {variantOfI4(0), VT_BOOL, S_OK, 0},
-      {variantOfText(" 42 "), VT_I4, S_OK, 42},
-      {variantOfText("4x"), VT_I4, DISP_E_TYPEMISMATCH, 0},
-      {variantOfText("True"), VT_BOOL, S_OK, -1},
-      {variantOfDate(2.5), VT_I4, S_OK, 2},  // half to even
+      {variantOfI2(-1), VT_I4, S_OK, -1},         {variantOfI4(70000), VT_I2, DISP_E_OVERFLOW, 0},
+      {variantOfI4(-32768), VT_I2, S_OK, -32768}, {variantOfBool(true), VT_I4, S_OK, -1},
+      {variantOfI4(5), VT_BOOL, S_OK, -1},        {variantOfI4(0), VT_BOOL, S_OK, 0},
+      {variantOfText(" 42 "), VT_I4, S_OK, 42},   {variantOfText("4x"), VT_I4, DISP_E_TYPEMISMATCH, 0},
+      {variantOfText("True"), VT_BOOL, S_OK, -1}, {variantOfDate(2.5), VT_I4, S_OK, 2},  // half to even
       {variantOfDate(3.5), VT_I4, S_OK, 4},
   };
   for (const Change& c : cases) {
@@ -115,9 +110,9 @@ TEST(VariantTime, ConvertsDaysAndFractions) {
   };
   // Day 0 is 30 December 1899; the epoch's neighbours are counted by hand.
   const Case cases[] = {
-      {0.0, 1899, 12, 30, 0, 0, 0},   {1.0, 1899, 12, 31, 0, 0, 0},  {2.0, 1900, 1, 1, 0, 0, 0},
-      {2.5, 1900, 1, 1, 12, 0, 0},    {-1.25, 1899, 12, 29, 6, 0, 0}, {33.0, 1900, 2, 1, 0, 0, 0},
-      {60.0, 1900, 2, 28, 0, 0, 0},   {61.0, 1900, 3, 1, 0, 0, 0},  // 1900 is no leap year
+      {0.0, 1899, 12, 30, 0, 0, 0}, {1.0, 1899, 12, 31, 0, 0, 0},   {2.0, 1900, 1, 1, 0, 0, 0},
+      {2.5, 1900, 1, 1, 12, 0, 0},  {-1.25, 1899, 12, 29, 6, 0, 0}, {33.0, 1900, 2, 1, 0, 0, 0},
+      {60.0, 1900, 2, 28, 0, 0, 0}, {61.0, 1900, 3, 1, 0, 0, 0},  // 1900 is no leap year
   };
   for (const Case& c : cases) {
     SystemTime st;

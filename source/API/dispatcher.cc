@@ -321,9 +321,7 @@ int32_t Dispatcher::invoke(DISPID id, bool wantResult, bool hasText, const char*
 }
 
 namespace {
-void logNoDispId(const char* name) {
-  lx::logJoined("Invoke Failed -- dispId not found for ", name);
-}
+void logNoDispId(const char* name) { lx::logJoined("Invoke Failed -- dispId not found for ", name); }
 }  // namespace
 
 int32_t Dispatcher::callWithResult(const char* name) {

@@ -27,8 +27,8 @@ TEST(Dispatcher, SendsArgumentsInOrderWithDummyForNullText) {
   EXPECT_EQ(d.invoke(take, false, true, "first", 2, 7, -8), 0);
   EXPECT_EQ(d.invoke(take, false, true, nullptr, 2, 1, 2), 0);
   EXPECT_EQ(d.callText("TakeOne", nullptr), 0);
-  EXPECT_EQ(client.calls(), (std::vector<std::string>{"Take(\"first\", 7, -8)", "Take(\"dummy\", 1, 2)",
-                                                      "TakeOne(\"dummy\")"}));
+  EXPECT_EQ(client.calls(),
+            (std::vector<std::string>{"Take(\"first\", 7, -8)", "Take(\"dummy\", 1, 2)", "TakeOne(\"dummy\")"}));
 }
 
 TEST(Dispatcher, NamesInAnyCaseAndMissingMethodsSkipped) {
@@ -41,7 +41,8 @@ TEST(Dispatcher, NamesInAnyCaseAndMissingMethodsSkipped) {
   EXPECT_EQ(d.callWithResult("CheckForAbort"), -1);
   EXPECT_EQ(d.getDispId("Absent"), -1);
   EXPECT_EQ(d.invoke(-1, true, false, nullptr, 0, 0, 0), -1);
-  EXPECT_EQ(client.calls(), (std::vector<std::string>{"receivefileinfo(\"a.txt\", 100)", "receivefileinfo(\"b.txt\", 0)"}));
+  EXPECT_EQ(client.calls(),
+            (std::vector<std::string>{"receivefileinfo(\"a.txt\", 100)", "receivefileinfo(\"b.txt\", 0)"}));
 }
 
 TEST(Dispatcher, FailedCallAnswersZero) {
@@ -60,9 +61,12 @@ TEST(Dispatcher, ResultsKeepTheirSign) {
     int32_t expected;
   };
   const Case cases[] = {
-      {"I4", lx::variantOfI4(-2), -2},       {"I4Big", lx::variantOfI4(70000), 70000},
-      {"I2", lx::variantOfI2(-1), -1},       {"I2Two", lx::variantOfI2(-2), -2},
-      {"BoolTrue", lx::variantOfBool(true), lx::VARIANT_TRUE}, {"BoolFalse", lx::variantOfBool(false), 0},
+      {"I4", lx::variantOfI4(-2), -2},
+      {"I4Big", lx::variantOfI4(70000), 70000},
+      {"I2", lx::variantOfI2(-1), -1},
+      {"I2Two", lx::variantOfI2(-2), -2},
+      {"BoolTrue", lx::variantOfBool(true), lx::VARIANT_TRUE},
+      {"BoolFalse", lx::variantOfBool(false), 0},
   };
   FakeClient client;
   for (const Case& c : cases) client.answering(c.name, c.value);

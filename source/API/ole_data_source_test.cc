@@ -45,9 +45,8 @@ class DocSource : public FakeClient {
     property("DocName", [this] { return lx::variantOfText(doc().name.c_str()); });
     property("DocDisplayName", [this] { return lx::variantOfText(doc().displayName.c_str()); });
     property("DocFields", [this] { return lx::variantOfText(doc().fields.c_str()); });
-    property("DocModifiedDate", [this] {
-      return doc().modified != 0 ? lx::variantOfDate(doc().modified) : lx::variantOfI4(0);
-    });
+    property("DocModifiedDate",
+             [this] { return doc().modified != 0 ? lx::variantOfDate(doc().modified) : lx::variantOfI4(0); });
     // Not part of what the engine reads: a read would show in the calls.
     property("Password", [] { return lx::variantOfText("secret"); });
   }
@@ -198,8 +197,8 @@ TEST_F(DataSourceIndex, ThreeClientDocumentsAreIndexedAndFound) {
   }
   lxhSR_Free(set);
   EXPECT_EQ(found, (std::map<std::string, std::string>{{"/records/rec1", "/records/Record One"},
-                                                        {"/records/rec2", "/records/rec2"},
-                                                        {"/records/rec3", "/records/Record Three"}}));
+                                                       {"/records/rec2", "/records/rec2"},
+                                                       {"/records/rec3", "/records/Record Three"}}));
   // The field of the third is a field; its text is still text.
   const auto byField = search("author contains smith");
   ASSERT_EQ(byField.documents.size(), 1u);

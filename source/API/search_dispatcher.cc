@@ -108,8 +108,7 @@ void SearchDispatcher::handleSearchFound(const ReportMessage& message) {
     DStringList pairs;
     details.getFieldStrings(pairs);
     detailText_.clear();
-    for (int32_t i = 0; i + 1 < pairs.count(); i += 2)
-      detailText_ << pairs.at(i) << " = " << pairs.at(i + 1) << "\r\n";
+    for (int32_t i = 0; i + 1 < pairs.count(); i += 2) detailText_ << pairs.at(i) << " = " << pairs.at(i + 1) << "\r\n";
     callText(foundWithDetail_, detailText_.text());
   }
 }
@@ -146,7 +145,8 @@ void SearchDispatcher::sendResults() {
   for (int32_t r = file.readFirstItem(); r == 0; r = file.readNextItem()) {
     hitText_.clear();
     for (int32_t h = file.item.hits.getFirst(); h; h = file.item.hits.nextForward()) hitText_ << h << ' ';
-    const int32_t n = natural ? percent(static_cast<int32_t>(file.item.Score), highest) : static_cast<int32_t>(file.item.HitCount);
+    const int32_t n =
+        natural ? percent(static_cast<int32_t>(file.item.Score), highest) : static_cast<int32_t>(file.item.HitCount);
     sendAtEnd(file.item.FileName.text(), n, hitText_.text());
   }
   file.close();

@@ -32,7 +32,6 @@ class SearchDispatcher : public Dispatcher {
 
   DString hitText_{1024};
   DString detailText_{1024};
-  lx::DISPID hits_, hitsAtEnd_, hitCountByWord_, found_, foundAtEnd_, foundWithDetail_, checkForAbort_,
-      hitByteOffsets_;
+  lx::DISPID hits_, hitsAtEnd_, hitCountByWord_, found_, foundAtEnd_, foundWithDetail_, checkForAbort_, hitByteOffsets_;
   lxhSearchJob* job_;
 };

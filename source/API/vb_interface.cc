@@ -47,15 +47,13 @@ const std::string kStars(78, '*');
 // The banner of an export's entry and exit in the debug log.
 void enterTrail(const char* name) {
   if (!debugLogIsActive()) return;
-  const std::string line =
-      "\n\n\n" + kStars + "\n" + kStars + "\n" + std::string(21, ' ') + name + "...\n" + kStars;
+  const std::string line = "\n\n\n" + kStars + "\n" + kStars + "\n" + std::string(21, ' ') + name + "...\n" + kStars;
   debugLog(line.c_str());
 }
 
 void exitTrail(const char* name) {
   if (!debugLogIsActive()) return;
-  const std::string line =
-      kStars + "\n" + std::string(21, ' ') + name + "...Done\n" + kStars + "\n" + kStars + "\n";
+  const std::string line = kStars + "\n" + std::string(21, ' ') + name + "...Done\n" + kStars + "\n" + kStars + "\n";
   debugLog(line.c_str());
 }
 
@@ -431,9 +429,8 @@ void lxhvbSearch(VbSearchJob* vb, const lx::VARIANT* statusHandler) {
     job->resultsBuffer = table.get();
   }
 
-  SearchDispatcher status(statusHandler && !isBadReadPtr(statusHandler, sizeof *statusHandler) ? statusHandler
-                                                                                              : nullptr,
-                          job.get());
+  SearchDispatcher status(
+      statusHandler && !isBadReadPtr(statusHandler, sizeof *statusHandler) ? statusHandler : nullptr, job.get());
   if (status.isValid()) {
     job->pReportCallBack = &SearchDispatcher::DispatchSearchMessage;
     job->pReportData = static_cast<Dispatcher*>(&status);

@@ -12,8 +12,8 @@
 #include "API/dispatcher.h"
 #include "API/dll_interface.h"
 #include "API/lxh_api.h"
-#include "API/vb_records.h"
 #include "API/validation.h"
+#include "API/vb_records.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/path_name.h"
 #include "tests/support/fake_client.h"
@@ -163,7 +163,8 @@ TEST_F(VbEngine, InitFlagsSendInfoQuestionErrorInOrder) {
   FakeClient handler;
   handler.method("ReceiveErrorMessage", {lx::VT_BSTR})
       .method("ReceiveInfoMessage", {lx::VT_BSTR})
-      .method("ReceiveQuestion", {lx::VT_BSTR}, lx::VT_I4, [](const std::vector<VARIANT>&) { return lx::variantOfI4(1); });
+      .method("ReceiveQuestion", {lx::VT_BSTR}, lx::VT_I4,
+              [](const std::vector<VARIANT>&) { return lx::variantOfI4(1); });
   VbInitInfo info = initRecord();
   info.InitFlags = vbInitTestError | vbInitTestQuestion | vbInitTestInfo;
   info.MessageHandler = lxtest::clientVariant(handler);
@@ -328,6 +329,11 @@ TEST_F(VbEngine, IndexCallbacksAroundEachFile) {
   EXPECT_EQ(byFile[docs.file("two.txt")], (std::vector<std::string>{"0", "100"}));
   EXPECT_FALSE(status.callsOf("ReceiveStep").empty());
   EXPECT_FALSE(status.callsOf("ReceiveProgress").empty());
+  // The call trail of the export.
+  const std::string text = log();
+  EXPECT_NE(text.find(std::string(21, ' ') + "lxhvbIndex...\n" + std::string(78, '*')), std::string::npos);
+  EXPECT_NE(text.find(std::string(21, ' ') + "lxhvbIndex...Done\n"), std::string::npos);
+  EXPECT_NE(text.find("Hex dump of VbIndexJob, " + std::to_string(sizeof(VbIndexJob)) + " bytes: "), std::string::npos);
   // Every ReceiveProgress follows a ReceiveStep.
   const Calls& all = status.calls();
   for (size_t i = 0; i < all.size(); ++i)
@@ -349,9 +355,8 @@ TEST_F(VbEngine, CheckForAbortStopsTheIndexJob) {
     addStatusMethods(status);
     status.method("CheckForAbort", {}, lx::VT_I4, [&status, c](const std::vector<VARIANT>&) {
       const bool stored = !status.callsOf("ReceiveFileInfo").empty() &&
-                          std::any_of(status.calls().begin(), status.calls().end(), [](const std::string& s) {
-                            return s.find(", 100)") != std::string::npos;
-                          });
+                          std::any_of(status.calls().begin(), status.calls().end(),
+                                      [](const std::string& s) { return s.find(", 100)") != std::string::npos; });
       return lx::variantOfI4(!c.afterFirstFile || stored ? c.answer : 0);
     });
     VARIANT v = lxtest::clientVariant(status);
@@ -552,6 +557,36 @@ TEST_F(VbSearch, HandlerWithoutPerDocumentMethodsStillPolls) {
     EXPECT_TRUE(c == "CheckForAbort()" || c == "ReceiveSearching(\"Docs\")") << c;
   EXPECT_FALSE(status.callsOf("CheckForAbort").empty());
   lx::VariantClear(&v);
+}
+
+TEST_F(VbSearch, CheckForAbortStopsTheSearch) {
+  for (int32_t answer : {-2, 0}) {
+    FakeClient status;
+    status.answering("CheckForAbort", lx::variantOfI4(answer)).method("ReceiveFound", {lx::VT_BSTR, lx::VT_I4});
+    VARIANT v = lxtest::clientVariant(status);
+    VbSearchJob job = searchRecord("alpha");
+    lxhvbSearch(&job, &v);
+    EXPECT_FALSE(status.callsOf("CheckForAbort").empty());
+    EXPECT_EQ(job.FileCount, answer == 0 ? 2 : 0) << answer;
+    EXPECT_EQ(status.callsOf("ReceiveFound").size(), answer == 0 ? 2u : 0u) << answer;
+    lx::VariantClear(&v);
+  }
+}
+
+TEST_F(VbSearch, OverlongPathsAreRefusedNamingTheField) {
+  const std::string longPath = docsPath + "/" + std::string(600, 'd');
+  for (const char* field : {"DirToSearch", "DirListName", "OutputListingName"}) {
+    lxhErrorHandler errors(10, 4096);
+    VbSearchJob job = searchRecord("alpha");
+    job.ErrorHandler = &errors;
+    if (std::string(field) == "DirToSearch") job.DirToSearch = longPath.c_str();
+    if (std::string(field) == "DirListName") job.DirListName = longPath.c_str();
+    if (std::string(field) == "OutputListingName") job.OutputListingName = longPath.c_str();
+    lxhvbSearch(&job, nullptr);
+    EXPECT_EQ(job.Result, -1) << field;
+    ASSERT_GE(errors.count, 1) << field;
+    EXPECT_NE(std::string(errors.getMessage(0)).find(field), std::string::npos) << field;
+  }
 }
 
 TEST_F(VbSearch, MaxFilesToRetrieveIsHeldToItsRange) {
