@@ -196,50 +196,49 @@ HRESULT VariantChangeType(VARIANT* dst, const VARIANT* src, uint16_t, VARTYPE vt
   return S_OK;
 }
 
-VARIANT variantOfI4(int32_t n) {
+namespace {
+
+VARIANT ofType(VARTYPE vt) {
   VARIANT v;
   VariantInit(&v);
-  v.vt = VT_I4;
+  v.vt = vt;
+  return v;
+}
+
+}  // namespace
+
+VARIANT variantOfI4(int32_t n) {
+  VARIANT v = ofType(VT_I4);
   v.lVal = n;
   return v;
 }
 
 VARIANT variantOfI2(int16_t n) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I2;
+  VARIANT v = ofType(VT_I2);
   v.iVal = n;
   return v;
 }
 
 VARIANT variantOfBool(bool b) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BOOL;
+  VARIANT v = ofType(VT_BOOL);
   v.boolVal = b ? VARIANT_TRUE : VARIANT_FALSE;
   return v;
 }
 
 VARIANT variantOfDate(DATE d) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_DATE;
+  VARIANT v = ofType(VT_DATE);
   v.date = d;
   return v;
 }
 
 VARIANT variantOfText(const char* text) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_BSTR;
+  VARIANT v = ofType(VT_BSTR);
   v.bstrVal = bstrFromText(text);
   return v;
 }
 
 VARIANT variantOfDispatch(IDispatch* object) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_DISPATCH;
+  VARIANT v = ofType(VT_DISPATCH);
   v.pdispVal = object;
   if (object) object->AddRef();
   return v;

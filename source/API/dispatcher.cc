@@ -193,7 +193,29 @@ const char* hresultName(HRESULT code) {
   return "Unknown";
 }
 
-Dispatcher::Dispatcher(lx::IDispatch* object) {
+namespace {
+
+// The object of a VT_DISPATCH VARIANT, or null (logged).
+lx::IDispatch* objectOf(const VARIANT* variant) {
+  if (!variant) {
+    debugLog("Null variant -- no idispatch");
+    return nullptr;
+  }
+  if ((variant->vt & lx::VT_TYPEMASK) != lx::VT_DISPATCH) {
+    debugLog("Variant is not an idispatch (a)");
+    return nullptr;
+  }
+  if (!variant->pdispVal) debugLog("Variant is not an idispatch (b)");
+  return variant->pdispVal;
+}
+
+}  // namespace
+
+Dispatcher::Dispatcher(lx::IDispatch* object) { attach(object); }
+
+Dispatcher::Dispatcher(const VARIANT* variant) { attach(objectOf(variant)); }
+
+void Dispatcher::attach(lx::IDispatch* object) {
   ++gLive;
   liveDispatchers().add(this);
   logLive("Dispatcher created, count =");
@@ -204,24 +226,6 @@ Dispatcher::Dispatcher(lx::IDispatch* object) {
   object_ = object;
   const uint32_t refs = object_->AddRef();
   if (debugLogIsActive()) debugLogNumber("Dispatcher: AddRef returns", static_cast<int32_t>(refs));
-  valid_ = true;
-}
-
-Dispatcher::Dispatcher(const VARIANT* variant) : Dispatcher(static_cast<lx::IDispatch*>(nullptr)) {
-  if (!variant) {
-    debugLog("Null variant -- no idispatch");
-    return;
-  }
-  if ((variant->vt & lx::VT_TYPEMASK) != lx::VT_DISPATCH) {
-    debugLog("Variant is not an idispatch (a)");
-    return;
-  }
-  if (!variant->pdispVal) {
-    debugLog("Variant is not an idispatch (b)");
-    return;
-  }
-  object_ = variant->pdispVal;
-  object_->AddRef();
   valid_ = true;
 }
 

@@ -74,6 +74,7 @@ class Dispatcher {
   static int32_t resultValue(const lx::VARIANT& v);
 
  private:
+  void attach(lx::IDispatch* object);
   void initTypeInfo();
 
   uint32_t tag_ = kTag;
