@@ -25,6 +25,7 @@
 #include "lxh_options.h"
 #include "lxh_results_api.h"
 #include "lxh_search_notification_item.h"
+#include "lxh_vb_api.h"
 #include "lxh_word_list_api.h"
 
 LXH_EXTERN_C void lxhsDoInit(lxhInitInfo* info, int16_t* result);

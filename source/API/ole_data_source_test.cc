@@ -8,7 +8,7 @@
 
 #include "API/dll_interface.h"
 #include "API/lxh_api.h"
-#include "API/vb_records.h"
+#include "API/lxh_vb_api.h"
 #include "IMPORT/text_input_source.h"
 #include "tests/support/engine_index.h"
 #include "tests/support/fake_client.h"
@@ -171,7 +171,7 @@ class DataSourceIndex : public ::testing::Test {
 
 TEST_F(DataSourceIndex, ThreeClientDocumentsAreIndexedAndFound) {
   DocSource client({{"apple orchard", "rec1", "Record One", ""},
-                    {"apple pie", "rec2", "", ""},
+                    {"apple pie", "rec2", "", "author\tjones"},
                     {"banana split", "rec3", "Record Three", "author\tsmith\t"}},
                    "/records/");
   ASSERT_EQ(index(&client), 0);
@@ -199,10 +199,14 @@ TEST_F(DataSourceIndex, ThreeClientDocumentsAreIndexedAndFound) {
   EXPECT_EQ(found, (std::map<std::string, std::string>{{"/records/rec1", "/records/Record One"},
                                                        {"/records/rec2", "/records/rec2"},
                                                        {"/records/rec3", "/records/Record Three"}}));
-  // The field of the third is a field; its text is still text.
-  const auto byField = search("author contains smith");
-  ASSERT_EQ(byField.documents.size(), 1u);
-  EXPECT_STREQ(byField.documents[0].fileName, "/records/rec3");
+  // The fields are fields (with and without the last TAB); the texts stay text.
+  for (const auto& [request, name] : std::map<std::string, std::string>{{"author contains smith", "/records/rec3"},
+                                                                        {"author contains jones", "/records/rec2"}}) {
+    const auto byField = search(request);
+    ASSERT_EQ(byField.documents.size(), 1u) << request;
+    EXPECT_STREQ(byField.documents[0].fileName, name.c_str()) << request;
+  }
+  EXPECT_TRUE(search("author contains apple").documents.empty());
   EXPECT_EQ(search("banana").documents.size(), 1u);
 }
 

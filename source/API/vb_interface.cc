@@ -14,7 +14,7 @@
 #include "API/ole_data_source.h"
 #include "API/search_dispatcher.h"
 #include "API/validation.h"
-#include "API/vb_records.h"
+#include "API/vb_interface.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/os_util.h"
@@ -27,7 +27,7 @@
 struct VbMessageHandler {
   static constexpr uint32_t kTag = 0x11111111;
 
-  explicit VbMessageHandler(const lx::VARIANT* handler) : dispatcher(handler) {}
+  explicit VbMessageHandler(const lx::VARIANT& handler) : dispatcher(&handler) {}
   ~VbMessageHandler() { tag = 0; }
 
   uint32_t tag = kTag;
@@ -220,12 +220,13 @@ void lxhvbInit(VbInitInfo* info) {
     exitTrail("lxhvbInit");
     return;
   }
+  const lx::VARIANT messageHandler = fromVbVariant(info->MessageHandler);
   RecordDump("VbInitInfo")
       .text("HomeDir", info->HomeDir)
       .text("WorkDir", info->WorkDir)
       .number("InitFlags", info->InitFlags)
       .number("MessageBufferSize", info->MessageBufferSize)
-      .variant("MessageHandler", &info->MessageHandler)
+      .variant("MessageHandler", &messageHandler)
       .write(info, sizeof *info);
 
   lxhInitInfo init;
@@ -237,8 +238,8 @@ void lxhvbInit(VbInitInfo* info) {
     return;
   }
   bool madeHandler = false;
-  if ((info->MessageHandler.vt & lx::VT_TYPEMASK) == lx::VT_DISPATCH) {
-    gHandler = new VbMessageHandler(&info->MessageHandler);
+  if ((messageHandler.vt & lx::VT_TYPEMASK) == lx::VT_DISPATCH) {
+    gHandler = new VbMessageHandler(messageHandler);
     madeHandler = true;
     init.pShowErrorFn = &vbShowError;
     init.pShowInfoFn = &vbShowInfo;
@@ -296,8 +297,21 @@ void lxhvbDebugLog(const char* logName) {
     lxhsDebugLog(name);
 }
 
-void lxhvbIndex(VbIndexJob* vb, const lx::VARIANT* statusHandler) {
+namespace {
+
+// The caller's status handler VARIANT, or null when there is none.
+const lx::VARIANT* statusVariant(const VbVariant* given, lx::VARIANT& out) {
+  if (!given || isBadReadPtr(given, sizeof *given)) return nullptr;
+  out = fromVbVariant(*given);
+  return &out;
+}
+
+}  // namespace
+
+void lxhvbIndex(VbIndexJob* vb, const VbVariant* statusGiven) {
   enterTrail("lxhvbIndex");
+  lx::VARIANT statusCopy;
+  const lx::VARIANT* statusHandler = statusVariant(statusGiven, statusCopy);
   if (isBadWritePtr(vb, sizeof *vb)) {
     debugLog("Bad Index job");
     exitTrail("lxhvbIndex");
@@ -347,7 +361,7 @@ void lxhvbIndex(VbIndexJob* vb, const lx::VARIANT* statusHandler) {
   job->addToLibrary = bit(vb->Flags, vbIndexAddToLibrary);
   job->allowConcurrentAccess = bit(vb->Flags, vbIndexConcurrentAccess);
 
-  Dispatcher status(statusHandler && !isBadReadPtr(statusHandler, sizeof *statusHandler) ? statusHandler : nullptr);
+  Dispatcher status(statusHandler);
   if (status.isValid()) {
     job->pReportCallBack = &DispatchIndexMessage;
     job->pReportData = &status;
@@ -356,7 +370,7 @@ void lxhvbIndex(VbIndexJob* vb, const lx::VARIANT* statusHandler) {
   }
   std::unique_ptr<OleDataSource> source;
   DataSourceRecord sourceRecord;
-  if (lx::IDispatch* client = vb->DataSource) {
+  if (auto* client = static_cast<lx::IDispatch*>(vb->DataSource)) {
     source = std::make_unique<OleDataSource>(client);
     if (source->isValid()) {
       source->makeDataSourceRecord(&sourceRecord);
@@ -372,8 +386,10 @@ void lxhvbIndex(VbIndexJob* vb, const lx::VARIANT* statusHandler) {
   exitTrail("lxhvbIndex");
 }
 
-void lxhvbSearch(VbSearchJob* vb, const lx::VARIANT* statusHandler) {
+void lxhvbSearch(VbSearchJob* vb, const VbVariant* statusGiven) {
   enterTrail("lxhvbSearch");
+  lx::VARIANT statusCopy;
+  const lx::VARIANT* statusHandler = statusVariant(statusGiven, statusCopy);
   if (isBadWritePtr(vb, sizeof *vb)) {
     debugLog("Bad search job");
     exitTrail("lxhvbSearch");
@@ -429,8 +445,7 @@ void lxhvbSearch(VbSearchJob* vb, const lx::VARIANT* statusHandler) {
     job->resultsBuffer = table.get();
   }
 
-  SearchDispatcher status(
-      statusHandler && !isBadReadPtr(statusHandler, sizeof *statusHandler) ? statusHandler : nullptr, job.get());
+  SearchDispatcher status(statusHandler, job.get());
   if (status.isValid()) {
     job->pReportCallBack = &SearchDispatcher::DispatchSearchMessage;
     job->pReportData = static_cast<Dispatcher*>(&status);
@@ -543,13 +558,13 @@ void lxhvbGetOptions(int32_t* binaryFiles, int32_t* hyphens, int32_t* indexNumbe
 }
 
 #define LXH_ALIAS(name) __attribute__((alias(#name)))
-LXH_EXTERN_C void _lxhvbVersion(VbVersion*) LXH_ALIAS(lxhvbVersion);
-LXH_EXTERN_C void _lxhvbInit(VbInitInfo*) LXH_ALIAS(lxhvbInit);
-LXH_EXTERN_C void _lxhvbShutDown() LXH_ALIAS(lxhvbShutDown);
-LXH_EXTERN_C void _lxhvbDebugLog(const char*) LXH_ALIAS(lxhvbDebugLog);
-LXH_EXTERN_C void _lxhvbSearch(VbSearchJob*, const lx::VARIANT*) LXH_ALIAS(lxhvbSearch);
-LXH_EXTERN_C void _lxhvbIndex(VbIndexJob*, const lx::VARIANT*) LXH_ALIAS(lxhvbIndex);
-LXH_EXTERN_C void _lxhvbGetOptions(int32_t*, int32_t*, int32_t*, char*, char*, char*, char*) LXH_ALIAS(lxhvbGetOptions);
-LXH_EXTERN_C void _lxhvbSetOptions(int32_t, int32_t, int32_t, const char*, const char*, const char*, const char*)
+void _lxhvbVersion(VbVersion*) LXH_ALIAS(lxhvbVersion);
+void _lxhvbInit(VbInitInfo*) LXH_ALIAS(lxhvbInit);
+void _lxhvbShutDown() LXH_ALIAS(lxhvbShutDown);
+void _lxhvbDebugLog(const char*) LXH_ALIAS(lxhvbDebugLog);
+void _lxhvbSearch(VbSearchJob*, const VbVariant*) LXH_ALIAS(lxhvbSearch);
+void _lxhvbIndex(VbIndexJob*, const VbVariant*) LXH_ALIAS(lxhvbIndex);
+void _lxhvbGetOptions(int32_t*, int32_t*, int32_t*, char*, char*, char*, char*) LXH_ALIAS(lxhvbGetOptions);
+void _lxhvbSetOptions(int32_t, int32_t, int32_t, const char*, const char*, const char*, const char*)
     LXH_ALIAS(lxhvbSetOptions);
-LXH_EXTERN_C void _lxhvbConvertFile(VbConvertJob*) LXH_ALIAS(lxhvbConvertFile);
+void _lxhvbConvertFile(VbConvertJob*) LXH_ALIAS(lxhvbConvertFile);

@@ -13,7 +13,7 @@
 #include "API/dll_interface.h"
 #include "API/lxh_api.h"
 #include "API/validation.h"
-#include "API/vb_records.h"
+#include "API/vb_interface.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/path_name.h"
 #include "tests/support/fake_client.h"
@@ -55,6 +55,14 @@ void addStatusMethods(FakeClient& c) {
       .method("ReceiveFoundWithDetail", {lx::VT_BSTR})
       .method("ReceiveHitsAtEnd", {lx::VT_BSTR})
       .method("ReceiveFoundAtEnd", {lx::VT_BSTR, lx::VT_I4});
+}
+
+// The address of a record VARIANT for one call.
+const VbVariant* vbPtr(const VbVariant& v) { return &v; }
+// Gives back the reference a record's handler holds.
+void clearHandler(const VbVariant& handler) {
+  VARIANT v = fromVbVariant(handler);
+  lx::VariantClear(&v);
 }
 
 class VbEngine : public ::testing::Test {
@@ -106,7 +114,7 @@ class VbEngine : public ::testing::Test {
     job.ToAddDir = docsPath.c_str();
     job.Action = action;
     job.Result = 99;
-    lxhvbIndex(&job, status);
+    lxhvbIndex(&job, status ? vbPtr(toVbVariant(*status)) : nullptr);
     return job.Result;
   }
   int32_t docCount() {
@@ -134,7 +142,7 @@ TEST_F(VbEngine, InitTwiceWithHandlerNeedsTwoShutDowns) {
   FakeClient handler;
   handler.method("ReceiveInfoMessage", {lx::VT_BSTR});
   VbInitInfo first = initRecord();
-  first.MessageHandler = lxtest::clientVariant(handler);
+  first.MessageHandler = toVbVariant(lxtest::clientVariant(handler));
   lxhvbInit(&first);
   EXPECT_EQ(first.Initialized, 0);
   EXPECT_STREQ(message, "Initialized OK");
@@ -156,7 +164,7 @@ TEST_F(VbEngine, InitTwiceWithHandlerNeedsTwoShutDowns) {
   EXPECT_EQ(vbMessageHandler(), nullptr);
   EXPECT_EQ(dllInterface::current(), nullptr);
   EXPECT_EQ(handler.refCount(), 2u);  // the test's and the VARIANT's
-  lx::VariantClear(&first.MessageHandler);
+  clearHandler(first.MessageHandler);
 }
 
 TEST_F(VbEngine, InitFlagsSendInfoQuestionErrorInOrder) {
@@ -167,7 +175,7 @@ TEST_F(VbEngine, InitFlagsSendInfoQuestionErrorInOrder) {
               [](const std::vector<VARIANT>&) { return lx::variantOfI4(1); });
   VbInitInfo info = initRecord();
   info.InitFlags = vbInitTestError | vbInitTestQuestion | vbInitTestInfo;
-  info.MessageHandler = lxtest::clientVariant(handler);
+  info.MessageHandler = toVbVariant(lxtest::clientVariant(handler));
   lxhvbInit(&info);
   ASSERT_EQ(info.Initialized, 0);
   EXPECT_EQ(handler.calls(), (Calls{"ReceiveInfoMessage(\"$I 0000 This is a test info message\")",
@@ -178,7 +186,7 @@ TEST_F(VbEngine, InitFlagsSendInfoQuestionErrorInOrder) {
   lx::userChannel().post("$E 0009 Something went wrong");
   EXPECT_EQ(handler.calls(), (Calls{"ReceiveErrorMessage(\"$E 0009 Something went wrong\")"}));
   lxhvbShutDown();  // before the handler goes
-  lx::VariantClear(&info.MessageHandler);
+  clearHandler(info.MessageHandler);
 }
 
 TEST_F(VbEngine, MessageBufferIsCutAtItsSize) {
@@ -202,7 +210,7 @@ TEST_F(VbEngine, FailedInitWithHandlerRetriesNextTime) {
   VbInitInfo bad = initRecord();
   const std::string unusable = logs.write("plain-file", "x") + "/work";  // below a file
   bad.WorkDir = unusable.c_str();
-  bad.MessageHandler = lxtest::clientVariant(handler);
+  bad.MessageHandler = toVbVariant(lxtest::clientVariant(handler));
   lxhvbInit(&bad);
   EXPECT_EQ(bad.Initialized, -1);
   EXPECT_NE(std::string(message), "Initialized OK");
@@ -218,7 +226,7 @@ TEST_F(VbEngine, FailedInitWithHandlerRetriesNextTime) {
   EXPECT_STREQ(message, "Initialized OK");
   EXPECT_NE(vbMessageHandler(), nullptr);
   lxhvbShutDown();
-  lx::VariantClear(&bad.MessageHandler);
+  clearHandler(bad.MessageHandler);
 }
 
 TEST_F(VbEngine, OverlongHomeDirIsRefusedNamingTheField) {
@@ -466,7 +474,7 @@ TEST_F(VbSearch, FoundDocumentCallbacks) {
   addStatusMethods(status);
   VARIANT v = lxtest::clientVariant(status);
   VbSearchJob job = searchRecord("alpha");
-  lxhvbSearch(&job, &v);
+  lxhvbSearch(&job, vbPtr(toVbVariant(v)));
   ASSERT_EQ(job.Result, 0);
   EXPECT_EQ(job.FileCount, 2);
   EXPECT_EQ(job.HitCount, static_cast<int32_t>(wordsOf(hitList(textA, "alpha") + hitList(textB, "alpha")).size()));
@@ -517,7 +525,7 @@ TEST_F(VbSearch, HitCountsByWordAskedOnlyForAClientThatTakesThem) {
     VARIANT v = lxtest::clientVariant(status);
     VbSearchJob job = searchRecord("alpha");
     job.SearchFlags = lxhSearchJob::lxhSearchStemming;
-    lxhvbSearch(&job, &v);
+    lxhvbSearch(&job, vbPtr(toVbVariant(v)));
     ASSERT_EQ(job.Result, 0);
     const int32_t flags = loggedSearchFlags(log());
     ASSERT_NE(flags, -1);
@@ -534,7 +542,7 @@ TEST_F(VbSearch, DelayedDocumentInformationSkipsThePerDocumentCalls) {
   VARIANT v = lxtest::clientVariant(status);
   VbSearchJob job = searchRecord("alpha");
   job.SearchFlags = lxhSearchJob::lxhSearchDelayDocInfo;
-  lxhvbSearch(&job, &v);
+  lxhvbSearch(&job, vbPtr(toVbVariant(v)));
   ASSERT_EQ(job.Result, 0);
   EXPECT_EQ(job.FileCount, 2);
   for (const char* name : {"ReceiveHits", "ReceiveFound", "ReceiveFoundWithDetail", "ReceiveHitCountByWord"})
@@ -550,7 +558,7 @@ TEST_F(VbSearch, HandlerWithoutPerDocumentMethodsStillPolls) {
   status.method("ReceiveSearching", {lx::VT_BSTR});
   VARIANT v = lxtest::clientVariant(status);
   VbSearchJob job = searchRecord("alpha");
-  lxhvbSearch(&job, &v);
+  lxhvbSearch(&job, vbPtr(toVbVariant(v)));
   ASSERT_EQ(job.Result, 0);
   EXPECT_EQ(job.FileCount, 2);
   for (const std::string& c : status.calls())
@@ -565,7 +573,7 @@ TEST_F(VbSearch, CheckForAbortStopsTheSearch) {
     status.answering("CheckForAbort", lx::variantOfI4(answer)).method("ReceiveFound", {lx::VT_BSTR, lx::VT_I4});
     VARIANT v = lxtest::clientVariant(status);
     VbSearchJob job = searchRecord("alpha");
-    lxhvbSearch(&job, &v);
+    lxhvbSearch(&job, vbPtr(toVbVariant(v)));
     EXPECT_FALSE(status.callsOf("CheckForAbort").empty());
     EXPECT_EQ(job.FileCount, answer == 0 ? 2 : 0) << answer;
     EXPECT_EQ(status.callsOf("ReceiveFound").size(), answer == 0 ? 2u : 0u) << answer;
@@ -614,7 +622,7 @@ TEST_F(VbSearch, ResultsAtEndFromTheTableAndFromTheResultsFile) {
     VARIANT v = lxtest::clientVariant(status);
     VbSearchJob job = searchRecord("alpha");
     if (inMemory) job.ListingFlags = lxhResultsInMemory;
-    lxhvbSearch(&job, &v);
+    lxhvbSearch(&job, vbPtr(toVbVariant(v)));
     ASSERT_EQ(job.Result, 0);
     const Calls atEnd = status.callsOf("ReceiveFoundAtEnd");
     ASSERT_EQ(atEnd.size(), 2u) << inMemory;
@@ -646,7 +654,7 @@ TEST_F(VbSearch, NaturalLanguageSearchSendsPercentOfTheBestScore) {
   VbSearchJob job = searchRecord("alpha epsilon");
   job.SearchFlags = lxhSearchJob::lxhSearchNaturalLanguage;
   job.ListingFlags = lxhResultsInMemory;
-  lxhvbSearch(&job, &v);
+  lxhvbSearch(&job, vbPtr(toVbVariant(v)));
   ASSERT_EQ(job.Result, 0);
   std::map<std::string, int64_t> scores;
   int64_t best = 1;
@@ -708,7 +716,7 @@ TEST_F(VbSearch, HitByteOffsetsForThreeHits) {
   status.method("ReceiveHitByteOffsets", {lx::VT_BSTR}).method("ReceiveFound", {lx::VT_BSTR, lx::VT_I4});
   VARIANT v = lxtest::clientVariant(status);
   VbSearchJob job = searchRecord("alpha");
-  lxhvbSearch(&job, &v);
+  lxhvbSearch(&job, vbPtr(toVbVariant(v)));
   ASSERT_EQ(job.Result, 0);
   // a.txt has three hits: its word number, byte offset, page and paragraph each.
   std::string expected;

@@ -18,25 +18,27 @@
 //   VbConvertJob  InputFile OutputFile OutputFormat BeforeHit AfterHit
 //                 Header Footer Hits ErrorHandler BaseHRef reserved[12]
 //   VbVersion     major(i16) minor(i16) build(i32)
+//
+// A client object is an automation IDispatch: in the records a pointer to
+// it, or a VbVariant (the 16-byte automation VARIANT) of type 9 holding it.
 #pragma once
 
-#include <cstdint>
-#include <cstring>
+#include <assert.h>
+#include <stdint.h>
+#include <string.h>
 
-#include "API/lxh_error_handler.h"
-#include "API/lxh_export.h"
-#include "platform/com_base.h"
-#include "platform/ole_variant.h"
+#include "lxh_error_handler.h"
+#include "lxh_export.h"
 
 // VbInitInfo.InitFlags: test messages sent after initialisation.
-enum : int32_t {
+enum {
   vbInitTestError = 1,
   vbInitTestQuestion = 2,
   vbInitTestInfo = 4,
 };
 
 // VbIndexJob.Action
-enum : int32_t {
+enum {
   vbActionCreate = 1,
   vbActionAdd = 2,
   vbActionCompress = 4,
@@ -45,7 +47,7 @@ enum : int32_t {
 };
 
 // VbIndexJob.Flags
-enum : int32_t {
+enum {
   vbIndexCaseSensitive = 1,
   vbIndexAccentSensitive = 2,
   vbIndexRelativePaths = 4,
@@ -53,7 +55,29 @@ enum : int32_t {
   vbIndexConcurrentAccess = 16,
 };
 
+typedef struct VbVariant VbVariant;
+typedef struct VbInitInfo VbInitInfo;
+typedef struct VbIndexJob VbIndexJob;
+typedef struct VbSearchJob VbSearchJob;
+typedef struct VbConvertJob VbConvertJob;
+typedef struct VbVersion VbVersion;
+
 #pragma pack(push, 1)
+
+// The automation VARIANT: its type (low 12 bits: 0 empty, 2 i16, 3 i32, 7
+// date, 8 text, 9 object, 11 Boolean), three reserved words, the value.
+struct VbVariant {
+  uint16_t vt;
+  uint16_t reserved1;
+  uint16_t reserved2;
+  uint16_t reserved3;
+  union {
+    int16_t iVal;
+    int32_t lVal;
+    double date;
+    void* pointer;  // the text (UTF-16, length-prefixed) or the object
+  } value;
+};
 
 struct VbInitInfo {
   const char* HomeDir;
@@ -61,11 +85,13 @@ struct VbInitInfo {
   int32_t InitFlags;
   char* MessageBuffer;  // receives the outcome text
   int32_t MessageBufferSize;
-  lx::VARIANT MessageHandler;  // VT_DISPATCH for the engine's messages
-  int32_t Initialized;         // out: -1, 0 once initialised
+  VbVariant MessageHandler;  // an object (type 9) for the engine's messages
+  int32_t Initialized;       // out: -1, 0 once initialised
   uint8_t reserved[20];
 
-  VbInitInfo() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
+#ifdef __cplusplus
+  VbInitInfo() { memset(static_cast<void*>(this), 0, sizeof *this); }
+#endif
 };
 
 struct VbIndexJob {
@@ -81,11 +107,13 @@ struct VbIndexJob {
   int32_t Result;  // out: 0 or -1
   const char* ToAddFileListName;
   const char* StoredFields;  // field names, as the filters
-  lx::IDispatch* DataSource;
+  void* DataSource;          // IDispatch of the client's documents, or null
   lxhErrorHandler* ErrorHandler;
   uint8_t reserved[8];
 
-  VbIndexJob() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
+#ifdef __cplusplus
+  VbIndexJob() { memset(static_cast<void*>(this), 0, sizeof *this); }
+#endif
 };
 
 struct VbSearchJob {
@@ -109,7 +137,9 @@ struct VbSearchJob {
   int32_t TimeoutSeconds;
   uint8_t reserved[12];
 
-  VbSearchJob() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
+#ifdef __cplusplus
+  VbSearchJob() { memset(static_cast<void*>(this), 0, sizeof *this); }
+#endif
 };
 
 struct VbConvertJob {
@@ -125,7 +155,9 @@ struct VbConvertJob {
   const char* BaseHRef;
   uint8_t reserved[12];
 
-  VbConvertJob() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
+#ifdef __cplusplus
+  VbConvertJob() { memset(static_cast<void*>(this), 0, sizeof *this); }
+#endif
 };
 
 struct VbVersion {
@@ -136,6 +168,7 @@ struct VbVersion {
 
 #pragma pack(pop)
 
+static_assert(sizeof(VbVariant) == 16, "VbVariant is 16 bytes");
 static_assert(sizeof(VbInitInfo) == 60 + 3 * 4, "VbInitInfo: 60 with three 8-byte pointers");
 static_assert(sizeof(VbIndexJob) == 64 + 11 * 4, "VbIndexJob: 64 with eleven 8-byte pointers");
 static_assert(sizeof(VbSearchJob) == 84 + 9 * 4, "VbSearchJob: 84 with nine 8-byte pointers");
@@ -146,8 +179,8 @@ LXH_EXTERN_C void lxhvbVersion(VbVersion* version);
 LXH_EXTERN_C void lxhvbInit(VbInitInfo* info);
 LXH_EXTERN_C void lxhvbShutDown(void);
 LXH_EXTERN_C void lxhvbDebugLog(const char* logName);
-LXH_EXTERN_C void lxhvbSearch(VbSearchJob* job, const lx::VARIANT* statusHandler);
-LXH_EXTERN_C void lxhvbIndex(VbIndexJob* job, const lx::VARIANT* statusHandler);
+LXH_EXTERN_C void lxhvbSearch(VbSearchJob* job, const VbVariant* statusHandler);
+LXH_EXTERN_C void lxhvbIndex(VbIndexJob* job, const VbVariant* statusHandler);
 LXH_EXTERN_C void lxhvbGetOptions(int32_t* binaryFiles, int32_t* hyphens, int32_t* indexNumbers, char* alphabetName,
                                   char* binaryFilterTextChars, char* stemmingRulesFile, char* noiseWordFile);
 LXH_EXTERN_C void lxhvbSetOptions(int32_t binaryFiles, int32_t hyphens, int32_t indexNumbers, const char* alphabetName,
@@ -155,7 +188,15 @@ LXH_EXTERN_C void lxhvbSetOptions(int32_t binaryFiles, int32_t hyphens, int32_t 
                                   const char* noiseWordFile);
 LXH_EXTERN_C void lxhvbConvertFile(VbConvertJob* job);
 
-// The process-global handler object of lxhvbInit with a message handler,
-// or null.
-struct VbMessageHandler;
-VbMessageHandler* vbMessageHandler();
+LXH_EXTERN_C void _lxhvbVersion(VbVersion* version);
+LXH_EXTERN_C void _lxhvbInit(VbInitInfo* info);
+LXH_EXTERN_C void _lxhvbShutDown(void);
+LXH_EXTERN_C void _lxhvbDebugLog(const char* logName);
+LXH_EXTERN_C void _lxhvbSearch(VbSearchJob* job, const VbVariant* statusHandler);
+LXH_EXTERN_C void _lxhvbIndex(VbIndexJob* job, const VbVariant* statusHandler);
+LXH_EXTERN_C void _lxhvbGetOptions(int32_t* binaryFiles, int32_t* hyphens, int32_t* indexNumbers, char* alphabetName,
+                                   char* binaryFilterTextChars, char* stemmingRulesFile, char* noiseWordFile);
+LXH_EXTERN_C void _lxhvbSetOptions(int32_t binaryFiles, int32_t hyphens, int32_t indexNumbers, const char* alphabetName,
+                                   const char* binaryFilterTextChars, const char* stemmingRulesFile,
+                                   const char* noiseWordFile);
+LXH_EXTERN_C void _lxhvbConvertFile(VbConvertJob* job);
