@@ -39,14 +39,21 @@ OleDataSource::~OleDataSource() {
 }
 
 int32_t OleDataSource::getNextDoc(lxhInputSource* out) {
-  // A failed call ends the documents as a non-zero answer does.
-  if (!dispatcher_.isValid() || dispatcher_.callWithResult("GetNextDoc") != 0 || dispatcher_.lastCallFailed())
-    return -1;
+  DString name(512);
+  for (;;) {
+    // A failed call ends the documents as a non-zero answer does.
+    if (!dispatcher_.isValid() || dispatcher_.callWithResult("GetNextDoc") != 0 || dispatcher_.lastCallFailed())
+      return -1;
+    dispatcher_.getText("DocName", name);
+    // A name cut to its field could become another document's: skipped.
+    if (std::strlen(namePrefix_) + static_cast<size_t>(name.length()) < sizeof(FileInfo::name)) break;
+    name.truncate(64);
+    lx::logJoined("Data source document name too long, skipped: ", name.text(), "...");
+  }
   auto* source = new TextInputSource();
-  DString text(1024), name(512), displayName(512), fields(1024);
+  DString text(1024), displayName(512), fields(1024);
   DateTime modified, created;
   dispatcher_.getText("DocText", text);
-  dispatcher_.getText("DocName", name);
   dispatcher_.getText("DocDisplayName", displayName);
   dispatcher_.getDate("DocModifiedDate", modified);
   dispatcher_.getDate("DocCreatedDate", created);
@@ -82,7 +89,7 @@ int32_t OleDataSource::getNextDoc(lxhInputSource* out) {
     source->setText(text.text(), text.length());
   }
 
-  joinInto(info.name, sizeof info.name, namePrefix_, name.text());
+  joinInto(info.name, sizeof info.name, namePrefix_, name.text());  // fits, see above
   if (displayName.isBlank())
     std::memcpy(info.displayName, info.name, sizeof info.name);
   else

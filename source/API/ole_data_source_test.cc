@@ -108,6 +108,21 @@ TEST(OleDataSource, DocumentsWithPrefixAndDisplayNames) {
   for (const std::string& c : client.calls()) EXPECT_NE(c, "get Password");
 }
 
+TEST(OleDataSource, ANameLongerThanItsFieldIsSkippedNotCut) {
+  const std::string prefix = "/db/";
+  const std::string longName(512 - prefix.size(), 'n');  // one too many with the prefix
+  const std::string fits(511 - prefix.size(), 'n');
+  DocSource client({{"first", "a", "", ""}, {"long", longName, "", ""}, {"fits", fits, "", ""}}, prefix);
+  OleDataSource source(&client);
+  std::vector<std::string> names;
+  lxhInputSource in;
+  while (source.getNextDoc(&in) == 0) {
+    names.push_back(in.name);
+    in.release(in.data);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{prefix + "a", prefix + fits}));
+}
+
 TEST(OleDataSource, FieldsMakeADataItemWithOrWithoutTheLastTab) {
   std::string texts[2];
   const char* fields[2] = {"author\tsmith\t", "author\tsmith"};

@@ -82,13 +82,18 @@ void SearchDispatcher::handleSearchFound(const ReportMessage& message) {
       mapping.pReportData = static_cast<Dispatcher*>(this);
       int16_t result = 0;
       lxhsMapHitsInFile(&mapping, const_cast<lxhSearchNotificationItem*>(item), &result);
-      hitText_.clear();
-      for (int32_t i = 0; i < mapping.nTableEntries; ++i) {
-        const MapHitsEntry& e = mapping.table[i];
-        if (i) hitText_ << "; ";
-        hitText_ << e.wordNumber << ' ' << e.byteOffset << ' ' << e.page << ' ' << e.paragraph;
+      if (result == 0) {
+        hitText_.clear();
+        for (int32_t i = 0; i < mapping.nTableEntries; ++i) {
+          const MapHitsEntry& e = mapping.table[i];
+          if (i) hitText_ << "; ";
+          hitText_ << e.wordNumber << ' ' << e.byteOffset << ' ' << e.page << ' ' << e.paragraph;
+        }
+        callText(hitByteOffsets_, hitText_.text());
+      } else {
+        // Offsets that were never found are not sent as if they were.
+        debugLog("Hit mapping failed -- no ReceiveHitByteOffsets");
       }
-      callText(hitByteOffsets_, hitText_.text());
     }
   }
   if (hitCountByWord_ != -1) {

@@ -746,6 +746,20 @@ TEST_F(VbSearch, HitByteOffsetsForThreeHits) {
   lx::VariantClear(&v);
 }
 
+TEST_F(VbSearch, NoByteOffsetsWhenTheHitsCannotBeMapped) {
+  FakeClient status;
+  status.method("ReceiveHitByteOffsets", {lx::VT_BSTR}).method("ReceiveFound", {lx::VT_BSTR, lx::VT_I4});
+  VARIANT v = lxtest::clientVariant(status);
+  ASSERT_EQ(std::remove(docs.file("a.txt").c_str()), 0);  // indexed, then gone
+  ASSERT_EQ(std::remove(docs.file("b.txt").c_str()), 0);
+  VbSearchJob job = searchRecord("alpha");
+  lxhvbSearch(&job, vbPtr(toVbVariant(v)));
+  ASSERT_EQ(job.Result, 0);
+  EXPECT_EQ(status.callsOf("ReceiveFound").size(), 2u);
+  EXPECT_TRUE(status.callsOf("ReceiveHitByteOffsets").empty());
+  lx::VariantClear(&v);
+}
+
 // Conversion
 
 // Whether file conversion is built into this engine.
