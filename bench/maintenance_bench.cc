@@ -126,7 +126,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "init failed\n");
     return 1;
   }
-  lxbench::registerCorpusText();
   std::printf("corpus: %zu files, %.1f MB\n", files.size(), folderBytes(corpus) / 1e6);
 
   // Ten updates, each adding a tenth of the files (not timed), then the

@@ -109,6 +109,8 @@ int OsFileCalls::fileStatus(int fd, FileStatus* status) {
   status->isDirectory = S_ISDIR(sx.stx_mode);
   status->modified = ticksOf(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
   status->accessed = ticksOf(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
+  status->identity =
+      (static_cast<uint64_t>(sx.stx_dev_major) << 52) ^ (static_cast<uint64_t>(sx.stx_dev_minor) << 32) ^ sx.stx_ino;
   // File systems without a birth time: the last change stands in for it.
   status->created = (sx.stx_mask & STATX_BTIME) ? ticksOf(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec)
                                                 : ticksOf(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec);

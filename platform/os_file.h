@@ -46,6 +46,7 @@ struct FileStatus {
   uint64_t modified = 0;  // file times as fileTimes gives them
   uint64_t created = 0;
   uint64_t accessed = 0;
+  uint64_t identity = 0;  // device and inode: which file it is
 };
 
 // The calls, with the meaning and errno convention of the POSIX calls of the

@@ -35,6 +35,7 @@
 #include "OBJECTS/text_utils.h"
 #include "SEARCH/convert_job.h"
 #include "SEARCH/hit_mapper.h"
+#include "SEARCH/parked_indexes.h"
 #include "SEARCH/searcher.h"
 #include "platform/memory_probe.h"
 #include "platform/os_file.h"
@@ -216,6 +217,7 @@ int32_t dllInterface::DoShutDown() {
   if (useCount_ > 0) --useCount_;
   lx::logJoinedNumber("   useCount = ", useCount_);
   if (useCount_ > 0) return 0;
+  ParkedIndexes::clear();
   if (debugLogIsActive()) memCheck(__FILE__, __LINE__, "DoShutDown");
   delete instance_;
   instance_ = nullptr;

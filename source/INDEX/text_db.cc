@@ -1,5 +1,6 @@
 #include "INDEX/text_db.h"
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -37,6 +38,54 @@ namespace {
 constexpr int32_t kKeptReferenceBlocks = 128;  // 512 KB of a searched index
 
 std::atomic<int32_t> sLiveTextDBs{0};
+
+constexpr off_t kMostStampBytes = 1 << 20;  // of the header and options files
+
+// The bytes of a small file as they are now, appended to out, after its
+// state: present, or absent when it may be. False when it cannot be read.
+bool appendFileBytes(const char* path, std::string& out, bool mayBeAbsent) {
+  lx::OsFileCalls& calls = lx::osFileCalls();
+  const int fd = calls.open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0);
+  if (fd < 0 && errno == ENOENT && mayBeAbsent) {
+    out.push_back('-');
+    return true;
+  }
+  if (fd < 0) return false;
+  // Present: the length, then the bytes, so that no two states read alike.
+  const size_t lengthAt = out.size();
+  out.append(sizeof(uint64_t) + 1, '+');
+  char block[8192];
+  bool ok = true;
+  for (off_t at = 0;;) {
+    const ssize_t n = calls.pread(fd, block, sizeof block, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    out.append(block, static_cast<size_t>(n));
+    at += n;
+    if (at > kMostStampBytes) ok = false;
+    if (!ok) break;
+    if (static_cast<size_t>(n) < sizeof block) break;  // a regular file's end
+  }
+  calls.close(fd);
+  const uint64_t length = out.size() - lengthAt - sizeof(uint64_t) - 1;
+  std::memcpy(&out[lengthAt + 1], &length, sizeof length);
+  return ok;
+}
+
+// A file's size, last-write time and inode, appended to out; a mark when
+// it is absent.
+void appendFileState(const char* path, std::string& out) {
+  struct stat st;
+  if (::stat(path, &st) != 0) {
+    out.push_back('-');
+    return;
+  }
+  const int64_t state[4] = {static_cast<int64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
+                            static_cast<int64_t>(st.st_mtim.tv_nsec), static_cast<int64_t>(st.st_ino)};
+  out.push_back('+');
+  out.append(reinterpret_cast<const char*>(state), sizeof state);
+}
 
 struct FileName {
   uint32_t bit;
@@ -262,6 +311,7 @@ int TextDB::GetIndexInfo(const char* path, uint32_t access) {
   XString options(520);
   getFileName(ixfOptions, options);
   header_.readOptions(options.text());
+  storedName_ = header_.Name;
   if (!isBlank(header_.DocRoot))
     copyString(docRoot_, header_.DocRoot, sizeof docRoot_);
   else
@@ -386,6 +436,76 @@ int TextDB::open(uint32_t access, uint32_t fileSet) {
   return refused();
 }
 
+std::vector<File*> TextDB::heldFiles() {
+  std::vector<File*> files;
+  auto add = [&](File* f) {
+    if (f != nullptr) files.push_back(f);
+  };
+  if (openFiles_ & ixfDocFile) {
+    add(docFile_.dataFile());
+    add(docFile_.recordIndexFile());
+  }
+  if (openFiles_ & ixfKeyFile) add(keyFile_.storeFile());
+  if (openFiles_ & ixfRefs) add(refs_.file());
+  return files;
+}
+
+int TextDB::park() {
+  if (parked_ || !lock_.isOpen() || !(openFiles_ & ixfInfo) || (access_ & (kWrite | kCreate)) || isDamaged()) return -1;
+  const std::vector<File*> files = heldFiles();
+  for (File* f : files)
+    if (f->references() != 1 || !f->hasHandle()) return -1;  // shared, or not open as we think
+  // Without a stamp read before the header a change could go unseen.
+  if (parkedHeader_.empty()) return -1;
+  for (File* f : files) f->suspendKeepingBlocks();
+  lock_.close();
+  parked_ = true;
+  debugLogString("Index parked: ", dir_);
+  return 0;
+}
+
+bool TextDB::readStamp(std::string& out) const {
+  XString name(520);
+  getFileName(ixfInfo, name);
+  if (!appendFileBytes(name.text(), out, false)) return false;
+  name.clear();
+  getFileName(ixfOptions, name);
+  if (!appendFileBytes(name.text(), out, true)) return false;
+  // The alphabet and the noise words are read with the header.
+  for (uint32_t type : {ixfAlphabet, ixfNoise}) {
+    name.clear();
+    getFileName(type, name);
+    appendFileState(name.text(), out);
+  }
+  return true;
+}
+
+bool TextDB::takeUpParked() {
+  parked_ = false;
+  std::string stamp;
+  bool same = readStamp(stamp) && stamp == parkedHeader_;
+  // The files must be the ones parked: the same lengths and times.
+  for (File* f : heldFiles()) same = same && f->resume() == 0 && f->resumedAsBefore();
+  if (same) {
+    // The library's name for the index may have changed meanwhile.
+    copyString(header_.Name, storedName_.c_str(), sizeof header_.Name);
+    const char* libraryName = outsideLibrary_ ? nullptr : lx::indexLibrary().getNameByPath(dir_);
+    if (libraryName != nullptr) copyString(header_.Name, libraryName, sizeof header_.Name);
+    debugLogString("Index taken up as parked: ", dir_);
+    return true;
+  }
+  debugLogString("Index changed since it was parked: ", dir_);
+  dropParked();
+  return false;
+}
+
+void TextDB::dropParked() {
+  parked_ = false;
+  parkedHeader_.clear();
+  close(ixfAllFiles & ~ixfInfo);
+  openFiles_ &= ~ixfInfo;
+}
+
 int TextDB::checkCounts() {
   // Every id given has its record (record 0 is none), but for the last
   // one of an update that could not store it.
@@ -501,6 +621,7 @@ int TextDB::lockIndex2(uint32_t access) {
     getFileName(ixfUpdateRecord, undo);
     if (sizeOrZero(undo.text()) > 0) {
       debugLogString("     Found undo file ", undo.text());
+      if (parked_) dropParked();  // what was kept may be repaired away
       // Without the indexer's repair the index stays refused.
       const IndexRepairMaker make = indexRepairMaker();
       std::unique_ptr<IndexRepair> fixer = make ? make() : nullptr;
@@ -517,7 +638,14 @@ int TextDB::lockIndex2(uint32_t access) {
     debugLog("    TextDB::lockIndex2 (3)");
     XString info(520);
     getFileName(ixfInfo, info);
-    if (GetIndexInfo(info.text(), access) != 0) {
+    if (parked_ && (access & (kWrite | kCreate))) dropParked();  // parked for readers only
+    const bool takenUp = parked_ && takeUpParked();
+    // A reader's stamp is read before the header, so that a change between
+    // the two is seen when the index is taken up after a park.
+    std::string stamp;
+    const bool stamped = !takenUp && !(access & (kWrite | kCreate)) && readStamp(stamp);
+    if (!takenUp) parkedHeader_ = stamped ? std::move(stamp) : std::string();
+    if (!takenUp && GetIndexInfo(info.text(), access) != 0) {
       XString err;
       systemErrorText(err, lx::win32ErrorFromErrno(errno));
       XString text("(");

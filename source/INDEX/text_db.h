@@ -16,6 +16,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "IMPORT/alphabet.h"
 #include "INDEX/noise_list.h"
@@ -66,6 +68,14 @@ class TextDB {
   int lockIndex(uint32_t access);
   int lockIndex2(uint32_t access);
   int openKeyFile(uint32_t access);
+  // For an index open for reading only: lets go of its lock and of its
+  // files' handles but keeps what was read of it. The next open of the same
+  // folder reads again only the index's stamp (readStamp), and while the
+  // stamp and the files (which, their lengths and times) are as they were,
+  // nothing else; else it opens afresh. 0, or -1 when it is not open so
+  // (nothing changes then).
+  int park();
+  bool isParked() const { return parked_; }
   // The bits closed. A damaged index (isDamaged) is closed without
   // writing its header, and a key-file copy of a shared update is not
   // taken over.
@@ -160,6 +170,16 @@ class TextDB {
   // The reason of a failed lock or open: message n in parentheses, without
   // its routing marker.
   void setLockHolderMessage(int32_t n);
+  // The handles that park lets go of.
+  std::vector<File*> heldFiles();
+  // Under the lock just taken: takes up a parked index again when it is as
+  // parked (true), else closes what was kept (false).
+  bool takeUpParked();
+  // The bytes of the header and options files as they are now and the
+  // state of the alphabet and noise files, appended to out: the stamp of
+  // the index. False when it cannot be read.
+  bool readStamp(std::string& out) const;
+  void dropParked();  // closes what park kept
 
   IndexInfo header_;                    // first member: Signature 411 marks a TextDB
   vlrFile docFile_;                     // INDEX_D.IX with its record index
@@ -178,4 +198,7 @@ class TextDB {
   uint32_t outsideLibrary_ = 0;         // the index library is not consulted
   bool damaged_ = false;                // damage found outside the key and document files
   Alphabet alphabet_;                   // word-breaking rules of this index
+  bool parked_ = false;                 // see park
+  std::string parkedHeader_;            // the stamp (readStamp) when parked or taken up, or empty
+  std::string storedName_;              // the name the header holds
 };

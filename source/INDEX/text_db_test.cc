@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,9 +17,12 @@
 
 #include "API/lxh_index_info.h"
 #include "INDEX/index_fixer.h"
+#include "IO/file.h"
+#include "IO/open_mode.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/os_util.h"
 #include "tests/support/captured_messages.h"
+#include "tests/support/failing_os_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -141,6 +146,119 @@ TEST_F(TextDBTest, OpenReadsHeaderAndFiles) {
   TextDB none;
   EXPECT_EQ(none.openAt(dir_.file("nothing").c_str(), kReader, ixfFullOpen), -1);
   EXPECT_STREQ(none.lockHolderText(), "Index not found");
+}
+
+// Reads counted through the system calls while the index in dir opens.
+int readsOfOpen(TextDB& db, const std::string& dir) {
+  lxtest::FailingOsFileCalls calls;
+  EXPECT_EQ(db.openAt(dir.c_str(), kReader, ixfFullOpen), 0) << db.lockHolderText();
+  return calls.reads;
+}
+
+TEST_F(TextDBTest, AParkedIndexHoldsNothingAndIsTakenUpWhileUnchanged) {
+  TextDB fresh;
+  const int freshReads = readsOfOpen(fresh, dir_.path());
+  fresh.close(ixfAllFiles);
+
+  TextDB db;
+  readsOfOpen(db, dir_.path());
+  const int32_t handles = File::openFileCount();
+  ASSERT_EQ(db.park(), 0);
+  EXPECT_TRUE(db.isParked());
+  EXPECT_LT(File::openFileCount(), handles);
+  for (const char* name : {"INDEX_D.IX", "INDEX_K.IX", "INDEX_R.IX", "INDEX_U.IX"})
+    EXPECT_FALSE(lx::fileInUse(dir_.file(name).c_str())) << name;
+  EXPECT_EQ(TextDB::isLocked(dir_.path().c_str()), 0);
+  EXPECT_EQ(db.park(), -1);  // once
+
+  const int takenUpReads = readsOfOpen(db, dir_.path());
+  EXPECT_FALSE(db.isParked());
+  EXPECT_LT(takenUpReads, freshReads);
+  EXPECT_EQ(db.openFiles(), ixfFullOpen);
+  EXPECT_EQ(File::openFileCount(), handles);
+  EXPECT_EQ(db.keyFile().find(kkWord, "hello"), 0);
+  EXPECT_EQ(db.keyFile().getValue(), 25u);
+  EXPECT_TRUE(db.noiseList().isNoise("the"));
+  EXPECT_EQ(db.info().DocCount, 5u);
+  EXPECT_EQ(TextDB::isLocked(dir_.path().c_str()), 1);
+}
+
+// What changes while an index is parked is seen by the next open, as an
+// index opened afresh sees it.
+TEST_F(TextDBTest, AParkedIndexSeesEveryChange) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& dir)> change;
+    const char* word;  // found after the change
+  };
+  const Case cases[] = {
+      {"an update",
+       [](const std::string& dir) {
+         TextDB writer;
+         ASSERT_EQ(writer.openAt(dir.c_str(), kWriter, ixfFullOpen), 0);
+         writer.keyFile().add(kkWord, "world", 40);
+       },
+       "world"},
+      {"the index made again",
+       [](const std::string& dir) {
+         std::vector<std::string> files;
+         for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path().string());
+         for (const std::string& f : files) std::remove(f.c_str());
+         makeIndex(dir);
+         KeyFile k;
+         ASSERT_EQ(k.open((dir + "/INDEX_K.IX").c_str(), kOpenRead | kOpenWrite), 0);
+         k.add(kkWord, "again", 7);
+       },
+       "again"},
+      {"the noise words", [](const std::string& dir) { writeFileAt(dir + "/INDEX_N.IX", "hello\r\n"); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lxtest::TempDir dir;
+    makeIndex(dir.path());
+    TextDB db;
+    readsOfOpen(db, dir.path());
+    ASSERT_EQ(db.park(), 0);
+    c.change(dir.path());
+    TextDB fresh;
+    readsOfOpen(fresh, dir.path());
+    readsOfOpen(db, dir.path());
+    EXPECT_EQ(db.info().Updates, fresh.info().Updates);
+    EXPECT_EQ(db.keyFile().getKeyCount(kkWord), fresh.keyFile().getKeyCount(kkWord));
+    if (c.word != nullptr) {
+      EXPECT_EQ(db.keyFile().find(kkWord, c.word), 0);
+    }
+    EXPECT_EQ(db.noiseList().isNoise("hello"), fresh.noiseList().isNoise("hello"));
+    EXPECT_EQ(db.noiseList().isNoise("the"), fresh.noiseList().isNoise("the"));
+  }
+}
+
+TEST_F(TextDBTest, OnlyAReaderWithoutDamageIsParked) {
+  TextDB closed;
+  EXPECT_EQ(closed.park(), -1);
+  {
+    TextDB writer;
+    ASSERT_EQ(writer.openAt(dir_.path().c_str(), kWriter, ixfFullOpen), 0);
+    EXPECT_EQ(writer.park(), -1);
+    EXPECT_EQ(writer.openFiles(), ixfFullOpen);  // nothing let go
+  }
+  TextDB damaged;
+  readsOfOpen(damaged, dir_.path());
+  damaged.markDamaged();
+  EXPECT_EQ(damaged.park(), -1);
+
+  // A parked reader opened for writing is opened afresh.
+  TextDB db;
+  readsOfOpen(db, dir_.path());
+  ASSERT_EQ(db.park(), 0);
+  damaged.close(ixfAllFiles);
+  ASSERT_EQ(db.openAt(dir_.path().c_str(), kWriter, ixfFullOpen), 0) << db.lockHolderText();
+  EXPECT_FALSE(db.isParked());
+  db.keyFile().add(kkWord, "written", 3);
+  db.close(ixfAllFiles);
+  TextDB reader;
+  readsOfOpen(reader, dir_.path());
+  EXPECT_EQ(reader.keyFile().find(kkWord, "written"), 0);
 }
 
 TEST_F(TextDBTest, SetBelowSixteenFailsWithoutLock) {

@@ -62,6 +62,9 @@ class File::KeptBlocks {
     ways_[way].block = -1;
     return data_.get() + way * kBlock;
   }
+  void clear() {
+    for (Way& w : ways_) w.block = -1;
+  }
   void keep(size_t way, int32_t block) {
     ways_[way].block = block;
     ways_[way].used = ++clock_;
@@ -116,10 +119,14 @@ void File::logError(const char* label, int32_t value) {
 void File::takeStatus(const lx::FileStatus& status) {
   if (handle_ == kInvalidHandle) {
     length_ = 0;
+    modifiedTicks_ = createdTicks_ = identity_ = 0;
     modified_.clear();
     return;
   }
   length_ = status.size;
+  modifiedTicks_ = status.modified;
+  createdTicks_ = status.created;
+  identity_ = status.identity;
   modified_.setFromFileTime(status.modified);
   created_.setFromFileTime(status.created);
   lastAccess_ = status.accessed;
@@ -168,7 +175,6 @@ int File::openWithRetry() {
 }
 
 void File::os_close() {
-  kept_.reset();  // the next handle may see other bytes
   if (readHandle_ != kInvalidHandle) {
     lx::osFileCalls().close(readHandle_);
     readHandle_ = kInvalidHandle;
@@ -187,6 +193,7 @@ int File::open(const char* name, uint32_t mode) {
   references_ = 0;
   nameRule_ = mode & (kOpenEngineFile | kOpenTemporary);
   mode_ = translateOpenMode(mode_ & ~kModeSuspended, mode);
+  kept_.reset();  // another file may stand under the name now
   if (openWithRetry() != 0) return -1;
   position_ = 0;
   if ((mode & kOpenWrite) && (mode & kOpenTruncate) && length_ != 0) return truncate(0);
@@ -197,6 +204,7 @@ int32_t File::close() {
   if (references_ > 0) --references_;
   if (references_ > 0) return references_;
   os_close();
+  kept_.reset();
   mode_ &= ~kModeSuspended;
   return 0;
 }
@@ -339,6 +347,12 @@ int File::truncate(int32_t newLength) {
 }
 
 int File::suspend() {
+  if (suspendKeepingBlocks() != 0) return -1;
+  kept_.reset();
+  return 0;
+}
+
+int File::suspendKeepingBlocks() {
   if ((mode_ & kModeSuspended) || handle_ == kInvalidHandle) return -1;
   os_close();
   mode_ |= kModeSuspended;
@@ -349,8 +363,13 @@ int File::resume() {
   // Emptying belongs to the first open only: a reopen keeps what was written.
   const uint32_t truncateBit = mode_ & kModeTruncate;
   mode_ &= ~kModeTruncate;
+  const int64_t length = length_;
+  const uint64_t modified = modifiedTicks_, created = createdTicks_, identity = identity_;
   int r = openWithRetry();
   mode_ |= truncateBit;
+  resumedAsBefore_ =
+      r == 0 && length_ == length && modifiedTicks_ == modified && createdTicks_ == created && identity_ == identity;
+  if (!resumedAsBefore_ && kept_) kept_->clear();  // the blocks may hold other bytes
   if (r != 0) return -1;
   mode_ &= ~kModeSuspended;
   return 0;

@@ -67,7 +67,12 @@ class File {
   int truncate(int32_t newLength);
 
   // Closes the handle for a while; -1 when already suspended or not open.
+  // The kept blocks go: another handle may see other bytes.
   int suspend();
+  // The same, the kept blocks staying for the resume: for a caller that
+  // knows by other means whether the file changed meanwhile. The resume
+  // drops them unless it finds the file as it was (resumedAsBefore).
+  int suspendKeepingBlocks();
   // Opens again with the stored name and mode; the file is never emptied
   // again, whatever mode it was first opened with. 0 or -1.
   int resume();
@@ -101,6 +106,9 @@ class File {
   uint32_t access() const { return access_; }
   uint32_t sharing() const { return sharing_; }
   bool isSuspended() const { return (mode_ & kModeSuspended) != 0; }
+  // The last resume found the file of the suspension (the same file, length,
+  // last-write and creation times).
+  bool resumedAsBefore() const { return resumedAsBefore_; }
   bool hasHandle() const { return handle_ != kInvalidHandle; }  // no resume
 
   // Opens minus closes of File handles in the process.
@@ -137,6 +145,10 @@ class File {
   DateTime modified_;                // last-write time, read at each open
   DateTime created_;                 // creation time, read at each open
   uint64_t lastAccess_ = 0;          // last-access time as a file time
+  uint64_t modifiedTicks_ = 0;       // modified_ as the system gave it
+  uint64_t createdTicks_ = 0;        // created_ likewise
+  uint64_t identity_ = 0;            // the system's device and inode of the open file
+  bool resumedAsBefore_ = false;     // see resumedAsBefore
 
   static std::atomic<int32_t> sOpens;
   static std::atomic<int32_t> sCloses;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -275,6 +276,65 @@ TEST(File, SuspendedFileReopensOnSeekAndRead) {
 
   File closed;
   EXPECT_EQ(closed.suspend(), -1);
+}
+
+TEST(File, BlocksKeptOverASuspensionServeOnlyTheSameFile) {
+  lxtest::TempDir dir;
+  const std::string path = dir.write("r.bin", std::string(3 * 4096, 'a'));
+  File f;
+  ASSERT_EQ(f.open(path.c_str(), kOpenRead), 0);
+  f.keepBlocks(4);
+  auto readAt = [&](int32_t at, int* reads) {
+    lxtest::FailingOsFileCalls calls;
+    char b[4];
+    EXPECT_EQ(f.seek(at), 0);
+    EXPECT_EQ(f.read(b, 4), 4);
+    *reads = calls.reads;
+    return bytesOf(b, 4);
+  };
+  int reads = 0;
+  EXPECT_EQ(readAt(4096, &reads), "aaaa");
+  EXPECT_EQ(reads, 1);
+
+  // The file as it was: the kept block serves without a read.
+  ASSERT_EQ(f.suspendKeepingBlocks(), 0);
+  EXPECT_FALSE(f.hasHandle());
+  EXPECT_EQ(f.keptBlocks(), 4);
+  ASSERT_EQ(f.resume(), 0);
+  EXPECT_TRUE(f.resumedAsBefore());
+  EXPECT_EQ(readAt(4096, &reads), "aaaa");
+  EXPECT_EQ(reads, 0);
+
+  // Another file under the name, of the same length: its own bytes are read.
+  ASSERT_EQ(f.suspendKeepingBlocks(), 0);
+  const std::string other = dir.write("other.bin", std::string(3 * 4096, 'b'));
+  ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+  ASSERT_EQ(f.resume(), 0);
+  EXPECT_FALSE(f.resumedAsBefore());
+  EXPECT_EQ(readAt(4096, &reads), "bbbb");
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(readAt(4098, &reads), "bbbb");
+  EXPECT_EQ(reads, 0);  // kept again
+
+  // The same file grown.
+  ASSERT_EQ(f.suspendKeepingBlocks(), 0);
+  {
+    File w;
+    ASSERT_EQ(w.open(path.c_str(), kOpenWrite | kOpenShared), 0);
+    ASSERT_EQ(w.seek(4096), 0);
+    ASSERT_EQ(w.write("cccc", 4), 4);
+    ASSERT_EQ(w.seek(3 * 4096), 0);
+    ASSERT_EQ(w.write("d", 1), 1);
+  }
+  ASSERT_EQ(f.resume(), 0);
+  EXPECT_FALSE(f.resumedAsBefore());
+  EXPECT_EQ(readAt(4096, &reads), "cccc");
+  EXPECT_EQ(reads, 1);
+
+  // A plain suspension lets the blocks go.
+  EXPECT_EQ(f.keptBlocks(), 4);
+  ASSERT_EQ(f.suspend(), 0);
+  EXPECT_EQ(f.keptBlocks(), 0);
 }
 
 TEST(File, ResumeNeverEmptiesAFileOpenedWithTruncation) {

@@ -56,6 +56,7 @@ class TrieFile {
   // Saves everything (close) and opens again with the same name and mode.
   int32_t reopen();
   bool isOpen() const { return mode_ != 0; }
+  File* storeFile() const { return mode_ != 0 ? file_.file() : nullptr; }  // the key file's File
   // A damaged page or link was met since the file was opened; inserts are
   // then refused.
   bool isDamaged() const { return cache_.isDamaged(); }

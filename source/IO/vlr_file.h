@@ -97,6 +97,7 @@ class vlrRecordIndex {
   void truncateAfter(int32_t n);
   int32_t length() { return file_.getLength(); }
   bool isOpen() const { return mode_ != 0; }
+  File* file() const { return mode_ != 0 ? file_.file() : nullptr; }
 
   // The index file name of a data file.
   static std::string nameFor(const char* dataFile);
@@ -126,6 +127,9 @@ class vlrFile {
   // Writes back what the mode allows (the record index; with the write bit
   // the header, unless damage was met) and closes.
   virtual void close();
+  // The Files of the own data file and of the record index, null where none.
+  File* dataFile() const { return ownsFile_ && file_ != nullptr ? ownFile_->file() : nullptr; }
+  File* recordIndexFile() const { return index_.file(); }
 
   // Opens a record file. An empty file opened with write and create becomes
   // a fresh file; a non-empty file whose signature is wrong is refused (-1)

@@ -22,6 +22,7 @@
 #include "OBJECTS/heap.h"
 #include "OBJECTS/os_util.h"
 #include "OBJECTS/text_utils.h"
+#include "SEARCH/parked_indexes.h"
 #include "SEARCH/pdf_highlight_file.h"
 
 namespace {
@@ -307,8 +308,8 @@ void CSearchResults::readDocInfo(int32_t first, int32_t last) {
     lx::logJoinedNumber("  reading info for item #", pos);
     const char* path = it.record().indexPath ? it.record().indexPath : "";
     if (!tried || compareNoCase(indexPath.c_str(), path) != 0) {
-      if (index) index->close(ixfAllFiles);
-      index = std::make_unique<TextDB>();
+      if (index) ParkedIndexes::give(std::move(index));
+      index = ParkedIndexes::take(path);
       doc = std::make_unique<DocInfo>();
       if (index->openAt(path, TextDB::kRead, ixfDocOnly) != 0) index.reset();
       indexPath = path;
@@ -321,7 +322,7 @@ void CSearchResults::readDocInfo(int32_t first, int32_t last) {
     if (docId > 0 && index->getDocInfo(static_cast<uint32_t>(docId), *doc, true) == 0)
       doc->make(it, index->directory());
   }
-  if (index) index->close(ixfAllFiles);
+  if (index) ParkedIndexes::give(std::move(index));
 }
 
 void CSearchResults::readAllDocInfo() {

@@ -27,6 +27,7 @@
 #include "SEARCH/file_scanner.h"
 #include "SEARCH/index_search.h"
 #include "SEARCH/job_abort_checker.h"
+#include "SEARCH/parked_indexes.h"
 #include "SEARCH/results_writer.h"
 #include "SEARCH/search_notification_handler.h"
 #include "SEARCH/search_tree.h"
@@ -77,7 +78,7 @@ void logReportMessage(const lxhSearchJob& job, const ReportMessage& m) {
 
 }  // namespace
 
-Searcher::Searcher(const SearchSettings& settings) : index_(std::make_unique<TextDB>()) {
+Searcher::Searcher(const SearchSettings& settings) {
   searchLimit_ = settings.searchLimit;
   debugLogNumber("Searcher::Searcher count =", ++gLiveSearchers);
   liveSearchers().add(this);
@@ -102,6 +103,11 @@ Searcher* Searcher::fromHandle(void* handle) {
 
 int32_t Searcher::liveCount() { return gLiveSearchers.load(); }
 
+TextDB& Searcher::index() {
+  if (!index_) index_ = std::make_unique<TextDB>();
+  return *index_;
+}
+
 CiteTable& Searcher::hitTable() {
   if (!hits_) hits_ = std::make_unique<CiteTable>();
   return *hits_;
@@ -116,6 +122,7 @@ int16_t Searcher::doSearchJob(lxhSearchJob& job, const SearchSettings& settings)
   if (!job.searchHandle) {
     debugLog("Searcher::doSearchJob 1");
     auto searcher = std::make_unique<Searcher>(settings);
+    searcher->oneJob_ = true;
     debugLog("Searcher::doSearchJob 2");
     int16_t r = searcher->doSearch(job, settings);
     debugLog("Searcher::doSearchJob 3");
@@ -272,8 +279,13 @@ void Searcher::searchIndexes(const char* indexes) {
 void Searcher::searchIndex(const char* folder) {
   debugLog("Searcher::searchIndex");
   const lx::FaultWatch faults;
-  IndexSearch search(this, index_.get(), folder);
-  if (search.prepare() == 0 && search.ready()) search.doSearch();
+  // A searcher of one job leaves the index parked for the next one.
+  std::unique_ptr<TextDB> parked = oneJob_ ? ParkedIndexes::take(folder) : nullptr;
+  {
+    IndexSearch search(this, parked ? parked.get() : &index(), folder);
+    if (search.prepare() == 0 && search.ready()) search.doSearch();
+  }
+  if (parked) ParkedIndexes::give(std::move(parked));
   if (reportJobFaults(faults, job_->errorHandler, folder) != 0) faulted_ = true;
   debugLogString("Searcher::searchIndex Done searching index", folder);
 }

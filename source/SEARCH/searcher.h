@@ -81,7 +81,7 @@ class Searcher {
   // The settings of the current search.
   const SearchSettings& settings() const { return settings_; }
   SearchTree* tree() const { return tree_.get(); }
-  TextDB& index() { return *index_; }
+  TextDB& index();  // the searcher's own, made on first use
   JobAbortChecker* abortChecker() const { return checker_.get(); }
   // The hit table of the index being searched, kept from search to search;
   // each search clears it before its first document.
@@ -105,7 +105,8 @@ class Searcher {
   std::unique_ptr<JobAbortChecker> checker_;  // of the current search
   uint32_t tag_ = kTag;                       // kTag while alive
   lxhSearchJob* job_ = nullptr;               // not owned
-  std::unique_ptr<TextDB> index_;             // reused for every index
+  std::unique_ptr<TextDB> index_;             // reused for every index; null until used
+  bool oneJob_ = false;                       // made for one job: indexes are parked after it
   std::unique_ptr<SearchTree> tree_;          // of the current request; kept for the next
   bool treeUnused_ = false;                   // tree_ is as parsed, no index has had it
   bool faulted_ = false;                      // an index was damaged or a check failed: the job fails
