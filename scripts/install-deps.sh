@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when missing.
-# With --bench also those the benchmarks compare with or make their files by.
+# With --bench also those the benchmarks compare with or make their files by;
+# with --fuzz the compiler and run-time of the fuzz targets.
 set -euo pipefail
 
 packages=(
@@ -15,6 +16,8 @@ packages=(
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui unrtf html2text ripgrep catdoc antiword libwpd-tools)
+elif [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
 fi
 
 missing=()

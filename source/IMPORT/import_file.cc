@@ -228,11 +228,24 @@ int ImportFile::openSource(InputSourceEx* input) {
   return open2(input->containerItemMark());
 }
 
+int ImportFile::openSourceAs(InputSourceEx* input, const ViewerRecord& record) {
+  format_ = &record;
+  const int r = openSource(input);
+  format_ = nullptr;
+  return r;
+}
+
 int ImportFile::open2(uint8_t mark) {
   StateGuard state(stateText_, "ImportFile::open2 ", name_.text());
   lxhInputSource source;
   source.copy(reader_.getSource());
-  ImportBase* made = ViewerTable::instance().makeImport(&source, &errors_, &alphabet_, settings_);
+  ImportBase* made = nullptr;
+  if (format_ != nullptr) {
+    lxhInputSourceReader reader(source);
+    made = format_->makeImporter(&reader, &errors_, &alphabet_);
+  } else {
+    made = ViewerTable::instance().makeImport(&source, &errors_, &alphabet_, settings_);
+  }
   delete importer_;
   importer_ = made;
   if (!importer_) {

@@ -27,6 +27,7 @@ class FieldTracker;
 class InputSourceEx;
 class TextLine;
 class TextLink;
+class ViewerRecord;
 class WordBuf;
 struct TextMetrics;
 
@@ -55,6 +56,8 @@ class ImportFile {
   int open(const char* name);
   int openInputSource(lxhInputSource* source);  // the caller keeps the source
   int openSource(InputSourceEx* input);         // takes over input
+  // As openSource, read as the one format of record, without recognition.
+  int openSourceAs(InputSourceEx* input, const ViewerRecord& record);
   int open2(uint8_t containerItemMark);
 
   void setHits(CiteTable* hits);
@@ -102,6 +105,7 @@ class ImportFile {
   lxhErrorHandler errors_{20, 4096};          // handed to viewers
   ImportFileInfo info_;
   uint16_t typeId_ = 0;
+  const ViewerRecord* format_ = nullptr;  // set by openSourceAs while it opens
   XString error_;       // why an open failed
   uint32_t flags_ = 0;  // kOpen, kAtEnd, kHits
   XString stateText_;   // what the thread is opening

@@ -1043,3 +1043,32 @@ TEST_F(ImportFileTest, AnsiViewerJudgesEachDocument) {
     EXPECT_EQ(text, c.text) << c.name;
   }
 }
+
+namespace {
+
+TEST_F(ImportFileTest, OpenedAsOneFormatTheBytesSkipRecognition) {
+  const std::string bytes = box({{"inner.txt", 0, -1, "harbour light"}});
+  auto memory = [&bytes] {
+    auto source = new InputSourceEx();
+    std::memcpy(source->setMemoryText(static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size());
+    source->setName("memory");
+    return source;
+  };
+  ImportFile recognised(nullptr);
+  ASSERT_EQ(recognised.openSource(memory()), 0);
+  EXPECT_TRUE(CI(&recognised, "memory", nullptr).isContainer());
+
+  const ViewerRecord* text = ViewerTable::instance().findViewer("Test Text");
+  ASSERT_NE(text, nullptr);
+  ImportFile forced(nullptr);
+  ASSERT_EQ(forced.openSourceAs(memory(), *text), 0);
+  EXPECT_FALSE(CI(&forced, "memory", nullptr).isContainer());
+  EXPECT_EQ(documentText(forced).substr(0, 13), bytes.substr(0, 13));
+  // The next open recognises again.
+  ImportFile again(nullptr);
+  ASSERT_EQ(again.openSourceAs(memory(), *text), 0);
+  ASSERT_EQ(again.openSource(memory()), 0);
+  EXPECT_TRUE(CI(&again, "memory", nullptr).isContainer());
+}
+
+}  // namespace
