@@ -99,6 +99,9 @@ int MacroTable::expand(XString& request) const {
   if (macro == 0) return 0;
   const Alphabet& a = lx::defaultAlphabet();
   int position = 0;
+  // A macro that names itself, directly or through others, would expand
+  // for ever: that many expansions are refused like a request grown too long.
+  int expansions = 0;
   for (;;) {
     const char* t = request.text();
     int at = -1;
@@ -119,6 +122,10 @@ int MacroTable::expand(XString& request) const {
     if (entry < 0) {
       position = at + 1;
       continue;
+    }
+    if (++expansions > kMaxExpansions) {
+      lx::userChannel().postNumbered(135);
+      return -1;
     }
     const char* expansion = entries_[entry].expansion;
     request.remove(at, end - at);

@@ -22,6 +22,7 @@ class MacroTable : public GlobalSetupObject {
   static constexpr int kNameSize = 10;
   static constexpr int kExpansionSize = 256;
   static constexpr int kMaxRequest = 8192;  // capacity of a request text
+  static constexpr int kMaxExpansions = 1000;  // macro references replaced in one request
 
   MacroTable();
   ~MacroTable() override = default;
@@ -29,7 +30,8 @@ class MacroTable : public GlobalSetupObject {
   MacroTable& operator=(const MacroTable&) = delete;
 
   // Replaces the macro references of the request in place. 0, or -1 after
-  // posting message 135 when the request would grow past kMaxRequest.
+  // posting message 135 when the request would grow past kMaxRequest or
+  // take more than kMaxExpansions expansions (a macro that names itself).
   int expand(XString& request) const;
 
   // The table as a settings file. writeFile collapses the white space of

@@ -55,6 +55,30 @@ TEST(MacroTableTest, SelfReferenceOverflowsWithMessage135) {
   EXPECT_TRUE(messages.contains("Search request is too long."));
 }
 
+TEST(MacroTableTest, AMacroThatNamesItselfWithoutGrowingEndsWithMessage135) {
+  // "@same" once expanded to itself again and again, for ever; so did two
+  // macros that name each other.
+  MacroTable table;
+  table.add("same", "@same");
+  table.add("ping", "@pong");
+  table.add("pong", "@ping");
+  for (const char* request : {"@same", "apple and @ping"}) {
+    lxtest::CapturedMessages messages;
+    int answer = 0;
+    expanded(table, request, &answer);
+    EXPECT_EQ(-1, answer) << request;
+    EXPECT_TRUE(messages.contains("Search request is too long.")) << request;
+  }
+  // A chain of references as long as the table allows still expands.
+  auto name = [](int i) { return std::string{'m', static_cast<char>('a' + i / 26), static_cast<char>('a' + i % 26)}; };
+  MacroTable chain;
+  for (int i = 0; i < MacroTable::kMaxEntries - 1; ++i) chain.add(name(i).c_str(), ("@" + name(i + 1)).c_str());
+  chain.add(name(MacroTable::kMaxEntries - 1).c_str(), "pear");
+  int answer = 1;
+  EXPECT_EQ("pear", expanded(chain, ("@" + name(0)).c_str(), &answer));
+  EXPECT_EQ(0, answer);
+}
+
 TEST(MacroTableTest, TableLimits) {
   MacroTable table;
   for (int i = 0; i < MacroTable::kMaxEntries; ++i) EXPECT_EQ(0, table.add("m", "x"));

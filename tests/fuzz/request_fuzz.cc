@@ -31,6 +31,7 @@ void fuzzRequest(const uint8_t* data, size_t size) {
     macros().add("fruit", "apple or pear");
     macros().add("both", "@fruit and (leek w/3 onion)");
     macros().add("self", "@self or word");
+    macros().add("same", "@same");
     MacroTable::setCurrent(&macros());
     return true;
   }();
