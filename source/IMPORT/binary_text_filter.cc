@@ -118,7 +118,11 @@ int BinaryTextFilter::read(bool& end) {
     end = true;
     return 0;
   }
-  return input_->getc();
+  // An input that ends before its length (a broken chain of a compound
+  // stream) stops advancing: its end is the end.
+  const int c = input_->getc();
+  if (c == 0 && input_->isAtEnd()) end = true;
+  return c;
 }
 
 bool BinaryTextFilter::scan() {
