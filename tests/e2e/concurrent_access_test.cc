@@ -29,10 +29,8 @@
 
 #include <gtest/gtest.h>
 
-#include "API/dll_interface.h"
 #include "API/lxh_api.h"
 #include "API/lxh_error_handler.h"
-#include "API/lxh_init_info.h"
 #include "API/lxh_job_records.h"
 #include "API/lxh_report_codes.h"
 #include "support/temp_dir.h"
@@ -60,20 +58,10 @@ void touch(const std::string& path) { std::ofstream(path).close(); }
 
 int16_t startEngine(const std::string& folder) {
   fs::create_directories(folder);
-  lxhInitInfo info;
-  std::snprintf(info.WorkDir, sizeof info.WorkDir, "%s", folder.c_str());
-  std::snprintf(info.HomeDir, sizeof info.HomeDir, "%s", folder.c_str());
-  int16_t r = 7;
-  lxhsDoInit(&info, &r);
-  return r;
+  return lxtest::startEngineIn(folder);
 }
 
-void stopEngine() {
-  while (dllInterface::current()) {
-    int16_t r = 0;
-    lxhsDoShutDown(&r);
-  }
-}
+using lxtest::stopEngine;
 
 struct Update {
   Update(std::string i, std::string d, bool c = false, lxhReportCallback cb = nullptr, void* cbData = nullptr)

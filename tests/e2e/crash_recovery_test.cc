@@ -28,7 +28,6 @@
 #include "API/dll_interface.h"
 #include "API/lxh_api.h"
 #include "API/lxh_error_handler.h"
-#include "API/lxh_init_info.h"
 #include "API/lxh_job_records.h"
 #include "support/temp_dir.h"
 #include "support/versioned_documents.h"
@@ -154,20 +153,9 @@ class CrashRecovery : public ::testing::Test {
   }
 
   void startEngine() {
-    if (dllInterface::current()) return;
-    lxhInitInfo info;
-    std::snprintf(info.WorkDir, sizeof info.WorkDir, "%s", folder_.file("private").c_str());
-    std::snprintf(info.HomeDir, sizeof info.HomeDir, "%s", folder_.file("private").c_str());
-    int16_t r = 7;
-    lxhsDoInit(&info, &r);
-    ASSERT_EQ(r, 0);
+    if (!dllInterface::current()) ASSERT_EQ(lxtest::startEngineIn(folder_.file("private")), 0);
   }
-  static void stopEngine() {
-    while (dllInterface::current()) {
-      int16_t r = 0;
-      lxhsDoShutDown(&r);
-    }
-  }
+  static void stopEngine() { lxtest::stopEngine(); }
 
   // An update through the C interface with concurrent access off.
   int16_t exclusiveUpdate(lxhErrorHandler& errors) {

@@ -29,9 +29,12 @@ namespace {
 const char* const kRequests[] = {"harbour", "lighthouse and storm", "harbour or ka*", "storm w/5 harbour",
                                  "quiet harbour", "l?ght*", "subject contains (tide)", "harbour and not storm"};
 
-// The sound index, made on first use.
+// The sound index, made on first use. An open of a damaged index is tried
+// again as one that is being written (seven times, a quarter second apart):
+// here without the waits, which would only add up to the time limit.
 const std::string& soundIndex() {
   static const std::string index = [] {
+    lx::setIndexSleep([](int32_t) {});
     const std::string docs = lxfuzz::scratchFolder() + "/sound-docs";
     const std::string folder = lxfuzz::scratchFolder() + "/sound-index";
     fs::create_directories(docs);

@@ -15,11 +15,31 @@
 #include <string>
 #include <vector>
 
+#include "API/dll_interface.h"
 #include "API/lxh_api.h"
 #include "API/lxh_error_handler.h"
+#include "API/lxh_init_info.h"
 #include "API/lxh_job_records.h"
 
 namespace lxtest {
+
+// The engine started on one folder as its private and home folder: 0 or
+// the engine's result.
+inline int16_t startEngineIn(const std::string& folder) {
+  lxhInitInfo info;
+  std::snprintf(info.WorkDir, sizeof info.WorkDir, "%s", folder.c_str());
+  std::snprintf(info.HomeDir, sizeof info.HomeDir, "%s", folder.c_str());
+  int16_t r = 7;
+  lxhsDoInit(&info, &r);
+  return r;
+}
+// Shuts the engine down, however often it was started.
+inline void stopEngine() {
+  while (dllInterface::current()) {
+    int16_t r = 0;
+    lxhsDoShutDown(&r);
+  }
+}
 
 // Document n at version v reads
 //   fN vV harbour
