@@ -100,6 +100,8 @@ TEST(BinaryTextFilterTest, KeepsRunsOfText) {
   EXPECT_EQ(filtered("one\r\ntwo\n\rthree"), "one\ntwo\nthree");
 }
 
+namespace {
+
 // A stream that declares more bytes than its blocks hold, as a compound
 // stream whose chain breaks off: the blocks past its bytes cannot be read.
 class ShortStream : public IOBuffer {
@@ -121,6 +123,8 @@ class ShortStream : public IOBuffer {
  private:
   std::string bytes_;
 };
+
+}  // namespace
 
 TEST(BinaryTextFilterTest, AStreamThatEndsBeforeItsLengthEndsTheText) {
   // Once looped for ever: the stream's reads stop advancing at its real end.
