@@ -1047,7 +1047,7 @@ TEST_F(ImportFileTest, AnsiViewerJudgesEachDocument) {
 namespace {
 
 TEST_F(ImportFileTest, OpenedAsOneFormatTheBytesSkipRecognition) {
-  const std::string bytes = box({{"inner.txt", 0, -1, "harbour light"}});
+  const std::string bytes = box({{"inner.txt", 0, "harbour light"}});
   auto memory = [&bytes] {
     auto source = new InputSourceEx();
     std::memcpy(source->setMemoryText(static_cast<uint32_t>(bytes.size())), bytes.data(), bytes.size());
