@@ -135,7 +135,9 @@ TEST(BinaryTextFilterTest, AStreamThatEndsBeforeItsLengthEndsTheText) {
     for (int c, n = 0; (c = f.next()) != 0 && n < 1000; ++n) out += static_cast<char>(c);
     EXPECT_TRUE(f.isAtEnd()) << text;
     EXPECT_EQ(out.find_first_not_of(' '), text[0] == 'h' ? 0u : std::string::npos) << text;
-    if (text[0] == 'h') EXPECT_EQ(out.substr(0, text.size()), text);
+    if (text[0] == 'h') {
+      EXPECT_EQ(out.substr(0, text.size()), text);
+    }
   }
 }
 
