@@ -153,7 +153,8 @@ class CrashRecovery : public ::testing::Test {
   }
 
   void startEngine() {
-    if (!dllInterface::current()) ASSERT_EQ(lxtest::startEngineIn(folder_.file("private")), 0);
+    if (dllInterface::current()) return;
+    ASSERT_EQ(lxtest::startEngineIn(folder_.file("private")), 0);
   }
   static void stopEngine() { lxtest::stopEngine(); }
 
