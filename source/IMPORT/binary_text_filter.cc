@@ -118,11 +118,7 @@ int BinaryTextFilter::read(bool& end) {
     end = true;
     return 0;
   }
-  // An input that ends before its length (a broken chain of a compound
-  // stream) stops advancing: its end is the end.
-  const int c = input_->getc();
-  if (c == 0 && input_->isAtEnd()) end = true;
-  return c;
+  return input_->getc();
 }
 
 bool BinaryTextFilter::scan() {

@@ -166,6 +166,10 @@ int CfStream::open(CompoundFile* file, int32_t id) {
   } else {
     fat_ = std::make_unique<CfFatReader>(file);
   }
+  // No stream holds more than its chain can: a larger size is damage, and
+  // reading it to its end would take zeros for gigabytes.
+  const int64_t most = static_cast<int64_t>(maxChain_) * (mini_ ? miniSectorSize_ : sectorSize_);
+  if (size_ > most) size_ = static_cast<int32_t>(std::min<int64_t>(most, INT32_MAX));
   return 0;
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,7 +9,6 @@
 #include "IMPORT/import_settings.h"
 #include "IMPORT/input_from_isource.h"
 #include "IMPORT/input_source_ex.h"
-#include "IO/io_file.h"
 #include "OBJECTS/xstring.h"
 
 namespace {
@@ -98,47 +96,6 @@ TEST(BinaryTextFilterTest, KeepsRunsOfText) {
                                  17)),
             "ab  abcdefg");
   EXPECT_EQ(filtered("one\r\ntwo\n\rthree"), "one\ntwo\nthree");
-}
-
-namespace {
-
-// A stream that declares more bytes than its blocks hold, as a compound
-// stream whose chain breaks off: the blocks past its bytes cannot be read.
-class ShortStream : public IOBuffer {
- public:
-  ShortStream(std::string bytes, int32_t declared) : IOBuffer(16), bytes_(std::move(bytes)) { length_ = declared; }
-  int readBlock(int32_t position) override {
-    if (position < 0 || position >= static_cast<int32_t>(bytes_.size())) return -1;
-    std::memset(buffer_, 0, static_cast<size_t>(bufferSize_));
-    std::memcpy(buffer_, bytes_.data() + position,
-                std::min(bytes_.size() - static_cast<size_t>(position), static_cast<size_t>(bufferSize_)));
-    return 0;
-  }
-  int writeBlock(int32_t, int32_t) override { return -1; }
-  int open(const char*, uint32_t) override { return -1; }
-  int close() override { return 0; }
-  DateTime getDateTime() override { return DateTime(); }
-  const char* getName() override { return "short"; }
-
- private:
-  std::string bytes_;
-};
-
-}  // namespace
-
-TEST(BinaryTextFilterTest, AStreamThatEndsBeforeItsLengthEndsTheText) {
-  // Once looped for ever: the stream's reads stop advancing at its real end.
-  for (const std::string& text : {std::string("harbour lighthouse storm"), std::string("\x01\x02\x03\x04")}) {
-    ShortStream in(text, 1 << 30);
-    BinaryTextFilter f(&in);
-    std::string out;
-    for (int c, n = 0; (c = f.next()) != 0 && n < 1000; ++n) out += static_cast<char>(c);
-    EXPECT_TRUE(f.isAtEnd()) << text;
-    EXPECT_EQ(out.find_first_not_of(' '), text[0] == 'h' ? 0u : std::string::npos) << text;
-    if (text[0] == 'h') {
-      EXPECT_EQ(out.substr(0, text.size()), text);
-    }
-  }
 }
 
 TEST(BinaryTextFilterTest, TextCharsOption) {
