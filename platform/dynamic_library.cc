@@ -3,10 +3,38 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lx {
 namespace {
 thread_local std::string tLastError;
+}
+
+bool isTrustedCodePath(const char* path, bool folder, std::string* why) {
+  std::string dummy;
+  if (!why) why = &dummy;
+  struct stat st;
+  if (!path || lstat(path, &st) != 0) {
+    *why = "not found";
+    return false;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    *why = "a symbolic link";
+    return false;
+  }
+  if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) {
+    *why = folder ? "not a folder" : "not a regular file";
+    return false;
+  }
+  if (st.st_uid != geteuid() && st.st_uid != 0) {
+    *why = "owned by another user";
+    return false;
+  }
+  if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+    *why = "writable by group or others";
+    return false;
+  }
+  return true;
 }
 
 void* openLibrary(const char* path, uint32_t* error) {

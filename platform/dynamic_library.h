@@ -29,4 +29,9 @@ bool libraryPath(void* handle, std::string* out);
 // The text of the last failed load on this thread (empty when none).
 std::string lastLoadErrorText();
 
+// Whether a path may give code to the process: no symbolic link, a folder
+// (folder true) or a regular file, owned by this user or root and writable
+// by neither group nor others. On false, *why says what is wrong.
+bool isTrustedCodePath(const char* path, bool folder, std::string* why);
+
 }  // namespace lx

@@ -9,12 +9,14 @@
 #include <string>
 
 #include "API/dll_interface.h"
+#include "API/external_module_list.h"
 #include "API/job_copy.h"
 #include "API/job_settings.h"
 #include "API/lxh_api.h"
 #include "API/script_runner.h"
 #include "API/user_options.h"
 #include "API/validation.h"
+#include "API/web_path_converter.h"
 #include "IMPORT/alphabet.h"
 #include "IMPORT/import_file.h"
 #include "IMPORT/text_format.h"
@@ -43,7 +45,7 @@
 namespace {
 
 dllInterface* gDll = nullptr;
-lx::ExternalViewerLoader gViewerLoader = nullptr;
+lx::ExternalViewerLoader gViewerLoader = registerExternalViewers;
 bool gViewersLoaded = false;  // once per process, across shutdowns
 
 constexpr const char* kRule = "==================================================";
@@ -780,8 +782,6 @@ void lxhsAddToLog(const char* text) {
   if (!isBadString(text)) debugLog(text);
 }
 
-// The web server's path mappings are not part of this engine build, so no
-// mapping covers a path: with flag 1 or 2 the output becomes empty.
 void lxhsConvertPath(const char* path, char* output, int32_t outputSize, int32_t flags) {
   if (isBadString(path)) {
     lx::logJoined(lx::kBadObjectPointer, " ", "path");
@@ -793,8 +793,9 @@ void lxhsConvertPath(const char* path, char* output, int32_t outputSize, int32_t
     lx::logJoined(lx::kBadObjectPointer, " ", "output");
     return;
   }
-  notBuilt(nullptr, "Path conversion");
-  output[0] = 0;
+  const WebPathConverter converter(WebPathConverter::readMappings((flags & 4) != 0));
+  const std::string converted = (flags & 1) ? converter.toWeb(path) : converter.toPhysical(path);
+  copyString(output, converted.c_str(), outputSize);
 }
 
 // The second export names.

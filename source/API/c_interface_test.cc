@@ -870,6 +870,8 @@ TEST_F(Engine, MapHitsChecksItsJobAndLeavesTheTableAlone) {
 }
 
 TEST_F(Engine, ConvertPathFindsNoMappingAndLeavesFlagsZeroAlone) {
+  lxtest::TempDir registry;
+  lxtest::ScopedEnv useRegistry("LEXCORE_REGISTRY", registry.path().c_str());
   struct Case {
     int32_t flags;
     const char* expected;
@@ -886,7 +888,6 @@ TEST_F(Engine, ConvertPathFindsNoMappingAndLeavesFlagsZeroAlone) {
   EXPECT_EQ(one, 0);
   std::string text = log();
   EXPECT_NE(text.find("lxhsConvertPath: /srv/docs/a.htm\n"), std::string::npos);
-  EXPECT_NE(text.find("Path conversion is not available"), std::string::npos);
 }
 
 TEST_F(Engine, InitRegistersTheBuiltInFormatsOncePerProcess) {
