@@ -38,18 +38,14 @@ typedef struct {
 static void* makeViewer(lxhInputSource* source) {
   Document* d = calloc(1, sizeof *d);
   if (!d) return NULL;
-  uint32_t room = 256;
-  d->text = malloc(room);
+  d->text = malloc(source->size + 1u);
+  if (!d->text) {
+    free(d);
+    return NULL;
+  }
   if (source->seek) source->seek(source->data, 0);
-  for (;;) {
-    if (!d->text) break;
-    if (d->size == room) {
-      char* grown = realloc(d->text, room * 2);
-      if (!grown) break;
-      d->text = grown;
-      room *= 2;
-    }
-    const int32_t got = source->read(source->data, d->text + d->size, (int32_t)(room - d->size));
+  while (d->size < source->size) {
+    const int32_t got = source->read(source->data, d->text + d->size, (int32_t)(source->size - d->size));
     if (got <= 0) break;
     d->size += (uint32_t)got;
   }
