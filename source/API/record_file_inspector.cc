@@ -10,13 +10,33 @@
 
 namespace {
 
-enum Command { kOpenI, kOpen, kNew, kClose, kExport, kImport, kQuit, kHelp, kStats, kDump, kDumpMark, kPrev, kNext,
-               kTop, kEnd, kVerbose, kGoto, kAt, kVerify, kUnknown };
+enum Command {
+  kOpenI,
+  kOpen,
+  kNew,
+  kClose,
+  kExport,
+  kImport,
+  kQuit,
+  kHelp,
+  kStats,
+  kDump,
+  kDumpMark,
+  kPrev,
+  kNext,
+  kTop,
+  kEnd,
+  kVerbose,
+  kGoto,
+  kAt,
+  kVerify,
+  kUnknown
+};
 
 // In matching order: a longer word before a shorter one with the same start.
-constexpr const char* kWords[] = {"openi", "open", "new",  "close", "export",  "import", "quit",
-                                  "help",  "stats", "dump", "?",     "prev",    "next",   "top",
-                                  "end",   "verbose", "goto", "@",   "verify"};
+constexpr const char* kWords[] = {"openi", "open",    "new",  "close", "export", "import", "quit",
+                                  "help",  "stats",   "dump", "?",     "prev",   "next",   "top",
+                                  "end",   "verbose", "goto", "@",     "verify"};
 
 constexpr int32_t kFieldTextLimit = 32000;
 constexpr int32_t kVerifyStep = 500;
@@ -45,7 +65,8 @@ std::string argumentOf(const std::string& text) {
 // Decimal, or hexadecimal after "0x"; 0 without digits.
 int32_t numberOf(const char* text) {
   while (*text == ' ') ++text;
-  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return static_cast<int32_t>(std::strtol(text + 2, nullptr, 16));
+  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+    return static_cast<int32_t>(std::strtol(text + 2, nullptr, 16));
   return static_cast<int32_t>(std::strtol(text, nullptr, 10));
 }
 
@@ -93,7 +114,9 @@ void RecordFileInspector::execute(const std::string& command) {
   switch (commandOf(command)) {
     case kOpenI: openFile(argument, true); return;
     case kOpen: openFile(argument, false); return;
-    case kNew: out << (file_.openFile(argument.c_str(), kOpenRead | kOpenWrite | kOpenCreate, false) != 0 ? "FAIL\n" : "OK\n"); return;
+    case kNew:
+      out << (file_.openFile(argument.c_str(), kOpenRead | kOpenWrite | kOpenCreate, false) != 0 ? "FAIL\n" : "OK\n");
+      return;
     case kClose: file_.close(); return;
     case kExport: file_.exportText(argument.c_str()); return;
     case kImport:

@@ -72,8 +72,8 @@ TEST_F(Inspector, CommandsAnswerAsDocumented) {
            recordText(kRecords - 2) + kPrompt + recordText(5) + kPrompt},
       {"open " + file + ";stats;open " + file + "\n",
        kPrompt + opened + kPrompt + statsText(kRecords) + kPrompt + "File is already open\n" + kPrompt},
-      {"open " + file + "\nverbose\n? 3\n? -1-1\n? 18-\n", kPrompt + opened + kPrompt + recordText(3) +
-                                                             recordText(0) + recordText(1)},
+      {"open " + file + "\nverbose\n? 3\n? -1-1\n? 18-\n",
+       kPrompt + opened + kPrompt + recordText(3) + recordText(0) + recordText(1)},
       {"open " + file + "\nverbose\n?  0x12 - -1\n", kPrompt + opened + kPrompt + recordText(18) + recordText(19)},
       {"frobnicate now\nverbose\nfrobnicate\n",
        kPrompt + "Unrecognized command: frobnicate now\n" + help + kPrompt + "Unrecognized command: frobnicate\n"},

@@ -32,8 +32,7 @@ class WebPaths : public ::testing::Test {
   }
   void TearDown() override { lx::setRegistryElevation(lx::RegistryElevation::FromProcess); }
   static void setText(const char* key, const char* name, const char* data) {
-    ASSERT_EQ(lx::registrySetValue(RegistryRoot::LocalMachine, key, name, lx::kRegSz, lx::registryStringData(data)),
-              0);
+    ASSERT_EQ(lx::registrySetValue(RegistryRoot::LocalMachine, key, name, lx::kRegSz, lx::registryStringData(data)), 0);
   }
   static std::string convert(const char* path, int32_t flags, int32_t size = 256) {
     char out[256];
