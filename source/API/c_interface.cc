@@ -104,13 +104,6 @@ void setMessageHandlersFromInitInfo(const lxhInitInfo& info) {
   lx::internalChannel().setHandlers(handlers);
 }
 
-void notBuilt(lxhErrorHandler* handler, const char* what) {
-  XString text(256);
-  text.appendText("$E ").appendText(what).appendText(" is not available in this engine build");
-  debugLog(text.text() + 3);
-  if (handler) lxhErrorHandler::addMessage(handler, 0, text, nullptr, nullptr);
-}
-
 }  // namespace
 
 namespace lx {
