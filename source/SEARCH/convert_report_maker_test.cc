@@ -219,7 +219,7 @@ TEST_F(ReportOfResults, JobProbedBeforeItIsRead) {
   ReportJob noOutput;
   noOutput.errorHandler = &errors;
   EXPECT_EQ(lxhSR_MakeReport(handle, &noOutput), -1);
-  EXPECT_NE(std::string(errors.getMessage(-1)).find("Bad output specification"), std::string::npos);
+  EXPECT_NE(std::string(errors.getMessage(-1)).find("Bad output record"), std::string::npos);
   job.flags = 0;
   job.itemCount = 3;
   job.itemList = nullptr;

@@ -77,7 +77,7 @@ int32_t lxhSR_MakeReport(lxhSearchResultsHandle handle, void* reportJob) {
   };
   if (!set) return refuse("Bad search results handle");
   if (!job->output || isBadReadPtr(job->output, static_cast<int32_t>(sizeof(OutputSpec))))
-    return refuse("Bad output specification");
+    return refuse("Bad output record");
   const int64_t listBytes = static_cast<int64_t>(job->itemCount) * 4;
   if (!(job->flags & ReportJob::kAllItems) &&
       (job->itemCount < 0 || listBytes > INT32_MAX ||
