@@ -1,6 +1,8 @@
 #include "API/script_commands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "API/lxh_api.h"
 #include "API/lxh_report_codes.h"
 #include "API/script_runner.h"
+#include "API/test_menu.h"
 #include "API/user_options.h"
 #include "IMPORT/alphabet.h"
 #include "IMPORT/import_file.h"
@@ -21,6 +24,7 @@
 #include "INDEX/index_library.h"
 #include "INDEX/index_verify_task.h"
 #include "INDEX/text_db.h"
+#include "IO/cb_stream_buf.h"
 #include "IO/index_info.h"
 #include "IO/lock_file.h"
 #include "IO/open_mode.h"
@@ -123,10 +127,6 @@ int setLibrary(const std::string& name) {
   }
   lx::userChannel().postNumbered(153, name.c_str());
   return -1;
-}
-
-void notAvailable(Script& script, const char* what) {
-  script.logf("*** %s is not available in this engine build", what);
 }
 
 // The index error of a command that needs an index path.
@@ -679,6 +679,59 @@ int testCommand(Script& script) {
   }
 }
 
+int32_t writeToFile(void* context, const char* bytes, int32_t count) {
+  const int fd = *static_cast<int*>(context);
+  int32_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd, bytes + done, static_cast<size_t>(count - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<int32_t>(n);
+  }
+  return done;
+}
+
+// SELFTEST [folder word]: the automatic self-tests, writing into
+// "~~test~~.tmp" in the private folder (never through a link), whose text
+// then goes to the debug log and the script log. The hit-mapping test
+// indexes the folder and searches the word, as typed at its prompts.
+int selfTestCommand(Script& script) {
+  const ScriptStatement& st = script.statement();
+  PrivateDirPath file("~~test~~.tmp");
+  const int fd = ::open(file.text(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    script.logf("*** Unable to write the self-test file %s", file.text());
+    return logVerdict(script, false);
+  }
+  int32_t result;
+  {
+    std::istringstream context(std::string(st.count() > 1 ? st.token(1) : "") + "\n" +
+                               (st.count() > 2 ? st.token(2) : "") + "\n");
+    int descriptor = fd;
+    CbStreamCallback callback;
+    callback.function = writeToFile;
+    callback.context = &descriptor;
+    cbstreambuf buffer(callback);
+    std::ostream out(&buffer);
+    TestMenu menu(context, out);
+    result = menu.runAutoTests();
+    out.flush();
+  }
+  std::string text;
+  char chunk[4096];
+  ssize_t n;
+  if (::lseek(fd, 0, SEEK_SET) == 0)
+    while ((n = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
+  ::close(fd);
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    debugLog(line.c_str());
+    script.log(line.c_str());
+  }
+  return logVerdict(script, result == 0);
+}
+
 // True when a value filled into the command from the environment holds
 // what the command runner reads as syntax: a redirection, or a blank that
 // would split one word into several (echo takes its text whole).
@@ -890,7 +943,7 @@ int Script::doCommand() {
     case kKwCompress: return compressCommand(*this);
     case kKwVerify: return verifyCommand(*this);
     case kKwReport: return reportCommand(*this);
-    case kKwSelfTest: notAvailable(*this, st.token(0)); return -1;
+    case kKwSelfTest: return selfTestCommand(*this);
     default: logf("*** Unknown command: %s", st.token(0)); return -1;
   }
 }

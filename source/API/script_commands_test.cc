@@ -222,14 +222,8 @@ TEST_F(ScriptCommands, ListTextOfADocumentThatCannotBeOpenedFails) {
   EXPECT_TRUE(logHas("*** LIST TEXT needs a document name")) << log_;
 }
 
-TEST_F(ScriptCommands, CommandsNotInThisBuildNameThemselves) {
-  for (const char* command : {"SELFTEST"}) {
-    EXPECT_EQ(run(std::string(command) + "\n"), -1) << command;
-    const std::string word = std::string(command).substr(0, std::string(command).find(' '));
-    EXPECT_TRUE(logHas("*** " + word + " is not available in this engine build\r\n*** Error executing command ***"))
-        << command;
-  }
-  EXPECT_EQ(run("INDEXNAME x\n"), -1);  // a keyword that is no command
+TEST_F(ScriptCommands, AKeywordThatIsNoCommandFails) {
+  EXPECT_EQ(run("INDEXNAME x\n"), -1);
   EXPECT_TRUE(logHas("*** Unknown command: INDEXNAME"));
 }
 
@@ -752,6 +746,42 @@ TEST_F(ScriptJobs, Utf8ScriptAndDocumentsFindTheirWordsAndListInUtf8) {
   // bytes are "\xD0\x9C" in Windows-1252, kept as "d\x9C" without accents.
   EXPECT_EQ(runScript("SET INDEXES " + index_ + "\nSET REQUEST d\xC5\x93*\nSEARCH\n", "cyrillic"), -1);
   EXPECT_NE(log_.find("Retrieved: 0 hits in 0 files"), std::string::npos) << log_;
+}
+
+TEST_F(ScriptJobs, SelfTestRunsTheAutomaticTestsOverTheFolderAndWord) {
+  const std::string statement = "SELFTEST " + docs_.path() + " apple";
+  EXPECT_EQ(runScript(statement + "\n", "selftest"), 0) << log_;
+  EXPECT_NE(log_.find("]]]  Test PASSED: " + statement), std::string::npos) << log_;
+  // The tests' text, as written into the file, is copied into the log.
+  const std::string text = lxtest::readFile(work_.file("~~test~~.tmp"));
+  EXPECT_NE(text.find("Map Hits Test PASSED\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nPassed: 7"), std::string::npos) << text;
+  EXPECT_EQ(text.find("FAILED"), std::string::npos) << text;
+  for (const std::string& line : lxtest::splitLines(text)) {
+    if (!line.empty()) {
+      EXPECT_NE(log_.find(line + "\r\n"), std::string::npos) << line;
+    }
+  }
+}
+
+TEST_F(ScriptJobs, SelfTestThatFailsIsLoggedAsAFailedTest) {
+  docs_.write("lamps.txt", "lanterns of the harbour\n");
+  const std::string statement = "SELFTEST " + docs_.path() + " lantern*";
+  EXPECT_EQ(runScript(statement + "\n", "selftest"), -1) << log_;
+  EXPECT_NE(log_.find("Hit mismatch in " + docs_.file("lamps.txt")), std::string::npos) << log_;
+  EXPECT_NE(log_.find("FAILED: 1**** Auto tests FAILED ****\r\n"), std::string::npos) << log_;
+  EXPECT_NE(log_.find("]]]  Test >>> FAILED <<<: " + statement), std::string::npos) << log_;
+}
+
+TEST_F(ScriptJobs, SelfTestNeverWritesThroughALink) {
+  const std::string victim = dir_.write("victim.txt", "keep me\n");
+  ASSERT_EQ(::symlink(victim.c_str(), work_.file("~~test~~.tmp").c_str()), 0);
+  EXPECT_EQ(runScript("SELFTEST " + docs_.path() + " apple\n", "linked"), -1) << log_;
+  EXPECT_NE(log_.find("*** Unable to write the self-test file " + work_.file("~~test~~.tmp")), std::string::npos)
+      << log_;
+  EXPECT_NE(log_.find("]]]  Test >>> FAILED <<<: SELFTEST"), std::string::npos) << log_;
+  EXPECT_EQ(log_.find("Passed: "), std::string::npos) << log_;
+  EXPECT_EQ(lxtest::readFile(victim), "keep me\n");
 }
 
 TEST_F(ScriptJobs, FailingStatementMakesTheScriptAnswerMinusOne) {

@@ -66,6 +66,7 @@ class HtmlWordCounter {
     return countWords(text, static_cast<int32_t>(std::char_traits<char>::length(text)));
   }
   bool isSpace(char c) const { return space_[static_cast<uint8_t>(c)] != 0; }
+  bool isWordChar(char c) const { return word_[static_cast<uint8_t>(c)] != 0; }
   // Ends the current word, as a space would.
   void endWord() { inWord_ = false; }
   int32_t wordCount() const { return count_; }

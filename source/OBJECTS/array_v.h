@@ -132,6 +132,55 @@ class ArrayV {
     }
   }
 
+  // Removes element i (0 <= i < count), moving the later ones down by one
+  // slot; other i do nothing.
+  void removeAt(int32_t i) {
+    if (i < 0 || i >= count_) return;
+    for (int32_t k = i; k + 1 < count_; ++k) at(k) = at(k + 1);
+    --count_;
+  }
+
+  // Every element below the count becomes value.
+  void setAll(const T& value) {
+    for (int32_t k = 0; k < count_; ++k) at(k) = value;
+  }
+
+  // This array's count and elements become other's (its own blocks and
+  // block size stay). 0, or -1 when memory is short (the count is then 0).
+  int copyFrom(const ArrayV& other) {
+    if (&other == this) return 0;
+    count_ = 0;
+    const int32_t n = other.count_;
+    if (n > 0 && reserve(n) != 0) return -1;
+    for (int32_t k = 0; k < n; ++k) at(k) = other.at(k);
+    count_ = n;
+    return 0;
+  }
+
+  // Moves every element into one block of the whole capacity, which then
+  // becomes the block size. 0, or -1 when memory is short (nothing moved).
+  int makeContiguous() {
+    if (blockCount_ <= 1) return 0;
+    T** table = new (std::nothrow) T*[1];
+    T* block = table ? newBlock(capacity_) : nullptr;
+    if (!block) {
+      delete[] table;
+      return -1;
+    }
+    for (int32_t k = 0; k < count_; ++k) block[k] = at(k);
+    const int32_t count = count_, capacity = capacity_;
+    freeBlocks();
+    table[0] = block;
+    table_ = table;
+    firstBlock_ = block;
+    tableCapacity_ = 1;
+    blockCount_ = 1;
+    blockSize_ = capacity;
+    capacity_ = capacity;
+    count_ = count;
+    return 0;
+  }
+
   int32_t getCount() const { return count_; }
   // Shortens the array to n elements (0 <= n <= count); the slots keep their
   // values. Other n do nothing.

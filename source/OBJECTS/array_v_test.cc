@@ -163,3 +163,51 @@ TEST(ArrayV, SetCountOnlyShortens) {
   a.setCount(0);
   EXPECT_EQ(a.getCount(), 0);
 }
+
+TEST(ArrayV, RemoveAtMovesLaterElementsDown) {
+  ArrayV<int32_t> a(3);
+  for (int32_t i = 0; i < 7; ++i) a.append(i);
+  a.removeAt(2);
+  a.removeAt(-1);  // outside: nothing
+  a.removeAt(6);
+  ASSERT_EQ(a.getCount(), 6);
+  const int32_t expected[] = {0, 1, 3, 4, 5, 6};
+  for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(a[i], expected[i]) << i;
+  a.removeAt(5);
+  EXPECT_EQ(a.getCount(), 5);
+  EXPECT_EQ(a[4], 5);
+}
+
+TEST(ArrayV, CopyFromTakesCountAndValuesAndKeepsBlockSize) {
+  ArrayV<std::string> source(4), target(2);
+  for (int32_t i = 0; i < 9; ++i) source.append(std::to_string(i * 3));
+  target.append("old");
+  for (int pass = 0; pass < 2; ++pass) {  // copying again replaces, never adds
+    ASSERT_EQ(target.copyFrom(source), 0);
+    ASSERT_EQ(target.getCount(), 9);
+    for (int32_t i = 0; i < 9; ++i) EXPECT_EQ(target[i], std::to_string(i * 3));
+    EXPECT_EQ(target.blockSize(), 2);
+  }
+  source[0] = "changed";
+  EXPECT_EQ(target[0], "0");
+  EXPECT_EQ(target.copyFrom(target), 0);
+  EXPECT_EQ(target.getCount(), 9);
+}
+
+TEST(ArrayV, MakeContiguousKeepsValuesInOneBlockAndGrowsAgain) {
+  ArrayV<int32_t> a(10);
+  for (int32_t i = 0; i < 95; ++i) a.append(i * 7);
+  ASSERT_GT(a.blockCount(), 1);
+  const int32_t capacity = a.capacity();
+  ASSERT_EQ(a.makeContiguous(), 0);
+  EXPECT_EQ(a.blockCount(), 1);
+  EXPECT_EQ(a.capacity(), capacity);
+  EXPECT_EQ(a.getCount(), 95);
+  for (int32_t i = 1; i < 95; ++i) EXPECT_EQ(&a[i], &a[0] + i) << i;
+  for (int32_t i = 0; i < 95; ++i) EXPECT_EQ(a[i], i * 7) << i;
+  for (int32_t i = 95; i < 300; ++i) a.append(i * 7);
+  for (int32_t i = 0; i < 300; i += 13) EXPECT_EQ(a[i], i * 7) << i;
+  a.setAll(88);
+  EXPECT_EQ(a[5], 88);
+  EXPECT_EQ(a[299], 88);
+}

@@ -75,7 +75,7 @@ ConvertJob::ConvertJob(lxhFileConvertJob& job, const ImportSettings& settings)
     headText_.appendText(output_.headText);
     output_.headText = headText_.text();
   }
-  converter_ = makeConverter(output_, job.hitCount);
+  converter_ = makeConverter(output_, job.hitCount, &import_->alphabet());
   ready_ = converter_ && converter_->ready();
 }
 

@@ -298,11 +298,24 @@ void HtmlConverter::endHit() {
     writeMark(spec_.afterHit);
 }
 
+// ---- WordListConverter
+
+void WordListConverter::putText(const char* text, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    const char c = text[i];
+    if (counter_.countChar(c) > 0) writeRaw("\n");
+    if (counter_.isWordChar(c)) writeRaw(&c, 1);
+  }
+}
+
 // ---- makeConverter
 
-std::unique_ptr<GenericConverter> makeConverter(const OutputSpec& spec, int32_t hitCount) {
+std::unique_ptr<GenericConverter> makeConverter(const OutputSpec& spec, int32_t hitCount, const Alphabet* alphabet) {
   std::unique_ptr<GenericConverter> converter;
   switch (spec.outputFormat) {
+    case GenericConverter::kTypeWordList:
+      converter.reset(new (std::nothrow) WordListConverter(spec, alphabet ? *alphabet : lx::defaultAlphabet()));
+      break;
     case GenericConverter::kTypeRtf: converter.reset(new (std::nothrow) RtfConverter(spec)); break;
     case GenericConverter::kTypeHtml: converter.reset(new (std::nothrow) HtmlConverter(spec, hitCount)); break;
     default: converter.reset(new (std::nothrow) TextConverter(spec)); break;

@@ -1,6 +1,7 @@
 // Output converters: the laid-out lines of document import (TextLine) turned
-// into plain text, RTF or HTML with the hits marked, written to a caller's
-// memory buffer, a file or a callback (in that order of preference).
+// into plain text, RTF or HTML with the hits marked, or into a word list,
+// written to a caller's memory buffer, a file or a callback (in that order
+// of preference).
 //
 // A conversion calls putHeader, beginText, then normalizeIndent and
 // convertLine for every line, then endText, putFooter and terminateOutput.
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "API/lxh_job_records.h"
+#include "IMPORT/alphabet.h"
 #include "IMPORT/html_highlighter.h"
 #include "IMPORT/rtf_maker.h"
 #include "IO/cb_stream_buf.h"
@@ -35,6 +37,7 @@ class GenericConverter {
   static constexpr int32_t kTypeRtf = 212;
   static constexpr int32_t kTypeHtml = 226;
   static constexpr int32_t kTypeText = 202;
+  static constexpr int32_t kTypeWordList = 104;
 
   // Copies the spec and opens its output; ready() tells whether it could.
   explicit GenericConverter(const OutputSpec& spec);
@@ -168,6 +171,28 @@ class HtmlConverter : public GenericConverter {
   HitNavigator navigator_;  // names the anchors around the current hit
 };
 
-// The converter of the spec's output type (212 RTF, 226 HTML, else plain
-// text); null when memory is short. hitCount reaches the HTML anchors.
-std::unique_ptr<GenericConverter> makeConverter(const OutputSpec& spec, int32_t hitCount);
+// One word per line: every word the alphabet finds starts a new line, so
+// line n holds word n (line 0 holds nothing) and the lines less one are the
+// words. Hit marks, header and footer are left out.
+class WordListConverter : public GenericConverter {
+ public:
+  WordListConverter(const OutputSpec& spec, const Alphabet& alphabet) : GenericConverter(spec), counter_(alphabet) {}
+  void putText(const char* text, int32_t n) override;
+  void beginHit() override {}
+  void endHit() override {}
+  void endText() override { writeRaw("\n"); }
+  void endParagraph() override { counter_.endWord(); }
+  void lineBreak() override { counter_.endWord(); }
+  void tab() override { counter_.endWord(); }
+  void pageBreak() override { counter_.endWord(); }
+
+ private:
+  HtmlWordCounter counter_;
+};
+
+// The converter of the spec's output type (212 RTF, 226 HTML, 104 word
+// list, else plain text); null when memory is short. hitCount reaches the
+// HTML anchors; alphabet (the default one when null) finds the words of
+// the word list.
+std::unique_ptr<GenericConverter> makeConverter(const OutputSpec& spec, int32_t hitCount,
+                                                const Alphabet* alphabet = nullptr);

@@ -64,6 +64,7 @@ std::string convert(int32_t type, const std::vector<TextLine>& lines, const char
 constexpr int32_t kText = GenericConverter::kTypeText;
 constexpr int32_t kRtf = GenericConverter::kTypeRtf;
 constexpr int32_t kHtml = GenericConverter::kTypeHtml;
+constexpr int32_t kWords = GenericConverter::kTypeWordList;
 constexpr uint32_t kWrapped = TextLine::kWrapped, kEnd = TextLine::kParagraphEnd;
 
 }  // namespace
@@ -143,6 +144,18 @@ TEST(Converters, ControlCodesByOutputType) {
        nullptr,
        nullptr,
        "one\n    two\n\n  three\n"},
+      {"word list: each word starts a line, marks and punctuation left out",
+       kWords,
+       {makeLine("  one, \x01two\x01 (3)", kEnd, 4), makeLine("wrapped ", kWrapped), makeLine("x\x07y\x0f end.", kEnd)},
+       "[",
+       "]",
+       "\none\ntwo\n3\nwrapped\nxy\nend\n"},
+      {"word list: line and paragraph ends end a word",
+       kWords,
+       {makeLine("ab", kWrapped), makeLine("cd", kEnd), makeLine("ef", kEnd)},
+       nullptr,
+       nullptr,
+       "\nab\ncd\nef\n"},
       {"a wrapped line's follower has no indent",
        kText,
        {makeLine("first ", kWrapped, 2), makeLine("next", kEnd, 6)},
