@@ -12,6 +12,7 @@
 #include "API/lxh_api.h"
 #include "API/memory_input_source.h"
 #include "API/web_path_converter.h"
+#include "INDEX/word_sorter_check.h"
 #include "IO/file.h"
 #include "OBJECTS/array_v.h"
 #include "OBJECTS/dfilename.h"
@@ -170,6 +171,19 @@ int32_t settingsBufferTest(std::istream&, std::ostream& out) {
   }
   out << (passed ? "DSettingsBuffer test PASSED\n" : "DSettingsBuffer test FAILED\n");
   return passed ? 0 : -1;
+}
+
+// ---- word sorter
+
+int32_t wordSorterTest(std::istream& context, std::ostream& out) {
+  PrivateDirPath file("~LXRBT.TMP");
+  if (!makeExclusiveFile(file)) {
+    out << "RBT Test -- unable to create " << file.text() << '\n';
+    return -1;
+  }
+  const int32_t result = rbtSorterTest(context, out, file.text());
+  removeFile(file.text());
+  return result;
 }
 
 // ---- paths

@@ -30,6 +30,9 @@ std::string testLogText();
 
 // "9 DSettingsBuffer": pairs set, written, read back and replaced.
 int32_t settingsBufferTest(std::istream& context, std::ostream& out);
+// "6 RBT Test": the word sorter's test over a work file of its own in the
+// private folder.
+int32_t wordSorterTest(std::istream& context, std::ostream& out);
 // "A DFilename": relative paths both ways, then virtual paths both ways.
 int32_t fileNameTest(std::istream& context, std::ostream& out);
 int32_t relativePathsTest(std::ostream& out);

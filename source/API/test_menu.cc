@@ -58,6 +58,7 @@ TestMenu::TestMenu(std::istream& context, std::ostream& out)
           {"3 Html Dump", htmlDump, false},
           {"4 Thesaurus Test", thesaurusTest, false},
           {"5 ArrayV Test", arrayVTest, true},
+          {"6 RBT Test", wordSorterTest, false},
           {"7 Date Test", dateTest, true},
           {"8 WordPrefixMatcher", prefixMatcherTest, true},
           {"9 DSettingsBuffer", settingsBufferTest, true},

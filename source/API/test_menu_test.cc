@@ -50,7 +50,7 @@ TEST(TestMenu, TableHoldsTheEntriesInOrderWithSevenAutomatic) {
     if (item.automatic) automatic += item.label[0];
     EXPECT_EQ(item.test == nullptr, std::strcmp(item.label, "X Exit") == 0) << item.label;
   }
-  EXPECT_EQ(keys, "12345789AHVIX");
+  EXPECT_EQ(keys, "123456789AHVIX");
   EXPECT_EQ(automatic, "125789A");
   EXPECT_EQ(menu.runEntry('x'), -1);
   EXPECT_EQ(menu.runEntry('Z'), -1);
@@ -121,6 +121,18 @@ TEST(SelfTests, TestObjectStartsAt9999AndEndsDeleted) {
   EXPECT_STREQ(text, "Deleted");  // the bytes the element leaves behind
   const std::string log = testLogText();
   EXPECT_EQ(log.substr(log.size() - std::strlen("~TestObject: kept\n")), "~TestObject: kept\n");
+}
+
+TEST(SelfTests, WordSorterTestRunsItsIterationsOverAFileOfItsOwn) {
+  lxtest::EngineIndex engine;
+  ASSERT_EQ(engine.start(), 0);
+  std::istringstream in("2\n");
+  std::ostringstream out;
+  TestMenu menu(in, out);
+  EXPECT_EQ(menu.runEntry('6'), 0) << out.str();
+  EXPECT_EQ(out.str(), "Enter number of iterations: RBT Test #1\nRBT Test #2\nRBT Test PASSED\n");
+  struct stat st;
+  EXPECT_NE(::lstat(engine.privateFile("~LXRBT.TMP").c_str(), &st), 0);
 }
 
 TEST(SelfTests, PathTestsPassInLinuxForm) {
