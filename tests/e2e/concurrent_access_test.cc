@@ -127,8 +127,11 @@ struct Pause {
     const Clock::time_point until = Clock::now() + std::chrono::seconds(60);
     while (!exists(p->run->file("tried")) && Clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    fs::remove(p->run->file("tried"));
+    // "holding" goes first: with "tried" gone and "holding" still there the
+    // test would start another second writer, which may come after this
+    // job has let the index go.
     fs::remove(p->run->file("holding"));
+    fs::remove(p->run->file("tried"));
     return 0;
   }
 };
