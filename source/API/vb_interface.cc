@@ -132,13 +132,6 @@ bool copyPath(char* out, const char* text, const char* field, lxhErrorHandler* e
   return true;
 }
 
-// Words of a text at blanks, a double quote grouping words with blanks.
-struct WordList {
-  explicit WordList(const char* text) : list(isBlank(textOrEmpty(text)) ? "" : text, " ", '"') {}
-  const char* set() const { return list.count() > 0 ? list.text() : nullptr; }
-  StringList list;
-};
-
 void vbShowError(void* context, const char* text);
 void vbShowInfo(void* context, const char* text);
 int32_t vbAskQuestion(void* context, const char* text);
@@ -308,6 +301,83 @@ const lx::VARIANT* statusVariant(const VbVariant* given, lx::VARIANT& out) {
 
 }  // namespace
 
+VbWordList::VbWordList(const char* text) : list(isBlank(textOrEmpty(text)) ? "" : text, " ", '"') {}
+
+bool toEngineIndexJob(const VbIndexJob& vb, VbEngineIndexJob& out) {
+  lxhIndexJob* job = &out.job;
+  lxhErrorHandler* errors = vb.ErrorHandler;
+  job->errorHandler = errors;
+  std::snprintf(job->indexName, sizeof job->indexName, "%s", textOrEmpty(vb.IndexName));
+  if (!copyPath(job->indexPath, vb.IndexPath, "IndexPath", errors) ||
+      !copyPath(job->toAdd.dir, vb.ToAddDir, "ToAddDir", errors) ||
+      !copyPath(job->toAdd.dirListName, vb.ToAddDirListName, "ToAddDirListName", errors) ||
+      !copyPath(job->toAdd.fileListName, vb.ToAddFileListName, "ToAddFileListName", errors) ||
+      !copyPath(job->toRemoveListName, vb.ToRemoveListName, "ToRemoveListName", errors))
+    return false;
+  out.include = std::make_unique<VbWordList>(static_cast<const char*>(vb.ToAddIncludeFilters));
+  out.exclude = std::make_unique<VbWordList>(static_cast<const char*>(vb.ToAddExcludeFilters));
+  out.stored = std::make_unique<VbWordList>(static_cast<const char*>(vb.StoredFields));
+  job->toAdd.includeFilters = out.include->set();
+  job->toAdd.excludeFilters = out.exclude->set();
+  job->storedFields = out.stored->set();
+  auto bit = [](int32_t word, int32_t b) { return static_cast<int16_t>((word & b) != 0 ? 1 : 0); };
+  job->create = bit(vb.Action, vbActionCreate);
+  job->add = bit(vb.Action, vbActionAdd);
+  job->compress = bit(vb.Action, vbActionCompress);
+  job->removeListed = bit(vb.Action, vbActionRemoveListed);
+  job->removeDeleted = bit(vb.Action, vbActionRemoveDeleted);
+  job->caseSensitive = bit(vb.Flags, vbIndexCaseSensitive);
+  job->accentSensitive = bit(vb.Flags, vbIndexAccentSensitive);
+  job->relativePaths = bit(vb.Flags, vbIndexRelativePaths);
+  job->addToLibrary = bit(vb.Flags, vbIndexAddToLibrary);
+  job->allowConcurrentAccess = bit(vb.Flags, vbIndexConcurrentAccess);
+  return true;
+}
+
+bool toEngineSearchJob(VbSearchJob& vb, VbEngineSearchJob& out) {
+  lxhSearchJob* job = &out.job;
+  lxhErrorHandler* errors = vb.ErrorHandler;
+  job->errorHandler = errors;
+  std::snprintf(job->request, sizeof job->request, "%s", textOrEmpty(vb.Request));
+  if (vb.Request && !isBadStringPtr(vb.Request, 8192)) {
+    out.request = vb.Request;
+    job->request2 = out.request.c_str();
+  }
+  if (!copyPath(job->filesToSearch.dir, vb.DirToSearch, "DirToSearch", errors) ||
+      !copyPath(job->filesToSearch.dirListName, vb.DirListName, "DirListName", errors) ||
+      !copyPath(job->output.listingName, vb.OutputListingName, "OutputListingName", errors))
+    return false;
+  out.include = std::make_unique<VbWordList>(static_cast<const char*>(vb.IncludeFilters));
+  out.exclude = std::make_unique<VbWordList>(static_cast<const char*>(vb.ExcludeFilters));
+  out.indexes = std::make_unique<VbWordList>(static_cast<const char*>(vb.IndexesToSearch));
+  job->filesToSearch.includeFilters = out.include->set();
+  job->filesToSearch.excludeFilters = out.exclude->set();
+  job->indexesToSearch = out.indexes->set();
+  job->action.searchIndexes = out.indexes->set() ? 1 : 0;
+  job->action.searchFiles = !isBlank(job->filesToSearch.dir) || !isBlank(job->filesToSearch.dirListName) ? 1 : 0;
+  job->searchFlags = static_cast<int16_t>(vb.SearchFlags & 0xFFFF);
+  job->fuzziness = static_cast<int16_t>(vb.Fuzziness & 0xFFFF);
+  job->output.listingFlags = vb.ListingFlags;
+  job->sortType = 16;  // by hits
+  job->timeoutSeconds = vb.TimeoutSeconds;
+  if ((vb.ListingFlags & lxhResultsInMemory) && vb.MaxFilesToRetrieve == 0) vb.MaxFilesToRetrieve = 256;
+  if (vb.MaxFilesToRetrieve != 0) {
+    const int32_t max = std::clamp(static_cast<int32_t>(vb.MaxFilesToRetrieve), 5, 8192);
+    vb.MaxFilesToRetrieve = max;
+    out.table = std::make_unique<RetrievedFileTableOwner>(max);
+    job->maxFilesToRetrieve = static_cast<int16_t>(max);
+    job->resultsBuffer = out.table.get();
+  }
+  return true;
+}
+
+int32_t runEngineSearch(lxhSearchJob& job, CSearchResults* set) {
+  if (set) return set->search(job);
+  int16_t result = -1;
+  lxhsDoSearchJob(&job, &result);
+  return result;
+}
+
 void lxhvbIndex(VbIndexJob* vb, const VbVariant* statusGiven) {
   enterTrail("lxhvbIndex");
   lx::VARIANT statusCopy;
@@ -332,35 +402,13 @@ void lxhvbIndex(VbIndexJob* vb, const VbVariant* statusGiven) {
       .variant("statusHandler", statusHandler)
       .write(vb, sizeof *vb);
 
-  auto job = std::make_unique<lxhIndexJob>();
-  lxhErrorHandler* errors = vb->ErrorHandler;
-  job->errorHandler = errors;
-  std::snprintf(job->indexName, sizeof job->indexName, "%s", textOrEmpty(vb->IndexName));
-  if (!copyPath(job->indexPath, vb->IndexPath, "IndexPath", errors) ||
-      !copyPath(job->toAdd.dir, vb->ToAddDir, "ToAddDir", errors) ||
-      !copyPath(job->toAdd.dirListName, vb->ToAddDirListName, "ToAddDirListName", errors) ||
-      !copyPath(job->toAdd.fileListName, vb->ToAddFileListName, "ToAddFileListName", errors) ||
-      !copyPath(job->toRemoveListName, vb->ToRemoveListName, "ToRemoveListName", errors)) {
+  auto engine = std::make_unique<VbEngineIndexJob>();
+  if (!toEngineIndexJob(*vb, *engine)) {
     vb->Result = -1;
     exitTrail("lxhvbIndex");
     return;
   }
-  const WordList include(vb->ToAddIncludeFilters), exclude(vb->ToAddExcludeFilters), stored(vb->StoredFields);
-  job->toAdd.includeFilters = include.set();
-  job->toAdd.excludeFilters = exclude.set();
-  job->storedFields = stored.set();
-  auto bit = [](int32_t word, int32_t b) { return static_cast<int16_t>((word & b) != 0 ? 1 : 0); };
-  job->create = bit(vb->Action, vbActionCreate);
-  job->add = bit(vb->Action, vbActionAdd);
-  job->compress = bit(vb->Action, vbActionCompress);
-  job->removeListed = bit(vb->Action, vbActionRemoveListed);
-  job->removeDeleted = bit(vb->Action, vbActionRemoveDeleted);
-  job->caseSensitive = bit(vb->Flags, vbIndexCaseSensitive);
-  job->accentSensitive = bit(vb->Flags, vbIndexAccentSensitive);
-  job->relativePaths = bit(vb->Flags, vbIndexRelativePaths);
-  job->addToLibrary = bit(vb->Flags, vbIndexAddToLibrary);
-  job->allowConcurrentAccess = bit(vb->Flags, vbIndexConcurrentAccess);
-
+  lxhIndexJob* job = &engine->job;
   Dispatcher status(statusHandler);
   if (status.isValid()) {
     job->pReportCallBack = &DispatchIndexMessage;
@@ -380,7 +428,7 @@ void lxhvbIndex(VbIndexJob* vb, const VbVariant* statusGiven) {
     }
   }
   int16_t result = -1;
-  lxhsDoIndexJob(job.get(), &result);
+  lxhsDoIndexJob(job, &result);
   vb->Result = result;
   source.reset();  // CloseDataSource
   exitTrail("lxhvbIndex");
@@ -411,41 +459,15 @@ void lxhvbSearch(VbSearchJob* vb, const VbVariant* statusGiven) {
       .variant("statusHandler", statusHandler)
       .write(vb, sizeof *vb);
 
-  auto job = std::make_unique<lxhSearchJob>();
-  lxhErrorHandler* errors = vb->ErrorHandler;
-  job->errorHandler = errors;
-  const char* request = textOrEmpty(vb->Request);
-  std::snprintf(job->request, sizeof job->request, "%s", request);
-  job->request2 = vb->Request && !isBadStringPtr(vb->Request, 8192) ? vb->Request : nullptr;
-  if (!copyPath(job->filesToSearch.dir, vb->DirToSearch, "DirToSearch", errors) ||
-      !copyPath(job->filesToSearch.dirListName, vb->DirListName, "DirListName", errors) ||
-      !copyPath(job->output.listingName, vb->OutputListingName, "OutputListingName", errors)) {
+  auto engine = std::make_unique<VbEngineSearchJob>();
+  if (!toEngineSearchJob(*vb, *engine)) {
     vb->Result = -1;
     exitTrail("lxhvbSearch");
     return;
   }
-  const WordList include(vb->IncludeFilters), exclude(vb->ExcludeFilters), indexes(vb->IndexesToSearch);
-  job->filesToSearch.includeFilters = include.set();
-  job->filesToSearch.excludeFilters = exclude.set();
-  job->indexesToSearch = indexes.set();
-  job->action.searchIndexes = indexes.set() ? 1 : 0;
-  job->action.searchFiles = !isBlank(job->filesToSearch.dir) || !isBlank(job->filesToSearch.dirListName) ? 1 : 0;
-  job->searchFlags = static_cast<int16_t>(vb->SearchFlags & 0xFFFF);
-  job->fuzziness = static_cast<int16_t>(vb->Fuzziness & 0xFFFF);
-  job->output.listingFlags = vb->ListingFlags;
-  job->sortType = 16;  // by hits
-  job->timeoutSeconds = vb->TimeoutSeconds;
-  if ((vb->ListingFlags & lxhResultsInMemory) && vb->MaxFilesToRetrieve == 0) vb->MaxFilesToRetrieve = 256;
-  std::unique_ptr<RetrievedFileTableOwner> table;
-  if (vb->MaxFilesToRetrieve != 0) {
-    const int32_t max = std::clamp(static_cast<int32_t>(vb->MaxFilesToRetrieve), 5, 8192);
-    vb->MaxFilesToRetrieve = max;
-    table = std::make_unique<RetrievedFileTableOwner>(max);
-    job->maxFilesToRetrieve = static_cast<int16_t>(max);
-    job->resultsBuffer = table.get();
-  }
+  lxhSearchJob* job = &engine->job;
 
-  SearchDispatcher status(statusHandler, job.get());
+  SearchDispatcher status(statusHandler, job);
   if (status.isValid()) {
     job->pReportCallBack = &SearchDispatcher::DispatchSearchMessage;
     job->pReportData = static_cast<Dispatcher*>(&status);
@@ -454,14 +476,11 @@ void lxhvbSearch(VbSearchJob* vb, const VbVariant* statusGiven) {
   } else {
     debugLog("No callback setup because statusHandler empty or invalid");
   }
-  int32_t result;
-  if (vb->ResultsHandle) {
-    CSearchResults* set = CSearchResults::fromHandle(vb->ResultsHandle);
-    result = set ? set->search(*job) : -1;
-  } else {
-    int16_t r = -1;
-    lxhsDoSearchJob(job.get(), &r);
-    result = r;
+  int32_t result = -1;
+  if (!vb->ResultsHandle) {
+    result = runEngineSearch(*job, nullptr);
+  } else if (CSearchResults* set = CSearchResults::fromHandle(vb->ResultsHandle)) {
+    result = runEngineSearch(*job, set);
   }
   vb->Result = result;
   vb->FileCount = job->fileCount;

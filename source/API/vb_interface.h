@@ -3,9 +3,15 @@
 #pragma once
 
 #include <cstring>
+#include <memory>
+#include <string>
 
+#include "API/lxh_job_records.h"
 #include "API/lxh_vb_api.h"
+#include "OBJECTS/string_list.h"
 #include "platform/ole_variant.h"
+
+class CSearchResults;
 
 static_assert(sizeof(VbVariant) == sizeof(lx::VARIANT), "one VARIANT layout");
 
@@ -25,3 +31,33 @@ inline VbVariant toVbVariant(const lx::VARIANT& v) {
 // or null.
 struct VbMessageHandler;
 VbMessageHandler* vbMessageHandler();
+
+// Words of a text at blanks, a double quote grouping words with blanks.
+struct VbWordList {
+  explicit VbWordList(const char* text);
+  const char* set() const { return list.count() > 0 ? list.text() : nullptr; }
+  StringList list;
+};
+
+// The engine's record of a Visual Basic job with the storage its texts and
+// lists point to, so that it outlives the Visual Basic record.
+struct VbEngineIndexJob {
+  lxhIndexJob job;
+  std::unique_ptr<VbWordList> include, exclude, stored;
+};
+struct VbEngineSearchJob {
+  lxhSearchJob job;
+  std::string request;  // request2 points here
+  std::unique_ptr<VbWordList> include, exclude, indexes;
+  std::unique_ptr<RetrievedFileTableOwner> table;
+};
+
+// The conversions of lxhvbIndex and lxhvbSearch (no status handler, no data
+// source). False when a path does not fit, the error in the record's list.
+// The search's MaxFilesToRetrieve is written back as the engine gets it:
+// 256 for results in memory when 0, else held to 5..8192.
+bool toEngineIndexJob(const VbIndexJob& vb, VbEngineIndexJob& out);
+bool toEngineSearchJob(VbSearchJob& vb, VbEngineSearchJob& out);
+// Runs a converted search into set (a result set kept in memory) or, without
+// one, through lxhsDoSearchJob; the job's result.
+int32_t runEngineSearch(lxhSearchJob& job, CSearchResults* set);
