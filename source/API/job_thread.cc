@@ -77,9 +77,18 @@ void CJobThread::setStartHook(std::function<void()> hook) { gStartHook = std::mo
 IndexStatusSnapshot::IndexStatusSnapshot() {
   std::memset(static_cast<void*>(&info_), 0, sizeof info_);
   std::memset(texts_, 0, sizeof texts_);
-  const char** fields[] = {&info_.indexName, &info_.indexPath, &info_.indexRoot,     &info_.fileName,
-                           &info_.fileLocation, &info_.fileType, &info_.additionalInfo};
-  for (int i = 0; i < 7; ++i) *fields[i] = texts_[i];
+  bindTexts();
+}
+
+void IndexStatusSnapshot::bindTexts() {
+  // One by one: the record is packed.
+  info_.indexName = texts_[0];
+  info_.indexPath = texts_[1];
+  info_.indexRoot = texts_[2];
+  info_.fileName = texts_[3];
+  info_.fileLocation = texts_[4];
+  info_.fileType = texts_[5];
+  info_.additionalInfo = texts_[6];
 }
 
 void IndexStatusSnapshot::copyFrom(const IndexProgressInfo& progress) {
@@ -92,9 +101,7 @@ void IndexStatusSnapshot::copyFrom(const IndexProgressInfo& progress) {
   const int32_t wordCount = info_.fileWordCount;
   std::memcpy(static_cast<void*>(&info_), &progress, sizeof info_);
   info_.fileWordCount = wordCount;
-  const char** fields[] = {&info_.indexName, &info_.indexPath, &info_.indexRoot,     &info_.fileName,
-                           &info_.fileLocation, &info_.fileType, &info_.additionalInfo};
-  for (int i = 0; i < 7; ++i) *fields[i] = texts_[i];
+  bindTexts();
 }
 
 // ---- CIndexJobThread

@@ -84,6 +84,8 @@ class IndexStatusSnapshot {
   const IndexProgressInfo& info() const { return info_; }
 
  private:
+  void bindTexts();  // the info's texts point at the snapshot's own
+
   IndexProgressInfo info_;
   char texts_[7][kTextSize];
 };
