@@ -158,6 +158,10 @@ TEST_F(AutomationJobs, ThreadedIndexFillsTheStatusWhenPolled) {
   status->method("ReceiveStep", {lx::VT_I4});
   job.put("StatusHandler", lx::variantOfDispatch(status));
   job.call("ExecuteInThread");
+  // Only IsThreadDone writes the Status properties.
+  EXPECT_EQ(job.number("StatusDocsInIndex"), 0);
+  EXPECT_EQ(job.number("StatusPercentDone"), 0);
+  EXPECT_EQ(job.text("StatusCurrentFileName"), "");
   pollToDone(job);
   EXPECT_EQ(job.read("IsThreadDone").boolVal, lx::VARIANT_TRUE);
   EXPECT_GT(job.number("StatusDocsInIndex"), 0);

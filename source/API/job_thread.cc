@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <unordered_set>
 
 #include "API/job_error_info.h"
 #include "API/lxh_api.h"
@@ -13,15 +14,38 @@
 namespace {
 
 std::atomic<int32_t> gRunningWorkers{0};
+
+// Live workers: untyped data is looked up here before it is read as one.
+std::mutex gLiveLock;
+std::unordered_set<const void*>& liveWorkers() {
+  static auto* live = new std::unordered_set<const void*>;
+  return *live;
+}
 std::function<void()> gStartHook;
 
 constexpr const char* kStillRunning = "GetErrors called while thread still running";
 
 }  // namespace
 
+CJobThread::CJobThread() {
+  std::lock_guard<std::mutex> hold(gLiveLock);
+  liveWorkers().insert(this);
+}
+
 CJobThread::~CJobThread() {
   if (thread_.joinable()) thread_.join();
   tag_ = 0;
+  std::lock_guard<std::mutex> hold(gLiveLock);
+  liveWorkers().erase(this);
+}
+
+CJobThread* CJobThread::fromData(void* data) {
+  {
+    std::lock_guard<std::mutex> hold(gLiveLock);
+    if (!data || liveWorkers().count(data) == 0) return nullptr;
+  }
+  auto* worker = static_cast<CJobThread*>(data);
+  return worker->tag_ == kTag ? worker : nullptr;
 }
 
 bool CJobThread::start() {
@@ -39,8 +63,8 @@ void CJobThread::abort(int32_t value) {
 }
 
 void CJobThread::startCB(void* worker) {
-  auto* self = static_cast<CJobThread*>(worker);
-  if (!self || self->tag_ != kTag) return;
+  CJobThread* self = fromData(worker);
+  if (!self) return;
   self->running_.store(1, std::memory_order_release);
   self->done_.store(0, std::memory_order_release);
   ++gRunningWorkers;
@@ -56,8 +80,8 @@ void CJobThread::startCB(void* worker) {
 }
 
 int32_t CJobThread::reportCB(void* data, ReportMessage* message) {
-  auto* self = static_cast<CJobThread*>(data);
-  if (!self || self->tag_ != kTag || !message) return 0;
+  CJobThread* self = fromData(data);
+  if (!self || !message) return 0;
   self->report(*message);
   const int32_t flag = self->abortFlag();
   if (message->code == lxhReportAbortQuery && flag != 0) {

@@ -24,7 +24,7 @@ class CJobThread {
  public:
   static constexpr uint32_t kTag = 0x68526852;  // "RhRh"
 
-  CJobThread() = default;
+  CJobThread();
   virtual ~CJobThread();  // joins the thread; the tag goes
   CJobThread(const CJobThread&) = delete;
   CJobThread& operator=(const CJobThread&) = delete;
@@ -59,6 +59,9 @@ class CJobThread {
   lxhJobHeader* record_ = nullptr;
 
  private:
+  // The live worker that untyped data is, or null (its memory unread).
+  static CJobThread* fromData(void* data);
+
   uint32_t tag_ = kTag;
   std::atomic<int32_t> abort_{0};
   std::atomic<int32_t> done_{0};

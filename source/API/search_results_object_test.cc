@@ -213,6 +213,14 @@ TEST_F(AutomationResults, ReportOfTheSelectedDocuments) {
   report.put("OutputFile", out.file("report.txt"));
   report.call("Execute");
   EXPECT_EQ(lxtest::readFile(out.file("report.txt")), whole);
+
+  // A report that cannot be written says so, once per run.
+  report.put("OutputFile", out.file("no such folder/report.txt"));
+  for (int run = 0; run < 3; ++run) {
+    report.call("Execute");
+    LateBound failed(report.object("Errors"));
+    EXPECT_EQ(failed.number("Count"), 1) << run;
+  }
 }
 
 }  // namespace
