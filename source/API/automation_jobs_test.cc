@@ -87,9 +87,7 @@ class AutomationJobs : public ::testing::Test {
     job.put("ToAddDir", docs.path());
     job.put("ActionCreate", true);
     job.put("ActionAdd", true);
-    lx::IDispatch* out = job.get();
-    out->AddRef();
-    return out;
+    return job.release();
   }
   // A made index of the documents, for searches.
   std::string madeIndex() {
@@ -102,6 +100,16 @@ class AutomationJobs : public ::testing::Test {
   // Polls IsThreadDone (a short or a Boolean) until the worker has finished.
   static void pollToDone(const LateBound& job) {
     while (job.number("IsThreadDone") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // A threaded search for "apple", results in memory, its worker held at the gate.
+  static lx::IDispatch* heldSearch(const std::string& index, WorkerGate& gate) {
+    LateBound job(lx::newSearchJob());
+    job.put("IndexesToSearch", index);
+    job.put("Request", "apple");
+    job.put("ResultsInMemory", true);
+    job.call("ExecuteInThread");
+    gate.awaitWorkers(1);
+    return job.release();
   }
   static int expectedHits(const std::string& word) {
     int n = 0;
@@ -326,12 +334,7 @@ TEST_F(AutomationJobs, MaxFilesToRetrieveRules) {
 TEST_F(AutomationJobs, ResultsAndErrorsWhileASearchRuns) {
   const std::string index = madeIndex();
   WorkerGate gate;
-  LateBound job(lx::newSearchJob());
-  job.put("IndexesToSearch", index);
-  job.put("Request", "apple");
-  job.put("ResultsInMemory", true);
-  job.call("ExecuteInThread");
-  gate.awaitWorkers(1);
+  LateBound job(heldSearch(index, gate));
   lx::VARIANT none = job.read("Results");
   EXPECT_EQ(none.vt, lx::VT_DISPATCH);
   EXPECT_EQ(none.pdispVal, nullptr);
@@ -360,12 +363,7 @@ TEST_F(AutomationJobs, ResultsAndErrorsWhileASearchRuns) {
 TEST_F(AutomationJobs, DestroyingASearchJobWaitsForItsWorker) {
   const std::string index = madeIndex();
   WorkerGate gate;
-  LateBound job(lx::newSearchJob());
-  job.put("IndexesToSearch", index);
-  job.put("Request", "apple");
-  job.put("ResultsInMemory", true);
-  job.call("ExecuteInThread");
-  gate.awaitWorkers(1);
+  LateBound job(heldSearch(index, gate));
   EXPECT_EQ(CJobThread::runningWorkers(), 1);
   std::atomic<bool> released{false};
   std::thread releaser([&] {

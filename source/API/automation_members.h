@@ -24,6 +24,22 @@ DispatchMember storedObject(const char* name, DISPID id, IDispatch* T::*field) {
           }};
 }
 
+// A member that answers a new object made by make (the VARIANT takes its
+// reference); null is answered as an empty object, or as E_OUTOFMEMORY
+// when nullIsFailure.
+template <class T>
+DispatchMember newObject(const char* name, DISPID id, MemberKind kind, IDispatch* (*make)(T&),
+                         bool nullIsFailure) {
+  return {name, id, kind, VT_DISPATCH, {},
+          [make, nullIsFailure](DispatchObject& self, VARIANT*, VARIANT* out) {
+            IDispatch* object = make(static_cast<T&>(self));
+            *out = variantOfDispatch(object);
+            if (object) object->Release();
+            return object || !nullIsFailure ? S_OK : E_OUTOFMEMORY;
+          },
+          nullptr};
+}
+
 // A method without arguments or result.
 template <class T>
 DispatchMember action(const char* name, DISPID id, void (*run)(T&)) {

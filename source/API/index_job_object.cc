@@ -52,14 +52,7 @@ const DispatchTable& IndexJob::table() {
          return S_OK;
        },
        nullptr},
-      {"Errors", 24, MemberKind::kReadOnly, VT_DISPATCH, {},
-       [](DispatchObject& self, VARIANT*, VARIANT* out) {
-         IDispatch* errors = static_cast<J&>(self).errors();
-         *out = variantOfDispatch(errors);
-         if (errors) errors->Release();  // the VARIANT holds it
-         return errors ? S_OK : E_OUTOFMEMORY;
-       },
-       nullptr},
+      automation::newObject<J>("Errors", 24, MemberKind::kReadOnly, [](J& j) { return j.errors(); }, true),
       storedLong<J>("StatusIndexingStep", 25, &J::statusIndexingStep_),
       storedLong<J>("StatusPercentDone", 26, &J::statusPercentDone_),
       storedText<J>("StatusCurrentFileLocation", 27, &J::statusCurrentFileLocation_),
@@ -123,12 +116,8 @@ int16_t IndexJob::execute() {
   }
   executing_ = true;
   VbIndexJob vb = makeRecord();
-  VARIANT handler;
-  VariantInit(&handler);
-  if (statusHandler_) handler = variantOfDispatch(statusHandler_);
-  const VbVariant status = toVbVariant(handler);
-  lxhvbIndex(&vb, statusHandler_ ? &status : nullptr);
-  VariantClear(&handler);
+  const VbHandlerVariant status(statusHandler_);
+  lxhvbIndex(&vb, status.get());
   executing_ = false;
   return static_cast<int16_t>(vb.Result);
 }
@@ -151,7 +140,6 @@ void IndexJob::executeInThread() {
     lxhErrorHandler::addMessage(&errors_, 0, "Out of memory starting the index job", nullptr, nullptr);
     return;
   }
-  vb.DataSource = nullptr;
   if (!worker->setJob(vb)) return;  // the refusal is in the errors
   if (!worker->start()) {
     lxhErrorHandler::addMessage(&errors_, 0, "Unable to start the index job thread", nullptr, nullptr);

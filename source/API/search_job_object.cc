@@ -18,13 +18,6 @@ using automation::storedLong;
 using automation::storedSwitch;
 using automation::storedText;
 
-// An object result: the VARIANT takes the maker's reference.
-VARIANT objectResult(IDispatch* object) {
-  VARIANT v = variantOfDispatch(object);
-  if (object) object->Release();
-  return v;
-}
-
 }  // namespace
 
 const DispatchTable& SearchJob::table() {
@@ -51,12 +44,7 @@ const DispatchTable& SearchJob::table() {
       readOnlyLong<J>("FileCount", 19, &J::fileCount_),
       readOnlyLong<J>("HitCount", 20, &J::hitCount_),
       automation::storedObject<J>("StatusHandler", 21, &J::statusHandler_),
-      {"Results", 22, MemberKind::kReadOnly, VT_DISPATCH, {},
-       [](DispatchObject& self, VARIANT*, VARIANT* out) {
-         *out = objectResult(static_cast<J&>(self).results());
-         return S_OK;
-       },
-       nullptr},
+      automation::newObject<J>("Results", 22, MemberKind::kReadOnly, [](J& j) { return j.results(); }, false),
       {"Execute", 23, MemberKind::kMethod, VT_I2, {},
        [](DispatchObject& self, VARIANT*, VARIANT* out) {
          *out = variantOfI2(static_cast<J&>(self).execute());
@@ -69,13 +57,7 @@ const DispatchTable& SearchJob::table() {
          return S_OK;
        },
        nullptr},
-      {"Errors", 25, MemberKind::kReadOnly, VT_DISPATCH, {},
-       [](DispatchObject& self, VARIANT*, VARIANT* out) {
-         IDispatch* errors = static_cast<J&>(self).errors();
-         *out = objectResult(errors);
-         return errors ? S_OK : E_OUTOFMEMORY;
-       },
-       nullptr},
+      automation::newObject<J>("Errors", 25, MemberKind::kReadOnly, [](J& j) { return j.errors(); }, true),
       storedLong<J>("TimeoutSeconds", 26, &J::timeoutSeconds_),
       automation::action<J>("ExecuteInThread", 27, [](J& j) { j.executeInThread(); }),
       automation::action<J>("AbortThread", 28, [](J& j) { j.abortThread(); }),
@@ -136,12 +118,8 @@ int16_t SearchJob::execute() {
   executing_ = true;
   // A request that begins "))sleep" is searched as it stands: no pause.
   VbSearchJob vb = makeRecord();
-  VARIANT handler;
-  VariantInit(&handler);
-  if (statusHandler_) handler = variantOfDispatch(statusHandler_);
-  const VbVariant status = toVbVariant(handler);
-  lxhvbSearch(&vb, statusHandler_ ? &status : nullptr);
-  VariantClear(&handler);
+  const VbHandlerVariant status(statusHandler_);
+  lxhvbSearch(&vb, status.get());
   fileCount_ = vb.FileCount;
   hitCount_ = vb.HitCount;
   executing_ = false;

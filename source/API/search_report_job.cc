@@ -33,14 +33,7 @@ const DispatchTable& SearchReportJob::table() {
       storedSwitch<J>("OutputToString", 11, &J::outputToString_),
       storedLong<J>("OutputStringMaxSize", 12, &J::outputStringMaxSize_),
       storedText<J>("Footer", 13, &J::footer_),
-      {"Errors", 14, MemberKind::kReadOnly, VT_DISPATCH, {},
-       [](DispatchObject& self, VARIANT*, VARIANT* out) {
-         IDispatch* errors = static_cast<J&>(self).errors();
-         *out = variantOfDispatch(errors);
-         if (errors) errors->Release();  // the VARIANT holds it
-         return errors ? S_OK : E_OUTOFMEMORY;
-       },
-       nullptr},
+      automation::newObject<J>("Errors", 14, MemberKind::kReadOnly, [](J& j) { return j.errors(); }, true),
       automation::readOnlyText<J>("OutputString", 15, &J::output_),
       automation::action<J>("Execute", 16, [](J& j) { j.execute(); }),
       {"SelectItems", 17, MemberKind::kMethod, VT_EMPTY, {VT_I4, VT_I4},

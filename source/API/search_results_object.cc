@@ -63,15 +63,13 @@ const DispatchTable& SearchResults::table() {
          return S_OK;
        },
        nullptr},
-      {"NewSearchReportJob", 12, MemberKind::kMethod, VT_DISPATCH, {},
-       [](DispatchObject& self, VARIANT*, VARIANT* out) {
-         CSearchResults* copy = static_cast<R&>(self).set().copy();
-         IDispatch* job = copy ? newSearchReportJob(copy) : nullptr;
-         *out = variantOfDispatch(job);
-         if (job) job->Release();  // the VARIANT holds it
-         return job ? S_OK : E_OUTOFMEMORY;
-       },
-       nullptr},
+      automation::newObject<R>(
+          "NewSearchReportJob", 12, MemberKind::kMethod,
+          [](R& r) {
+            CSearchResults* copy = r.set().copy();
+            return copy ? newSearchReportJob(copy) : nullptr;
+          },
+          true),
       automation::action<R>("MakePdfHighlightFile", 13,
                             [](R& r) { r.set().makePdfHighlightFile(r.position_, nullptr); }),
   };

@@ -27,6 +27,23 @@ inline VbVariant toVbVariant(const lx::VARIANT& v) {
   return out;
 }
 
+// A client's status handler as the lxhvb exports take it: a VT_DISPATCH
+// VARIANT holding a reference of its own (given back at the end), or none.
+class VbHandlerVariant {
+ public:
+  explicit VbHandlerVariant(lx::IDispatch* handler)
+      : held_(lx::variantOfDispatch(handler)), record_(toVbVariant(held_)), set_(handler != nullptr) {}
+  ~VbHandlerVariant() { lx::VariantClear(&held_); }
+  VbHandlerVariant(const VbHandlerVariant&) = delete;
+  VbHandlerVariant& operator=(const VbHandlerVariant&) = delete;
+  const VbVariant* get() const { return set_ ? &record_ : nullptr; }
+
+ private:
+  lx::VARIANT held_;
+  VbVariant record_;
+  bool set_;
+};
+
 // The process-global handler object of lxhvbInit with a message handler,
 // or null.
 struct VbMessageHandler;

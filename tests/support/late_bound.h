@@ -24,6 +24,12 @@ class LateBound {
 
   lx::IDispatch* get() const { return object_; }
   explicit operator bool() const { return object_ != nullptr; }
+  // Hands the reference to the caller.
+  lx::IDispatch* release() {
+    lx::IDispatch* out = object_;
+    object_ = nullptr;
+    return out;
+  }
   void reset() {
     if (object_) object_->Release();
     object_ = nullptr;
