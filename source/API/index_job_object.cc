@@ -135,18 +135,8 @@ void IndexJob::executeInThread() {
                                 "DataSourceToIndex", nullptr);
     return;
   }
-  auto worker = std::unique_ptr<CIndexJobThread>(new (std::nothrow) CIndexJobThread);
-  if (!worker) {
-    lxhErrorHandler::addMessage(&errors_, 0, "Out of memory starting the index job", nullptr, nullptr);
-    return;
-  }
-  if (!worker->setJob(vb)) return;  // the refusal is in the errors
-  if (!worker->start()) {
-    lxhErrorHandler::addMessage(&errors_, 0, "Unable to start the index job thread", nullptr, nullptr);
-    return;
-  }
-  worker_ = std::move(worker);
-  executing_ = true;
+  worker_ = startWorker(new (std::nothrow) CIndexJobThread, vb, errors_);
+  executing_ = worker_ != nullptr;
 }
 
 bool IndexJob::isThreadDone() {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -135,6 +136,23 @@ class CSearchJobThread final : public CJobThread {
 };
 
 namespace lx {
+
+// Takes over a new worker (null when memory was short), converts vb into
+// its record and starts it: the worker, or null with the reason in errors.
+template <class Worker, class Record>
+std::unique_ptr<Worker> startWorker(Worker* made, Record& vb, lxhErrorHandler& errors) {
+  std::unique_ptr<Worker> worker(made);
+  const char* failure = nullptr;
+  if (!worker)
+    failure = "Out of memory starting the job thread";
+  else if (!worker->setJob(vb))
+    return nullptr;  // the conversion put its reason in the errors
+  else if (!worker->start())
+    failure = "Unable to start the job thread";
+  if (!failure) return worker;
+  lxhErrorHandler::addMessage(&errors, 0, failure, nullptr, nullptr);
+  return nullptr;
+}
 
 // Asks a worker that has not finished to stop and keep what is done, and
 // waits until it has (a line in the debug log each half second).

@@ -133,18 +133,8 @@ void SearchJob::executeInThread() {
   }
   worker_.reset();
   VbSearchJob vb = makeRecord();
-  auto worker = std::unique_ptr<CSearchJobThread>(new (std::nothrow) CSearchJobThread(results_.get()));
-  if (!worker) {
-    lxhErrorHandler::addMessage(&errors_, 0, "Out of memory starting the search", nullptr, nullptr);
-    return;
-  }
-  if (!worker->setJob(vb)) return;  // the refusal is in the errors
-  if (!worker->start()) {
-    lxhErrorHandler::addMessage(&errors_, 0, "Unable to start the search thread", nullptr, nullptr);
-    return;
-  }
-  worker_ = std::move(worker);
-  executing_ = true;
+  worker_ = startWorker(new (std::nothrow) CSearchJobThread(results_.get()), vb, errors_);
+  executing_ = worker_ != nullptr;
 }
 
 bool SearchJob::isThreadDone() {
