@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -306,10 +307,19 @@ TEST_F(AutomationJobs, MaxFilesToRetrieveRules) {
   ASSERT_TRUE(results);
   EXPECT_EQ(results.number("Count"), expectedFiles("apple"));
 
-  // A negative limit is taken as its size.
-  inMemory.put("MaxFilesToRetrieve", -7);
-  EXPECT_EQ(inMemory.call("Execute").iVal, 0);
-  EXPECT_EQ(inMemory.number("MaxFilesToRetrieve"), 7);
+  // A negative limit is taken as its size; a huge one reserves no room for
+  // more than a search keeps.
+  struct Limit {
+    int32_t given, written;
+  };
+  for (const Limit l : {Limit{-7, 7}, Limit{INT32_MIN, INT32_MAX}, Limit{2000000000, 2000000000}}) {
+    inMemory.put("MaxFilesToRetrieve", l.given);
+    EXPECT_EQ(inMemory.call("Execute").iVal, 0) << l.given;
+    EXPECT_EQ(inMemory.number("MaxFilesToRetrieve"), l.written);
+    LateBound kept(inMemory.object("Results"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept.number("Count"), expectedFiles("apple")) << l.given;
+  }
 
   // A threaded run hands the engine a limit of 5..8192.
   struct Case {

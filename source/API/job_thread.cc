@@ -9,7 +9,6 @@
 #include "API/job_error_info.h"
 #include "API/lxh_api.h"
 #include "OBJECTS/debug_log.h"
-#include "SEARCH/search_results.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "API/search_job_object.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "API/automation_jobs.h"
@@ -81,7 +82,7 @@ bool SearchJob::busy() {
 }
 
 VbSearchJob SearchJob::makeRecord() {
-  if (maxFilesToRetrieve_ < 0) maxFilesToRetrieve_ = -maxFilesToRetrieve_;
+  if (maxFilesToRetrieve_ < 0) maxFilesToRetrieve_ = maxFilesToRetrieve_ == INT32_MIN ? INT32_MAX : -maxFilesToRetrieve_;
   if (resultsInMemory_ && maxFilesToRetrieve_ == 0) maxFilesToRetrieve_ = 256;
   VbSearchJob vb;
   vb.Request = request_.c_str();
@@ -101,7 +102,9 @@ VbSearchJob SearchJob::makeRecord() {
   vb.MaxFilesToRetrieve = maxFilesToRetrieve_;
   if (resultsInMemory_) {
     results_.reset();
-    results_.reset(new (std::nothrow) CSearchResults(maxFilesToRetrieve_, CSearchResults::kKeepHitMap));
+    // Room for no more than a search keeps: a larger limit reserves none.
+    const int32_t capacity = std::min(maxFilesToRetrieve_, kVbMostFilesToRetrieve);
+    results_.reset(new (std::nothrow) CSearchResults(capacity, CSearchResults::kKeepHitMap));
     vb.ResultsHandle = results_.get();
   }
   errors_.clear();

@@ -362,7 +362,7 @@ bool toEngineSearchJob(VbSearchJob& vb, VbEngineSearchJob& out) {
   job->timeoutSeconds = vb.TimeoutSeconds;
   if ((vb.ListingFlags & lxhResultsInMemory) && vb.MaxFilesToRetrieve == 0) vb.MaxFilesToRetrieve = 256;
   if (vb.MaxFilesToRetrieve != 0) {
-    const int32_t max = std::clamp(static_cast<int32_t>(vb.MaxFilesToRetrieve), 5, 8192);
+    const int32_t max = std::clamp(static_cast<int32_t>(vb.MaxFilesToRetrieve), 5, kVbMostFilesToRetrieve);
     vb.MaxFilesToRetrieve = max;
     out.table = std::make_unique<RetrievedFileTableOwner>(max);
     job->maxFilesToRetrieve = static_cast<int16_t>(max);

@@ -69,6 +69,9 @@ struct VbEngineSearchJob {
   std::unique_ptr<RetrievedFileTableOwner> table;
 };
 
+// The most documents a Visual Basic search keeps.
+constexpr int32_t kVbMostFilesToRetrieve = 8192;
+
 // The conversions of lxhvbIndex and lxhvbSearch (no status handler, no data
 // source). False when a path does not fit, the error in the record's list.
 // The search's MaxFilesToRetrieve is written back as the engine gets it:
