@@ -71,20 +71,20 @@ void SearchReportJob::execute() {
   output_.clear();
   // Each run has its own errors, so a later run's are never lost past the limit.
   errors_.clear();
-  OutputSpec spec;
-  spec.outputFormat = outputFormat_;
-  spec.beforeHit = beforeHit_.c_str();
-  spec.afterHit = afterHit_.c_str();
-  spec.header = header_.c_str();
-  spec.footer = footer_.c_str();
+  OutputSpec output;
+  output.outputFormat = outputFormat_;
+  output.beforeHit = beforeHit_.c_str();
+  output.afterHit = afterHit_.c_str();
+  output.header = header_.c_str();
+  output.footer = footer_.c_str();
   if (outputToString_) {
-    spec.pOutputFn = &SearchReportJob::writeCB;
-    spec.pOutputData = this;
+    output.pOutputFn = &SearchReportJob::writeCB;
+    output.pOutputData = this;
   } else {
-    spec.outputFile = outputFile_.c_str();
+    output.outputFile = outputFile_.c_str();
   }
   ReportJob job;
-  job.output = &spec;
+  job.output = &output;
   job.fileHeader = fileHeader_.c_str();
   job.contextHeader = contextHeader_.c_str();
   job.timeoutSeconds = timeoutSeconds_;
