@@ -57,20 +57,38 @@ void setTempNameCounter(uint32_t n) { gTempCounter = n; }
 
 int makeExtractionTempFile(PathName& out) {
   PrivateDirPath folder("XTMP");
+  bool folderMade = false;
   for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
     const uint32_t n = takeCounter();
-    if (n == 1 || !isDirectory(folder.text())) initTempDir(folder.text());
+    if (n == 1) {
+      initTempDir(folder.text());
+      folderMade = true;
+    }
     out = folder;
     XString name(32);
     name.appendFormatted("~LXX%4.4X.TMP", n);
     out.appendComponent(name.text());
-    if (out.exists() && out.makeUnique() != 0) return -1;
-    const int fd = ::open(out.text(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
-      return 0;
+    // The exclusive create is the test: a name already taken is made unique
+    // once, a missing folder is made once.
+    bool unique = false;
+    for (;;) {
+      const int fd = ::open(out.text(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        ::close(fd);
+        return 0;
+      }
+      if (errno == ENOENT && !folderMade) {
+        initTempDir(folder.text());
+        folderMade = true;
+      } else if (errno == EEXIST && !unique) {
+        if (out.makeUnique() != 0) return -1;
+        unique = true;
+      } else if (errno == EEXIST) {
+        break;
+      } else {
+        return -1;
+      }
     }
-    if (errno != EEXIST) return -1;
   }
   return -1;
 }
@@ -129,7 +147,9 @@ void ExtractedFile::close() {
   if (tempName_.isEmpty()) return;
   PathName upper(tempName_);
   upper.toUpper();
-  if (wildcardMatch(upper.text(), "*~LX*.TMP")) removeFile(tempName_.text());
+  // The engine's own temporary file, its handle closed above: no share
+  // test is needed before it goes.
+  if (wildcardMatch(upper.text(), "*~LX*.TMP")) ::unlink(tempName_.text());
   tempName_.clear();
 }
 
@@ -216,14 +236,14 @@ ExtractedFile* ContainerViewer::extractItem(ContainerItemInfo* info) {
     removeFile(temp.text());
     return nullptr;
   }
-  // The viewer may have written more than the item claimed.
-  const int32_t written = fileSize(temp.text());
-  if (written < 0 || static_cast<int64_t>(written) > limit) {
+  // The viewer may have written more than the item claimed: the size the
+  // open found tells (closing the file removes it).
+  std::unique_ptr<ExtractedFile> file(new ExtractedFile(temp.text(), *info));
+  if (!file->isOpen() || file->size() > limit) {
     debugLogString("Extraction failed: Disk full -- ", info->itemName);
-    removeFile(temp.text());
     return nullptr;
   }
-  return new ExtractedFile(temp.text(), *info);
+  return file.release();
 }
 
 // ---- ImportFromContainer

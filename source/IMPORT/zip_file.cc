@@ -1,17 +1,19 @@
 #include "IMPORT/zip_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "IMPORT/container.h"
 #include "IMPORT/import_file_exception.h"
 #include "IMPORT/viewer_table.h"
-#include "IO/file.h"
-#include "IO/open_mode.h"
 #include "OBJECTS/date_time.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/message_texts.h"
 #include "OBJECTS/text_utils.h"
+#include "platform/os_file.h"
 
 namespace {
 
@@ -293,12 +295,14 @@ int32_t ZipFile::extract(ContainerItemInfo* info, const char* destination) {
   b.extracting = 0;
   command_->destination.clear();
   if (r != 0) return -1;
-  File out;
-  if (out.open(destination, kOpenRead | kOpenWrite | kOpenCreate) != 0) return -1;
+  // The module has closed the file it wrote: a plain handle takes the date,
+  // with none of the share locks of an engine open.
+  const int fd = ::open(destination, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
   DateTime when;
   when.setFromFileDate(info->info.modified);
-  out.setModifiedTime(when);
-  out.close();
+  lx::osFileCalls().setModifiedTime(fd, when.toFileTime());
+  ::close(fd);
   return 0;
 }
 
