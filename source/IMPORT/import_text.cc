@@ -134,12 +134,10 @@ int32_t ImportText::getWords(WordBuf* words, FieldTracker* fields) {
     const TextLine& line = format_.line();
     const int32_t added = line.wordCount > 0 ? line.wordCount : 0;
     const uint32_t before = words ? words->count() : 0;
+    // The line stays until the next block.
     if (words)
-      for (int32_t i = 0; i < added; ++i) {
-        const int n = line.wordLengths[i] < kMaxWordLength ? line.wordLengths[i] : kMaxWordLength;
-        // The line stays until the next block.
-        words->addBorrowed(line.text + line.wordOffsets[i], n, line.firstWord + static_cast<uint32_t>(i) + 1, 0);
-      }
+      words->addBorrowedWords(line.text, line.wordOffsets, line.wordLengths, added, line.firstWord + 1,
+                              kMaxWordLength);
     format_.passWords();
     if (added == 0) {
       if (fields) fields->newBlock(format_.wordCount());

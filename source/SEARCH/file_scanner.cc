@@ -289,6 +289,16 @@ bool FileScanner::scanDocument(RetrDocInfo& record, ImportFile& file) {
     char numeric[IntegerConstraint::kWordLength + sizeof copy];
     const uint8_t* map = reader.alphabet().characterMap();
     const bool numbersNeeded = prefixes_.hasRoot('!');
+    // Per byte of a raw word: 0 maps to nothing (the next byte decides),
+    // 1 may begin a term's key (a number too when ranges need numbers), 2
+    // cannot.
+    uint8_t starts[256];
+    for (int b = 0; b < 256; ++b) {
+      const uint8_t first = map[b];
+      const bool digit = first >= '0' && first <= '9';
+      starts[b] = first == 0 ? 0 : prefixes_.hasRoot(first) || (digit && numbersNeeded) ? 1 : 2;
+    }
+    const uint8_t noStart = prefixes_.hasRoot(0) ? 1 : 2;
     bool raw = false;
     for (const WordBuf* words = file.isOpen() ? reader.readUnmapped(raw) : nullptr; words != nullptr;
          words = reader.readUnmapped(raw)) {
@@ -298,10 +308,9 @@ bool FileScanner::scanDocument(RetrDocInfo& record, ImportFile& file) {
         if (length <= 0) continue;
         if (raw) {
           // Mapped only when its first letter could begin a term's key.
-          uint8_t first = 0;
-          for (int32_t i = 0; i < length && first == 0; ++i) first = map[static_cast<uint8_t>(e.text[i])];
-          const bool digit = first >= '0' && first <= '9';
-          if (!prefixes_.hasRoot(first) && !(digit && numbersNeeded)) continue;
+          uint8_t start = 0;
+          for (int32_t i = 0; i < length && start == 0; ++i) start = starts[static_cast<uint8_t>(e.text[i])];
+          if ((start == 0 ? noStart : start) != 1) continue;
           length = reader.alphabet().mapWord(copy, length, e.text, length);
           if (length <= 0) continue;
         } else {

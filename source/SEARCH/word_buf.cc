@@ -32,6 +32,34 @@ void WordBuf::grow(int32_t length) {
   poolSize_ = size;
 }
 
+void WordBuf::addBorrowedWords(const char* base, const int16_t* offsets, const int16_t* lengths, int32_t n,
+                               uint32_t firstNumber, int32_t maxLength) {
+  if (!borrows_ || !base) {
+    for (int32_t i = 0; i < n; ++i)
+      addBorrowed(base ? base + offsets[i] : nullptr, lengths[i] < maxLength ? lengths[i] : maxLength,
+                  firstNumber + static_cast<uint32_t>(i), 0);
+    return;
+  }
+  if (n < 1) return;
+  // The room made once: the entries are written in place.
+  if (entries_.size() < count_ + static_cast<size_t>(n)) entries_.resize(count_ + static_cast<size_t>(n));
+  WordBufEntry* to = entries_.data() + count_;
+  uint32_t added = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t length = lengths[i] < maxLength ? lengths[i] : maxLength;
+    if (length < 1) {
+      refuse(length);
+      continue;
+    }
+    WordBufEntry& e = to[added++];
+    e.text = const_cast<char*>(base + offsets[i]);
+    e.wordNumber = firstNumber + static_cast<uint32_t>(i);
+    e.length = length;
+    e.fieldId = 0;
+  }
+  count_ += added;
+}
+
 void WordBuf::clear() {
   count_ = 0;
   poolUsed_ = 0;

@@ -56,6 +56,10 @@ class WordBuf {
     }
     appendEntry(const_cast<char*>(text), length, wordNumber, fieldId);
   }
+  // addBorrowed of a line's n words: word i at base + offsets[i], of
+  // lengths[i] characters cut to maxLength, numbered firstNumber + i.
+  void addBorrowedWords(const char* base, const int16_t* offsets, const int16_t* lengths, int32_t n,
+                        uint32_t firstNumber, int32_t maxLength);
   // For a buffer whose words are read (mapped) before their source
   // changes. Its entries' texts are then not terminated.
   void setBorrowing(bool on) { borrows_ = on; }

@@ -143,6 +143,45 @@ TEST(WordBufTest, WithoutBorrowingAddBorrowedCopies) {
   EXPECT_EQ(posted.texts.size(), 1u);
 }
 
+// A line's words added at once give what one addBorrowed per word gives:
+// borrowed or copied, a word of no length refused, a long one cut, the
+// entries kept from an earlier, longer line written over.
+TEST(WordBufTest, BorrowedWordsOfALineMatchOneAddBorrowedEach) {
+  const std::string line = "alpha beta  gamma-delta " + std::string(40, 'z');
+  const int16_t offsets[] = {0, 6, 12, 18, 18, 24};
+  const int16_t lengths[] = {5, 4, 5, 5, 0, 40};
+  constexpr int32_t n = 6;
+  for (const bool borrowing : {true, false}) {
+    WordBuf one, all;
+    one.setBorrowing(borrowing);
+    all.setBorrowing(borrowing);
+    for (WordBuf* b : {&one, &all}) {
+      for (int32_t i = 0; i < 30; ++i) b->addBorrowed(line.data(), 1, 1, 0);  // an earlier line
+      b->clear();
+      b->addBorrowed(line.data() + 6, 4, 7, 0);  // a word already in the buffer
+    }
+    PostedTexts postedOne;
+    for (int32_t i = 0; i < n; ++i)
+      one.addBorrowed(line.data() + offsets[i], lengths[i] < 32 ? lengths[i] : 32, 100 + static_cast<uint32_t>(i), 0);
+    const size_t refusedOne = postedOne.texts.size();
+    PostedTexts postedAll;
+    all.addBorrowedWords(line.data(), offsets, lengths, n, 100, 32);
+    EXPECT_EQ(postedAll.texts.size(), refusedOne);
+    EXPECT_EQ(refusedOne, 1u);
+    ASSERT_EQ(all.count(), one.count());
+    EXPECT_EQ(contents(all), contents(one)) << borrowing;
+    EXPECT_EQ(all.getEntry(5).length, 32);
+    EXPECT_EQ(all.getEntry(5).wordNumber, 105u);
+    EXPECT_EQ(all.hasFieldWords(), 0u);
+    for (uint32_t i = 0; i < all.count(); ++i) {
+      const WordBufEntry& e = all.getEntry(static_cast<int32_t>(i));
+      const bool inLine = e.text >= line.data() && e.text < line.data() + line.size();
+      EXPECT_EQ(inLine, borrowing) << i;
+      EXPECT_EQ(e.fieldId, 0);
+    }
+  }
+}
+
 TEST(WordBufTest, MapIntoDropsWordsThatMapToNothing) {
   Alphabet alphabet;  // lower case
   WordBuf raw;
