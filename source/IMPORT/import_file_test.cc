@@ -316,6 +316,14 @@ TEST_F(ImportFileTest, TemporaryNamesWrapAndRecreateTheFolder) {
   EXPECT_STRNE(d.text(), c.text());
   std::remove(c.text());
   std::remove(d.text());
+  // The folder gone in the middle of a run is made again too.
+  ASSERT_EQ(rmdir(xtmp_.c_str()), 0);
+  lx::setTempNameCounter(5);
+  PathName e;
+  ASSERT_EQ(lx::makeExtractionTempFile(e), 0);
+  EXPECT_NE(e.find("~LXX0005.TMP"), -1) << e.text();
+  EXPECT_EQ(filesIn(xtmp_).size(), 1u);
+  std::remove(e.text());
 }
 
 namespace {

@@ -144,15 +144,18 @@ int32_t ImportText::getWords(WordBuf* words, FieldTracker* fields) {
       continue;
     }
     if (fields && words) {
-      // Offsets of the words already in the buffer lie before every field.
-      const uint32_t count = words->count();
-      std::vector<int32_t>& offsets = wordOffsets_;
-      offsets.assign(count, -1);
-      const uint32_t taken = std::min(count - before, static_cast<uint32_t>(added));
-      int32_t* to = offsets.data() + before;
-      for (uint32_t i = 0; i < taken; ++i) to[i] = line.wordOffsets[i];
       fields->scanBlock(line.text, line.length);
-      fields->applyToWords(line.text, line.length, offsets.data(), *words);
+      // A block without fields gives its words no field and stores no text.
+      if (fields->hitCount() > 0) {
+        // Offsets of the words already in the buffer lie before every field.
+        const uint32_t count = words->count();
+        std::vector<int32_t>& offsets = wordOffsets_;
+        offsets.assign(count, -1);
+        const uint32_t taken = std::min(count - before, static_cast<uint32_t>(added));
+        int32_t* to = offsets.data() + before;
+        for (uint32_t i = 0; i < taken; ++i) to[i] = line.wordOffsets[i];
+        fields->applyToWords(line.text, line.length, offsets.data(), *words);
+      }
     }
     return added;
   }
