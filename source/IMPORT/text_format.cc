@@ -243,6 +243,7 @@ void TextFormat::assign(const TextFormat& other) {
   TextFormatDef::assign(other);
   metrics_ = other.metrics_;
   selected_ = -1;
+  unitKnown_ = 0;
   wordWrap_ = other.wordWrap_;
   preformatted_ = other.preformatted_;
   fixedPitch_ = other.fixedPitch_;
@@ -347,14 +348,22 @@ void TextFormat::selectTable() {
   if (which == selected_) return;
   metrics_.selectTable();
   selected_ = which;
-  const uint32_t* widths = metrics_.current;
-  unitWidths_ = std::all_of(widths, widths + 256, [](uint32_t w) { return w == 1; });
+  // Bold and italic switch often: each table is judged once.
+  const uint8_t bit = static_cast<uint8_t>(1u << which);
+  if (!(unitKnown_ & bit)) {
+    const uint32_t* widths = metrics_.current;
+    if (std::all_of(widths, widths + 256, [](uint32_t w) { return w == 1; })) unitTables_ |= bit;
+    else unitTables_ &= static_cast<uint8_t>(~bit);
+    unitKnown_ |= bit;
+  }
+  unitWidths_ = (unitTables_ & bit) != 0;
 }
 
 void TextFormat::setTextMetrics(const TextMetrics* m) {
   if (!m) return;
   metrics_ = *m;
   selected_ = -1;
+  unitKnown_ = 0;
   if (fixedPitch_) {
     savedLineWidth_ = metrics_.lineWidth;
     metrics_.lineWidth = 512 * metrics_.blankWidth;

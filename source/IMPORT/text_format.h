@@ -197,6 +197,7 @@ class TextFormat : public TextFormatDef {
   // For changes: the width tables are copied afresh at the next selection.
   TextMetrics& metrics() {
     selected_ = -1;
+    unitKnown_ = 0;
     return metrics_;
   }
   uint32_t wordCount() const { return words_; }
@@ -258,5 +259,7 @@ class TextFormat : public TextFormatDef {
   uint8_t maskRows_[3][2][16];
   int8_t selected_ = -1;     // bold x 2 + italic of the table now current; -1 unknown
   bool unitWidths_ = false;  // every width of the current table is 1, while selected_ >= 0
+  uint8_t unitKnown_ = 0;    // bit t: whether table t's widths are all 1 is known ...
+  uint8_t unitTables_ = 0;   // ... and bit t says so; both cleared when the tables may change
   uint8_t white_[256];
 };
