@@ -84,6 +84,12 @@ int ImportFromViewer::readNextBlock() {
       // A run of plain text straight from the block.
       const int taken = format_.putPlain(input_->peek(), input_->remaining());
       input_->advance(taken);
+      // The line feed that ends most runs, straight from the block too.
+      if (!format_.isLineEnded() && input_->remaining() > 0 && *input_->peek() == '\n') {
+        input_->advance(1);
+        format_.putChar('\n');
+        continue;
+      }
       if (taken > 0) continue;
     }
     int c = nextByte();
