@@ -136,8 +136,7 @@ int32_t ImportText::getWords(WordBuf* words, FieldTracker* fields) {
     const uint32_t before = words ? words->count() : 0;
     // The line stays until the next block.
     if (words)
-      words->addBorrowedWords(line.text, line.wordOffsets, line.wordLengths, added, line.firstWord + 1,
-                              kMaxWordLength);
+      words->addBorrowedWords(line.text, line.wordOffsets, line.wordLengths, added, line.firstWord + 1, kMaxWordLength);
     format_.passWords();
     if (added == 0) {
       if (fields) fields->newBlock(format_.wordCount());

@@ -352,8 +352,10 @@ void TextFormat::selectTable() {
   const uint8_t bit = static_cast<uint8_t>(1u << which);
   if (!(unitKnown_ & bit)) {
     const uint32_t* widths = metrics_.current;
-    if (std::all_of(widths, widths + 256, [](uint32_t w) { return w == 1; })) unitTables_ |= bit;
-    else unitTables_ &= static_cast<uint8_t>(~bit);
+    if (std::all_of(widths, widths + 256, [](uint32_t w) { return w == 1; }))
+      unitTables_ |= bit;
+    else
+      unitTables_ &= static_cast<uint8_t>(~bit);
     unitKnown_ |= bit;
   }
   unitWidths_ = (unitTables_ & bit) != 0;

@@ -205,7 +205,7 @@ int32_t FieldTracker::insertHit(const FieldHit& hit) {
   return at;
 }
 
-void FieldTracker::newBlock(uint32_t blockNumber) {
+void FieldTracker::carryIntoBlock(uint32_t blockNumber) {
   const int32_t n = hits_.getCount();
   if (n > 0 && hits_[n - 1].end == FieldHit::kOpen && hits_[n - 1].fieldId >= 1) {
     FieldHit carried = hits_[n - 1];
@@ -223,7 +223,7 @@ void FieldTracker::newBlock(uint32_t blockNumber) {
   blockNumber_ = blockNumber;
 }
 
-void FieldTracker::scanBlock(const char* text, int32_t length) {
+void FieldTracker::scanRows(const char* text, int32_t length) {
   if (!text || length < 0) return;
   if (hits_.getCount() > 0) {
     FieldHit& first = hits_[0];

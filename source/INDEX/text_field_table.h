@@ -116,10 +116,20 @@ class FieldTracker {
   // At the start of every text block: an open field of the block before is
   // carried into this one from offset 0; rows beyond the block drop out,
   // but the carried field's own row stays with it until it ends.
-  void newBlock(uint32_t blockNumber);
+  void newBlock(uint32_t blockNumber) {
+    // Most documents have neither rows nor fields: nothing to carry or drop.
+    if (hits_.getCount() == 0 && table_.count() == 0) {
+      current_ = -1;
+      blockNumber_ = blockNumber;
+      return;
+    }
+    carryIntoBlock(blockNumber);
+  }
   // For plain text after newBlock: the fields that the table's markers find
   // in text[0..length).
-  void scanBlock(const char* text, int32_t length);
+  void scanBlock(const char* text, int32_t length) {
+    if (hits_.getCount() > 0 || table_.count() > 0) scanRows(text, length);
+  }
   // An importer's field: an open hit at offset, which becomes current.
   void beginField(const char* name, int32_t offset);
   // The current hit, when there is one, ends at offset.
@@ -148,6 +158,8 @@ class FieldTracker {
   int32_t currentHit() const { return current_; }
 
  private:
+  void carryIntoBlock(uint32_t blockNumber);        // newBlock with hits or rows
+  void scanRows(const char* text, int32_t length);  // scanBlock with hits or rows
   // Inserts in order of start offset (appended when it starts after the
   // last); its index.
   int32_t insertHit(const FieldHit& hit);
