@@ -302,8 +302,10 @@ bool FileScanner::scanDocument(RetrDocInfo& record, ImportFile& file) {
     bool raw = false;
     for (const WordBuf* words = file.isOpen() ? reader.readUnmapped(raw) : nullptr; words != nullptr;
          words = reader.readUnmapped(raw)) {
-      for (uint32_t w = 0; w < words->count(); ++w) {
-        const WordBufEntry& e = words->getEntry(static_cast<int32_t>(w));
+      const WordBufEntry* entries = words->entries();
+      const uint32_t inBlock = words->count();
+      for (uint32_t w = 0; w < inBlock; ++w) {
+        const WordBufEntry& e = entries[w];
         int32_t length = e.length < WordBuf::kMaxMappedLength ? e.length : WordBuf::kMaxMappedLength;
         if (length <= 0) continue;
         if (raw) {
