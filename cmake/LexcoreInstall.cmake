@@ -1,7 +1,7 @@
 # cmake --install BUILD [--prefix DIR] lays out:
 #   lib/liblexcore.so.0.1.0, liblexcore.so.0, liblexcore.so, libdunzip32.so, libphotocodec.so,
 #       libRavenpost.so, libglyphgate.so, libglyphgatex.so
-#   bin/lxhscript
+#   bin/lxhscript, bin/lxhregsvr
 #   include/lexcore/      the public headers of the C interface
 #   lib/pkgconfig/lexcore.pc, lib/cmake/lexcore/  (find_package(lexcore))
 #   share/lexcore/sample/ the sample script and its documents
@@ -39,6 +39,10 @@ if(TARGET lxhscript)
   install(TARGETS lxhscript RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/tools/lxhscript/sample/
     DESTINATION ${CMAKE_INSTALL_DATADIR}/lexcore/sample)
+endif()
+# Registers the library's automation server.
+if(TARGET lxhregsvr)
+  install(TARGETS lxhregsvr RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 # A plug-in of the host's imaging layer, loaded by name; nothing links it.
 if(TARGET photocodec)

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace lx {
 namespace {
 thread_local std::string tLastError;
@@ -79,5 +81,15 @@ bool libraryPath(void* handle, std::string* out) {
 }
 
 std::string lastLoadErrorText() { return tLastError; }
+
+bool libraryPathOfAddress(const void* address, std::string* out) {
+  Dl_info info{};
+  if (!address || dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname) return false;
+  char* full = realpath(info.dli_fname, nullptr);
+  if (!full) return false;
+  *out = full;
+  std::free(full);
+  return true;
+}
 
 }  // namespace lx

@@ -26,6 +26,10 @@ bool closeLibrary(void* handle);
 // The file path the library was loaded from; false when unknown.
 bool libraryPath(void* handle, std::string* out);
 
+// The absolute path of the loaded library that holds an address (a
+// function of its own); false when the address lies in none.
+bool libraryPathOfAddress(const void* address, std::string* out);
+
 // The text of the last failed load on this thread (empty when none).
 std::string lastLoadErrorText();
 

@@ -220,12 +220,23 @@ int32_t setValue(HKEY key, const std::string& name, bool ansi, uint32_t type, co
   });
 }
 
-int32_t deleteKey(HKEY parent, const std::string& sub) {
+// True when a key below key (at path) may not be deleted.
+bool deniedBelow(RegistryRoot root, const std::string& path, const RegistryKey& key) {
+  for (const auto& sub : key.subkeys()) {
+    const std::string below = joinPath(path, sub->name());
+    if (denied(root, below, kRegDelete) || deniedBelow(root, below, *sub)) return true;
+  }
+  return false;
+}
+
+// Deletes a key without subkeys, or with tree the key and all below it.
+int32_t deleteKey(HKEY parent, const std::string& sub, bool tree = false) {
   std::vector<std::string_view> parts = splitRegistryPath(sub);
   if (parts.empty()) return kRegInvalidParameter;
   RegKeyObject base;
   if (!resolve(parent, &base)) return kRegInvalidHandle;
-  if (denied(base.root, joinPath(base.path, sub), kRegDelete)) return kRegAccessDenied;
+  const std::string path = joinPath(base.path, sub);
+  if (denied(base.root, path, kRegDelete)) return kRegAccessDenied;
   // The parent's rights do not matter to a delete.
   return changeKey(parent, 0, [&](RegistryKey& at) {
     RegistryKey* above = &at;
@@ -235,7 +246,8 @@ int32_t deleteKey(HKEY parent, const std::string& sub) {
     }
     RegistryKey* victim = above->subkey(parts.back());
     if (!victim) return kRegFileNotFound;
-    if (!victim->subkeys().empty()) return kRegAccessDenied;
+    if (!tree && !victim->subkeys().empty()) return kRegAccessDenied;
+    if (tree && deniedBelow(base.root, path, *victim)) return kRegAccessDenied;
     above->removeSubkey(parts.back());
     return kRegOk;
   });
@@ -320,6 +332,7 @@ int32_t RegSetValueExA(HKEY key, const char* name, uint32_t, uint32_t type, cons
 
 int32_t RegDeleteKeyW(HKEY key, const char16_t* subKey) { return deleteKey(key, nameOf(subKey)); }
 int32_t RegDeleteKeyA(HKEY key, const char* subKey) { return deleteKey(key, nameOf(subKey)); }
+int32_t RegDeleteTreeA(HKEY key, const char* subKey) { return deleteKey(key, nameOf(subKey), true); }
 int32_t RegDeleteValueW(HKEY key, const char16_t* name) { return deleteValue(key, nameOf(name)); }
 int32_t RegDeleteValueA(HKEY key, const char* name) { return deleteValue(key, nameOf(name)); }
 

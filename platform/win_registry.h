@@ -93,6 +93,8 @@ int32_t RegSetValueExA(HKEY key, const char* name, uint32_t reserved, uint32_t t
 // Deletes a key that has no subkeys (kRegAccessDenied while it has some).
 int32_t RegDeleteKeyW(HKEY key, const char16_t* subKey);
 int32_t RegDeleteKeyA(HKEY key, const char* subKey);
+// Deletes a key with every key below it; nothing when one of them is denied.
+int32_t RegDeleteTreeA(HKEY key, const char* subKey);
 int32_t RegDeleteValueW(HKEY key, const char16_t* name);
 int32_t RegDeleteValueA(HKEY key, const char* name);
 

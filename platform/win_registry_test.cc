@@ -231,6 +231,20 @@ TEST(WinRegistry, DeletionTakesOnlyKeysWithoutSubkeys) {
   EXPECT_EQ(RegDeleteValueA(HKEY_CURRENT_USER, "absent"), kRegFileNotFound);
 }
 
+TEST(WinRegistry, TreeDeletionTakesEverythingBelowUnlessOneKeyIsDenied) {
+  ScopedRegistry reg;
+  ASSERT_EQ(registrySetValue(RegistryRoot::CurrentUser, "Software\\T\\a\\deep", "v", REG_SZ, ""), 0);
+  ASSERT_EQ(registrySetValue(RegistryRoot::CurrentUser, "Software\\T\\b", "v", REG_SZ, ""), 0);
+  setRegistryAccessHook([](RegistryRoot, const std::string& path, REGSAM) { return path == "Software\\T\\a\\deep"; });
+  EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\T"), kRegAccessDenied);
+  EXPECT_TRUE(registryKeyExists(RegistryRoot::CurrentUser, "Software\\T\\b"));  // nothing went
+  setRegistryAccessHook(nullptr);
+  EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "software\\t"), 0);
+  EXPECT_FALSE(registryKeyExists(RegistryRoot::CurrentUser, "Software\\T"));
+  EXPECT_TRUE(registryKeyExists(RegistryRoot::CurrentUser, "Software"));
+  EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\T"), kRegFileNotFound);
+}
+
 TEST(WinRegistry, ClosedAndForeignHandlesAreRefused) {
   ScopedRegistry reg;
   HKEY k = nullptr;
