@@ -115,8 +115,7 @@ HRESULT createInstanceByProgId(const char* progId, REFIID iid, void** out) {
   HRESULT hr = classIdOfProgId(progId, &clsid);
   if (FAILED(hr)) return hr;
   std::string path;
-  if (!defaultText("CLSID\\" + guidText(clsid) + "\\InprocServer32", &path) || path.empty())
-    return REGDB_E_CLASSNOTREG;
+  if (!defaultText("CLSID\\" + guidText(clsid) + "\\InprocServer32", &path) || path.empty()) return REGDB_E_CLASSNOTREG;
   if (path[0] != '/') return CO_E_DLLNOTFOUND;  // no search path decides what loads
 
   DllGetClassObjectFn get = nullptr;

@@ -53,7 +53,11 @@ const DispatchTable& AutomationOptions::table() {
       marked(a::storedText<O>("BinaryFilterTextChars", 5, &O::binaryFilterTextChars_), kBinaryFilterTextChars),
       marked(a::storedText<O>("StemmingRulesFile", 6, &O::stemmingRulesFile_), kStemmingRulesFile),
       marked(a::storedText<O>("NoiseWordFile", 7, &O::noiseWordFile_), kNoiseWordFile),
-      {"Save", 8, MemberKind::kMethod, VT_EMPTY, {},
+      {"Save",
+       8,
+       MemberKind::kMethod,
+       VT_EMPTY,
+       {},
        [](DispatchObject& self, VARIANT*, VARIANT*) {
          static_cast<AutomationOptions&>(self).save();
          return S_OK;

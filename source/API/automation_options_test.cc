@@ -6,8 +6,8 @@
 
 #include "API/lxh_api.h"
 #include "API/lxh_options.h"
-#include "tests/support/engine_index.h"
 #include "tests/support/dispatch_client.h"
+#include "tests/support/engine_index.h"
 
 namespace {
 

@@ -17,7 +17,11 @@ namespace {
 // A method without arguments that hands out a new object; the client owns
 // its one reference (a null object when memory is short).
 DispatchMember maker(const char* name, DISPID id, IDispatch* (*make)()) {
-  return {name, id, MemberKind::kMethod, VT_DISPATCH, {},
+  return {name,
+          id,
+          MemberKind::kMethod,
+          VT_DISPATCH,
+          {},
           [make](DispatchObject&, VARIANT*, VARIANT* out) {
             out->vt = VT_DISPATCH;
             out->pdispVal = make();
@@ -45,7 +49,11 @@ const DispatchTable& AutomationServer::table() {
       a::readOnlyLong<S>("Build", 10, &S::build_),
       a::readOnlyShort<S>("Initialized", 11, &S::initialized_),
       a::readOnlyText<S>("InitMessage", 12, &S::initMessage_),
-      {"MessageHandler", 13, MemberKind::kStored, VT_DISPATCH, {},
+      {"MessageHandler",
+       13,
+       MemberKind::kStored,
+       VT_DISPATCH,
+       {},
        [](DispatchObject& self, VARIANT*, VARIANT* out) {
          *out = variantOfDispatch(server(self).messageHandler_);
          return S_OK;
@@ -54,7 +62,11 @@ const DispatchTable& AutomationServer::table() {
          server(self).setMessageHandler(v.pdispVal);
          return S_OK;
        }},
-      {"Initialize", 14, MemberKind::kMethod, VT_I2, {},
+      {"Initialize",
+       14,
+       MemberKind::kMethod,
+       VT_I2,
+       {},
        [](DispatchObject& self, VARIANT*, VARIANT* out) {
          *out = variantOfI2(server(self).initialize());
          return S_OK;
@@ -62,7 +74,11 @@ const DispatchTable& AutomationServer::table() {
        nullptr},
       maker("NewOptions", 15, &newAutomationOptions),
       maker("NewFileConverter", 18, &newFileConverterObject),
-      {"Shutdown", 19, MemberKind::kMethod, VT_EMPTY, {},
+      {"Shutdown",
+       19,
+       MemberKind::kMethod,
+       VT_EMPTY,
+       {},
        [](DispatchObject& self, VARIANT*, VARIANT*) {
          server(self).shutdown();
          return S_OK;

@@ -10,15 +10,15 @@
 #include "API/lxh_api.h"
 #include "API/lxh_vb_api.h"
 #include "API/vb_interface.h"
-#include "tests/support/fake_client.h"
 #include "tests/support/dispatch_client.h"
+#include "tests/support/fake_client.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using lx::VARIANT;
-using lxtest::FakeClient;
 using lxtest::DispatchClient;
+using lxtest::FakeClient;
 using Calls = std::vector<std::string>;
 
 // A server made through the class factory, as a client makes it.
@@ -73,12 +73,23 @@ TEST_F(ServerTest, VersionFieldsComeFromTheEngineAndAreReadOnly) {
 
 TEST_F(ServerTest, DispidsAreFixedAndSevenIsUnused) {
   DispatchClient server = newServer();
-  const std::vector<std::pair<const char*, lx::DISPID>> members = {
-      {"DebugLogName", 1}, {"HomeDir", 2},       {"PrivateDir", 3},    {"SendTestError", 4},
-      {"SendTestInfo", 5}, {"SendTestQuestion", 6}, {"MajorVersion", 8}, {"MinorVersion", 9},
-      {"Build", 10},       {"Initialized", 11},   {"InitMessage", 12},  {"MessageHandler", 13},
-      {"Initialize", 14},  {"NewOptions", 15},    {"NewFileConverter", 18}, {"Shutdown", 19},
-      {"NewWordListBuilder", 20}};
+  const std::vector<std::pair<const char*, lx::DISPID>> members = {{"DebugLogName", 1},
+                                                                   {"HomeDir", 2},
+                                                                   {"PrivateDir", 3},
+                                                                   {"SendTestError", 4},
+                                                                   {"SendTestInfo", 5},
+                                                                   {"SendTestQuestion", 6},
+                                                                   {"MajorVersion", 8},
+                                                                   {"MinorVersion", 9},
+                                                                   {"Build", 10},
+                                                                   {"Initialized", 11},
+                                                                   {"InitMessage", 12},
+                                                                   {"MessageHandler", 13},
+                                                                   {"Initialize", 14},
+                                                                   {"NewOptions", 15},
+                                                                   {"NewFileConverter", 18},
+                                                                   {"Shutdown", 19},
+                                                                   {"NewWordListBuilder", 20}};
   for (const auto& [name, id] : members) EXPECT_EQ(server.id(name), id) << name;
   VARIANT out;
   lx::VariantInit(&out);
@@ -188,9 +199,9 @@ TEST_F(ServerTest, DebugLogNameSwitchesTheLogOnAtInitialize) {
 
 TEST_F(ServerTest, NewMethodsHandOutObjectsOfTheirClasses) {
   DispatchClient server = newServer();
-  const std::vector<std::pair<const char*, lx::GUID>> makers = {
-      {"NewOptions", lx::kIidOptions}, {"NewFileConverter", lx::kIidFileConverter},
-      {"NewWordListBuilder", lx::kIidWordListBuilder}};
+  const std::vector<std::pair<const char*, lx::GUID>> makers = {{"NewOptions", lx::kIidOptions},
+                                                                {"NewFileConverter", lx::kIidFileConverter},
+                                                                {"NewWordListBuilder", lx::kIidWordListBuilder}};
   for (const auto& [name, iid] : makers) {
     DispatchClient made = server.object(name);
     ASSERT_TRUE(made) << name;

@@ -70,8 +70,8 @@ std::string classKey() { return "CLSID\\" + guidText(kClsidServer); }
 bool writeDefault(const std::string& keyPath, const std::string& data, bool onlyNew) {
   HKEY key = nullptr;
   uint32_t disposition = 0;
-  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                      nullptr, &key, &disposition) != kRegOk)
+  if (RegCreateKeyExA(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                      &key, &disposition) != kRegOk)
     return false;
   int32_t r = kRegOk;
   if (!onlyNew || disposition == REG_CREATED_NEW_KEY)

@@ -96,8 +96,7 @@ TEST(Registration, TwiceKeepsTheProgIdAndClassKeysAndRewritesTheRest) {
   ScopedRegistry registry;
   registry.seedText(RegistryRoot::ClassesRoot, "LexhoundEngine.Server", "", "Kept name");
   registry.seedText(RegistryRoot::ClassesRoot, kClassKey, "", "Kept class");
-  registry.seedText(RegistryRoot::ClassesRoot, "LexhoundEngine.Server\\CLSID", "",
-                    lx::guidText(lx::kClsidOptions));
+  registry.seedText(RegistryRoot::ClassesRoot, "LexhoundEngine.Server\\CLSID", "", lx::guidText(lx::kClsidOptions));
   registry.seedText(RegistryRoot::ClassesRoot, kClassKey + "\\InprocServer32", "", "/old/place.so");
   ASSERT_EQ(DllRegisterServer(), lx::S_OK);
   ASSERT_EQ(DllRegisterServer(), lx::S_OK);
@@ -109,8 +108,8 @@ TEST(Registration, TwiceKeepsTheProgIdAndClassKeysAndRewritesTheRest) {
 }
 
 TEST(Registration, AFailedWriteAnswersSelfregClass) {
-  for (const std::string& denied : {std::string("LexhoundEngine.Server"), kClassKey + "\\ProgID",
-                                    kClassKey + "\\InProcServer32"}) {
+  for (const std::string& denied :
+       {std::string("LexhoundEngine.Server"), kClassKey + "\\ProgID", kClassKey + "\\InProcServer32"}) {
     ScopedRegistry registry;
     lx::setRegistryAccessHook([denied](RegistryRoot, const std::string& key, lx::REGSAM) {
       return key.size() >= denied.size() && key.compare(key.size() - denied.size(), denied.size(), denied) == 0;
@@ -135,9 +134,7 @@ TEST(Registration, UnregisterRemovesWhatRegisterWrote) {
   EXPECT_TRUE(lx::registryKeyExists(RegistryRoot::ClassesRoot, "LexhoundEngine.Server"));
 
   ASSERT_EQ(DllRegisterServer(), lx::S_OK);
-  lx::setRegistryAccessHook([](RegistryRoot, const std::string& key, lx::REGSAM) {
-    return key.find("CLSID\\{") == 0;
-  });
+  lx::setRegistryAccessHook([](RegistryRoot, const std::string& key, lx::REGSAM) { return key.find("CLSID\\{") == 0; });
   EXPECT_EQ(DllUnregisterServer(), lx::SELFREG_E_CLASS);
 }
 

@@ -41,13 +41,21 @@ const DispatchTable& FileConverterObject::table() {
       a::storedText<F>("Header", 6, &F::header_),
       a::storedText<F>("Hits", 7, &F::hits_),
       a::storedText<F>("InputFile", 8, &F::inputFile_),
-      {"Execute", 9, MemberKind::kMethod, VT_EMPTY, {},
+      {"Execute",
+       9,
+       MemberKind::kMethod,
+       VT_EMPTY,
+       {},
        [](DispatchObject& self, VARIANT*, VARIANT*) {
          static_cast<F&>(self).execute();
          return S_OK;
        },
        nullptr},
-      {"Errors", 10, MemberKind::kReadOnly, VT_DISPATCH, {},
+      {"Errors",
+       10,
+       MemberKind::kReadOnly,
+       VT_DISPATCH,
+       {},
        [](DispatchObject& self, VARIANT*, VARIANT* out) {
          out->vt = VT_DISPATCH;
          out->pdispVal = newJobErrorInfo(static_cast<F&>(self).errors_);
@@ -74,7 +82,8 @@ int32_t FileConverterObject::writeCB(void* data, const char* bytes, int32_t n) {
   }
   if (self->outputFull_ || n <= 0 || !bytes) return 0;
   int64_t take = n;
-  const int64_t room = static_cast<int64_t>(self->outputStringMaxSize_) - static_cast<int64_t>(self->outputString_.size());
+  const int64_t room =
+      static_cast<int64_t>(self->outputStringMaxSize_) - static_cast<int64_t>(self->outputString_.size());
   if (self->outputStringMaxSize_ >= 1 && take > room) {
     self->outputFull_ = true;
     take = room > 0 ? room : 0;

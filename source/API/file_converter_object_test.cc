@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/engine_index.h"
 #include "tests/support/dispatch_client.h"
+#include "tests/support/engine_index.h"
 
 namespace {
 
@@ -18,14 +18,8 @@ TEST(HitList, EveryBreakSeparatesAndEachPieceGivesItsLeadingNumber) {
     std::vector<int32_t> hits;
   };
   const Case cases[] = {
-      {"1 2 3", {1, 2, 3}},
-      {"[1,2](3)", {1, 2, 3}},
-      {"4;5", {4, 5}},
-      {"  7  ", {7}},
-      {"12x 9", {12, 9}},
-      {"x 8", {0, 8}},
-      {"", {}},
-      {"99999999999", {INT32_MAX}},
+      {"1 2 3", {1, 2, 3}}, {"[1,2](3)", {1, 2, 3}}, {"4;5", {4, 5}}, {"  7  ", {7}},
+      {"12x 9", {12, 9}},   {"x 8", {0, 8}},         {"", {}},        {"99999999999", {INT32_MAX}},
   };
   for (const Case& c : cases) EXPECT_EQ(lx::parseHitList(c.text), c.hits) << c.text;
 }

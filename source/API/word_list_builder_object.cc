@@ -12,31 +12,51 @@ const DispatchTable& WordListBuilderObject::table() {
   using W = WordListBuilderObject;
   static const DispatchTable t = {
       automation::readOnlyShort<W>("Count", 1, &W::count_),
-      {"OpenIndex", 2, MemberKind::kMethod, VT_I2, {VT_BSTR},
+      {"OpenIndex",
+       2,
+       MemberKind::kMethod,
+       VT_I2,
+       {VT_BSTR},
        [](DispatchObject& self, VARIANT* args, VARIANT* out) {
          *out = variantOfI2(builder(self).openIndex(textFromBstr(args[0].bstrVal)));
          return S_OK;
        },
        nullptr},
-      {"CloseIndex", 3, MemberKind::kMethod, VT_EMPTY, {},
+      {"CloseIndex",
+       3,
+       MemberKind::kMethod,
+       VT_EMPTY,
+       {},
        [](DispatchObject& self, VARIANT*, VARIANT*) {
          builder(self).closeIndex();
          return S_OK;
        },
        nullptr},
-      {"ListWords", 4, MemberKind::kMethod, VT_I2, {VT_BSTR, VT_I2},
+      {"ListWords",
+       4,
+       MemberKind::kMethod,
+       VT_I2,
+       {VT_BSTR, VT_I2},
        [](DispatchObject& self, VARIANT* args, VARIANT* out) {
          *out = variantOfI2(builder(self).listWords(textFromBstr(args[0].bstrVal), args[1].iVal));
          return S_OK;
        },
        nullptr},
-      {"GetNthWord", 5, MemberKind::kMethod, VT_BSTR, {VT_I2},
+      {"GetNthWord",
+       5,
+       MemberKind::kMethod,
+       VT_BSTR,
+       {VT_I2},
        [](DispatchObject& self, VARIANT* args, VARIANT* out) {
          *out = variantOfText(builder(self).word(args[0].iVal).c_str());
          return S_OK;
        },
        nullptr},
-      {"GetNthWordCount", 6, MemberKind::kMethod, VT_I4, {VT_I2},
+      {"GetNthWordCount",
+       6,
+       MemberKind::kMethod,
+       VT_I4,
+       {VT_I2},
        [](DispatchObject& self, VARIANT* args, VARIANT* out) {
          *out = variantOfI4(builder(self).wordCount(args[0].iVal));
          return S_OK;

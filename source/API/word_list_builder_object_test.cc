@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "API/lxh_word_list_api.h"
-#include "tests/support/engine_index.h"
 #include "tests/support/dispatch_client.h"
+#include "tests/support/engine_index.h"
 
 namespace {
 

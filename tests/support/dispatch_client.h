@@ -1,4 +1,4 @@
-// A late-bound view of an automation object, as a scripting client drives
+// A late-bound client of an automation object, as a scripting client drives
 // one: every member found by name with GetIDsOfNames, every read, write and
 // call made through Invoke. Arguments are given first to last. Header only;
 // it needs the platform layer alone.
@@ -47,8 +47,7 @@ class DispatchClient {
 
   // Invoke of a member by name with flags; *out (cleared by the caller)
   // receives the result.
-  lx::HRESULT invoke(const std::string& name, uint16_t flags, std::vector<lx::VARIANT> args,
-                     lx::VARIANT* out) const {
+  lx::HRESULT invoke(const std::string& name, uint16_t flags, std::vector<lx::VARIANT> args, lx::VARIANT* out) const {
     const lx::DISPID member = id(name);
     lx::HRESULT hr = member == lx::DISPID_UNKNOWN ? lx::DISP_E_UNKNOWNNAME : lx::S_OK;
     if (hr == lx::S_OK) {
@@ -73,8 +72,8 @@ class DispatchClient {
     return out;
   }
   lx::HRESULT put(const std::string& name, lx::VARIANT value) const {
-    const uint16_t flags = (value.vt & lx::VT_TYPEMASK) == lx::VT_DISPATCH ? lx::DISPATCH_PROPERTYPUTREF
-                                                                           : lx::DISPATCH_PROPERTYPUT;
+    const uint16_t flags =
+        (value.vt & lx::VT_TYPEMASK) == lx::VT_DISPATCH ? lx::DISPATCH_PROPERTYPUTREF : lx::DISPATCH_PROPERTYPUT;
     return invoke(name, flags, {value}, nullptr);
   }
   lx::HRESULT put(const std::string& name, const std::string& text) const {
@@ -86,8 +85,8 @@ class DispatchClient {
     lx::VARIANT v = call(name, std::move(args));
     lx::VARIANT t;
     lx::VariantInit(&t);
-    std::string s = lx::SUCCEEDED(lx::VariantChangeType(&t, &v, 0, lx::VT_BSTR)) ? lx::textFromBstr(t.bstrVal)
-                                                                                   : "<no text>";
+    std::string s =
+        lx::SUCCEEDED(lx::VariantChangeType(&t, &v, 0, lx::VT_BSTR)) ? lx::textFromBstr(t.bstrVal) : "<no text>";
     lx::VariantClear(&t);
     lx::VariantClear(&v);
     return s;
