@@ -183,6 +183,20 @@ TEST_F(ServerTest, MessageHandlerGetsTheTestMessagesAndIsCounted) {
   EXPECT_EQ(handler.refCount(), 1u);
 }
 
+TEST_F(ServerTest, MessageHandlerSetToNothingIsReleased) {
+  FakeClient handler;
+  DispatchClient server = newServer();
+  ASSERT_EQ(server.put("MessageHandler", lx::variantOfDispatch(&handler)), lx::S_OK);
+  EXPECT_EQ(handler.refCount(), 2u);
+  VARIANT nothing;
+  lx::VariantInit(&nothing);
+  nothing.vt = lx::VT_DISPATCH;
+  nothing.pdispVal = nullptr;
+  EXPECT_EQ(server.put("MessageHandler", nothing), lx::S_OK);
+  EXPECT_EQ(handler.refCount(), 1u);
+  EXPECT_FALSE(server.object("MessageHandler"));
+}
+
 TEST_F(ServerTest, DebugLogNameSwitchesTheLogOnAtInitialize) {
   const std::string logPath = work.file("server.log");
   {
