@@ -8,6 +8,8 @@
 #include <string>
 
 #include "API/automation_object.h"
+#include "API/lxh_job_records.h"
+#include "API/lxh_results_api.h"
 
 namespace lx {
 
@@ -16,36 +18,8 @@ constexpr const char* kServerProgId = "LexhoundEngine.Server";
 // BuildNumberEnum
 constexpr int32_t kBuildNumber = 5255;
 
-// IndexingStep: the indexer's progress steps.
-enum IndexingStep : int32_t {
-  ixStepNone = 0,
-  ixStepBegin = 1,
-  ixStepCreatingIndex = 2,
-  ixStepCheckingFiles = 3,
-  ixStepReadingFiles = 4,
-  ixStepStoringWords = 5,
-  ixStepMerging = 6,
-  ixStepCompressing = 7,
-  ixStepDone = 8,
-};
-
-// SortType: the flags of the result-set sort.
-enum SortType : int32_t {
-  stSortDescending = 0,
-  stSortAscending = 2,
-  stSortByName = 4,
-  stSortByDate = 8,
-  stSortByHits = 16,
-  stSortBySize = 32,
-  stSortByUserField = 64,
-  stSortByIndex = 128,
-  stSortByType = 256,
-  stSortByTitle = 512,
-  stSortByLocation = 1024,
-  stSortByTime = 2048,
-  stSortCaseInsensitive = 65536,
-  stSortNumeric = 131072,
-};
+// The type library's IndexingStep and SortType are IndexingStep
+// (lxh_job_records.h) and SortFlags (lxh_results_api.h).
 
 // OutputFormat: the converters' output types.
 enum OutputFormat : int32_t {
