@@ -118,15 +118,13 @@ HRESULT createInstanceByProgId(const char* progId, REFIID iid, void** out) {
   if (!defaultText("CLSID\\" + guidText(clsid) + "\\InprocServer32", &path) || path.empty()) return REGDB_E_CLASSNOTREG;
   if (path[0] != '/') return CO_E_DLLNOTFOUND;  // no search path decides what loads
 
-  DllGetClassObjectFn get = nullptr;
-  {
-    std::lock_guard<std::mutex> hold(gLibrariesLock);
-    ServerLibrary* lib = serverLibrary(path, &hr);
-    if (!lib) return hr;
-    get = lib->getClassObject;
-  }
+  // Held until the object exists, so that no other thread unloads the
+  // library in between.
+  std::lock_guard<std::mutex> hold(gLibrariesLock);
+  ServerLibrary* lib = serverLibrary(path, &hr);
+  if (!lib) return hr;
   IClassFactory* factory = nullptr;
-  hr = get(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  hr = lib->getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
   if (FAILED(hr)) return hr;
   if (!factory) return E_UNEXPECTED;
   hr = factory->CreateInstance(nullptr, iid, out);
