@@ -124,7 +124,7 @@ HRESULT createInstanceByProgId(const char* progId, REFIID iid, void** out) {
   ServerLibrary* lib = serverLibrary(path, &hr);
   if (!lib) return hr;
   IClassFactory* factory = nullptr;
-  hr = lib->getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  hr = lib->getClassObject(&clsid, &IID_IClassFactory, reinterpret_cast<void**>(&factory));
   if (FAILED(hr)) return hr;
   if (!factory) return E_UNEXPECTED;
   hr = factory->CreateInstance(nullptr, iid, out);

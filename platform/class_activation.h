@@ -15,7 +15,7 @@
 namespace lx {
 
 // The exports an in-process server offers.
-using DllGetClassObjectFn = HRESULT (*)(const GUID& clsid, const IID& iid, void** object);
+using DllGetClassObjectFn = HRESULT (*)(const GUID* clsid, const IID* iid, void** object);
 using DllCanUnloadNowFn = HRESULT (*)();
 using DllRegisterServerFn = HRESULT (*)();
 

@@ -24,7 +24,9 @@ using Calls = std::vector<std::string>;
 // A server made through the class factory, as a client makes it.
 DispatchClient newServer() {
   lx::IClassFactory* factory = nullptr;
-  EXPECT_EQ(DllGetClassObject(lx::kClsidServer, lx::IID_IClassFactory, reinterpret_cast<void**>(&factory)), lx::S_OK);
+  EXPECT_EQ(DllGetClassObject(lx::guidRecord(lx::kClsidServer), lx::guidRecord(lx::IID_IClassFactory),
+                              reinterpret_cast<void**>(&factory)),
+            lx::S_OK);
   if (!factory) return DispatchClient();
   lx::IDispatch* server = nullptr;
   EXPECT_EQ(factory->CreateInstance(nullptr, lx::IID_IDispatch, reinterpret_cast<void**>(&server)), lx::S_OK);

@@ -1,6 +1,7 @@
 #include "API/class_factory.h"
 
 #include <atomic>
+#include <cstring>
 #include <string>
 
 #include "API/automation_object.h"
@@ -103,16 +104,23 @@ bool removeTree(const std::string& keyPath) {
 
 using namespace lx;
 
-HRESULT DllGetClassObject(const GUID& clsid, const IID& iid, void** object) {
+static_assert(sizeof(lxhGuid) == sizeof(GUID), "one identifier layout");
+
+HRESULT DllGetClassObject(const lxhGuid* clsid, const lxhGuid* iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
-  if (!(clsid == kClsidServer)) return CLASS_E_CLASSNOTAVAILABLE;
-  return serverFactory().QueryInterface(iid, object);
+  if (!clsid || !iid) return E_INVALIDARG;
+  GUID asked;
+  std::memcpy(&asked, clsid, sizeof asked);
+  if (!(asked == kClsidServer)) return CLASS_E_CLASSNOTAVAILABLE;
+  GUID interface;
+  std::memcpy(&interface, iid, sizeof interface);
+  return serverFactory().QueryInterface(interface, object);
 }
 
-HRESULT DllCanUnloadNow() { return automationLibraryLocks() > 0 ? S_FALSE : S_OK; }
+HRESULT DllCanUnloadNow(void) { return automationLibraryLocks() > 0 ? S_FALSE : S_OK; }
 
-HRESULT DllRegisterServer() {
+HRESULT DllRegisterServer(void) {
   std::string library;
   if (!libraryPathOfAddress(reinterpret_cast<const void*>(&DllRegisterServer), &library)) return SELFREG_E_CLASS;
   const std::string clsid = guidText(kClsidServer);
@@ -126,7 +134,7 @@ HRESULT DllRegisterServer() {
   return ok ? S_OK : SELFREG_E_CLASS;
 }
 
-HRESULT DllUnregisterServer() {
+HRESULT DllUnregisterServer(void) {
   bool ok = true;
   GUID named{};
   if (classIdOfProgId(kServerProgId, &named) == S_OK && named == kClsidServer) ok = removeTree(kServerProgId);

@@ -27,15 +27,21 @@ std::string ownPath() {
 
 TEST(ClassFactory, HandsOutOnlyTheServerFactory) {
   void* object = reinterpret_cast<void*>(1);
-  EXPECT_EQ(DllGetClassObject(lx::kClsidSearchJob, lx::IID_IClassFactory, &object), lx::CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(DllGetClassObject(lx::guidRecord(lx::kClsidSearchJob), lx::guidRecord(lx::IID_IClassFactory), &object),
+            lx::CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(object, nullptr);
   object = reinterpret_cast<void*>(1);
-  EXPECT_EQ(DllGetClassObject(lx::kClsidServer, lx::kIidServer, &object), lx::E_NOINTERFACE);
+  EXPECT_EQ(DllGetClassObject(lx::guidRecord(lx::kClsidServer), lx::guidRecord(lx::kIidServer), &object),
+            lx::E_NOINTERFACE);
   EXPECT_EQ(object, nullptr);
-  EXPECT_EQ(DllGetClassObject(lx::kClsidServer, lx::IID_IClassFactory, nullptr), lx::E_POINTER);
+  EXPECT_EQ(DllGetClassObject(lx::guidRecord(lx::kClsidServer), lx::guidRecord(lx::IID_IClassFactory), nullptr),
+            lx::E_POINTER);
+  EXPECT_EQ(DllGetClassObject(nullptr, lx::guidRecord(lx::IID_IClassFactory), &object), lx::E_INVALIDARG);
 
   lx::IClassFactory* factory = nullptr;
-  ASSERT_EQ(DllGetClassObject(lx::kClsidServer, lx::IID_IClassFactory, reinterpret_cast<void**>(&factory)), lx::S_OK);
+  ASSERT_EQ(DllGetClassObject(lx::guidRecord(lx::kClsidServer), lx::guidRecord(lx::IID_IClassFactory),
+                              reinterpret_cast<void**>(&factory)),
+            lx::S_OK);
   void* made = nullptr;
   EXPECT_EQ(factory->CreateInstance(reinterpret_cast<lx::IUnknown*>(factory), lx::IID_IDispatch, &made),
             lx::CLASS_E_NOAGGREGATION);
@@ -55,7 +61,9 @@ TEST(ClassFactory, HandsOutOnlyTheServerFactory) {
 TEST(ClassFactory, CanUnloadOnlyWhenNoObjectOrFactoryIsHeld) {
   ASSERT_EQ(DllCanUnloadNow(), lx::S_OK);
   lx::IClassFactory* factory = nullptr;
-  ASSERT_EQ(DllGetClassObject(lx::kClsidServer, lx::IID_IClassFactory, reinterpret_cast<void**>(&factory)), lx::S_OK);
+  ASSERT_EQ(DllGetClassObject(lx::guidRecord(lx::kClsidServer), lx::guidRecord(lx::IID_IClassFactory),
+                              reinterpret_cast<void**>(&factory)),
+            lx::S_OK);
   EXPECT_EQ(DllCanUnloadNow(), lx::S_FALSE);  // a client holds the factory
 
   lx::IDispatch* server = nullptr;
