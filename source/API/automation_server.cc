@@ -1,6 +1,5 @@
 #include "API/automation_server.h"
 
-#include <cstring>
 #include <new>
 
 #include "API/automation_options.h"

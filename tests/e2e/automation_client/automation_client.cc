@@ -6,9 +6,11 @@
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/class_activation.h"
 #include "support/dispatch_client.h"
+#include "support/fake_client.h"
 #include "support/program_run.h"
 #include "support/scoped_registry.h"
 #include "support/temp_dir.h"
@@ -106,6 +108,21 @@ TEST_F(AutomationClient, InitializesTheEngineAndShutsItDown) {
   EXPECT_EQ(server.text("InitMessage"), "Shutdown");
   server.call("Shutdown");  // twice is harmless
   EXPECT_EQ(server.text("InitMessage"), "Shutdown");
+}
+
+TEST_F(AutomationClient, TheClientsMessageHandlerHearsTheEngine) {
+  lxtest::FakeClient handler;
+  handler.method("ReceiveInfoMessage", {lx::VT_BSTR}).method("ReceiveErrorMessage", {lx::VT_BSTR});
+  {
+    DispatchClient server = newServer();
+    ASSERT_EQ(server.put("MessageHandler", lx::variantOfDispatch(&handler)), lx::S_OK);
+    server.put("SendTestInfo", lx::variantOfBool(true));
+    ASSERT_EQ(server.number("Initialize"), -1);
+    EXPECT_EQ(handler.callsOf("ReceiveInfoMessage"),
+              std::vector<std::string>{"(\"$I 0000 This is a test info message\")"});
+    EXPECT_TRUE(handler.callsOf("ReceiveErrorMessage").empty());
+  }
+  EXPECT_EQ(handler.refCount(), 1u);  // the server and the engine let it go
 }
 
 TEST_F(AutomationClient, LibraryStaysWhileAnObjectLivesAndThenGoes) {
