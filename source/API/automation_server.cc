@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "API/automation_jobs.h"
 #include "API/automation_options.h"
 #include "API/file_converter_object.h"
 #include "API/lxh_vb_api.h"
@@ -72,6 +73,8 @@ const DispatchTable& AutomationServer::table() {
        },
        nullptr},
       maker("NewOptions", 15, &newAutomationOptions),
+      maker("NewIndexJob", 16, &newIndexJob),
+      maker("NewSearchJob", 17, &newSearchJob),
       maker("NewFileConverter", 18, &newFileConverterObject),
       {"Shutdown",
        19,

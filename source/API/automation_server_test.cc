@@ -75,23 +75,14 @@ TEST_F(ServerTest, VersionFieldsComeFromTheEngineAndAreReadOnly) {
 
 TEST_F(ServerTest, DispidsAreFixedAndSevenIsUnused) {
   DispatchClient server = newServer();
-  const std::vector<std::pair<const char*, lx::DISPID>> members = {{"DebugLogName", 1},
-                                                                   {"HomeDir", 2},
-                                                                   {"PrivateDir", 3},
-                                                                   {"SendTestError", 4},
-                                                                   {"SendTestInfo", 5},
-                                                                   {"SendTestQuestion", 6},
-                                                                   {"MajorVersion", 8},
-                                                                   {"MinorVersion", 9},
-                                                                   {"Build", 10},
-                                                                   {"Initialized", 11},
-                                                                   {"InitMessage", 12},
-                                                                   {"MessageHandler", 13},
-                                                                   {"Initialize", 14},
-                                                                   {"NewOptions", 15},
-                                                                   {"NewFileConverter", 18},
-                                                                   {"Shutdown", 19},
-                                                                   {"NewWordListBuilder", 20}};
+  const std::vector<std::pair<const char*, lx::DISPID>> members = {
+      {"DebugLogName", 1},       {"HomeDir", 2},           {"PrivateDir", 3},
+      {"SendTestError", 4},      {"SendTestInfo", 5},      {"SendTestQuestion", 6},
+      {"MajorVersion", 8},       {"MinorVersion", 9},      {"Build", 10},
+      {"Initialized", 11},       {"InitMessage", 12},      {"MessageHandler", 13},
+      {"Initialize", 14},        {"NewOptions", 15},       {"NewIndexJob", 16},
+      {"NewSearchJob", 17},      {"NewFileConverter", 18}, {"Shutdown", 19},
+      {"NewWordListBuilder", 20}};
   for (const auto& [name, id] : members) EXPECT_EQ(server.id(name), id) << name;
   VARIANT out;
   lx::VariantInit(&out);
@@ -216,6 +207,8 @@ TEST_F(ServerTest, DebugLogNameSwitchesTheLogOnAtInitialize) {
 TEST_F(ServerTest, NewMethodsHandOutObjectsOfTheirClasses) {
   DispatchClient server = newServer();
   const std::vector<std::pair<const char*, lx::GUID>> makers = {{"NewOptions", lx::kIidOptions},
+                                                                {"NewIndexJob", lx::kIidIndexJob},
+                                                                {"NewSearchJob", lx::kIidSearchJob},
                                                                 {"NewFileConverter", lx::kIidFileConverter},
                                                                 {"NewWordListBuilder", lx::kIidWordListBuilder}};
   for (const auto& [name, iid] : makers) {

@@ -75,7 +75,11 @@ TEST(ClassFactory, CanUnloadOnlyWhenNoObjectOrFactoryIsHeld) {
   EXPECT_EQ(DllCanUnloadNow(), lx::S_FALSE);  // the server
 
   // An object made by the server keeps the library after the server goes.
-  lxtest::DispatchClient made = lxtest::DispatchClient(server).object("NewFileConverter");
+  lxtest::DispatchClient made;
+  {
+    lxtest::DispatchClient owner(server);
+    made = owner.object("NewSearchJob");
+  }
   ASSERT_TRUE(made);
   EXPECT_EQ(DllCanUnloadNow(), lx::S_FALSE);
   made.reset();

@@ -5,7 +5,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cctype>
+#include <chrono>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/class_activation.h"
@@ -173,6 +179,92 @@ TEST_F(AutomationClient, OptionsAndConversionThroughTheServer) {
   ASSERT_TRUE(words);
   EXPECT_EQ(words.text("GetNthWord", {lx::variantOfI2(words.number("Count"))}), "(none)");
   server.call("Shutdown");
+}
+
+TEST_F(AutomationClient, IndexesAFolderAndSearchesItThroughTheJobs) {
+  const std::map<std::string, std::string> documents = {
+      {"harbour.txt", "the harbour lights and the harbour wall"},
+      {"storm.txt", "a storm over the lighthouse"},
+      {"calm.txt", "calm water near the harbour"},
+  };
+  for (const auto& [name, text] : documents) docs.write(name, text);
+  const std::string index = work.file("index");
+  DispatchClient server = newServer();
+  ASSERT_EQ(server.number("Initialize"), -1);
+
+  DispatchClient indexJob = server.object("NewIndexJob");
+  ASSERT_TRUE(indexJob);
+  indexJob.put("IndexName", std::string("Notes"));
+  indexJob.put("IndexPath", index);
+  indexJob.put("ToAddDir", docs.path());
+  indexJob.put("ActionCreate", lx::variantOfBool(true));
+  indexJob.put("ActionAdd", lx::variantOfBool(true));
+  EXPECT_EQ(indexJob.number("Execute"), 0);
+  EXPECT_EQ(indexJob.object("Errors").number("Count"), 0);
+
+  // The files and hits a request must find, counted from the documents.
+  int32_t files = 0, hits = 0;
+  for (const auto& [name, text] : documents) {
+    std::istringstream words(text);
+    int32_t n = 0;
+    for (std::string w; words >> w;) n += w == "harbour" ? 1 : 0;
+    files += n > 0 ? 1 : 0;
+    hits += n;
+  }
+
+  DispatchClient search = server.object("NewSearchJob");
+  ASSERT_TRUE(search);
+  search.put("IndexesToSearch", index);
+  search.put("Request", std::string("harbour"));
+  search.put("ResultsInMemory", lx::variantOfBool(true));
+  EXPECT_EQ(search.number("Execute"), 0);
+  EXPECT_EQ(search.number("FileCount"), files);
+  EXPECT_EQ(search.number("HitCount"), hits);
+  DispatchClient results = search.object("Results");
+  ASSERT_TRUE(results);
+  EXPECT_EQ(results.number("Count"), files);
+  std::set<std::string> found;
+  for (int32_t i = 0; i < results.number("Count"); ++i) {
+    EXPECT_EQ(results.number("GetNthDoc", {lx::variantOfI4(i)}), -1) << i;
+    const std::string name = results.text("DocName");
+    found.insert(name.substr(name.rfind('/') + 1));
+  }
+  EXPECT_EQ(found, (std::set<std::string>{"calm.txt", "harbour.txt"}));
+
+  // The same search on a worker, polled until it is done.
+  DispatchClient threaded = server.object("NewSearchJob");
+  threaded.put("IndexesToSearch", index);
+  threaded.put("Request", std::string("storm or lighthouse"));
+  threaded.call("ExecuteInThread");
+  while (threaded.number("IsThreadDone") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(threaded.number("FileCount"), 1);
+
+  // The words of the index through WordListBuilder.
+  DispatchClient words = server.object("NewWordListBuilder");
+  EXPECT_EQ(words.number("OpenIndex", {lx::variantOfText(index.c_str())}), 0);
+  const int32_t listed = words.number("ListWords", {lx::variantOfText("harbour"), lx::variantOfI2(1)});
+  ASSERT_GT(listed, 1);
+  bool sawHarbour = false;
+  for (int16_t i = 0; i < listed; ++i) {
+    std::string w = words.text("GetNthWord", {lx::variantOfI2(i)});
+    for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    sawHarbour |= w == "harbour";
+  }
+  EXPECT_TRUE(sawHarbour);
+  EXPECT_EQ(words.text("GetNthWord", {lx::variantOfI2(static_cast<int16_t>(listed))}), "(none)");
+  words.call("CloseIndex");
+
+  // A search job keeps the library after its server is gone.
+  server.reset();
+  results.reset();
+  indexJob.reset();
+  threaded.reset();
+  words.reset();
+  lx::freeUnusedLibraries();
+  EXPECT_EQ(lx::loadedServerLibraries(), 1);
+  search.reset();
+  lx::freeUnusedLibraries();
+  EXPECT_EQ(lx::loadedServerLibraries(), 0);
 }
 
 }  // namespace
