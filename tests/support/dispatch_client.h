@@ -34,6 +34,12 @@ class DispatchClient {
     if (object_) object_->Release();
     object_ = nullptr;
   }
+  // Hands the reference to the caller.
+  lx::IDispatch* release() {
+    lx::IDispatch* out = object_;
+    object_ = nullptr;
+    return out;
+  }
 
   // The DISPID of a name, or DISPID_UNKNOWN.
   lx::DISPID id(const std::string& name) const {

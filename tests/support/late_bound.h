@@ -1,61 +1,44 @@
-// A late-bound client of an automation object: members found by name with
-// GetIDsOfNames and reached through Invoke, as a script client does. Header
-// only.
+// A late-bound client of an automation object for GoogleTest tests: the
+// calls of DispatchClient, each expected to succeed (a failing one is
+// reported with the member's name). Header only.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "platform/dispatch_object.h"
-#include "platform/ole_variant.h"
+#include "support/dispatch_client.h"
 
 namespace lxtest {
 
 class LateBound {
  public:
   // Takes over one reference of object (may be null).
-  explicit LateBound(lx::IDispatch* object) : object_(object) {}
-  ~LateBound() { reset(); }
-  LateBound(const LateBound&) = delete;
-  LateBound& operator=(const LateBound&) = delete;
+  explicit LateBound(lx::IDispatch* object) : client_(object) {}
 
-  lx::IDispatch* get() const { return object_; }
-  explicit operator bool() const { return object_ != nullptr; }
+  lx::IDispatch* get() const { return client_.get(); }
+  explicit operator bool() const { return static_cast<bool>(client_); }
   // Hands the reference to the caller.
-  lx::IDispatch* release() {
-    lx::IDispatch* out = object_;
-    object_ = nullptr;
-    return out;
-  }
-  void reset() {
-    if (object_) object_->Release();
-    object_ = nullptr;
-  }
+  lx::IDispatch* release() { return client_.release(); }
+  void reset() { client_.reset(); }
 
   lx::DISPID id(const char* name) const {
-    std::u16string wide(name, name + std::char_traits<char>::length(name));
-    char16_t* names[] = {wide.data()};
-    lx::DISPID out = -1;
-    EXPECT_EQ(object_->GetIDsOfNames(lx::IID_NULL, names, 1, 0, &out), lx::S_OK) << name;
+    const lx::DISPID out = client_.id(name);
+    EXPECT_NE(out, lx::DISPID_UNKNOWN) << name;
     return out;
   }
   // Reads a property or calls a method with the arguments in order; the
   // result (the caller clears it) and the HRESULT in *hr when given.
   lx::VARIANT invoke(const char* name, uint16_t flags, std::vector<lx::VARIANT> args = {},
                      lx::HRESULT* hr = nullptr) const {
-    std::vector<lx::VARIANT> reversed(args.rbegin(), args.rend());
-    lx::DISPPARAMS p{reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<uint32_t>(reversed.size()), 0};
     lx::VARIANT out;
     lx::VariantInit(&out);
-    const lx::HRESULT r = object_->Invoke(id(name), lx::IID_NULL, 0, flags, &p, &out, nullptr, nullptr);
+    const lx::HRESULT r = client_.invoke(name, flags, std::move(args), &out);
     if (hr)
       *hr = r;
     else
       EXPECT_EQ(r, lx::S_OK) << name;
-    for (lx::VARIANT& a : args) lx::VariantClear(&a);
     return out;
   }
   lx::VARIANT call(const char* name, std::vector<lx::VARIANT> args = {}) const {
@@ -86,12 +69,7 @@ class LateBound {
     return v.vt == lx::VT_DISPATCH ? v.pdispVal : nullptr;
   }
   void put(const char* name, lx::VARIANT value) const {
-    lx::DISPID named = lx::DISPID_PROPERTYPUT;
-    lx::DISPPARAMS p{&value, &named, 1, 1};
-    EXPECT_EQ(object_->Invoke(id(name), lx::IID_NULL, 0, lx::DISPATCH_PROPERTYPUT, &p, nullptr, nullptr, nullptr),
-              lx::S_OK)
-        << name;
-    lx::VariantClear(&value);
+    EXPECT_EQ(client_.invoke(name, lx::DISPATCH_PROPERTYPUT, {value}, nullptr), lx::S_OK) << name;
   }
   void put(const char* name, const std::string& value) const { put(name, lx::variantOfText(value.c_str())); }
   void put(const char* name, const char* value) const { put(name, lx::variantOfText(value)); }
@@ -99,7 +77,7 @@ class LateBound {
   void put(const char* name, bool value) const { put(name, lx::variantOfBool(value)); }
 
  private:
-  lx::IDispatch* object_;
+  DispatchClient client_;
 };
 
 }  // namespace lxtest
