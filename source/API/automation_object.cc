@@ -34,6 +34,18 @@ void lockAutomationLibrary() { ++gLibraryLocks; }
 void unlockAutomationLibrary() { --gLibraryLocks; }
 long automationLibraryLocks() { return gLibraryLocks.load(); }
 
+int32_t appendBounded(std::string& text, bool& full, int32_t maxSize, const char* bytes, int32_t n) {
+  if (full || n < 1 || !bytes) return 0;
+  int64_t take = n;
+  const int64_t room = static_cast<int64_t>(maxSize) - static_cast<int64_t>(text.size());
+  if (maxSize >= 1 && take > room) {
+    full = true;
+    take = room > 0 ? room : 0;
+  }
+  if (take > 0) text.append(bytes, static_cast<size_t>(take));
+  return static_cast<int32_t>(take);
+}
+
 AutomationObject::AutomationObject(const DispatchTable& table, const IID& iid) : DispatchObject(table, iid) {
   lockAutomationLibrary();
 }

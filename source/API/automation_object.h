@@ -38,6 +38,11 @@ class AutomationObject : public DispatchObject {
   ~AutomationObject() override;
 };
 
+// Appends what of bytes[0..n) fits when text is kept to at most maxSize
+// bytes (below 1: no limit); at the limit full is set. Nothing is taken
+// once full. Answers the number of bytes taken.
+int32_t appendBounded(std::string& text, bool& full, int32_t maxSize, const char* bytes, int32_t n);
+
 // Table rows of plain fields of class T (a DispatchObject).
 namespace automation {
 

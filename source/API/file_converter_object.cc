@@ -80,16 +80,7 @@ int32_t FileConverterObject::writeCB(void* data, const char* bytes, int32_t n) {
     debugLog("FileConverter output: not a converter");
     return 0;
   }
-  if (self->outputFull_ || n <= 0 || !bytes) return 0;
-  int64_t take = n;
-  const int64_t room =
-      static_cast<int64_t>(self->outputStringMaxSize_) - static_cast<int64_t>(self->outputString_.size());
-  if (self->outputStringMaxSize_ >= 1 && take > room) {
-    self->outputFull_ = true;
-    take = room > 0 ? room : 0;
-  }
-  if (take > 0) self->outputString_.append(bytes, static_cast<size_t>(take));
-  return static_cast<int32_t>(take);
+  return appendBounded(self->outputString_, self->outputFull_, self->outputStringMaxSize_, bytes, n);
 }
 
 int32_t FileConverterObject::statusCB(void* data, ReportMessage* message) {

@@ -123,17 +123,7 @@ int32_t SearchReportJob::writeCB(void* data, const char* bytes, int32_t n) {
     debugLog("SearchReportJob: output for an unknown job");
     return 0;
   }
-  if (self->outputFull_ || n < 1) return 0;
-  int32_t take = n;
-  const int32_t max = self->outputStringMaxSize_;
-  const auto have = static_cast<int32_t>(self->output_.size());
-  if (max >= 1 && have + n > max) {
-    self->outputFull_ = true;
-    take = max - have;
-  }
-  if (take < 1) return 0;
-  self->output_.append(bytes, static_cast<size_t>(take));
-  return take;
+  return appendBounded(self->output_, self->outputFull_, self->outputStringMaxSize_, bytes, n);
 }
 
 int32_t SearchReportJob::statusCB(void* data, ReportMessage* message) {
