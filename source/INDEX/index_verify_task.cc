@@ -174,6 +174,13 @@ int32_t IndexVerifyTask::checkWords() {
   KeyFile& keys = index_.keyFile();
   XString word(520), previous(520);
   reader_.attach(&index_.refs());
+  // The walk in key order jumps between the lists' blocks: they are read
+  // where the reference file keeps them.
+  struct Viewing {
+    IOFile& refs;
+    explicit Viewing(IOFile& r) : refs(r) { refs.setViewsKeptBlocks(true); }
+    ~Viewing() { refs.setViewsKeptBlocks(false); }
+  } viewing(index_.refs());
   bool first = true;
   for (bool more = keys.findFirst(kkWord) != -1; more; more = keys.findNext(kkWord) == 0) {
     keys.getKeyText(word);

@@ -263,6 +263,27 @@ int32_t File::readRange(int fd, char* out, int32_t count, int64_t at) {
   return got;
 }
 
+const uint8_t* File::keptBlock(int32_t block) {
+  constexpr int32_t kBlock = KeptBlocks::kBlock;
+  // Only whole blocks are kept, and only blocks read whole.
+  if (length_ / kBlock <= block) return nullptr;
+  if (const uint8_t* kept = kept_->find(block)) return kept;
+  size_t way;
+  uint8_t* room = kept_->room(block, way);
+  if (readRange(handle_, reinterpret_cast<char*>(room), kBlock, static_cast<int64_t>(block) * kBlock) != kBlock)
+    return nullptr;
+  kept_->keep(way, block);
+  return room;
+}
+
+const uint8_t* File::viewKept(int32_t position, int32_t size) {
+  constexpr int32_t kBlock = KeptBlocks::kBlock;
+  if (!kept_ || size != kBlock || position < 0 || position % kBlock != 0 || position > length_ - kBlock) return nullptr;
+  if (const uint8_t* kept = kept_->find(position / kBlock)) return kept;
+  if (resumeIfSuspended() != 0 || handle_ == kInvalidHandle) return nullptr;
+  return keptBlock(position / kBlock);
+}
+
 int32_t File::readKept(char* out, int32_t want) {
   constexpr int32_t kBlock = KeptBlocks::kBlock;
   int32_t got = 0;
@@ -271,19 +292,7 @@ int32_t File::readKept(char* out, int32_t want) {
     const int32_t block = at / kBlock;
     const int32_t offset = at % kBlock;
     const int32_t n = kBlock - offset < want - got ? kBlock - offset : want - got;
-    // Only whole blocks are kept, and only blocks read whole.
-    const uint8_t* kept = nullptr;
-    if (length_ / kBlock > block) {
-      kept = kept_->find(block);
-      if (!kept) {
-        size_t way;
-        uint8_t* room = kept_->room(block, way);
-        if (readRange(handle_, reinterpret_cast<char*>(room), kBlock, block * kBlock) == kBlock) {
-          kept_->keep(way, block);
-          kept = room;
-        }
-      }
-    }
+    const uint8_t* kept = keptBlock(block);
     if (!kept) return got + readRange(handle_, out + got, want - got, at);
     std::memcpy(out + got, kept + offset, static_cast<size_t>(n));
     got += n;

@@ -90,6 +90,12 @@ class File {
   static constexpr int32_t kMostKeptBlocks = 4096;
   void keepBlocks(int32_t blocks);
   int32_t keptBlocks() const;
+  // The kept block of size bytes at position, read into the kept blocks
+  // first when it is not there, for a reader that looks at it in place:
+  // null unless blocks are kept, size is the block size, position is a
+  // block's start and the block lies whole in the file. Valid until the
+  // next read of this file, or its close.
+  const uint8_t* viewKept(int32_t position, int32_t size);
 
   int32_t lastError() const { return lastError_; }
   // Length and position within 32 bits (held at 2 GiB - 1), as the
@@ -127,6 +133,9 @@ class File {
   int32_t readRange(int fd, char* out, int32_t count, int64_t at);
   // readAt's reading through the kept blocks: the bytes read.
   int32_t readKept(char* out, int32_t want);
+  // Block number block of the kept blocks, read and kept when it is not
+  // there; null when it cannot be kept or read.
+  const uint8_t* keptBlock(int32_t block);
   class KeptBlocks;
 
   std::unique_ptr<KeptBlocks> kept_;  // blocks kept, or none

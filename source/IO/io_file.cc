@@ -501,6 +501,8 @@ DateTime IOFile::getDateTime() {
 const char* IOFile::getName() { return file_ ? file_->getName() : ""; }
 
 int IOFile::close() {
+  stopViewing();
+  viewsKept_ = false;
   if (!file_) return 0;
   int r = 0;
   if ((flags_ & kDirty) && flush() != 0) r = -1;
@@ -510,6 +512,12 @@ int IOFile::close() {
   mode_ = 0;
   flags_ &= ~(kDirty | kWriteFailed);
   return r;
+}
+
+void IOFile::clear() {
+  stopViewing();
+  viewsKept_ = false;
+  IOBuffer::clear();
 }
 
 int IOFile::setLength(int32_t n) {
@@ -527,8 +535,32 @@ int IOFile::setLength(int32_t n) {
 
 int IOFile::truncate() { return setLength(position()); }
 
+void IOFile::setViewsKeptBlocks(bool on) {
+  viewsKept_ = on;
+  if (!on) {
+    // The block in view is copied, so that the stream reads on as it was.
+    uint8_t* viewed = buffer_;
+    stopViewing();
+    if (viewed != buffer_) std::memcpy(buffer_, viewed, static_cast<size_t>(bufferSize_));
+  }
+}
+
+void IOFile::stopViewing() {
+  if (ownBuffer_ == nullptr) return;
+  buffer_ = ownBuffer_;
+  ownBuffer_ = nullptr;
+}
+
 int IOFile::readBlock(int32_t position) {
   if (!file_) return -1;
+  if (viewsKept_ && !(flags_ & kDirty)) {
+    if (const uint8_t* view = file_->viewKept(position, bufferSize_)) {
+      if (ownBuffer_ == nullptr) ownBuffer_ = buffer_;
+      buffer_ = const_cast<uint8_t*>(view);  // only read while viewed
+      return bufferSize_;
+    }
+  }
+  stopViewing();
   file_->seek(position);
   return file_->readForUpdate(buffer_, bufferSize_);
 }

@@ -210,6 +210,7 @@ class IOFile : public IOBuffer {
   // Writes a dirty block back and lets go of the File, which is deleted when
   // its last owner closes. 0, or -1 when a block write failed since open.
   int close() override;
+  void clear() override;  // also stops viewing kept blocks
   // The new length; a dirty block is written back first when the position
   // lies at or past n, and the file is cut when n is below its length.
   int setLength(int32_t n) override;
@@ -227,9 +228,19 @@ class IOFile : public IOBuffer {
   File* file() const { return file_; }
   int32_t mode() const { return mode_; }
 
+  // For a stream that is only read, and whose File nothing else reads
+  // meanwhile: blocks the File keeps (File::viewKept) are looked at where
+  // they lie instead of being copied into the buffer. Off again with false,
+  // and at close.
+  void setViewsKeptBlocks(bool on);
+
  protected:
-  int32_t mode_ = 0;      // the open's mode bits; 1 after attach; 0 when closed
-  File* file_ = nullptr;  // the file; null when closed
+  void stopViewing();  // the stream's own buffer again
+
+  int32_t mode_ = 0;                // the open's mode bits; 1 after attach; 0 when closed
+  File* file_ = nullptr;            // the file; null when closed
+  bool viewsKept_ = false;          // see setViewsKeptBlocks
+  uint8_t* ownBuffer_ = nullptr;    // the own buffer while buffer_ views a kept block
 };
 
 class IOFile_Static : public IOFile {

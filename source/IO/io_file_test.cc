@@ -568,4 +568,54 @@ TEST(IOBuffer, AdvanceStepsOverBytesReadThroughData) {
   EXPECT_TRUE(f.isAtEnd());
 }
 
+// A reader viewing the kept blocks reads what a copying reader reads, each
+// whole block from the system once, and reads on as before when it stops.
+TEST(IOFile, AReaderViewingKeptBlocksReadsAsACopyingOne) {
+  lxtest::TempDir dir;
+  const std::string content = pattern(3 * 4096 + 700);
+  const std::string path = dir.write("r.bin", content);
+  IOFile f(4096);
+  ASSERT_EQ(f.open(path.c_str(), kOpenRead), 0);
+  f.file()->keepBlocks(4);
+  f.setViewsKeptBlocks(true);
+  struct Case {
+    int32_t at, count;
+  } cases[] = {{10, 30}, {4090, 20}, {8192, 4096}, {12288, 700}, {100, 5000}, {12000, 900}, {4096, 1}};
+  for (int pass = 0; pass < 2; ++pass) {
+    lxtest::FailingOsFileCalls calls;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.at);
+      std::string got(static_cast<size_t>(c.count), '?');
+      ASSERT_EQ(f.seek(c.at), 0);
+      const int32_t n = f.read(got.data(), c.count);
+      const size_t want = std::min<size_t>(static_cast<size_t>(c.count), content.size() - static_cast<size_t>(c.at));
+      EXPECT_EQ(n, static_cast<int32_t>(want));
+      EXPECT_EQ(got.substr(0, want), content.substr(static_cast<size_t>(c.at), want));
+    }
+    // Whole blocks once; the partial last block is never kept, so read
+    // at each load (two cases load it).
+    EXPECT_EQ(calls.reads, pass == 0 ? 3 + 2 : 2) << "pass " << pass;
+  }
+  // Stopped inside a viewed block: the stream reads on from its own copy.
+  ASSERT_EQ(f.seek(4100), 0);
+  EXPECT_EQ(f.getc(), static_cast<uint8_t>(content[4100]));
+  f.setViewsKeptBlocks(false);
+  for (int i = 4101; i < 4200; ++i) ASSERT_EQ(f.getc(), static_cast<uint8_t>(content[static_cast<size_t>(i)])) << i;
+  ASSERT_EQ(f.seek(9000), 0);
+  EXPECT_EQ(f.getc(), static_cast<uint8_t>(content[9000]));
+  EXPECT_EQ(f.close(), 0);
+
+  // Only whole kept blocks are viewed.
+  File plain;
+  ASSERT_EQ(plain.open(path.c_str(), kOpenRead), 0);
+  EXPECT_EQ(plain.viewKept(0, 4096), nullptr);  // no blocks kept
+  plain.keepBlocks(4);
+  EXPECT_EQ(plain.viewKept(0, 512), nullptr);
+  EXPECT_EQ(plain.viewKept(100, 4096), nullptr);
+  EXPECT_EQ(plain.viewKept(12288, 4096), nullptr);  // the partial block
+  const uint8_t* view = plain.viewKept(8192, 4096);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(view), 4096), content.substr(8192, 4096));
+}
+
 }  // namespace
