@@ -662,9 +662,25 @@ int TextDB::lockIndex2(uint32_t access) {
   return -1;
 }
 
+// The key file the header names. A versioned copy that is gone while the
+// plain file stands, by a header read under the lock, was renamed back by a
+// CKF killed before it wrote the header: the plain file is that copy. A
+// writer's header names it again. (A reader's first header may be older
+// than the folder, so it asks again before it takes the plain file.)
+void TextDB::keyFileOfHeader(uint32_t access, XString& name, bool headerIsCurrent) {
+  makeKeyFileName(dir_, header_.KeyFileVersion, name);
+  if (!headerIsCurrent || header_.KeyFileVersion == 0 || exists(name.text())) return;
+  XString plain(520);
+  makeKeyFileName(dir_, 0, plain);
+  if (!exists(plain.text())) return;
+  debugLogString("TextDB::openKeyFile -- copy renamed back, using ", plain.text());
+  name.assign(plain.text());
+  if (access & kWrite) header_.KeyFileVersion = 0;
+}
+
 int TextDB::openKeyFile(uint32_t access) {
   XString name(520);
-  makeKeyFileName(dir_, header_.KeyFileVersion, name);
+  keyFileOfHeader(access, name, (access & kWrite) != 0);
   if ((access & kWrite) && (access & kShared)) {
     pendingKeyFileVersion_ = header_.KeyFileVersion + 1;
     XString copy(520);
@@ -683,7 +699,7 @@ int TextDB::openKeyFile(uint32_t access) {
     XString info(520);
     getFileName(ixfInfo, info);
     header_.read(info.text());
-    makeKeyFileName(dir_, header_.KeyFileVersion, name);
+    keyFileOfHeader(access, name, true);
     if (keyFile_.open(name.text(), access) != 0) return -1;
   }
   openFiles_ |= ixfKeyFile;

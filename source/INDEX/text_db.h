@@ -163,6 +163,8 @@ class TextDB {
   void setOutsideLibrary(bool outside) { outsideLibrary_ = outside ? 1 : 0; }
 
  private:
+  // The key file the header names (or the plain one it was renamed to).
+  void keyFileOfHeader(uint32_t access, XString& name, bool headerIsCurrent);
   void setLockHolder(const char* text);
   // The header's document count must fit the document file; else damage
   // (reported). 0 or -1.

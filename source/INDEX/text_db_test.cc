@@ -372,6 +372,56 @@ TEST_F(TextDBTest, SharedUpdateCopiesKeyFileAndCkfRenamesItBack) {
   EXPECT_STREQ(last.keyFile().fileName(), dir_.file("INDEX_K.IX").c_str());
 }
 
+TEST_F(TextDBTest, AKeyFileCopyRenamedBackBeforeItsHeaderWasWrittenIsOpened) {
+  {
+    TextDB writer;
+    ASSERT_EQ(writer.openAt(dir_.path().c_str(), kSharedWriter, ixfFullOpen), 0) << writer.lockHolderText();
+    ASSERT_EQ(writer.keyFile().add(kkWord, "fresh", 77), 0);
+  }
+  ASSERT_EQ(readHeader()->KeyFileVersion, 1u);
+  // CKF killed between its rename and its header write.
+  ASSERT_EQ(std::rename(dir_.file("IXK1.IX").c_str(), dir_.file("INDEX_K.IX").c_str()), 0);
+  {
+    TextDB reader;
+    ASSERT_EQ(reader.openAt(dir_.path().c_str(), kReader, ixfFullOpen), 0) << reader.lockHolderText();
+    EXPECT_EQ(reader.keyFile().find(kkWord, "fresh"), 0);
+    EXPECT_STREQ(reader.keyFile().fileName(), dir_.file("INDEX_K.IX").c_str());
+  }
+  for (uint32_t writerAccess : {kSharedWriter, kWriter}) {
+    TextDB writer;
+    ASSERT_EQ(writer.openAt(dir_.path().c_str(), writerAccess, ixfFullOpen), 0) << writer.lockHolderText();
+    EXPECT_EQ(writer.keyFile().find(kkWord, "fresh"), 0) << writerAccess;
+    ASSERT_EQ(writer.keyFile().add(kkWord, "later", 78), 0);
+  }
+  TextDB::CKF(dir_.path().c_str());
+  EXPECT_EQ(readHeader()->KeyFileVersion, 0u);
+  TextDB last;
+  ASSERT_EQ(last.openAt(dir_.path().c_str(), kReader, ixfFullOpen), 0);
+  EXPECT_EQ(last.keyFile().find(kkWord, "fresh"), 0);
+  EXPECT_EQ(last.keyFile().find(kkWord, "later"), 0);
+}
+
+TEST_F(TextDBTest, AReaderTakesTheCopyItsHeaderNamesOverAnOlderPlainFile) {
+  // Two shared updates: the plain file stays (a reader kept CKF from
+  // renaming), the first copy is gone, the header names the second.
+  {
+    TextDB writer;
+    ASSERT_EQ(writer.openAt(dir_.path().c_str(), kSharedWriter, ixfFullOpen), 0);
+    ASSERT_EQ(writer.keyFile().add(kkWord, "first", 1), 0);
+  }
+  {
+    TextDB writer;
+    ASSERT_EQ(writer.openAt(dir_.path().c_str(), kSharedWriter, ixfFullOpen), 0);
+    ASSERT_EQ(writer.keyFile().add(kkWord, "second", 2), 0);
+  }
+  ASSERT_EQ(readHeader()->KeyFileVersion, 2u);
+  ASSERT_EQ(std::remove(dir_.file("IXK1.IX").c_str()), 0);
+  TextDB reader;
+  ASSERT_EQ(reader.openAt(dir_.path().c_str(), kReader, ixfFullOpen), 0);
+  EXPECT_STREQ(reader.keyFile().fileName(), dir_.file("IXK2.IX").c_str());
+  EXPECT_EQ(reader.keyFile().find(kkWord, "second"), 0);
+}
+
 TEST_F(TextDBTest, CkfDeletesObsoleteKeyFiles) {
   writeFileAt(dir_.file("IXK3.IX"), "old");
   TextDB::CKF(dir_.path().c_str());
