@@ -11,4 +11,4 @@ cmake --build "$build" -j"${LEXCORE_JOBS:-$(nproc)}" --target unit_e2e
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 TZ=UTC LEXCORE_TEST_DATA="$PWD/tests/data" LEXCORE_CRASH_KILLS=${1:-1000} \
-  "$build"/unit_e2e --gtest_filter='CrashRecovery.*'
+  "$build"/tests/unit_e2e --gtest_filter='CrashRecovery.*'

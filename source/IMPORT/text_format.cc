@@ -693,7 +693,10 @@ int TextFormat::plainBreak(int& restStart) {
     const auto c = static_cast<uint8_t>(t[i]);
     if ((c >= 9 && c <= 13) || (c >= 28 && wordClass_[c] == 0)) return restStart = i + 1;
   }
-  if (line_.indent > leftMargin + firstIndent) return restStart = 0;
+  // The whole text moves on only when the next line starts further left:
+  // at the same indent (a negative first indent clamped to 0, an indent
+  // level) it would wrap the same way for ever.
+  if (line_.indent > leftMargin + firstIndent && line_.indent > lineIndent()) return restStart = 0;
   if (len > 0 && !inWord_[static_cast<uint8_t>(t[len - 1])]) return restStart = len;
   cutWord_ = true;
   return restStart = len > 0 ? len - 1 : 0;

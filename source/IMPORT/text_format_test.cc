@@ -76,6 +76,63 @@ TEST(TextFormatTest, LongRunIsCutBeforeItsLastCharacter) {
   EXPECT_EQ(lines[1].firstWord, 1u);
 }
 
+TEST(TextFormatTest, AWordWiderThanAnIndentedLineIsCutNotMovedOnForEver) {
+  // A word with no break point, in a line that starts where the next one
+  // will start too (an indent level, a negative first indent clamped to 0),
+  // is cut; one whose line starts right of the next line's start (a tab at
+  // the line start) moves whole to the next line first.
+  const struct {
+    const char* name;
+    int32_t leftMargin, firstIndent, level;
+    bool tabFirst;
+    bool movesWhole;
+  } cases[] = {
+      {"indent level", 0, 0, 5, false, false},
+      {"negative first indent", 0, -2, 0, false, false},
+      {"first indent past the margin", 10, -12, 0, false, false},
+      {"indent level and margin", 8, 0, 3, false, false},
+      {"tab at the line start", 0, 0, 0, true, true},
+  };
+  const std::string word(300, 'q');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextFormat f;
+    f.setLeftMargin(c.leftMargin);
+    f.setFirstIndent(c.firstIndent);
+    f.setIndentLevel(c.level);
+    const std::string input = (c.tabFirst ? "\t" : "") + word + "\n";
+    // Lines are taken until the paragraph ends; a layout that makes no
+    // progress is stopped.
+    std::vector<TextLine> lines;
+    f.startLine();
+    for (char ch : input) {
+      f.putChar(static_cast<uint8_t>(ch));
+      while (f.isLineEnded() && lines.size() < 50) {
+        lines.push_back(f.line());
+        f.startLine();
+      }
+    }
+    ASSERT_LT(lines.size(), 50u);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back().lineType, TextLine::kParagraphEnd);
+    std::string text;
+    int counted = 0;
+    for (const TextLine& line : lines) {
+      text.append(line.text, static_cast<size_t>(line.length));
+      counted += line.wordCount;
+    }
+    EXPECT_EQ(text, word);  // every letter once, in order
+    EXPECT_EQ(counted, 1);
+    if (c.movesWhole) {
+      EXPECT_EQ(lines[0].length, 0);
+      EXPECT_GT(lines[0].indent, lines[1].indent);
+    } else {
+      EXPECT_GT(lines[0].length, 0);
+    }
+    for (size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(lines[i].lineType, TextLine::kWrapped) << i;
+  }
+}
+
 TEST(TextFormatTest, PlainRunsLayOutAsCharacterByCharacter) {
   // Wrapping inside a run, an escape, a tab, a hidden span, a cut word, a
   // carriage return and the text's end.

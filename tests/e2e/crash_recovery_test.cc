@@ -267,6 +267,11 @@ TEST_F(CrashRecovery, AKilledUpdateIsRepairedByTheNextAndAnswersAsAFreshIndex) {
     startEngine();
     wrong += mismatches(when + ", next update") != 0;
     stopEngine();
+    // A long run shows where it stands.
+    if ((round + 1) % 50 == 0 && round + 1 < kills)
+      std::cout << "after " << round + 1 << " rounds: kills " << killed << ", interrupted " << interrupted
+                << ", repaired " << repaired << ", refused and made again " << refused << ", mismatches " << wrong
+                << std::endl;
   }
 
   // An index made from scratch over the same files answers alike.
