@@ -147,9 +147,30 @@ class CrashRecovery : public ::testing::Test {
       switch (rng_() % 3) {
         case 0: ASSERT_TRUE(docs_.write(n, docs_.versions().at(n) + 1)); break;
         case 1: ASSERT_TRUE(docs_.remove(n)); break;
-        default: ASSERT_TRUE(docs_.write(next_++, 0)); break;
+        default: {
+          // A name that comes back is dated after every copy of it the index
+          // may still hold.
+          const int added = newNumber();
+          const std::vector<int>& before = docs_.history(added);
+          ASSERT_TRUE(docs_.write(added, before.empty() ? 0 : before.back() + 1));
+          break;
+        }
       }
     }
+  }
+
+  // New documents take the numbers after the last one given, below
+  // kNumbers and skipping those in use: the words of "f1*" must stay under
+  // the engine's limit of words a request retrieves (500), however long
+  // the run.
+  int newNumber() {
+    EXPECT_LT(docs_.versions().size(), static_cast<size_t>(kNumbers));
+    for (int tries = 0; tries < kNumbers; ++tries) {
+      const int n = next_;
+      next_ = (next_ + 1) % kNumbers;
+      if (docs_.versions().count(n) == 0) return n;
+    }
+    return next_;
   }
 
   void startEngine() {
@@ -204,6 +225,7 @@ class CrashRecovery : public ::testing::Test {
   lxtest::TempDir folder_;
   lxtest::VersionedDocuments docs_{folder_.file("docs")};
   std::string index_, create_, update_;
+  static constexpr int kNumbers = 3 * kDocuments;  // f1* finds at most 111 words
   int next_ = 0;
   std::mt19937 rng_{4517};
 };
