@@ -353,7 +353,7 @@ bool ImportWordPerfect::findPacket(int type, Packet& packet) {
   const int32_t fileLength = input_->getLength();
   int32_t block = 16;
   // Each block lies behind the one before: a chain that points back ends.
-  while (block >= 16 && block + 10 <= fileLength) {
+  while (block >= 16 && int64_t{block} + 10 <= fileLength) {
     uint8_t head[10];
     input_->seek(block);
     if (input_->read(head, 10) != 10) return false;

@@ -111,6 +111,19 @@ TEST(ImportWordPerfectTest, Summaries) {
   EXPECT_EQ(fullLines[4], "Subject:       " + full[3]);
 }
 
+TEST(ImportWordPerfectTest, APacketChainPointingPastTheFileEnds) {
+  // The index block's link to the next block (bytes 22-25) pointing past
+  // the end, up to the largest position: no summary, the text is read.
+  const std::string sound = Wp5Writer(1).text("Body").bytes();
+  ASSERT_EQ(Wp5Document(sound).lines(), (std::vector<std::string>{"Body"}));
+  for (const uint32_t next : {static_cast<uint32_t>(sound.size()), 0x7FFFFFF7u, 0x7FFFFFFEu, 0x7FFFFFFFu}) {
+    SCOPED_TRACE(next);
+    std::string bytes = sound;
+    for (int i = 0; i < 4; ++i) bytes[22 + static_cast<size_t>(i)] = static_cast<char>(next >> (8 * i));
+    EXPECT_EQ(Wp5Document(bytes).lines(), (std::vector<std::string>{"Body"}));
+  }
+}
+
 TEST(ImportWordPerfectTest, NotesAndComments) {
   struct Case {
     int flags;
