@@ -284,6 +284,9 @@ TEST_F(CrashRecovery, AKilledUpdateIsRepairedByTheNextAndAnswersAsAFreshIndex) {
     } else {
       ASSERT_EQ(WEXITSTATUS(next.status), 0) << when << ", next update\n" << next.out;
       repaired += leftRecord && !updateRecordLeft();
+      // Kill moments follow the machine's pace: on a machine that slows
+      // down, a length measured once puts every kill at the start.
+      scriptLength = next.took;
     }
     EXPECT_FALSE(updateRecordLeft()) << when;
     startEngine();
