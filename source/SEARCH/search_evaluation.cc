@@ -141,6 +141,8 @@ int32_t leafNext(SearchNode* n) {
   const int32_t start = spanStart(end, spanLength(n));
   if (start > n->window[1]) return 0;
   ++n->cursor;
+  // A damaged list may repeat the last position there is: none follows it.
+  if (start <= n->position && n->position == INT32_MAX) return 0;
   const int32_t from = start > n->position ? start : n->position + 1;
   n->pendingPhrasePositions = static_cast<int8_t>(end - from);
   n->position = from;

@@ -220,6 +220,16 @@ TEST(SearchEvaluation, TheLargestDistanceReachesAcrossTheWholeDocument) {
   EXPECT_FALSE(evaluate(apart.op(xnkNOTWITHIN, apart.word({2147483000}), apart.word({1}), INT32_MAX)).found);
 }
 
+TEST(SearchEvaluation, ARepeatedLastPositionOfADamagedListEndsTheWord) {
+  // Sound lists ascend; a damaged one may hold the largest position twice.
+  Tree t, sound;
+  const Outcome o = evaluate(t.op(xnkAND, t.word({5, INT32_MAX, INT32_MAX}), t.word({9})));
+  const Outcome e = evaluate(sound.op(xnkAND, sound.word({5, INT32_MAX}), sound.word({9})));
+  EXPECT_TRUE(o.found);
+  EXPECT_EQ(o.hits, e.hits);
+  EXPECT_EQ(o.hits, (Hits{5, 9, INT32_MAX}));
+}
+
 TEST(SearchEvaluation, AndOrNot) {
   {
     Tree t;
