@@ -285,8 +285,12 @@ TEST_F(CrashRecovery, AKilledUpdateIsRepairedByTheNextAndAnswersAsAFreshIndex) {
       ASSERT_EQ(WEXITSTATUS(next.status), 0) << when << ", next update\n" << next.out;
       repaired += leftRecord && !updateRecordLeft();
       // Kill moments follow the machine's pace: on a machine that slows
-      // down, a length measured once puts every kill at the start.
+      // down, a length measured once puts every kill at the start. The
+      // exclusive job's length is scaled alike.
       scriptLength = next.took;
+      const double pace =
+          static_cast<double>(next.took.count()) / static_cast<double>(std::max<Clock::rep>(clean.took.count(), 1));
+      exclusiveLength = std::chrono::duration_cast<Clock::duration>(cleanExclusive.took * pace);
     }
     EXPECT_FALSE(updateRecordLeft()) << when;
     startEngine();
