@@ -25,17 +25,16 @@ inline uint32_t load32(const char* p) {
 
 inline void store32(char* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
 
-constexpr int32_t kCacheBits = 14;  // slots of the word cache: 2^14
-
 inline uint64_t load64(const char* p) {
   uint64_t v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
-// The word table's slot of a text: eight bytes at a time, the rest read
-// as two overlapping words (or three single bytes), never past the text.
-inline uint32_t slotOf(const char* text, int32_t length) {
+// The hash of a text: eight bytes at a time, the rest read as two
+// overlapping words (or three single bytes), never past the text. Its top
+// bits are good for a table slot.
+inline uint64_t hashOf(const char* text, int32_t length) {
   constexpr uint64_t kMix = 0xff51afd7ed558ccdull;
   uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(length);
   int32_t i = 0;
@@ -53,7 +52,7 @@ inline uint32_t slotOf(const char* text, int32_t length) {
   }
   h = (h ^ tail) * kMix;
   h ^= h >> 29;
-  return static_cast<uint32_t>(h >> (64 - kCacheBits));
+  return h;
 }
 
 // n bytes of a and b are equal.
@@ -82,10 +81,18 @@ int RBT_Sorter::init(HugeBuf* buffer) {
   if (buffer == nullptr || buffer->total() < 100) return -1;
   bases_.resize(static_cast<size_t>(buffer->blockCount()));
   for (int32_t i = 0; i < buffer->blockCount(); ++i) bases_[static_cast<size_t>(i)] = buffer->block(i)->data();
-  cache_.assign(size_t{1} << kCacheBits, WordState());
   const int32_t bytes = std::min(buffer->total() / 5, kMaxNodeBytes);
   char* nodes = buffer->allocate(bytes);
   if (nodes == nullptr) return -1;
+  // A state for every key the tree can hold, and at least twice the slots.
+  const size_t keys = static_cast<size_t>(bytes) / sizeof(RBTree::Node);
+  int32_t bits = 6;
+  while ((size_t{1} << bits) < 2 * keys) ++bits;
+  slotShift_ = 64 - bits;
+  if (slots_.size() != size_t{1} << bits) slots_.assign(size_t{1} << bits, 0);
+  else std::fill(slots_.begin(), slots_.end(), uint16_t{0});
+  states_.clear();
+  states_.reserve(keys);
   tree_ = std::make_unique<RBTree>(bytes, reinterpret_cast<RBTree::Node*>(nodes));
   good_ = 1;
   return 0;
@@ -102,23 +109,16 @@ inline uint32_t RBT_Sorter::take(int32_t n, char** bytes) {
   return static_cast<uint32_t>(block) << 16 | static_cast<uint32_t>(p - bases_[static_cast<size_t>(block)]);
 }
 
-void RBT_Sorter::loadState(WordState& word, uint32_t record) const {
-  word = WordState();
-  word.record = record;
-  const uint32_t docRef = load32(at(record));
-  if (docRef == 0) return;
-  const char* doc = at(docRef);
-  word.docId = load32(doc);
-  word.cite = load32(doc + 4);
-  word.position = load32(at(word.cite));
+RBT_Sorter::WordState* RBT_Sorter::stateOf(uint32_t record) {
+  for (WordState& word : states_)
+    if (word.record == record) return &word;
+  return nullptr;
 }
 
 void RBT_Sorter::addToWord(WordState& word, uint32_t id, uint32_t pos) {
-  char* record = at(word.record);
-  const uint32_t headRef = load32(record);
   char* doc;
   char* cite;
-  if (headRef == 0 || word.docId != id) {
+  if (word.head == 0 || word.docId != id) {
     const uint32_t docRef = take(kDocBytes, &doc);
     const uint32_t citeRef = docRef != 0 ? take(kPosBytes, &cite) : 0;
     if (citeRef == 0) return;
@@ -126,8 +126,9 @@ void RBT_Sorter::addToWord(WordState& word, uint32_t id, uint32_t pos) {
     store32(cite + 4, 0);
     store32(doc, id);
     store32(doc + 4, citeRef);
-    store32(doc + 8, headRef);
-    store32(record, docRef);
+    store32(doc + 8, word.head);
+    store32(at(word.record), docRef);
+    word.head = docRef;
     word.docId = id;
     word.cite = citeRef;
     word.position = pos;
@@ -136,7 +137,7 @@ void RBT_Sorter::addToWord(WordState& word, uint32_t id, uint32_t pos) {
     if (citeRef == 0) return;
     store32(cite, pos);
     store32(cite + 4, word.cite);
-    store32(at(headRef) + 4, citeRef);
+    store32(at(word.head) + 4, citeRef);
     word.cite = citeRef;
     word.position = pos;
   }
@@ -155,39 +156,39 @@ void RBT_Sorter::add(const char* text, int32_t length, int32_t docId, int32_t po
   if (!good_ || length < 1) return;
   const uint32_t id = static_cast<uint32_t>(docId);
   const uint32_t pos = static_cast<uint32_t>(position);
-  const uint32_t slot = slotOf(text, length);
-  WordState& word = cache_[slot];
-  if (word.record != 0) {
-    char* record = at(word.record);
-    uint16_t stored;
-    std::memcpy(&stored, record + 4, 2);
-    if (stored == length && sameBytes(record + kKeyOffset, text, length)) {
-      // The room a new word's record takes must be there all the same, as
-      // for a word the tree finds: near the buffer's end that marks it low.
-      if (!buffer_->fits(length + kKeyOffset + 1)) {
-        full_ = 1;
-        return;
-      }
-      const uint32_t headRef = load32(record);
-      if (headRef != 0 && word.docId == id) {
-        // The usual case: one more position of the word's newest document.
-        if (word.position < pos) {
-          char* cite;
-          const uint32_t citeRef = take(kPosBytes, &cite);
-          if (citeRef != 0) {
-            store32(cite, pos);
-            store32(cite + 4, word.cite);
-            store32(at(headRef) + 4, citeRef);
-            word.cite = citeRef;
-            word.position = pos;
-          }
-        }
-      } else {
-        addToWord(word, id, pos);
-      }
-      if (buffer_->isLow()) full_ = 1;
+  const uint32_t mask = static_cast<uint32_t>(slots_.size() - 1);
+  uint32_t slot = static_cast<uint32_t>(hashOf(text, length) >> slotShift_);
+  const int32_t inPrefix = std::min(length, kPrefixBytes);
+  for (uint32_t index = slots_[slot]; index != 0; slot = (slot + 1) & mask, index = slots_[slot]) {
+    WordState& word = states_[index - 1];
+    if (word.length != length || !sameBytes(word.prefix, text, inPrefix)) continue;
+    if (length > kPrefixBytes &&
+        !sameBytes(at(word.record) + kKeyOffset + kPrefixBytes, text + kPrefixBytes, length - kPrefixBytes))
+      continue;
+    // The room a new word's record takes must be there all the same, as
+    // for a new word: near the buffer's end that marks it low.
+    if (!buffer_->fits(length + kKeyOffset + 1)) {
+      full_ = 1;
       return;
     }
+    if (word.head != 0 && word.docId == id) {
+      // The usual case: one more position of the word's newest document.
+      if (word.position < pos) {
+        char* cite;
+        const uint32_t citeRef = take(kPosBytes, &cite);
+        if (citeRef != 0) {
+          store32(cite, pos);
+          store32(cite + 4, word.cite);
+          store32(at(word.head) + 4, citeRef);
+          word.cite = citeRef;
+          word.position = pos;
+        }
+      }
+    } else {
+      addToWord(word, id, pos);
+    }
+    if (buffer_->isLow()) full_ = 1;
+    return;
   }
   addNewToTable(text, length, slot, id, pos);
 }
@@ -201,12 +202,10 @@ void RBT_Sorter::addNewToTable(const char* text, int32_t length, uint32_t slot, 
   key[length] = 0;
   const char* stored = tree_->insert(key);
   if (stored != nullptr) {
+    // Equal to a word of the tree up to a NUL inside one of them.
     buffer_->undoLast();
-    const uint32_t existing = refOf(stored - kKeyOffset);
-    if (existing == 0) return;  // never: every record lies in a block
-    WordState& word = cache_[slot];
-    loadState(word, existing);
-    addToWord(word, id, pos);
+    WordState* word = stateOf(refOf(stored - kKeyOffset));
+    if (word != nullptr) addToWord(*word, id, pos);
   } else {
     char* doc;
     char* cite;
@@ -224,11 +223,12 @@ void RBT_Sorter::addNewToTable(const char* text, int32_t length, uint32_t slot, 
     store32(record, docRef);
     const uint16_t len16 = static_cast<uint16_t>(length);
     std::memcpy(record + 4, &len16, 2);
-    WordState& word = cache_[slot];
-    word.record = recordRef;
-    word.docId = id;
-    word.cite = citeRef;
-    word.position = pos;
+    if (states_.size() < slots_.size() / 2) {
+      WordState word{recordRef, docRef, id, docRef != 0 ? citeRef : 0, pos, len16, {}};
+      std::memcpy(word.prefix, text, static_cast<size_t>(std::min(length, kPrefixBytes)));
+      states_.push_back(word);
+      slots_[slot] = static_cast<uint16_t>(states_.size());
+    }
     ++wordCount_;
   }
   if (buffer_->isLow() || tree_->full()) full_ = 1;

@@ -8,10 +8,13 @@
 //   document node   u32 id, u32 newest position node, u32 next (older) one
 //   position node   u32 position, u32 next (lower) position node
 // Lists grow at their head, so they run from the highest id and position down.
-// A fixed table of words by hash of their text spares most repeated words
-// the walk down the tree, and keeps with each word its newest document id,
-// position node and position, so that an occurrence reads nothing but the
-// word's record; a word it misses is looked up in the tree.
+// Outside the buffer, a table of the track's words by hash of their text
+// finds a repeated word without the walk down the tree: each word's state
+// (its record, newest document node, id, position node and position, its
+// length and first bytes) lies in a dense array in the order the words came,
+// and a small index of 16-bit slots leads to it, so that the usual
+// occurrence of a short word reads nothing but its state. Both stay small
+// enough for the processor's cache; the tree only orders the words.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +32,7 @@ class TextDB;
 class RBT_Sorter {
  public:
   static constexpr int32_t kMaxNodeBytes = 64000;
+  static constexpr int32_t kPrefixBytes = 10;
 
   RBT_Sorter() = default;
   virtual ~RBT_Sorter();
@@ -54,20 +58,22 @@ class RBT_Sorter {
   int32_t wordCount() const { return wordCount_; }
 
  private:
-  // A word of the table: its record and what its newest document node and
-  // position node hold (valid when the record has a document).
+  // A word of the table (32 bytes). head and cite are 0 while the record has
+  // no document.
   struct WordState {
-    uint32_t record = 0;  // 0: an empty slot
-    uint32_t docId = 0;
-    uint32_t cite = 0;      // the newest position node
-    uint32_t position = 0;  // its position
+    uint32_t record;    // the word's record
+    uint32_t head;      // its newest document node
+    uint32_t docId;     // that document's id
+    uint32_t cite;      // its newest position node
+    uint32_t position;  // that node's position
+    uint16_t length;    // of its text
+    char prefix[kPrefixBytes];  // the text's first bytes, zero-filled
   };
   static void visit(void* self, const char* key);
-  // Adds an occurrence of a word the table does not hold at slot: found in
-  // the tree or new, it takes the slot.
+  // Adds an occurrence of a word the table does not hold (slot, free, is
+  // where it goes): new, or found in the tree as equal up to a NUL.
   void addNewToTable(const char* text, int32_t length, uint32_t slot, uint32_t id, uint32_t pos);
-  // The state of the word of record, read from the buffer.
-  void loadState(WordState& word, uint32_t record) const;
+  WordState* stateOf(uint32_t record);  // by a linear search; null when none
   // Adds one occurrence to the word (and its state).
   void addToWord(WordState& word, uint32_t docId, uint32_t position);
   // n bytes from the buffer and their reference; 0 (and full) when short.
@@ -81,7 +87,9 @@ class RBT_Sorter {
   int32_t wordCount_ = 0;         // distinct words
   HugeBuf* buffer_ = nullptr;     // not owned
   std::vector<char*> bases_;      // first byte of each of its blocks
-  std::vector<WordState> cache_;  // words by hash of their text
+  std::vector<uint16_t> slots_;    // index + 1 of a word's state, 0: free
+  std::vector<WordState> states_;  // the track's words, as they came
+  int32_t slotShift_ = 64;         // a hash's top bits pick its slot
   MergeFile* target_ = nullptr;   // during writeTrack
 };
 
