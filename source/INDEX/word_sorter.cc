@@ -16,6 +16,12 @@ namespace {
 constexpr int32_t kKeyOffset = 6;
 constexpr int32_t kDocBytes = 12;
 constexpr int32_t kPosBytes = 8;
+// The node area: 12 bytes a node, at most 65535 nodes, the first 257 the
+// heads; fewer than 50 left end a track.
+constexpr int32_t kNodeBytes = 12;
+constexpr int32_t kMaxNodes = 65535;
+constexpr int32_t kHeadNodes = 257;
+constexpr int32_t kReserveNodes = 50;
 
 inline uint32_t load32(const char* p) {
   uint32_t v;
@@ -76,24 +82,25 @@ int RBT_Sorter::init(HugeBuf* buffer) {
   good_ = 0;
   full_ = 0;
   wordCount_ = 0;
+  innerNuls_ = 0;
   buffer_ = buffer;
-  tree_.reset();
   if (buffer == nullptr || buffer->total() < 100) return -1;
   bases_.resize(static_cast<size_t>(buffer->blockCount()));
   for (int32_t i = 0; i < buffer->blockCount(); ++i) bases_[static_cast<size_t>(i)] = buffer->block(i)->data();
   const int32_t bytes = std::min(buffer->total() / 5, kMaxNodeBytes);
-  char* nodes = buffer->allocate(bytes);
-  if (nodes == nullptr) return -1;
-  // A state for every key the tree can hold, and at least twice the slots.
-  const size_t keys = static_cast<size_t>(bytes) / sizeof(RBTree::Node);
+  if (buffer->allocate(bytes) == nullptr) return -1;
+  wordRoom_ = std::min(bytes / kNodeBytes, kMaxNodes) - kHeadNodes;
+  if (wordRoom_ < 1) return -1;  // a buffer of a few kilobytes: no word would be kept
+  // At least twice the slots of the words.
   int32_t bits = 6;
-  while ((size_t{1} << bits) < 2 * keys) ++bits;
+  while ((int32_t{1} << bits) < 2 * wordRoom_) ++bits;
   slotShift_ = 64 - bits;
-  if (slots_.size() != size_t{1} << bits) slots_.assign(size_t{1} << bits, 0);
-  else std::fill(slots_.begin(), slots_.end(), uint16_t{0});
+  if (slots_.size() != size_t{1} << bits)
+    slots_.assign(size_t{1} << bits, 0);
+  else
+    std::fill(slots_.begin(), slots_.end(), uint16_t{0});
   states_.clear();
-  states_.reserve(keys);
-  tree_ = std::make_unique<RBTree>(bytes, reinterpret_cast<RBTree::Node*>(nodes));
+  states_.reserve(static_cast<size_t>(wordRoom_));
   good_ = 1;
   return 0;
 }
@@ -109,9 +116,14 @@ inline uint32_t RBT_Sorter::take(int32_t n, char** bytes) {
   return static_cast<uint32_t>(block) << 16 | static_cast<uint32_t>(p - bases_[static_cast<size_t>(block)]);
 }
 
-RBT_Sorter::WordState* RBT_Sorter::stateOf(uint32_t record) {
-  for (WordState& word : states_)
-    if (word.record == record) return &word;
+RBT_Sorter::WordState* RBT_Sorter::findAsCString(const char* text, int32_t length) {
+  const size_t key = strnlen(text, static_cast<size_t>(length));
+  const bool nulInside = key < static_cast<size_t>(length);
+  for (WordState& word : states_) {
+    if (!nulInside && (word.length & kInnerNul) == 0) continue;  // those differ as they are
+    const char* stored = at(word.record) + kKeyOffset;
+    if (std::strlen(stored) == key && std::memcmp(stored, text, key) == 0) return &word;
+  }
   return nullptr;
 }
 
@@ -141,15 +153,6 @@ void RBT_Sorter::addToWord(WordState& word, uint32_t id, uint32_t pos) {
     word.cite = citeRef;
     word.position = pos;
   }
-}
-
-uint32_t RBT_Sorter::refOf(const char* bytes) const {
-  for (int32_t i = 0; i < buffer_->blockCount(); ++i) {
-    const char* base = bases_[static_cast<size_t>(i)];
-    if (bytes >= base && bytes < base + buffer_->block(i)->size())
-      return static_cast<uint32_t>(i) << 16 | static_cast<uint32_t>(bytes - base);
-  }
-  return 0;
 }
 
 void RBT_Sorter::add(const char* text, int32_t length, int32_t docId, int32_t position) {
@@ -190,64 +193,119 @@ void RBT_Sorter::add(const char* text, int32_t length, int32_t docId, int32_t po
     if (buffer_->isLow()) full_ = 1;
     return;
   }
-  addNewToTable(text, length, slot, id, pos);
+  addNewWord(text, length, slot, id, pos);
 }
 
-void RBT_Sorter::addNewToTable(const char* text, int32_t length, uint32_t slot, uint32_t id, uint32_t pos) {
+void RBT_Sorter::addNewWord(const char* text, int32_t length, uint32_t slot, uint32_t id, uint32_t pos) {
   char* record;
   const uint32_t recordRef = take(length + kKeyOffset + 1, &record);
   if (recordRef == 0) return;
+  const bool nulInside = std::memchr(text, 0, static_cast<size_t>(length)) != nullptr;
+  if (innerNuls_ > 0 || nulInside) {
+    if (WordState* word = findAsCString(text, length)) {
+      buffer_->undoLast();
+      addToWord(*word, id, pos);
+      if (buffer_->isLow()) full_ = 1;
+      return;
+    }
+  }
+  if (wordCount_ >= wordRoom_) {  // never when the caller heeds full
+    buffer_->undoLast();
+    full_ = 1;
+    return;
+  }
   char* key = record + kKeyOffset;
   std::memcpy(key, text, static_cast<size_t>(length));
   key[length] = 0;
-  const char* stored = tree_->insert(key);
-  if (stored != nullptr) {
-    // Equal to a word of the tree up to a NUL inside one of them.
-    buffer_->undoLast();
-    WordState* word = stateOf(refOf(stored - kKeyOffset));
-    if (word != nullptr) addToWord(*word, id, pos);
+  char* doc;
+  char* cite;
+  uint32_t docRef = take(kDocBytes, &doc);
+  const uint32_t citeRef = docRef != 0 ? take(kPosBytes, &cite) : 0;
+  if (citeRef == 0) {
+    docRef = 0;  // the word's record stays without documents: written as none
   } else {
-    char* doc;
-    char* cite;
-    uint32_t docRef = take(kDocBytes, &doc);
-    const uint32_t citeRef = docRef != 0 ? take(kPosBytes, &cite) : 0;
-    if (citeRef == 0) {
-      docRef = 0;  // the word's record stays without documents: written as none
-    } else {
-      store32(cite, pos);
-      store32(cite + 4, 0);
-      store32(doc, id);
-      store32(doc + 4, citeRef);
-      store32(doc + 8, 0);
-    }
-    store32(record, docRef);
-    const uint16_t len16 = static_cast<uint16_t>(length);
-    std::memcpy(record + 4, &len16, 2);
-    if (states_.size() < slots_.size() / 2) {
-      WordState word{recordRef, docRef, id, docRef != 0 ? citeRef : 0, pos, len16, {}};
-      std::memcpy(word.prefix, text, static_cast<size_t>(std::min(length, kPrefixBytes)));
-      states_.push_back(word);
-      slots_[slot] = static_cast<uint16_t>(states_.size());
-    }
-    ++wordCount_;
+    store32(cite, pos);
+    store32(cite + 4, 0);
+    store32(doc, id);
+    store32(doc + 4, citeRef);
+    store32(doc + 8, 0);
   }
-  if (buffer_->isLow() || tree_->full()) full_ = 1;
+  store32(record, docRef);
+  const uint16_t len16 = static_cast<uint16_t>(length);
+  std::memcpy(record + 4, &len16, 2);
+  WordState word{recordRef, docRef, id, docRef != 0 ? citeRef : 0, pos, len16, {}};
+  std::memcpy(word.prefix, text, static_cast<size_t>(std::min(length, kPrefixBytes)));
+  states_.push_back(word);
+  if (nulInside) {
+    // Found only as a C string, never as it is.
+    states_.back().length |= kInnerNul;
+    ++innerNuls_;
+  } else {
+    slots_[slot] = static_cast<uint16_t>(states_.size());
+  }
+  ++wordCount_;
+  if (buffer_->isLow() || wordRoom_ - wordCount_ < kReserveNodes) full_ = 1;
 }
 
-void RBT_Sorter::visit(void* self, const char* key) {
-  auto* sorter = static_cast<RBT_Sorter*>(self);
-  const char* record = key - kKeyOffset;
+void RBT_Sorter::sortWords() {
+  // By unsigned bytes up to the NUL: the first eight, big-endian, by radix,
+  // then words equal in them that go on past them by the rest.
+  const size_t n = states_.size();
+  order_.resize(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const WordState& word = states_[i];
+    uint64_t first = __builtin_bswap64(load64(word.prefix));
+    if ((word.length & kInnerNul) != 0) {
+      first = 0;
+      for (int32_t b = 0; b < 8 && word.prefix[b] != 0; ++b)
+        first |= static_cast<uint64_t>(static_cast<unsigned char>(word.prefix[b])) << (56 - 8 * b);
+    }
+    order_[i] = {first, i};
+  }
+  sorting_.resize(n);
+  for (int32_t shift = 0; shift < 64; shift += 8) {
+    uint32_t counts[256] = {};
+    for (const auto& e : order_) ++counts[(e.first >> shift) & 0xFF];
+    if (counts[order_[0].first >> shift & 0xFF] == n) continue;  // one value: in order already
+    uint32_t sum = 0;
+    for (uint32_t& c : counts) {
+      const uint32_t here = c;
+      c = sum;
+      sum += here;
+    }
+    for (const auto& e : order_) sorting_[counts[(e.first >> shift) & 0xFF]++] = e;
+    order_.swap(sorting_);
+  }
+  const auto rest = [this](const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) {
+    const auto* x = reinterpret_cast<const unsigned char*>(at(states_[a.second].record) + kKeyOffset + 8);
+    const auto* y = reinterpret_cast<const unsigned char*>(at(states_[b.second].record) + kKeyOffset + 8);
+    while (*x == *y && *x != 0) {
+      ++x;
+      ++y;
+    }
+    return *x < *y;
+  };
+  for (size_t i = 0; i < n;) {
+    size_t end = i + 1;
+    while (end < n && order_[end].first == order_[i].first) ++end;
+    // Equal first bytes that end within them are the same word: never two.
+    if (end - i > 1 && (order_[i].first & 0xFF) != 0) std::sort(order_.begin() + i, order_.begin() + end, rest);
+    i = end;
+  }
+}
+
+void RBT_Sorter::writeWord(MergeFile* merge, const WordState& word) const {
+  const char* record = at(word.record);
   uint32_t docRef = load32(record);
-  if (docRef == 0) return;
+  if (docRef == 0) return;  // a record without documents
   uint16_t length;
   std::memcpy(&length, record + 4, 2);
-  MergeFile* merge = sorter->target_;
-  merge->beginWord(key, length);
+  merge->beginWord(record + kKeyOffset, length);
   while (docRef != 0) {
-    const char* doc = sorter->at(docRef);
+    const char* doc = at(docRef);
     merge->addDoc(static_cast<int32_t>(load32(doc)));
     for (uint32_t citeRef = load32(doc + 4); citeRef != 0;) {
-      const char* cite = sorter->at(citeRef);
+      const char* cite = at(citeRef);
       merge->addCite(static_cast<int32_t>(load32(cite)));
       citeRef = load32(cite + 4);
     }
@@ -257,11 +315,10 @@ void RBT_Sorter::visit(void* self, const char* key) {
 
 void RBT_Sorter::writeTrack(MergeFile* merge) {
   if (!good_ || wordCount_ == 0 || merge == nullptr) return;
-  target_ = merge;
+  sortWords();
   merge->beginTrack();
-  tree_->walkAll(this, &RBT_Sorter::visit);
+  for (const auto& entry : order_) writeWord(merge, states_[entry.second]);
   merge->endTrack();
-  target_ = nullptr;
   reset();
 }
 
@@ -273,7 +330,7 @@ void RBT_Sorter::reset() {
 
 void RBT_Sorter::suspend() {
   if (buffer_ != nullptr) buffer_->rewind();
-  tree_.reset();
+  states_.clear();
   full_ = 1;
   good_ = 0;
 }

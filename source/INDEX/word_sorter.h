@@ -1,28 +1,34 @@
 // RBT_Sorter: the word occurrences of an update (word, document id, position)
-// collected in one fixed work buffer, sorted by word through a forest of
-// red-black trees, and written out as one sorted track of the merge file.
+// collected in one fixed work buffer, and written out sorted by word as one
+// track of the merge file.
 //
 // In the buffer (nothing taken from the general heap), linked by 32-bit
 // references: block number << 16 | offset in the block, 0 for none.
+//   node area       min(size / 5, 64000) bytes, 12 per word (see below)
 //   word record     u32 newest document node, u16 length, text, NUL
 //   document node   u32 id, u32 newest position node, u32 next (older) one
 //   position node   u32 position, u32 next (lower) position node
 // Lists grow at their head, so they run from the highest id and position down.
-// Outside the buffer, a table of the track's words by hash of their text
-// finds a repeated word without the walk down the tree: each word's state
-// (its record, newest document node, id, position node and position, its
-// length and first bytes) lies in a dense array in the order the words came,
-// and a small index of 16-bit slots leads to it, so that the usual
-// occurrence of a short word reads nothing but its state. Both stay small
-// enough for the processor's cache; the tree only orders the words.
+// The node area is what a tree of the words once took: it is still taken, and
+// a track still ends when it would run out (fewer than 50 of its 12-byte nodes
+// left after the 257 that were the tree's heads), so the tracks, and the
+// index made of them, stay as they were.
+// Outside the buffer, the track's words by hash of their text: each word's
+// state (its record, newest document node, id, position node and position,
+// its length and first bytes) lies in a dense array in the order the words
+// came, and a small index of 16-bit slots leads to it, so that the usual
+// occurrence of a short word reads nothing but its state; both stay small
+// enough for the processor's cache. Words are equal when their texts are up
+// to the first NUL (as C strings), and sorted by unsigned bytes when the
+// track is written.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "OBJECTS/huge_buf.h"
-#include "OBJECTS/rb_tree.h"
 
 class CIndexJob;
 class Merge;
@@ -39,12 +45,13 @@ class RBT_Sorter {
   RBT_Sorter(const RBT_Sorter&) = delete;
   RBT_Sorter& operator=(const RBT_Sorter&) = delete;
 
-  // Takes the tree's nodes (min(size / 5, 64000) bytes) from buffer; -1 when
-  // the buffer is under 100 bytes or the nodes cannot be had.
+  // Takes the node area (min(size / 5, 64000) bytes) from buffer; -1 when
+  // the buffer is under 100 bytes, the area cannot be had or holds no word.
   int init(HugeBuf* buffer);
   // Adds one occurrence. A repeat of the newest position of the same
   // document, or a lower one after a higher, is dropped. Sets full when the
-  // buffer or the tree runs low; the caller then writes a track.
+  // buffer or the node area runs low; the caller then writes a track. A new
+  // word is refused (and full set) once the area is used up.
   void add(const char* text, int32_t length, int32_t docId, int32_t position);
   // Writes the words as one track (nothing when empty), then reset.
   virtual void writeTrack(MergeFile* merge);
@@ -61,36 +68,42 @@ class RBT_Sorter {
   // A word of the table (32 bytes). head and cite are 0 while the record has
   // no document.
   struct WordState {
-    uint32_t record;    // the word's record
-    uint32_t head;      // its newest document node
-    uint32_t docId;     // that document's id
-    uint32_t cite;      // its newest position node
-    uint32_t position;  // that node's position
-    uint16_t length;    // of its text
+    uint32_t record;            // the word's record
+    uint32_t head;              // its newest document node
+    uint32_t docId;             // that document's id
+    uint32_t cite;              // its newest position node
+    uint32_t position;          // that node's position
+    uint16_t length;            // of its text; kInnerNul set when it holds a NUL
     char prefix[kPrefixBytes];  // the text's first bytes, zero-filled
   };
-  static void visit(void* self, const char* key);
-  // Adds an occurrence of a word the table does not hold (slot, free, is
-  // where it goes): new, or found in the tree as equal up to a NUL.
-  void addNewToTable(const char* text, int32_t length, uint32_t slot, uint32_t id, uint32_t pos);
-  WordState* stateOf(uint32_t record);  // by a linear search; null when none
+  static constexpr uint16_t kInnerNul = 0x8000;
+  // A word the table does not hold as it is (slot, free, is where it would
+  // go): equal as a C string to a word with a NUL inside, or new.
+  void addNewWord(const char* text, int32_t length, uint32_t slot, uint32_t id, uint32_t pos);
+  // The word equal to text as a C string among those with a NUL inside
+  // (or, when text holds one, among all); null when none.
+  WordState* findAsCString(const char* text, int32_t length);
   // Adds one occurrence to the word (and its state).
   void addToWord(WordState& word, uint32_t docId, uint32_t position);
+  // The words in byte order into order_.
+  void sortWords();
+  void writeWord(MergeFile* merge, const WordState& word) const;
   // n bytes from the buffer and their reference; 0 (and full) when short.
   uint32_t take(int32_t n, char** bytes);
-  uint32_t refOf(const char* bytes) const;  // of bytes in the buffer
   char* at(uint32_t ref) const { return bases_[ref >> 16] + (ref & 0xFFFF); }
 
   int32_t full_ = 0;
   int32_t good_ = 0;
-  std::unique_ptr<RBTree> tree_;  // over nodes taken from the buffer
-  int32_t wordCount_ = 0;         // distinct words
+  int32_t wordRoom_ = 0;   // words the node area holds
+  int32_t wordCount_ = 0;  // distinct words
+  int32_t innerNuls_ = 0;  // of them with a NUL inside
   HugeBuf* buffer_ = nullptr;     // not owned
   std::vector<char*> bases_;      // first byte of each of its blocks
   std::vector<uint16_t> slots_;    // index + 1 of a word's state, 0: free
   std::vector<WordState> states_;  // the track's words, as they came
   int32_t slotShift_ = 64;         // a hash's top bits pick its slot
-  MergeFile* target_ = nullptr;   // during writeTrack
+  // writeTrack's: the words' first bytes and states, in and out of sorting.
+  std::vector<std::pair<uint64_t, uint32_t>> order_, sorting_;
 };
 
 // The word sorter of one update: an RBT_Sorter over a work buffer whose full
