@@ -134,6 +134,7 @@ void RBT_Sorter::addToWord(WordState& word, uint32_t id, uint32_t pos) {
     const uint32_t docRef = take(kDocBytes, &doc);
     const uint32_t citeRef = docRef != 0 ? take(kPosBytes, &cite) : 0;
     if (citeRef == 0) return;
+    if (word.head != 0) store32(at(word.head) + 4, word.cite);  // that document is done
     store32(cite, pos);
     store32(cite + 4, 0);
     store32(doc, id);
@@ -149,7 +150,6 @@ void RBT_Sorter::addToWord(WordState& word, uint32_t id, uint32_t pos) {
     if (citeRef == 0) return;
     store32(cite, pos);
     store32(cite + 4, word.cite);
-    store32(at(word.head) + 4, citeRef);
     word.cite = citeRef;
     word.position = pos;
   }
@@ -182,7 +182,6 @@ void RBT_Sorter::add(const char* text, int32_t length, int32_t docId, int32_t po
         if (citeRef != 0) {
           store32(cite, pos);
           store32(cite + 4, word.cite);
-          store32(at(word.head) + 4, citeRef);
           word.cite = citeRef;
           word.position = pos;
         }
@@ -295,21 +294,22 @@ void RBT_Sorter::sortWords() {
 }
 
 void RBT_Sorter::writeWord(MergeFile* merge, const WordState& word) const {
+  if (word.head == 0) return;  // a record without documents
   const char* record = at(word.record);
-  uint32_t docRef = load32(record);
-  if (docRef == 0) return;  // a record without documents
   uint16_t length;
   std::memcpy(&length, record + 4, 2);
   merge->beginWord(record + kKeyOffset, length);
-  while (docRef != 0) {
+  uint32_t citeRef = word.cite;  // the newest document's, kept in the table
+  for (uint32_t docRef = word.head; docRef != 0;) {
     const char* doc = at(docRef);
     merge->addDoc(static_cast<int32_t>(load32(doc)));
-    for (uint32_t citeRef = load32(doc + 4); citeRef != 0;) {
+    for (; citeRef != 0;) {
       const char* cite = at(citeRef);
       merge->addCite(static_cast<int32_t>(load32(cite)));
       citeRef = load32(cite + 4);
     }
     docRef = load32(doc + 8);
+    if (docRef != 0) citeRef = load32(at(docRef) + 4);
   }
 }
 

@@ -7,6 +7,8 @@
 //   node area       min(size / 5, 64000) bytes, 12 per word (see below)
 //   word record     u32 newest document node, u16 length, text, NUL
 //   document node   u32 id, u32 newest position node, u32 next (older) one
+//                   (a word's newest document has its newest position node
+//                   in the word's state below, the node only its first)
 //   position node   u32 position, u32 next (lower) position node
 // Lists grow at their head, so they run from the highest id and position down.
 // The node area is what a tree of the words once took: it is still taken, and
