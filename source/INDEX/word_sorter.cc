@@ -251,6 +251,7 @@ void RBT_Sorter::sortWords() {
   // then words equal in them that go on past them by the rest.
   const size_t n = states_.size();
   order_.resize(n);
+  if (n == 0) return;
   for (uint32_t i = 0; i < n; ++i) {
     const WordState& word = states_[i];
     uint64_t first = __builtin_bswap64(load64(word.prefix));

@@ -96,11 +96,11 @@ class RBT_Sorter {
 
   int32_t full_ = 0;
   int32_t good_ = 0;
-  int32_t wordRoom_ = 0;   // words the node area holds
-  int32_t wordCount_ = 0;  // distinct words
-  int32_t innerNuls_ = 0;  // of them with a NUL inside
-  HugeBuf* buffer_ = nullptr;     // not owned
-  std::vector<char*> bases_;      // first byte of each of its blocks
+  int32_t wordRoom_ = 0;           // words the node area holds
+  int32_t wordCount_ = 0;          // distinct words
+  int32_t innerNuls_ = 0;          // of them with a NUL inside
+  HugeBuf* buffer_ = nullptr;      // not owned
+  std::vector<char*> bases_;       // first byte of each of its blocks
   std::vector<uint16_t> slots_;    // index + 1 of a word's state, 0: free
   std::vector<WordState> states_;  // the track's words, as they came
   int32_t slotShift_ = 64;         // a hash's top bits pick its slot

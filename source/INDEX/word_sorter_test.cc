@@ -331,8 +331,9 @@ TEST(RBTSorterTest, TracksAreThoseOfTheTreeSorterOnRandomWords) {
       ASSERT_EQ(before.init(&oldBuffer), 0);
       ASSERT_EQ(after.init(&newBuffer), 0);
       MergeFile oldTracks, newTracks;
-      ASSERT_EQ(oldTracks.openFileBuffer(dir.file("old" + std::to_string(size) + "_" + std::to_string(seed)).c_str(), 0), 0);
-      ASSERT_EQ(newTracks.openFileBuffer(dir.file("new" + std::to_string(size) + "_" + std::to_string(seed)).c_str(), 0), 0);
+      const std::string name = std::to_string(size) + "_" + std::to_string(seed);
+      ASSERT_EQ(oldTracks.openFileBuffer(dir.file("old" + name).c_str(), 0), 0);
+      ASSERT_EQ(newTracks.openFileBuffer(dir.file("new" + name).c_str(), 0), 0);
       uint32_t doc = 1, position = 1;
       const int occurrences = size > 300000 ? 250000 : 100000;
       for (int i = 0; i < occurrences; ++i) {
@@ -422,7 +423,8 @@ TEST(RBTSorterTest, WordsEqualUpToANulAreOneWord) {
     // Then "abc".
     const size_t next = 2 + length + 12 + counts[0];
     ASSERT_GT(bytes.size(), next + 5);
-    EXPECT_EQ(bytes.substr(next, 5), std::string("\x03\x00" "abc", 5));
+    const std::string abc = std::string{'\x03', '\0'} + "abc";
+    EXPECT_EQ(bytes.substr(next, 5), abc);
   }
 }
 
