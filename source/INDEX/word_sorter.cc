@@ -318,7 +318,20 @@ void RBT_Sorter::writeTrack(MergeFile* merge) {
   if (!good_ || wordCount_ == 0 || merge == nullptr) return;
   sortWords();
   merge->beginTrack();
-  for (const auto& entry : order_) writeWord(merge, states_[entry.second]);
+  // Most words have few positions: the record and the first nodes of the
+  // words a few ahead are asked into the cache while this one is written.
+  constexpr size_t kAhead = 4;
+  for (size_t i = 0; i < order_.size(); ++i) {
+    if (i + kAhead < order_.size()) {
+      const WordState& ahead = states_[order_[i + kAhead].second];
+      __builtin_prefetch(at(ahead.record));
+      if (ahead.head != 0) {
+        __builtin_prefetch(at(ahead.head));
+        __builtin_prefetch(at(ahead.cite));
+      }
+    }
+    writeWord(merge, states_[order_[i].second]);
+  }
   merge->endTrack();
   reset();
 }
