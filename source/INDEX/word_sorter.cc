@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "API/lxh_report_codes.h"
 #include "INDEX/index_job.h"
@@ -88,7 +89,8 @@ int RBT_Sorter::init(HugeBuf* buffer) {
   bases_.resize(static_cast<size_t>(buffer->blockCount()));
   for (int32_t i = 0; i < buffer->blockCount(); ++i) bases_[static_cast<size_t>(i)] = buffer->block(i)->data();
   const int32_t bytes = std::min(buffer->total() / 5, kMaxNodeBytes);
-  if (buffer->allocate(bytes) == nullptr) return -1;
+  nodeArea_ = buffer->allocate(bytes);
+  if (nodeArea_ == nullptr) return -1;
   wordRoom_ = std::min(bytes / kNodeBytes, kMaxNodes) - kHeadNodes;
   if (wordRoom_ < 1) return -1;  // a buffer of a few kilobytes: no word would be kept
   // At least twice the slots of the words.
@@ -246,52 +248,62 @@ void RBT_Sorter::addNewWord(const char* text, int32_t length, uint32_t slot, uin
   if (buffer_->isLow() || wordRoom_ - wordCount_ < kReserveNodes) full_ = 1;
 }
 
-void RBT_Sorter::sortWords() {
-  // By unsigned bytes up to the NUL: the first eight, big-endian, by radix,
-  // then words equal in them that go on past them by the rest.
-  const size_t n = states_.size();
-  order_.resize(n);
-  if (n == 0) return;
-  for (uint32_t i = 0; i < n; ++i) {
-    const WordState& word = states_[i];
-    uint64_t first = __builtin_bswap64(load64(word.prefix));
-    if ((word.length & kInnerNul) != 0) {
-      first = 0;
-      for (int32_t b = 0; b < 8 && word.prefix[b] != 0; ++b)
-        first |= static_cast<uint64_t>(static_cast<unsigned char>(word.prefix[b])) << (56 - 8 * b);
-    }
-    order_[i] = {first, i};
+uint64_t RBT_Sorter::firstBytes(const WordState& word) {
+  uint64_t first = __builtin_bswap64(load64(word.prefix));
+  if ((word.length & kInnerNul) != 0) {
+    first = 0;  // the text as a C string
+    for (int32_t b = 0; b < 8 && word.prefix[b] != 0; ++b)
+      first |= static_cast<uint64_t>(static_cast<unsigned char>(word.prefix[b])) << (56 - 8 * b);
   }
-  sorting_.resize(n);
-  for (int32_t shift = 0; shift < 64; shift += 8) {
+  return first;
+}
+
+uint32_t* RBT_Sorter::sortWords() {
+  // By unsigned bytes up to the NUL: the first eight by radix, a byte a
+  // pass from the last, then words equal in them that go on past them by
+  // the rest. The two arrays of state numbers lie in the node area (8 bytes
+  // a word of its 12).
+  const uint32_t n = static_cast<uint32_t>(states_.size());
+  uint32_t* order = reinterpret_cast<uint32_t*>(nodeArea_);
+  uint32_t* sorting = order + n;
+  for (uint32_t i = 0; i < n; ++i) order[i] = i;
+  if (n == 0) return order;
+  for (int32_t b = 7; b >= 0; --b) {
+    const auto byteOf = [this, b](uint32_t i) {
+      const WordState& word = states_[i];
+      return (word.length & kInnerNul) == 0 ? static_cast<unsigned char>(word.prefix[b])
+                                            : static_cast<unsigned char>(firstBytes(word) >> (56 - 8 * b));
+    };
     uint32_t counts[256] = {};
-    for (const auto& e : order_) ++counts[(e.first >> shift) & 0xFF];
-    if (counts[order_[0].first >> shift & 0xFF] == n) continue;  // one value: in order already
+    for (uint32_t i = 0; i < n; ++i) ++counts[byteOf(order[i])];
+    if (counts[byteOf(order[0])] == n) continue;  // one value: in order already
     uint32_t sum = 0;
     for (uint32_t& c : counts) {
       const uint32_t here = c;
       c = sum;
       sum += here;
     }
-    for (const auto& e : order_) sorting_[counts[(e.first >> shift) & 0xFF]++] = e;
-    order_.swap(sorting_);
+    for (uint32_t i = 0; i < n; ++i) sorting[counts[byteOf(order[i])]++] = order[i];
+    std::swap(order, sorting);
   }
-  const auto rest = [this](const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) {
-    const auto* x = reinterpret_cast<const unsigned char*>(at(states_[a.second].record) + kKeyOffset + 8);
-    const auto* y = reinterpret_cast<const unsigned char*>(at(states_[b.second].record) + kKeyOffset + 8);
+  const auto rest = [this](uint32_t a, uint32_t b) {
+    const auto* x = reinterpret_cast<const unsigned char*>(at(states_[a].record) + kKeyOffset + 8);
+    const auto* y = reinterpret_cast<const unsigned char*>(at(states_[b].record) + kKeyOffset + 8);
     while (*x == *y && *x != 0) {
       ++x;
       ++y;
     }
     return *x < *y;
   };
-  for (size_t i = 0; i < n;) {
-    size_t end = i + 1;
-    while (end < n && order_[end].first == order_[i].first) ++end;
+  for (uint32_t i = 0; i < n;) {
+    const uint64_t first = firstBytes(states_[order[i]]);
+    uint32_t end = i + 1;
+    while (end < n && firstBytes(states_[order[end]]) == first) ++end;
     // Equal first bytes that end within them are the same word: never two.
-    if (end - i > 1 && (order_[i].first & 0xFF) != 0) std::sort(order_.begin() + i, order_.begin() + end, rest);
+    if (end - i > 1 && (first & 0xFF) != 0) std::sort(order + i, order + end, rest);
     i = end;
   }
+  return order;
 }
 
 void RBT_Sorter::writeWord(MergeFile* merge, const WordState& word) const {
@@ -316,21 +328,22 @@ void RBT_Sorter::writeWord(MergeFile* merge, const WordState& word) const {
 
 void RBT_Sorter::writeTrack(MergeFile* merge) {
   if (!good_ || wordCount_ == 0 || merge == nullptr) return;
-  sortWords();
+  const uint32_t* order = sortWords();
+  const size_t n = states_.size();
   merge->beginTrack();
   // Most words have few positions: the record and the first nodes of the
   // words a few ahead are asked into the cache while this one is written.
   constexpr size_t kAhead = 4;
-  for (size_t i = 0; i < order_.size(); ++i) {
-    if (i + kAhead < order_.size()) {
-      const WordState& ahead = states_[order_[i + kAhead].second];
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) {
+      const WordState& ahead = states_[order[i + kAhead]];
       __builtin_prefetch(at(ahead.record));
       if (ahead.head != 0) {
         __builtin_prefetch(at(ahead.head));
         __builtin_prefetch(at(ahead.cite));
       }
     }
-    writeWord(merge, states_[order_[i].second]);
+    writeWord(merge, states_[order[i]]);
   }
   merge->endTrack();
   reset();

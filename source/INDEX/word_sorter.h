@@ -4,7 +4,8 @@
 //
 // In the buffer (nothing taken from the general heap), linked by 32-bit
 // references: block number << 16 | offset in the block, 0 for none.
-//   node area       min(size / 5, 64000) bytes, 12 per word (see below)
+//   node area       min(size / 5, 64000) bytes, 12 per word (see below);
+//                   the room of the sort when a track is written
 //   word record     u32 newest document node, u16 length, text, NUL
 //   document node   u32 id, u32 newest position node, u32 next (older) one
 //                   (a word's newest document has its newest position node
@@ -27,7 +28,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "OBJECTS/huge_buf.h"
@@ -87,8 +87,10 @@ class RBT_Sorter {
   WordState* findAsCString(const char* text, int32_t length);
   // Adds one occurrence to the word (and its state).
   void addToWord(WordState& word, uint32_t docId, uint32_t position);
-  // The words in byte order into order_.
-  void sortWords();
+  // The text's first eight bytes up to a NUL, big-endian.
+  static uint64_t firstBytes(const WordState& word);
+  // The states' numbers in the byte order of their words.
+  uint32_t* sortWords();
   void writeWord(MergeFile* merge, const WordState& word) const;
   // n bytes from the buffer and their reference; 0 (and full) when short.
   uint32_t take(int32_t n, char** bytes);
@@ -104,8 +106,7 @@ class RBT_Sorter {
   std::vector<uint16_t> slots_;    // index + 1 of a word's state, 0: free
   std::vector<WordState> states_;  // the track's words, as they came
   int32_t slotShift_ = 64;         // a hash's top bits pick its slot
-  // writeTrack's: the words' first bytes and states, in and out of sorting.
-  std::vector<std::pair<uint64_t, uint32_t>> order_, sorting_;
+  char* nodeArea_ = nullptr;       // in the buffer; the sort's room
 };
 
 // The word sorter of one update: an RBT_Sorter over a work buffer whose full
