@@ -7,9 +7,14 @@
 #include "OBJECTS/array_v.h"
 #include "SEARCH/thesaurus_interface.h"
 
+class StemmingRules;
+
 class ExpansionWordSet {
  public:
-  explicit ExpansionWordSet(AbortChecker* checker = nullptr) : checker_(checker) {}
+  // rules: the stemming rules a thesaurus matches stemmed terms with, as
+  // the search matches index words (not owned; none: no stemming).
+  explicit ExpansionWordSet(AbortChecker* checker = nullptr, const StemmingRules* rules = nullptr)
+      : checker_(checker), rules_(rules) {}
   ~ExpansionWordSet();  // frees every group
   ExpansionWordSet(const ExpansionWordSet&) = delete;
   ExpansionWordSet& operator=(const ExpansionWordSet&) = delete;
@@ -23,6 +28,7 @@ class ExpansionWordSet {
 
   int32_t groupCount() const { return groups_.getCount(); }
   RelatedWordGroup& group(int32_t i) { return *groups_.at(i); }  // 0 <= i < groupCount
+  const StemmingRules* stemmingRules() const { return rules_; }
 
  private:
   void rebuild();
@@ -32,4 +38,5 @@ class ExpansionWordSet {
   int32_t cursor_ = 0;                    // next word to hand out
   int32_t dirty_ = 0;                     // groups added since the words were built
   AbortChecker* checker_;                 // handed to every lookup; may be null
+  const StemmingRules* rules_;            // may be null
 };

@@ -75,6 +75,19 @@ void phraseWords(const SearchNode* n, XString& out) {
   out.appendString(word);
 }
 
+// The same with n's own marks kept (stemming, fuzzy, phonic, weight), so
+// that a thesaurus matches its words as the search matches index words.
+void markedPhraseWords(const SearchNode* n, XString& out) {
+  if (n->kind == xnkPHRASE && n->left != nullptr) {
+    phraseWords(n->left, out);
+    out.appendChar(' ');
+  }
+  XString own(n->termText);
+  if (own.text()[0] == '"') own.remove(0, 1);
+  if (own.length() > 0 && own.text()[own.length() - 1] == '"') own.truncate(-1);
+  out.appendString(own);
+}
+
 // Two alphabets whose tables, flags and map are alike.
 bool sameAlphabet(const Alphabet& a, const Alphabet& b) {
   return a.flags() == b.flags() && a.hyphenMode() == b.hyphenMode() &&
@@ -563,9 +576,11 @@ void SearchTree::expandSynonyms(ThesaurusInterface* userThesaurus, ThesaurusInte
     if (at > 0) node->termText.remove(at, 1);
     XString phrase(kMaxRequest + 1);
     phraseWords(node, phrase);
-    ExpansionWordSet set(checker_);
-    if (useUser) set.add(*userThesaurus, phrase.text(), 0);
-    if (useWordNet) set.add(*wordNet, phrase.text(), related);
+    XString asked(kMaxRequest + 1);
+    markedPhraseWords(node, asked);
+    ExpansionWordSet set(checker_, stemmingRules_);
+    if (useUser) set.add(*userThesaurus, asked.text(), 0);
+    if (useWordNet) set.add(*wordNet, asked.text(), related);
     SearchTerm own(node->termText.text());
     const int32_t fuzziness = jobFuzzy ? job_->fuzziness : 0;
     const bool phonic = (flags & lxhSearchJob::lxhSearchPhonic) || own.phonic;

@@ -20,6 +20,7 @@
 class AbortChecker;
 class CiteTable;
 class FileConstraintList;
+class StemmingRules;
 class StringList;
 class ThesaurusInterface;
 struct lxhSearchJob;
@@ -97,6 +98,9 @@ class SearchTree : public Alphabet {
   // The job, checker and alphabet of the next parse, as the constructor
   // takes them: a tree parses one request after another.
   void bind(lxhSearchJob* job, AbortChecker* checker, const Alphabet& alphabet);
+  // The stemming rules the thesauri match stemmed terms with (not owned;
+  // none: no stemming). Kept until set again.
+  void setStemmingRules(const StemmingRules* rules) { stemmingRules_ = rules; }
   ~SearchTree() override;
   SearchTree(const SearchTree&) = delete;
   SearchTree& operator=(const SearchTree&) = delete;
@@ -171,6 +175,7 @@ class SearchTree : public Alphabet {
   XString requestText_{kMaxRequest + 1};
   lxhSearchJob* job_;            // not owned
   AbortChecker* checker_;        // not owned; may be null
+  const StemmingRules* stemmingRules_ = nullptr;  // not owned; may be null
   SearchLexer lexer_{*this};     // reads the tree's alphabet
   bool numberTooLarge_ = false;  // a range or size of the request no condition word holds
   // What the last parse read, for parsesAlike.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "OBJECTS/string_list.h"
 #include "SEARCH/expansion_word_set.h"
 #include "SEARCH/macro_table.h"
+#include "SEARCH/search_term.h"
 #include "support/captured_messages.h"
 
 namespace {
@@ -234,7 +236,7 @@ class FixedThesaurus : public ThesaurusInterface {
   void findRelated(const char* word, ExpansionWordSet& list, AbortChecker*, int related) override {
     asked = word;
     askedRelated = related;
-    if (std::string(word) != "car") return;
+    if (std::strcmp(SearchTerm(word).word.text(), "car") != 0) return;
     auto* group = new RelatedWordGroup;
     group->word.assign("car");
     group->words.add("car");
@@ -251,9 +253,16 @@ TEST_F(SearchTreeTest, SynonymsAreOredIn) {
   lx::setEngineUserThesaurus(&thesaurus);
   std::string printed = parsed("car& and red", lxhSearchJob::lxhSearchUserSynonyms | lxhSearchJob::lxhSearchPhonic);
   ASSERT_EQ(0, result) << printed;
-  EXPECT_EQ("car", thesaurus.asked);
+  // The thesaurus is asked the term with its marks (the job's phonic one
+  // here), to match its words as the search matches index words.
+  EXPECT_EQ("car#", thesaurus.asked);
   EXPECT_EQ(0, thesaurus.askedRelated);
   EXPECT_EQ("(((motor# car# or auto#) or car#) and red#)", printed);
+  EXPECT_EQ("(((motor~ car~ or auto~) or car~) and red)", parsed("car~& and red", lxhSearchJob::lxhSearchUserSynonyms));
+  EXPECT_EQ("car~", thesaurus.asked);
+  // The words before the last one of a phrase are asked without marks.
+  printed = parsed("red car& and blue", lxhSearchJob::lxhSearchUserSynonyms | lxhSearchJob::lxhSearchStemming);
+  EXPECT_EQ("red car~", thesaurus.asked) << printed;
   // Thesaurus words carry the expansion flag of the term they expand.
   EXPECT_EQ(0, tree->hasExpansionWords);
   // Without the user-synonym flag nothing is asked.

@@ -169,6 +169,7 @@ int Searcher::parseRequest(const Alphabet& alphabet) {
     tree_->bind(job_, checker_.get(), alphabet);
   else
     tree_ = std::make_unique<SearchTree>(job_, checker_.get(), alphabet);
+  tree_->setStemmingRules(settings_.stemmingRules.get());
   return tree_->parse();
 }
 

@@ -283,7 +283,7 @@ void UserThesaurus::findRelated(const char* word, ExpansionWordSet& list, AbortC
   XString text(1024);
   SearchTerm(word).format(text);
   text.toLower();
-  WordMatcher matcher;
+  WordMatcher matcher(list.stemmingRules());
   matcher.setPattern(text.text());
   XString firstKey(1024);
   matcher.getFirstKey(firstKey);

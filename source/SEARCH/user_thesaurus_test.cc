@@ -11,6 +11,7 @@
 #include "OBJECTS/path_name.h"
 #include "OBJECTS/text_utils.h"
 #include "SEARCH/expansion_word_set.h"
+#include "SEARCH/stemming_rules.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -241,6 +242,49 @@ TEST(UserThesaurusWildcard, ATrailingStarGivesAGroupForEveryWordItCovers) {
   }
   EXPECT_EQ(matched, expected);
   EXPECT_EQ(matched.size(), 4u);
+}
+
+TEST(UserThesaurusStemming, AStemmedTermMatchesTheWordsOfItsStemWithTheRulesHandedIn) {
+  lxtest::TempDir dir;
+  StemmingRules rules;
+  ASSERT_EQ(rules.read(dir.write("STEMMING.DAT", "ies -> y\ns  ->\n").c_str()), 0);
+  UserThesaurus t;
+  t.addSet(words({"pony", "horse"}));
+  t.addSet(words({"cats", "felines"}));
+  t.addSet(words({"car", "automobile"}));
+  // The thesaurus words a term matches: with the rules, those of the same
+  // stem as the term (derived through the rules here); without them, the
+  // written word alone.
+  auto matched = [&t](const char* term, const StemmingRules* with) {
+    ExpansionWordSet list(nullptr, with);
+    t.findRelated(term, list, nullptr, 0);
+    std::vector<std::string> out;
+    for (int32_t g = 0; g < list.groupCount(); ++g) out.push_back(list.group(g).word.text());
+    return out;
+  };
+  auto sameStem = [&t, &rules](const char* term) {
+    XString stem(64);
+    stem.assign(term);
+    rules.stem(stem);
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < t.getEntryCount(); ++i) {
+      XString w(64);
+      w.assign(t.wordAt(i));
+      rules.stem(w);
+      if (w == stem) out.push_back(t.wordAt(i));
+    }
+    return out;
+  };
+  for (const char* word : {"ponies", "pony", "cat", "cats", "cars"}) {
+    const std::string term = std::string(word) + "~";
+    const std::vector<std::string> expected = sameStem(word);
+    EXPECT_EQ(expected.size(), 1u) << word;
+    EXPECT_EQ(matched(term.c_str(), &rules), expected) << word;
+  }
+  EXPECT_TRUE(matched("ponies~", nullptr).empty());
+  EXPECT_EQ(matched("pony~", nullptr), std::vector<std::string>{"pony"});
+  // Unmarked, the rules change nothing.
+  EXPECT_TRUE(matched("ponies", &rules).empty());
 }
 
 TEST(UserThesaurusConsole, CommandsEditReadAndWrite) {

@@ -16,7 +16,7 @@ WordIterator::WordIterator(KeyFile* keyFile, const char* termText, AbortChecker*
     flags_ &= ~kOnce;
     return;
   }
-  expansion_ = new ExpansionWordSet(nullptr);
+  expansion_ = new ExpansionWordSet(nullptr, rules);
   if ((flags_ & kUserThesaurus) && lx::engineUserThesaurus() != nullptr) {
     expansion_->add(*lx::engineUserThesaurus(), termText, 0);
   }

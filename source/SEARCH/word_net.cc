@@ -10,6 +10,7 @@
 #include "OBJECTS/abort_checker.h"
 #include "OBJECTS/debug_log.h"
 #include "SEARCH/expansion_word_set.h"
+#include "SEARCH/search_term.h"
 
 namespace {
 
@@ -246,14 +247,17 @@ void WordNet::addRelatedSynsets(const WordNetLookupEntry& entry, std::vector<Wor
 
 void WordNet::findRelated(const char* word, ExpansionWordSet& list, AbortChecker* checker, int related) {
   if (word == nullptr) return;
-  std::string key = word;
-  for (char& c : key) {
-    c = c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
   std::vector<WordNetLookupEntry> found;
   std::vector<WordNetLookupEntry> groups;
   {
     std::lock_guard<std::recursive_mutex> guard(lock_);
+    // The text index finds whole words only, so a term's own marks
+    // (stemming, fuzzy, phonic, weight) stay out of its key there; the trie
+    // index's matcher reads them.
+    std::string key = index_ == &textIndex_ ? SearchTerm(word).word.text() : word;
+    for (char& c : key) {
+      c = c == ' ' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
     if (lookupSynsets(key.c_str(), found, checker) != 0) return;
     for (const auto& synset : found) {
       if (checker != nullptr && checker->checkAbort() != 0) break;

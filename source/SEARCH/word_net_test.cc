@@ -155,6 +155,20 @@ TEST_F(WordNetDebian, TwoWordsAndSingleSenseWords) {
   for (const auto& w : groups[0].words) EXPECT_EQ(w.find("software"), std::string::npos);
 }
 
+TEST_F(WordNetDebian, AMarkedTermLooksUpItsOwnWord) {
+  // The search hands its terms over with their marks; the text index finds
+  // the word they carry.
+  std::vector<std::vector<std::string>> expected;
+  for (const Group& g : groupsOf(wn, "car", 0)) expected.push_back(g.words);
+  ASSERT_FALSE(expected.empty());
+  for (const char* term : {"car~", "car:3", "car#", "ca%r", "CAR~"}) {
+    std::vector<std::vector<std::string>> got;
+    for (const Group& g : groupsOf(wn, term, 0)) got.push_back(g.words);
+    EXPECT_EQ(got, expected) << term;
+  }
+  EXPECT_EQ(groupsOf(wn, "motor vehicle~", 0).size(), 1u);
+}
+
 TEST_F(WordNetDebian, AdjectiveMarkersAreCut) {
   // "outback" is a noun and an adjective; the adjective's synset stores it
   // with a marker.

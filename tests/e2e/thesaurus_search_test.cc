@@ -17,6 +17,7 @@ class ThesaurusSearch : public ::testing::Test {
   void SetUp() override {
     engine.writePrivate("THESAUR.DAT",
                         "Lexhound User Thesaurus\r\ncar automobile\r\nvessel \"sailing boat\"\r\n\r\n\r\n");
+    engine.writePrivate("STEMMING.DAT", "s  ->\n");
     ASSERT_EQ(engine.start(), 0);
     ASSERT_EQ(engine.make("Words", {{"auto.txt", "an automobile stood in the street"},
                                     {"ambulance.txt", "the ambulance came quickly"},
@@ -62,6 +63,21 @@ TEST_F(ThesaurusSearch, WordNetSynonymsAndRelatedWords) {
   // "motor vehicle, automotive vehicle".
   EXPECT_EQ(found("car", kMarked | lxhSearchJob::lxhSearchWordNetRelated),
             (Names{"auto.txt", "ambulance.txt", "truck.txt"}));
+}
+
+TEST_F(ThesaurusSearch, StemmedTermsMatchTheThesaurusByTheEnginesRules) {
+  constexpr int16_t kUser = lxhSearchJob::lxhSearchUserSynonyms;
+  constexpr int16_t kWordNet = kMarked | lxhSearchJob::lxhSearchWordNetSynonyms;
+  constexpr int16_t kStemming = lxhSearchJob::lxhSearchStemming;
+  // Unstemmed, "cars" and "vessels" are no thesaurus words.
+  EXPECT_EQ(found("cars&", kUser), Names{});
+  EXPECT_EQ(found("vessels&", kUser), Names{});
+  // Stemmed, they meet "car" and "vessel" there, marked by hand or by the job.
+  EXPECT_EQ(found("cars~&", kUser), Names{"auto.txt"});
+  EXPECT_EQ(found("vessels", kMarked | kUser | kStemming), Names{"boat.txt"});
+  // WordNet's text index finds the word of a stemmed or weighted term.
+  EXPECT_EQ(found("car", kWordNet | kStemming), Names{"auto.txt"});
+  EXPECT_EQ(found("car:3", kWordNet), Names{"auto.txt"});
 }
 
 }  // namespace
