@@ -10,6 +10,7 @@
 #include "publishing/pennon_ids.h"
 #include "publishing/sitecaster_app.h"
 #include "publishing/text_helpers.h"
+#include "publishing/ui/wait_cursor.h"
 
 namespace {
 
@@ -43,9 +44,14 @@ void CCaptionsDlg::OnCommand(int32_t id) {
   else if (id == kCaptionsPrevious)
     OnPreviousPage();
   else if (id == kCaptionsHelp)
-    app_.WinHelp(kCaptionsHelpContext);
+    OnHelpInfo();
   else
     DialogModel::OnCommand(id);
+}
+
+bool CCaptionsDlg::OnHelpInfo() {
+  app_.WinHelp(kCaptionsHelpContext);
+  return true;
 }
 
 void CCaptionsDlg::ShowPublicationStep() {
@@ -101,6 +107,7 @@ void CCaptionsDlg::OnNextPage() {
     setFocus(kCaptionsTitle);
     return;
   }
+  const ui::WaitCursor wait;
   PublishRun& run = app_.Run();
   if (publicationStep_) {
     run.publicationTitle = title_;
@@ -120,6 +127,7 @@ void CCaptionsDlg::OnNextPage() {
 
 void CCaptionsDlg::OnPreviousPage() {
   if (publicationStep_) return;
+  const ui::WaitCursor wait;
   readEdits();
   storePage();
   --current_;

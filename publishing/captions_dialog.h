@@ -34,6 +34,8 @@ class CCaptionsDlg : public ui::DialogModel {
 
   void OnInitDialog() override;
   void OnCommand(int32_t id) override;
+  // The Help button and the help key: context 140.
+  bool OnHelpInfo() override;
   void OnOK() override;
   void OnCancel() override;
   void OnNextPage();

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include "publishing/pennon_ids.h"
 #include "publishing/sitecaster_app.h"
 #include "publishing/title_dialog.h"
+#include "publishing/ui/wait_cursor.h"
 #include "support/publisher_run.h"
 #include "support/test_pictures.h"
 
@@ -25,23 +28,30 @@ std::u16string u(const std::string& s) { return lxtest::u16(s); }
 using lxtest::u8;
 bool exists(const std::string& path) { return lxtest::pathExists(path); }
 
-// The program's kit, counting the pictures it saves.
+// The program's kit, counting the pictures it saves and noting the wait
+// cursors shown at each call (of a sink the test installs).
 class CountingKit : public ImagingKit {
  public:
   bool FileInfo(const std::string& path, PictureInfo* info) override {
+    shownAtCalls.push_back(shown);
     return DefaultImagingKit().FileInfo(path, info);
   }
   std::unique_ptr<KitPicture> Load(const std::string& path, int32_t width, int32_t height) override {
+    shownAtCalls.push_back(shown);
     return DefaultImagingKit().Load(path, width, height);
   }
   bool Resize(KitPicture& picture, int32_t width, int32_t height) override {
+    shownAtCalls.push_back(shown);
     return DefaultImagingKit().Resize(picture, width, height);
   }
   bool Save(const KitPicture& picture, const std::string& path, PictureFormat format) override {
+    shownAtCalls.push_back(shown);
     ++saves;
     return DefaultImagingKit().Save(picture, path, format);
   }
   int saves = 0;
+  int shown = 0;
+  std::vector<int> shownAtCalls;
 };
 
 class Captions : public ::testing::Test {
@@ -187,6 +197,33 @@ TEST_F(Captions, StepsStoreTheTextsAndThumbnailsExistOnlyWhileOpen) {
   EXPECT_EQ(r.pageCaptions.GetFirst(0), u"The front");
   EXPECT_FALSE(exists(thumbnail("scan1")));
   EXPECT_FALSE(exists(thumbnail("scan2")));
+}
+
+TEST_F(Captions, NextAndPreviousWorkUnderTheWaitCursorAndTheHelpKeyShowsTheHelp) {
+  addPage("scan1.jpg", "First", 1700, 2200, 200);
+  addPage("scan2.jpg", "Second", 1700, 2200, 200);
+  ui::WaitCursorSink previous = ui::setWaitCursorSink([this](bool busy) { kit_.shown += busy ? 1 : -1; });
+  std::vector<int> shownAfterSteps;
+  size_t helpFromButton = 0, helpFromKey = 0;
+  run([&](CCaptionsDlg& d) {
+    for (int32_t button : {kCaptionsNext, kCaptionsNext, kCaptionsPrevious, kCaptionsPrevious}) {
+      d.userClicks(button);
+      shownAfterSteps.push_back(kit_.shown);
+    }
+    d.userClicks(kCaptionsHelp);
+    helpFromButton = run_.launcher.opened.size();
+    EXPECT_TRUE(d.userAsksHelp());
+    helpFromKey = run_.launcher.opened.size() - helpFromButton;
+    d.userClicks(ui::kIdOk);
+  });
+  ui::setWaitCursorSink(std::move(previous));
+  // Each step made or showed a page's thumbnail, with the cursor shown.
+  ASSERT_FALSE(kit_.shownAtCalls.empty());
+  for (int shown : kit_.shownAtCalls) EXPECT_GE(shown, 1);
+  EXPECT_EQ(shownAfterSteps, std::vector<int>(4, 0));
+  EXPECT_EQ(helpFromButton, 1u);
+  EXPECT_EQ(helpFromKey, 1u);
+  EXPECT_EQ(run_.launcher.opened.back(), run_.launcher.opened.front());
 }
 
 TEST_F(Captions, APageWithoutADpiGetsTheBoundedThumbnail) {

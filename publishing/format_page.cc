@@ -56,6 +56,16 @@ void CPreviewStatic::Clear() {
   has_ = false;
 }
 
+bool CPreviewStatic::OnPaint(const ui::Rect& area, ui::DrawnPicture* out) const {
+  if (!has_ || picture_.rgb.size() != static_cast<size_t>(picture_.width) * picture_.height * 3) return false;
+  out->width = picture_.width;
+  out->height = picture_.height;
+  out->rgb = picture_.rgb.data();
+  out->place = {place_.left - area.left, place_.top - area.top, place_.left - area.left + picture_.width,
+                place_.top - area.top + picture_.height};
+  return true;
+}
+
 void PreviewBitCount(int32_t bitsPerPixel, uint16_t* bitCount, uint32_t* paletteEntries) {
   struct Step {
     int32_t upTo;
@@ -189,6 +199,10 @@ void CFormatPage::OnBackgroundChange() {
   o.backgroundFile = control(kBackgroundList).items[static_cast<size_t>(index)];
   o.backgroundPath = JoinPath(o.backgroundsFolder, o.backgroundFile);
   ShowBackgroundPreview(o.backgroundPath);
+}
+
+bool CFormatPage::DrawnPictureOf(int32_t id, ui::DrawnPicture* out) const {
+  return id == kBackgroundPreview && preview_.OnPaint(previewRect_, out);
 }
 
 void CFormatPage::hidePreview() {

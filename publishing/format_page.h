@@ -38,6 +38,10 @@ class CPreviewStatic {
  public:
   void SetPicture(PreviewPicture picture, const ui::Rect& place);
   void Clear();
+  // What the control paints: its picture at the place's top-left corner at
+  // the picture's own size, relative to the control's area; false without
+  // a picture (the control paints as a plain one).
+  bool OnPaint(const ui::Rect& area, ui::DrawnPicture* out) const;
   bool HasPicture() const { return has_; }
   const PreviewPicture& Picture() const { return picture_; }
   const ui::Rect& Place() const { return place_; }
@@ -65,6 +69,7 @@ class CFormatPage : public COptionsPage {
   void OnChange(int32_t id) override;
   void OnKillFocus(int32_t id) override;
   bool OnKillActive() override;
+  bool DrawnPictureOf(int32_t id, ui::DrawnPicture* out) const override;
 
   void OnLinkHypertext();
   void OnLinkThumbnail();

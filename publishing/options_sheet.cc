@@ -24,6 +24,11 @@ void COptionsPage::OnSetActive() {
 
 void COptionsPage::OnPageOK() { sheet_.SaveActivePage(); }
 
+bool COptionsPage::OnHelpInfo() {
+  sheet_.OnHelp();
+  return true;
+}
+
 bool COptionsPage::refuse(uint32_t id) {
   app_.Ui().messageBox({app_.LoadText(id), app_.LoadText(kTextPageBoxCaption), lx::MB_ICONWARNING});
   return false;

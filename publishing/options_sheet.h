@@ -37,6 +37,8 @@ class COptionsPage : public ui::PropertyPage {
   void OnSetActive() final;
   // Each page's OK records the tab first.
   void OnPageOK() override;
+  // The help key shows the page's help, as the sheet's Help button does.
+  bool OnHelpInfo() override;
 
  protected:
   // Fills the controls from the options (once), then refreshes them (every

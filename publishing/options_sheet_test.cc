@@ -333,6 +333,16 @@ TEST_F(Sheet, BackgroundsAreListedPreviewedAndAddedWithAQuestionForEachNameThere
     EXPECT_EQ(page.Preview().Picture().headerSize, 40u);
     EXPECT_EQ(page.Preview().Picture().rgb.size(), static_cast<size_t>(side * side / 2 * 3));
     EXPECT_TRUE(page.visible(kBackgroundPreview));
+    // The control draws that picture itself, at its own size and place.
+    ui::DrawnPicture drawn;
+    ASSERT_TRUE(page.DrawnPictureOf(kBackgroundPreview, &drawn));
+    EXPECT_EQ(drawn.rgb, page.Preview().Picture().rgb.data());
+    EXPECT_EQ(drawn.width, side);
+    EXPECT_EQ(drawn.height, side / 2);
+    EXPECT_EQ(drawn.place.left, page.Preview().Place().left - area.left);
+    EXPECT_EQ(drawn.place.top, page.Preview().Place().top - area.top);
+    EXPECT_EQ(drawn.place.bottom - drawn.place.top, side / 2);
+    EXPECT_FALSE(page.DrawnPictureOf(kStylePreview, &drawn));
 
     page.userClicks(kAddBackgrounds);
     EXPECT_EQ(page.control(kBackgroundList).items.size(), 6u);  // a.gif joined
@@ -340,6 +350,7 @@ TEST_F(Sheet, BackgroundsAreListedPreviewedAndAddedWithAQuestionForEachNameThere
     EXPECT_TRUE(app_->Options().backgroundPath.empty());
     EXPECT_EQ(app_->Options().backgroundFile, text(kTextNoBackground));
     EXPECT_FALSE(page.visible(kBackgroundPreview));
+    EXPECT_FALSE(page.DrawnPictureOf(kBackgroundPreview, &drawn));
   });
   EXPECT_EQ(lxtest::readFile(run_.dir().file("backgrounds/a.gif")), "new");
   EXPECT_EQ(lxtest::readFile(run_.dir().file("backgrounds/c.gif")), "new");
@@ -349,6 +360,27 @@ TEST_F(Sheet, BackgroundsAreListedPreviewedAndAddedWithAQuestionForEachNameThere
   EXPECT_EQ(run_.ui.boxes()[0].caption, text(kTextBackgroundsCaption));
   ASSERT_EQ(run_.ui.fileDialogs().size(), 1u);
   EXPECT_EQ(run_.ui.fileDialogs()[0].kind, ui::FileDialogRequest::Kind::OpenFiles);
+}
+
+TEST_F(Sheet, TheHelpKeyOnEveryPageOpensWhatTheHelpButtonOpens) {
+  std::vector<std::u16string> fromButton, fromKey;
+  run([&](COptionsSheet& sheet) {
+    for (int32_t tab = 0; tab < sheet.PageCount(); ++tab) {
+      sheet.userSelectsTab(tab);
+      ASSERT_EQ(sheet.ActiveIndex(), tab);
+      size_t before = run_.launcher.opened.size();
+      sheet.userClicks(kSheetHelp);
+      ASSERT_EQ(run_.launcher.opened.size(), before + 1) << tab;
+      fromButton.push_back(run_.launcher.opened.back());
+      before = run_.launcher.opened.size();
+      EXPECT_TRUE(sheet.userAsksHelp()) << tab;
+      ASSERT_EQ(run_.launcher.opened.size(), before + 1) << tab;
+      fromKey.push_back(run_.launcher.opened.back());
+    }
+  });
+  EXPECT_EQ(fromKey, fromButton);
+  EXPECT_EQ(fromKey.size(), 3u);
+  EXPECT_EQ(fromKey[0], app_->HelpFile());
 }
 
 TEST_F(Sheet, APictureThatCannotBeReadShowsNoPreview) {

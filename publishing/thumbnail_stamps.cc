@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "publishing/ui/wait_cursor.h"
+
 namespace {
 
 // Truncated towards zero and kept within int32_t.
@@ -16,6 +18,7 @@ int32_t toPixels(double value) {
 
 void saveStamp(ImagingKit& kit, const std::string& source, const std::string& target, int32_t width, int32_t height,
                PictureFormat format) {
+  const ui::WaitCursor wait;
   std::unique_ptr<KitPicture> stamp = MakeStampBitmap(kit, source, width, height);
   if (stamp && kit.Save(*stamp, target, format)) return;
   unlink(target.c_str());  // nothing half-written stays

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "publishing/ui/wait_cursor.h"
+
 #include "support/temp_dir.h"
 #include "support/test_pictures.h"
 
@@ -78,6 +83,60 @@ TEST(ThumbnailStamps, StampsAre24BitJpegAndBmpFilesOfTheBoundedSize) {
     EXPECT_EQ(header.height, bounded.height);
     EXPECT_EQ(header.bitsPerPixel, 24u);
   }
+}
+
+// The program's kit, noting whether the wait cursor is shown at each call.
+class WatchedKit : public ImagingKit {
+ public:
+  WatchedKit() {
+    previous_ = ui::setWaitCursorSink([this](bool busy) { shown_ += busy ? 1 : -1; });
+  }
+  ~WatchedKit() override { ui::setWaitCursorSink(std::move(previous_)); }
+  bool FileInfo(const std::string& path, PictureInfo* info) override {
+    note();
+    return DefaultImagingKit().FileInfo(path, info);
+  }
+  std::unique_ptr<KitPicture> Load(const std::string& path, int32_t width, int32_t height) override {
+    note();
+    return DefaultImagingKit().Load(path, width, height);
+  }
+  bool Resize(KitPicture& picture, int32_t width, int32_t height) override {
+    note();
+    return DefaultImagingKit().Resize(picture, width, height);
+  }
+  bool Save(const KitPicture& picture, const std::string& path, PictureFormat format) override {
+    note();
+    return DefaultImagingKit().Save(picture, path, format);
+  }
+  int shown() const { return shown_; }
+  std::vector<int> shownAtCalls;
+
+ private:
+  void note() { shownAtCalls.push_back(shown_); }
+  int shown_ = 0;
+  ui::WaitCursorSink previous_;
+};
+
+TEST(ThumbnailStamps, AStampIsMadeUnderTheWaitCursor) {
+  TempDir dir;
+  const std::string source = dir.file("photo.jpg");
+  ASSERT_TRUE(lxtest::makePicture(source, 400, 300));
+  for (bool jpeg : {true, false}) {
+    WatchedKit kit;
+    const std::string target = dir.file(jpeg ? "stamp.jpg" : "stamp.bmp");
+    if (jpeg)
+      SaveJpegStamp(source, target, 200, 150, kit);
+    else
+      SaveBmpStamp(source, target, 200, 150, kit);
+    EXPECT_TRUE(exists(target));
+    EXPECT_EQ(kit.shownAtCalls, std::vector<int>(4, 1)) << (jpeg ? "jpeg" : "bmp");  // information, load, resize, save
+    EXPECT_EQ(kit.shown(), 0);  // the previous cursor is back
+  }
+  // Also when the stamp cannot be made.
+  WatchedKit kit;
+  SaveJpegStamp(dir.file("missing.jpg"), dir.file("none.jpg"), 200, 150, kit);
+  EXPECT_EQ(kit.shownAtCalls, std::vector<int>{1});
+  EXPECT_EQ(kit.shown(), 0);
 }
 
 TEST(ThumbnailStamps, WhatTheKitCannotReadGivesNoFile) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "publishing/qt/template_view.h"
+#include "publishing/ui/wait_cursor.h"
 
 namespace ui {
 namespace {
@@ -75,15 +76,36 @@ QString qtFilter(const std::u16string& filter) {
 struct QtBackend::Impl {
   std::unique_ptr<QApplication> app;
   std::unique_ptr<QObject> receiver;  // lives in the user-interface thread
+  WaitCursorSink previousCursorSink;  // put back when destroyed
 };
+
+namespace {
+
+void showWaitCursor(bool busy) {
+  if (busy)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+}  // namespace
 
 QtBackend::QtBackend(int& argc, char** argv) : impl_(std::make_unique<Impl>()) {
   impl_->app = std::make_unique<QApplication>(argc, argv);
   impl_->app->setQuitOnLastWindowClosed(false);
   impl_->receiver = std::make_unique<QObject>();
+  // The cursor belongs to the user-interface thread: a worker's step shows
+  // it there, in order.
+  impl_->previousCursorSink = setWaitCursorSink([this](bool busy) {
+    if (onUiThread())
+      showWaitCursor(busy);
+    else
+      post([busy] { showWaitCursor(busy); });
+  });
 }
 
 QtBackend::~QtBackend() {
+  setWaitCursorSink(std::move(impl_->previousCursorSink));
   impl_->receiver.reset();
   impl_->app.reset();
 }
@@ -120,7 +142,11 @@ void QtBackend::showModal(DialogModel& model) {
 int32_t QtBackend::showMessageBox(const MessageBoxRequest& request) {
   QMessageBox box(iconOf(request.style), qs(request.caption), qs(request.text), buttonsOf(request.style));
   box.setDefaultButton(buttonOfId(lx::defaultMessageBoxButton(request.style)));
+  // A box that a long step shows is answered with the arrow.
+  const bool waiting = QApplication::overrideCursor() != nullptr;
+  if (waiting) QApplication::setOverrideCursor(Qt::ArrowCursor);
   box.exec();
+  if (waiting) QApplication::restoreOverrideCursor();
   int32_t id = idOfButton(box.standardButton(box.clickedButton()));
   if (id != 0) return id;
   return (buttonsOf(request.style) & QMessageBox::Cancel) ? lx::IDCANCEL : lx::defaultMessageBoxButton(request.style);

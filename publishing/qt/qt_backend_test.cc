@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -17,18 +18,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 
 #include "platform/resource_strings.h"
+#include "publishing/format_page.h"
 #include "publishing/options_sheet.h"
 #include "publishing/pennon_ids.h"
 #include "publishing/publish_page.h"
 #include "publishing/qt/template_view.h"
 #include "publishing/title_dialog.h"
+#include "publishing/ui/wait_cursor.h"
 #include "support/publisher_run.h"
+#include "support/test_pictures.h"
 
 // Fontconfig, loaded for the boxes' text, keeps its caches for the life of
 // the process.
@@ -142,6 +147,54 @@ TEST(QtBackend, AWorkersBoxIsShownOnTheUserInterfaceThreadWhileTheDialogWaits) {
   EXPECT_EQ(dialog.control(5721).position, 3);
 }
 
+// The shape of the cursor shown over every window; -1 for the usual one.
+int overrideShape() {
+  const QCursor* cursor = QApplication::overrideCursor();
+  return cursor ? static_cast<int>(cursor->shape()) : -1;
+}
+
+// Serves the loop until done() holds, for at most five seconds.
+void pumpFor(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  backend().pumpUntil([&] { return done() || std::chrono::steady_clock::now() > until; });
+}
+
+TEST(QtBackend, TheWaitCursorCoversStepsOfAnyThreadAndABoxGetsTheArrow) {
+  ui::QtBackend& ui = backend();
+  ASSERT_EQ(overrideShape(), -1);
+  int duringBox = -2;
+  {
+    const ui::WaitCursor outer;
+    EXPECT_EQ(overrideShape(), Qt::WaitCursor);
+    {
+      const ui::WaitCursor inner;
+      EXPECT_EQ(overrideShape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(overrideShape(), Qt::WaitCursor);  // the outer step goes on
+    whenBoxShows([&](QMessageBox& box) {
+      duringBox = overrideShape();
+      click(box, QMessageBox::Ok);
+    });
+    ui.messageBox({u"Stamp failed.", u"Sitecaster", lx::MB_OK});
+    EXPECT_EQ(overrideShape(), Qt::WaitCursor);
+  }
+  EXPECT_EQ(duringBox, Qt::ArrowCursor);
+  EXPECT_EQ(overrideShape(), -1);
+
+  // A worker's step shows it on the user-interface thread while it runs.
+  std::atomic<bool> release{false};
+  std::thread worker([&release] {
+    const ui::WaitCursor wait;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  pumpFor([] { return overrideShape() != -1; });
+  EXPECT_EQ(overrideShape(), Qt::WaitCursor);
+  release = true;
+  worker.join();
+  pumpFor([] { return overrideShape() == -1; });
+  EXPECT_EQ(overrideShape(), -1);
+}
+
 // Once the window of a model is shown, hands it to act.
 void whenWindowShows(std::function<void(ui::TemplateDialog&)> act) {
   QTimer::singleShot(5, [act] {
@@ -215,6 +268,88 @@ TEST_F(TemplateWindows, TheSheetShowsItsPagesAsTabsAndAClickOnAMethodChangesTheO
   EXPECT_TRUE(browserEnabledBefore);
   EXPECT_FALSE(browserEnabledAfter);
   EXPECT_TRUE(noLaunchChecked);
+}
+
+TEST_F(TemplateWindows, TheHelpKeyAsksTheModelAndInTheSheetOpensTheHelpOfThePage) {
+  // A dialog of its own answers the key itself.
+  class AskedTitle : public CTitleDlg {
+   public:
+    bool OnHelpInfo() override {
+      ++asked;
+      return true;
+    }
+    int asked = 0;
+  } title;
+  whenWindowShows([&](ui::TemplateDialog& window) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(window.control(kTitleEdit), Qt::Key_F1);
+    QTest::keyClick(window.control(kTitleEdit), Qt::Key_F2);
+    window.reject();
+  });
+  EXPECT_EQ(backend().runModal(title), ui::kIdCancel);
+  EXPECT_EQ(title.asked, 1);
+
+  lxtest::PublisherRun run(lxtest::programFolderOf(PENNON_LIBRARY));
+  CSitecasterApp& app = run.app(u"-prefs");
+  app.Options().method = kMethodLan;
+  app.Options().outputFolder = u"/tmp";
+  COptionsSheet sheet(app);
+  std::vector<std::u16string> fromButton;
+  whenWindowShows([&](ui::TemplateDialog& window) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(window.control(kRadioLan, 0), Qt::Key_F1);
+    qobject_cast<QPushButton*>(window.control(kSheetHelp))->click();
+    fromButton.assign(run.launcher.opened.begin() + 1, run.launcher.opened.end());
+    window.reject();
+  });
+  EXPECT_EQ(backend().runModal(sheet), ui::kIdCancel);
+  ASSERT_EQ(run.launcher.opened.size(), 2u);
+  EXPECT_EQ(run.launcher.opened[0], app.HelpFile());
+  EXPECT_EQ(fromButton, std::vector<std::u16string>{run.launcher.opened[0]});
+}
+
+TEST_F(TemplateWindows, TheBackgroundPreviewPaintsTheBitsOfThePageAtTheirPlace) {
+  lxtest::PublisherRun run(lxtest::programFolderOf(PENNON_LIBRARY));
+  CSitecasterApp& app = run.app(u"-prefs");
+  run.dir().write("backgrounds/.keep", "");
+  ASSERT_TRUE(lxtest::makePicture(run.dir().file("backgrounds/wide.jpg"), 200, 100));
+  PublishOptions& o = app.Options();
+  o.method = kMethodLan;
+  o.outputFolder = lxtest::u16(run.dir().file("web"));
+  o.backgroundsFolder = lxtest::u16(run.dir().file("backgrounds") + "/");
+  o.backgroundFile = u"wide.jpg";
+  o.tab = 2;
+  COptionsSheet sheet(app);
+  QImage shown;
+  whenWindowShows([&](ui::TemplateDialog& window) {
+    QWidget* preview = window.control(kBackgroundPreview, 2);
+    ASSERT_NE(preview, nullptr);
+    shown = preview->grab().toImage();
+    window.reject();
+  });
+  EXPECT_EQ(backend().runModal(sheet), ui::kIdCancel);
+  CPreviewStatic const& control = sheet.FormatPage().Preview();
+  ASSERT_TRUE(control.HasPicture());
+  const PreviewPicture& picture = control.Picture();
+  const ui::Rect area = CFormatPage::kPreviewArea;
+  const int left = control.Place().left - area.left, top = control.Place().top - area.top;
+  ASSERT_GT(top, 0);  // wide: centred from top to bottom
+  ASSERT_GE(shown.width(), left + picture.width);
+  ASSERT_GE(shown.height(), top + picture.height);
+  // Every pixel of the picture as the page holds it, unscaled, at its place.
+  int differing = 0;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const QRgb p = shown.pixel(left + x, top + y);
+      const uint8_t* want = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+      if (qRed(p) != want[0] || qGreen(p) != want[1] || qBlue(p) != want[2]) ++differing;
+    }
+  EXPECT_EQ(differing, 0);
+  // Above the picture the control stays as a plain one.
+  EXPECT_EQ(shown.pixel(left + picture.width / 2, top - 1), shown.pixel(left + picture.width / 2, 0));
+  EXPECT_NE(shown.pixel(left + picture.width / 2, 0), shown.pixel(left + picture.width / 2, top));
 }
 
 }  // namespace

@@ -4,15 +4,21 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "publishing/ui/property_sheet.h"
 
@@ -23,6 +29,29 @@ constexpr int32_t kUnnamed = 65535;
 constexpr int kPictureSide = 240;
 
 QString qs(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+// A picture control: the picture its model draws for it, else the file its
+// text names.
+class PictureControl : public QLabel {
+ public:
+  PictureControl(const DialogModel& model, int32_t id, QWidget* parent) : QLabel(parent), model_(model), id_(id) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    DrawnPicture picture;
+    if (!model_.DrawnPictureOf(id_, &picture)) {
+      QLabel::paintEvent(event);
+      return;
+    }
+    const QImage image(picture.rgb, picture.width, picture.height, picture.width * 3, QImage::Format_RGB888);
+    QPainter painter(this);
+    painter.drawImage(QPoint(picture.place.left, picture.place.top), image);
+  }
+
+ private:
+  const DialogModel& model_;
+  const int32_t id_;
+};
 
 }  // namespace
 
@@ -113,7 +142,7 @@ void TemplateWidget::add(const TemplateControl& c) {
       break;
     }
     case ControlKind::Picture: {
-      auto* picture = new QLabel(this);
+      auto* picture = new PictureControl(model_, id, this);
       picture->setMinimumSize(kPictureSide / 2, kPictureSide / 2);
       picture->setAlignment(Qt::AlignCenter);
       pictures_.insert(id);
@@ -162,7 +191,13 @@ void TemplateWidget::refresh(int32_t id) {
     bar->setRange(s.low, s.high);
     bar->setValue(s.position);
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-    if (pictures_.count(id)) {
+    DrawnPicture drawn;
+    if (pictures_.count(id) && model_.DrawnPictureOf(id, &drawn)) {
+      label->setPixmap(QPixmap());
+      label->setMinimumSize(std::max(label->minimumWidth(), static_cast<int>(drawn.place.right)),
+                            std::max(label->minimumHeight(), static_cast<int>(drawn.place.bottom)));
+      label->update();
+    } else if (pictures_.count(id)) {
       // A picture control's text names the picture it shows.
       QPixmap pixmap(text);
       if (!pixmap.isNull() && (pixmap.width() > kPictureSide || pixmap.height() > kPictureSide))
@@ -211,6 +246,9 @@ TemplateDialog::TemplateDialog(DialogModel& model) : model_(model) {
   }
   own_ = new TemplateWidget(model, dialog, this);
   layout->addWidget(own_);
+  // The help key asks the model, as the Help buttons do.
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(help, &QShortcut::activated, this, [this] { model_.userAsksHelp(); });
   valid_ = true;
 }
 

@@ -38,6 +38,16 @@ struct ControlState {
   int32_t position = 0;
 };
 
+// A picture a control draws itself: width x height pixels, RGB rows from the
+// top, 3 bytes a pixel, drawn at its own size with its top-left corner at
+// place's (in the control's coordinates).
+struct DrawnPicture {
+  int32_t width = 0;
+  int32_t height = 0;
+  const uint8_t* rgb = nullptr;  // the model's; valid until the control changes
+  Rect place;
+};
+
 // Told of every change the program makes to a model, so that widgets follow.
 class DialogView {
  public:
@@ -100,6 +110,11 @@ class DialogModel {
   virtual void OnCancel() { EndDialog(kIdCancel); }
   // A message posted with PostMessage.
   virtual void OnMessage(uint32_t, uint64_t, int64_t) {}
+  // The user asked for help (the help key); true when the dialog showed it.
+  virtual bool OnHelpInfo() { return false; }
+  // A picture control that draws a picture of its own answers it here;
+  // false: the control shows the picture file its text names.
+  virtual bool DrawnPictureOf(int32_t, DrawnPicture*) const { return false; }
 
   // What the user does. Each moves the focus to the control first, as a
   // click or a keystroke does.
@@ -111,6 +126,8 @@ class DialogModel {
   // The focus moves to id: OnKillFocus of the control that had it, then
   // OnSetFocus of id.
   void userFocuses(int32_t id);
+  // The help key; true when the dialog showed help.
+  bool userAsksHelp() { return !ended_ && OnHelpInfo(); }
 
   // Any thread: OnMessage runs later on the user-interface thread, unless
   // the model has gone by then. Only while the model runs.

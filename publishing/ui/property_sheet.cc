@@ -24,4 +24,6 @@ void PropertySheet::OnOK() {
   EndDialog(kIdOk);
 }
 
+bool PropertySheet::OnHelpInfo() { return active_ >= 0 && Page(active_).OnHelpInfo(); }
+
 }  // namespace ui

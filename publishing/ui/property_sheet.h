@@ -54,6 +54,8 @@ class PropertySheet : public DialogModel {
   // Shows the start page.
   void OnInitDialog() override;
   void OnOK() override;
+  // The help key goes to the active page.
+  bool OnHelpInfo() override;
 
  protected:
   int32_t startPage_ = 0;
