@@ -8,7 +8,7 @@ packages=(
   cmake g++ ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libjxr-dev libjxr-tools
-  libzip-dev zip unzip
+  libzip-dev libdeflate-dev zip unzip
   libcurl4-openssl-dev python3-pyftpdlib
   qt6-base-dev libsecret-1-dev gnome-keyring dbus xdg-utils
   wordnet-base

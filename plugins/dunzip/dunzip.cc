@@ -1,15 +1,18 @@
 // The unzip module over libzip. Everything it keeps lives in the command
 // block's state: one open archive per block, nothing shared between blocks.
 #include "dunzip_api.h"
+#include "dunzip_inflater.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -18,13 +21,48 @@
 namespace {
 
 constexpr size_t kCopyBuffer = 65536;
+// Members up to this size (listed and stored) are read and inflated whole;
+// larger ones stream through libzip.
+constexpr uint64_t kWholeLimit = uint64_t{16} << 20;
+// Buffers up to this size are kept for the block's next item.
+constexpr size_t kKeptBuffer = size_t{2} << 20;
+
+// A buffer that grows as asked and is reused between items.
+struct Buffer {
+  ~Buffer() { std::free(data); }
+  bool reserve(uint64_t n) {
+    if (n <= capacity) return true;
+    if (n > SIZE_MAX) return false;
+    char* more = static_cast<char*>(std::malloc(n > 0 ? n : 1));
+    if (!more) return false;
+    std::free(data);
+    data = more;
+    capacity = n;
+    return true;
+  }
+  // Lets a large buffer go once its item is done.
+  void trim() {
+    if (capacity <= kKeptBuffer) return;
+    std::free(data);
+    data = nullptr;
+    capacity = 0;
+  }
+  char* data = nullptr;
+  size_t capacity = 0;
+};
 
 struct BlockState {
+  ~BlockState() {
+    if (inflater) libdeflate_free_decompressor(inflater);
+  }
   zip_t* archive = nullptr;
   std::string path;        // the archive's path as opened
   zip_int64_t count = 0;   // its items
   zip_int64_t cursor = 0;  // the next item a search looks at
   bool busy = false;       // an operation runs on the block
+  libdeflate_decompressor* inflater = nullptr;  // made at the first deflated item
+  Buffer raw;   // an item's data as stored
+  Buffer item;  // an item inflated
 };
 
 char foldChar(char c) {
@@ -200,7 +238,68 @@ int64_t freeSpaceFor(const char* path) {
   return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
 }
 
-int32_t extract(DunzipCommand* c, BlockState* s) {
+// Reads all of the member's data as the archive stores it into raw.
+bool readRaw(zip_file_t* in, uint64_t stored, Buffer& raw) {
+  if (!raw.reserve(stored)) return false;
+  uint64_t got = 0;
+  while (got < stored) {
+    const zip_int64_t n = zip_fread(in, raw.data + got, stored - got);
+    if (n <= 0) return false;
+    got += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+// A stored or deflated member read and inflated whole: true when it holds
+// exactly its listed size and its CRC agrees. Anything else (damage, no
+// memory) is left to the streamed read, whose codes stand for every damage.
+bool inflateWhole(BlockState* s, zip_uint64_t index, const zip_stat_t& st, const char** data, uint64_t* n) {
+  zip_file_t* in = zip_fopen_index(s->archive, index, ZIP_FL_COMPRESSED);
+  if (!in) return false;
+  const bool read = readRaw(in, st.comp_size, s->raw);
+  zip_fclose(in);
+  if (!read) return false;
+  if (st.comp_method == ZIP_CM_STORE) {
+    if (st.comp_size != st.size) return false;
+    *data = s->raw.data;
+  } else {
+    if (!s->inflater) s->inflater = libdeflate_alloc_decompressor();
+    if (!s->inflater || !s->item.reserve(st.size)) return false;
+    // No room past the listed size, and nothing short of it.
+    if (libdeflate_deflate_decompress(s->inflater, s->raw.data, st.comp_size, s->item.data, st.size, nullptr) !=
+        LIBDEFLATE_SUCCESS)
+      return false;
+    *data = s->item.data;
+  }
+  *n = st.size;
+  return !(st.valid & ZIP_STAT_CRC) || libdeflate_crc32(0, *data, *n) == st.crc;
+}
+
+// Streams the member through libzip into fd, never past its listed size.
+int32_t inflateStreamed(DunzipCommand* c, BlockState* s, zip_file_t* in, int32_t index, uint64_t size, int fd) {
+  if (!s->raw.reserve(kCopyBuffer)) return report(c, DUNZIP_OUT_OF_MEMORY, index, "No copy buffer");
+  uint64_t written = 0;
+  for (;;) {
+    const zip_int64_t n = zip_fread(in, s->raw.data, kCopyBuffer);
+    if (n < 0) return reportZipError(c, zip_file_get_error(in), index);
+    if (n == 0) return DUNZIP_OK;
+    // Never more than the directory promised: such data is damaged.
+    if (written + static_cast<uint64_t>(n) > size)
+      return report(c, DUNZIP_STRUCTURE_INVALID, index, "The item holds more than its listed size");
+    if (!writeAll(fd, s->raw.data, static_cast<size_t>(n))) return report(c, DUNZIP_DISK_FULL, index, std::strerror(errno));
+    written += static_cast<uint64_t>(n);
+  }
+}
+
+bool readsWhole(const zip_stat_t& st, DunzipInflater inflater) {
+  constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
+  if (inflater == DunzipInflater::kStreamed || (st.valid & kNeeded) != kNeeded) return false;
+  if (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) return false;
+  if (inflater == DunzipInflater::kWhole) return true;
+  return st.size <= kWholeLimit && st.comp_size <= kWholeLimit;
+}
+
+int32_t extract(DunzipCommand* c, BlockState* s, DunzipInflater inflater) {
   const int32_t index = c->index;
   if (index < 0 || index >= s->count) return report(c, DUNZIP_INDEX_OUT_OF_BOUNDS, index, "Index out of bounds");
   zip_stat_t st;
@@ -222,8 +321,14 @@ int32_t extract(DunzipCommand* c, BlockState* s) {
       (space >= 0 && size > static_cast<uint64_t>(space)))
     return report(c, DUNZIP_DISK_FULL, index, "The item is larger than the room for it");
 
-  zip_file_t* in = zip_fopen_index(s->archive, static_cast<zip_uint64_t>(index), 0);
-  if (!in) return reportZipError(c, zip_get_error(s->archive), index);
+  const char* data = nullptr;
+  uint64_t n = 0;
+  const bool whole = readsWhole(st, inflater) && inflateWhole(s, static_cast<zip_uint64_t>(index), st, &data, &n);
+  zip_file_t* in = nullptr;
+  if (!whole) {
+    in = zip_fopen_index(s->archive, static_cast<zip_uint64_t>(index), 0);
+    if (!in) return reportZipError(c, zip_get_error(s->archive), index);
+  }
   // An existing file is emptied only when it holds something: emptying a
   // file makes the file system write it out at its close.
   const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (c->overwrite ? 0 : O_EXCL);
@@ -232,29 +337,18 @@ int32_t extract(DunzipCommand* c, BlockState* s) {
   if (fd < 0 || fstat(fd, &existing) != 0 || (existing.st_size > 0 && ftruncate(fd, 0) != 0)) {
     const int error = errno;
     if (fd >= 0) ::close(fd);
-    zip_fclose(in);
+    if (in) zip_fclose(in);
     return report(c, DUNZIP_CREATE_OUTPUT, index, std::strerror(error));
   }
-  char* buffer = new (std::nothrow) char[kCopyBuffer];
-  int32_t code = buffer ? DUNZIP_OK : report(c, DUNZIP_OUT_OF_MEMORY, index, "No copy buffer");
-  uint64_t written = 0;
-  while (code == DUNZIP_OK) {
-    const zip_int64_t n = zip_fread(in, buffer, kCopyBuffer);
-    if (n < 0) {
-      code = reportZipError(c, zip_file_get_error(in), index);
-    } else if (n == 0) {
-      break;
-    } else if (written + static_cast<uint64_t>(n) > size) {
-      // Never more than the directory promised: such data is damaged.
-      code = report(c, DUNZIP_STRUCTURE_INVALID, index, "The item holds more than its listed size");
-    } else if (!writeAll(fd, buffer, static_cast<size_t>(n))) {
-      code = report(c, DUNZIP_DISK_FULL, index, std::strerror(errno));
-    } else {
-      written += static_cast<uint64_t>(n);
-    }
+  int32_t code = DUNZIP_OK;
+  if (in) {
+    code = inflateStreamed(c, s, in, index, size, fd);
+    zip_fclose(in);
+  } else if (!writeAll(fd, data, n)) {  // the whole item in one write
+    code = report(c, DUNZIP_DISK_FULL, index, std::strerror(errno));
   }
-  delete[] buffer;
-  zip_fclose(in);
+  s->raw.trim();
+  s->item.trim();
   if (code != DUNZIP_OK && ftruncate(fd, 0) != 0) {
     // The caller discards the file all the same.
   }
@@ -262,7 +356,7 @@ int32_t extract(DunzipCommand* c, BlockState* s) {
   return code;
 }
 
-int32_t run(DunzipCommand* c, BlockState* s) {
+int32_t run(DunzipCommand* c, BlockState* s, DunzipInflater inflater) {
   if (!c->zipFile) return report(c, DUNZIP_BAD_COMMAND, -1, "No archive named");
   const int32_t opened = openArchive(c, s);
   if (opened != DUNZIP_OK) return opened;
@@ -280,14 +374,14 @@ int32_t run(DunzipCommand* c, BlockState* s) {
       if (c->index < 0 || c->index >= s->count)
         return report(c, DUNZIP_INDEX_OUT_OF_BOUNDS, c->index, "Index out of bounds");
       return fillItem(c, s, c->index);
-    case DUNZIP_EXTRACT: return extract(c, s);
+    case DUNZIP_EXTRACT: return extract(c, s, inflater);
     default: return report(c, DUNZIP_BAD_COMMAND, -1, "Unknown function");
   }
 }
 
 }  // namespace
 
-extern "C" int32_t dunzip(DunzipCommand* c) {
+int32_t dunzipWith(DunzipCommand* c, DunzipInflater inflater) {
   if (!c || c->structSize != static_cast<int32_t>(sizeof(DunzipCommand))) return DUNZIP_BAD_COMMAND;
   auto* s = static_cast<BlockState*>(c->state);
   if (c->function == DUNZIP_RELEASE) {
@@ -304,7 +398,9 @@ extern "C" int32_t dunzip(DunzipCommand* c) {
   }
   if (s->busy) return report(c, DUNZIP_BUSY, -1, "Unzip DLL busy");
   s->busy = true;
-  const int32_t code = run(c, s);
+  const int32_t code = run(c, s, inflater);
   s->busy = false;
   return code;
 }
+
+extern "C" int32_t dunzip(DunzipCommand* c) { return dunzipWith(c, DunzipInflater::kBySize); }

@@ -1,8 +1,10 @@
 // The unzip module called directly, on archives that zip makes here.
 #include "dunzip_api.h"
+#include "dunzip_inflater.h"
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -225,6 +227,110 @@ TEST_F(DunzipModule, DamagedOrMissingArchivesAndBadCommands) {
   b.c.zipFile = nullptr;
   EXPECT_EQ(b.run(DUNZIP_COUNT), DUNZIP_BAD_COMMAND);
   EXPECT_EQ(dunzip(nullptr), DUNZIP_BAD_COMMAND);
+}
+
+// One member of an archive zip made, and where its fields stand.
+struct Member {
+  std::string bytes;   // the whole archive
+  size_t local = 0;    // its local header
+  size_t central = 0;  // its central directory entry
+  size_t data = 0;     // its stored data
+  uint32_t stored = 0;
+
+  explicit Member(std::string archive) : bytes(std::move(archive)) {
+    central = bytes.find(std::string("PK\x01\x02", 4));
+    data = local + 30 + u16(local + 26) + u16(local + 28);
+    stored = u32(central + 20);
+  }
+  uint16_t u16(size_t at) const { return static_cast<uint16_t>(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8); }
+  uint32_t u32(size_t at) const { return u16(at) | static_cast<uint32_t>(u16(at + 2)) << 16; }
+  void setU16(size_t at, uint16_t v) {
+    bytes[at] = static_cast<char>(v);
+    bytes[at + 1] = static_cast<char>(v >> 8);
+  }
+  void setU32(size_t at, uint32_t v) {
+    setU16(at, static_cast<uint16_t>(v));
+    setU16(at + 2, static_cast<uint16_t>(v >> 16));
+  }
+  // The same field in both headers: local offset, central offset.
+  void setBoth(size_t localField, size_t centralField, uint32_t v) {
+    setU32(local + localField, v);
+    setU32(central + centralField, v);
+  }
+};
+
+// Damaged members give the same code through both ways of reading a member,
+// and leave nothing in the output.
+TEST_F(DunzipModule, DamagedMembersGiveTheSameCodesThroughBothInflaters) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i * 7919 % 10007) + " of the member\n";
+  dir_.write("d.txt", text);
+  const Member deflated(lxtest::readFile(zip("d.zip", "-9 d.zip d.txt")));
+  const Member stored(lxtest::readFile(zip("s.zip", "-0 s.zip d.txt")));
+  ASSERT_NE(deflated.central, std::string::npos);
+  ASSERT_NE(stored.central, std::string::npos);
+  ASSERT_EQ(deflated.u16(deflated.central + 10), 8);
+  ASSERT_EQ(stored.u16(stored.central + 10), 0);
+  ASSERT_EQ(stored.stored, text.size());
+
+  struct Case {
+    const char* what;
+    const Member& from;
+    void (*damage)(Member&);
+    int32_t code;
+  } cases[] = {
+      {"deflated, intact", deflated, [](Member&) {}, DUNZIP_OK},
+      {"stored, intact", stored, [](Member&) {}, DUNZIP_OK},
+      {"deflated data garbled", deflated,
+       [](Member& m) {
+         for (size_t i = m.data + m.stored / 3; i < m.data + m.stored / 3 + 64; ++i) m.bytes[i] = '\xff';
+       },
+       DUNZIP_STRUCTURE_INVALID},
+      {"deflated, CRC wrong", deflated, [](Member& m) { m.setBoth(14, 16, m.u32(m.central + 16) ^ 1); },
+       DUNZIP_BAD_CRC},
+      {"stored, CRC wrong", stored, [](Member& m) { m.setBoth(14, 16, m.u32(m.central + 16) ^ 1); }, DUNZIP_BAD_CRC},
+      {"stored, a byte changed", stored, [](Member& m) { m.bytes[m.data + 100] ^= 0x20; }, DUNZIP_BAD_CRC},
+      {"deflated, listed size short", deflated, [](Member& m) { m.setBoth(22, 24, m.u32(m.central + 24) - 1); },
+       DUNZIP_STRUCTURE_INVALID},
+      // The data ends before the listed size, its CRC agrees: taken as it is.
+      {"deflated, listed size long", deflated, [](Member& m) { m.setBoth(22, 24, m.u32(m.central + 24) + 1); },
+       DUNZIP_OK},
+      {"stored, listed size long", stored, [](Member& m) { m.setBoth(22, 24, m.u32(m.central + 24) + 1); },
+       DUNZIP_STRUCTURE_INVALID},
+      {"deflated, stored size cut", deflated, [](Member& m) { m.setBoth(18, 20, m.stored / 2); }, DUNZIP_BAD_CRC},
+      // The deflated data ends where it says; what lies past it is not read.
+      {"deflated, stored size past the end", deflated,
+       [](Member& m) { m.setBoth(18, 20, static_cast<uint32_t>(m.bytes.size())); }, DUNZIP_OK},
+      {"stored, stored size cut", stored, [](Member& m) { m.setBoth(18, 20, m.stored / 2); }, DUNZIP_BAD_CRC},
+      {"unknown method", deflated,
+       [](Member& m) {
+         m.setU16(m.local + 8, 17);
+         m.setU16(m.central + 10, 17);
+       },
+       DUNZIP_UNKNOWN_METHOD},
+  };
+  const DunzipInflater inflaters[] = {DunzipInflater::kWhole, DunzipInflater::kStreamed, DunzipInflater::kBySize};
+  for (const Case& c : cases) {
+    Member damaged = c.from;
+    c.damage(damaged);
+    const std::string archive = dir_.write("damaged.zip", damaged.bytes);
+    for (DunzipInflater inflater : inflaters) {
+      const std::string where = std::string(c.what) + ", inflater " + std::to_string(static_cast<int>(inflater));
+      std::string output = dir_.file("out.txt");
+      dir_.write("out.txt", "left from before");
+      Block b(archive);
+      b.c.rename = &renameTo;
+      b.c.renameData = &output;
+      b.c.overwrite = 1;
+      b.c.function = DUNZIP_EXTRACT;
+      EXPECT_EQ(dunzipWith(&b.c, inflater), c.code) << where;
+      const std::string written = lxtest::readFile(output);
+      if (c.code == DUNZIP_OK)
+        EXPECT_TRUE(written == text) << where;
+      else
+        EXPECT_TRUE(written.empty() || written == "left from before") << where;
+    }
+  }
 }
 
 TEST_F(DunzipModule, EncryptedItemsAreFlaggedAndNotExtracted) {
