@@ -31,7 +31,7 @@ constexpr size_t kKeptBuffer = size_t{2} << 20;
 struct Buffer {
   ~Buffer() { std::free(data); }
   bool reserve(uint64_t n) {
-    if (n <= capacity) return true;
+    if (data && n <= capacity) return true;
     if (n > SIZE_MAX) return false;
     char* more = static_cast<char*>(std::malloc(n > 0 ? n : 1));
     if (!more) return false;
@@ -299,7 +299,7 @@ bool readsWhole(const zip_stat_t& st, DunzipInflater inflater) {
   return st.size <= kWholeLimit && st.comp_size <= kWholeLimit;
 }
 
-int32_t extract(DunzipCommand* c, BlockState* s, DunzipInflater inflater) {
+int32_t extract(DunzipCommand* c, BlockState* s, DunzipInflater inflater, bool* readWhole) {
   const int32_t index = c->index;
   if (index < 0 || index >= s->count) return report(c, DUNZIP_INDEX_OUT_OF_BOUNDS, index, "Index out of bounds");
   zip_stat_t st;
@@ -324,6 +324,7 @@ int32_t extract(DunzipCommand* c, BlockState* s, DunzipInflater inflater) {
   const char* data = nullptr;
   uint64_t n = 0;
   const bool whole = readsWhole(st, inflater) && inflateWhole(s, static_cast<zip_uint64_t>(index), st, &data, &n);
+  if (readWhole) *readWhole = whole;
   zip_file_t* in = nullptr;
   if (!whole) {
     in = zip_fopen_index(s->archive, static_cast<zip_uint64_t>(index), 0);
@@ -356,7 +357,7 @@ int32_t extract(DunzipCommand* c, BlockState* s, DunzipInflater inflater) {
   return code;
 }
 
-int32_t run(DunzipCommand* c, BlockState* s, DunzipInflater inflater) {
+int32_t run(DunzipCommand* c, BlockState* s, DunzipInflater inflater, bool* readWhole) {
   if (!c->zipFile) return report(c, DUNZIP_BAD_COMMAND, -1, "No archive named");
   const int32_t opened = openArchive(c, s);
   if (opened != DUNZIP_OK) return opened;
@@ -374,14 +375,14 @@ int32_t run(DunzipCommand* c, BlockState* s, DunzipInflater inflater) {
       if (c->index < 0 || c->index >= s->count)
         return report(c, DUNZIP_INDEX_OUT_OF_BOUNDS, c->index, "Index out of bounds");
       return fillItem(c, s, c->index);
-    case DUNZIP_EXTRACT: return extract(c, s, inflater);
+    case DUNZIP_EXTRACT: return extract(c, s, inflater, readWhole);
     default: return report(c, DUNZIP_BAD_COMMAND, -1, "Unknown function");
   }
 }
 
 }  // namespace
 
-int32_t dunzipWith(DunzipCommand* c, DunzipInflater inflater) {
+int32_t dunzipWith(DunzipCommand* c, DunzipInflater inflater, bool* readWhole) {
   if (!c || c->structSize != static_cast<int32_t>(sizeof(DunzipCommand))) return DUNZIP_BAD_COMMAND;
   auto* s = static_cast<BlockState*>(c->state);
   if (c->function == DUNZIP_RELEASE) {
@@ -398,9 +399,9 @@ int32_t dunzipWith(DunzipCommand* c, DunzipInflater inflater) {
   }
   if (s->busy) return report(c, DUNZIP_BUSY, -1, "Unzip DLL busy");
   s->busy = true;
-  const int32_t code = run(c, s, inflater);
+  const int32_t code = run(c, s, inflater, readWhole);
   s->busy = false;
   return code;
 }
 
-extern "C" int32_t dunzip(DunzipCommand* c) { return dunzipWith(c, DunzipInflater::kBySize); }
+extern "C" int32_t dunzip(DunzipCommand* c) { return dunzipWith(c, DunzipInflater::kBySize, nullptr); }

@@ -11,5 +11,6 @@ enum class DunzipInflater {
   kStreamed  // always through libzip's reader
 };
 
-// dunzip() with the way its extractions read members chosen.
-int32_t dunzipWith(DunzipCommand* command, DunzipInflater inflater);
+// dunzip() with the way its extractions read members chosen; readWhole (may
+// be null) tells whether an extraction's member came out of the whole read.
+int32_t dunzipWith(DunzipCommand* command, DunzipInflater inflater, bool* readWhole);

@@ -232,15 +232,16 @@ TEST_F(DunzipModule, DamagedOrMissingArchivesAndBadCommands) {
 // One member of an archive zip made, and where its fields stand.
 struct Member {
   std::string bytes;   // the whole archive
+  std::string text;    // the member's own text
   size_t local = 0;    // its local header
   size_t central = 0;  // its central directory entry
   size_t data = 0;     // its stored data
   uint32_t stored = 0;
 
-  explicit Member(std::string archive) : bytes(std::move(archive)) {
+  Member(std::string archive, std::string content) : bytes(std::move(archive)), text(std::move(content)) {
     central = bytes.find(std::string("PK\x01\x02", 4));
     data = local + 30 + u16(local + 26) + u16(local + 28);
-    stored = u32(central + 20);
+    if (central != std::string::npos) stored = u32(central + 20);
   }
   uint16_t u16(size_t at) const { return static_cast<uint16_t>(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8); }
   uint32_t u32(size_t at) const { return u16(at) | static_cast<uint32_t>(u16(at + 2)) << 16; }
@@ -260,15 +261,17 @@ struct Member {
 };
 
 // Damaged members give the same code through both ways of reading a member,
-// and leave nothing in the output.
+// and leave nothing in the output; only intact ones come out of the whole
+// read.
 TEST_F(DunzipModule, DamagedMembersGiveTheSameCodesThroughBothInflaters) {
   std::string text;
   for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i * 7919 % 10007) + " of the member\n";
   dir_.write("d.txt", text);
-  const Member deflated(lxtest::readFile(zip("d.zip", "-9 d.zip d.txt")));
-  const Member stored(lxtest::readFile(zip("s.zip", "-0 s.zip d.txt")));
-  ASSERT_NE(deflated.central, std::string::npos);
-  ASSERT_NE(stored.central, std::string::npos);
+  dir_.write("e.txt", "");
+  const Member deflated(lxtest::readFile(zip("d.zip", "-9 d.zip d.txt")), text);
+  const Member stored(lxtest::readFile(zip("s.zip", "-0 s.zip d.txt")), text);
+  const Member empty(lxtest::readFile(zip("e.zip", "e.zip e.txt")), "");
+  for (const Member* m : {&deflated, &stored, &empty}) ASSERT_NE(m->central, std::string::npos);
   ASSERT_EQ(deflated.u16(deflated.central + 10), 8);
   ASSERT_EQ(stored.u16(stored.central + 10), 0);
   ASSERT_EQ(stored.stored, text.size());
@@ -278,9 +281,11 @@ TEST_F(DunzipModule, DamagedMembersGiveTheSameCodesThroughBothInflaters) {
     const Member& from;
     void (*damage)(Member&);
     int32_t code;
+    bool intact = false;  // read whole, unless by the streamed reader
   } cases[] = {
-      {"deflated, intact", deflated, [](Member&) {}, DUNZIP_OK},
-      {"stored, intact", stored, [](Member&) {}, DUNZIP_OK},
+      {"deflated, intact", deflated, [](Member&) {}, DUNZIP_OK, true},
+      {"stored, intact", stored, [](Member&) {}, DUNZIP_OK, true},
+      {"empty, intact", empty, [](Member&) {}, DUNZIP_OK, true},
       {"deflated data garbled", deflated,
        [](Member& m) {
          for (size_t i = m.data + m.stored / 3; i < m.data + m.stored / 3 + 64; ++i) m.bytes[i] = '\xff';
@@ -323,10 +328,12 @@ TEST_F(DunzipModule, DamagedMembersGiveTheSameCodesThroughBothInflaters) {
       b.c.renameData = &output;
       b.c.overwrite = 1;
       b.c.function = DUNZIP_EXTRACT;
-      EXPECT_EQ(dunzipWith(&b.c, inflater), c.code) << where;
+      bool whole = false;
+      EXPECT_EQ(dunzipWith(&b.c, inflater, &whole), c.code) << where;
+      EXPECT_EQ(whole, c.intact && inflater != DunzipInflater::kStreamed) << where;
       const std::string written = lxtest::readFile(output);
       if (c.code == DUNZIP_OK)
-        EXPECT_TRUE(written == text) << where;
+        EXPECT_TRUE(written == c.from.text) << where;
       else
         EXPECT_TRUE(written.empty() || written == "left from before") << where;
     }
