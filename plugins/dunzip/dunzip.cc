@@ -1,13 +1,14 @@
-// The unzip module over libzip. Everything it keeps lives in the command
-// block's state: one open archive per block, nothing shared between blocks.
+// The unzip module over libzip, inflating with libdeflate. Everything it
+// keeps lives in the command block's state: one open archive per block,
+// nothing shared between blocks.
 #include "dunzip_api.h"
 #include "dunzip_inflater.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <libdeflate.h>
 #include <zip.h>
 
 #include <cerrno>
@@ -29,6 +30,9 @@ constexpr size_t kKeptBuffer = size_t{2} << 20;
 
 // A buffer that grows as asked and is reused between items.
 struct Buffer {
+  Buffer() = default;
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
   ~Buffer() { std::free(data); }
   bool reserve(uint64_t n) {
     if (data && n <= capacity) return true;
@@ -56,13 +60,13 @@ struct BlockState {
     if (inflater) libdeflate_free_decompressor(inflater);
   }
   zip_t* archive = nullptr;
-  std::string path;        // the archive's path as opened
-  zip_int64_t count = 0;   // its items
-  zip_int64_t cursor = 0;  // the next item a search looks at
-  bool busy = false;       // an operation runs on the block
+  std::string path;                             // the archive's path as opened
+  zip_int64_t count = 0;                        // its items
+  zip_int64_t cursor = 0;                       // the next item a search looks at
+  bool busy = false;                            // an operation runs on the block
   libdeflate_decompressor* inflater = nullptr;  // made at the first deflated item
-  Buffer raw;   // an item's data as stored
-  Buffer item;  // an item inflated
+  Buffer raw;                                   // an item's data as stored
+  Buffer item;                                  // an item inflated
 };
 
 char foldChar(char c) {
@@ -286,7 +290,8 @@ int32_t inflateStreamed(DunzipCommand* c, BlockState* s, zip_file_t* in, int32_t
     // Never more than the directory promised: such data is damaged.
     if (written + static_cast<uint64_t>(n) > size)
       return report(c, DUNZIP_STRUCTURE_INVALID, index, "The item holds more than its listed size");
-    if (!writeAll(fd, s->raw.data, static_cast<size_t>(n))) return report(c, DUNZIP_DISK_FULL, index, std::strerror(errno));
+    if (!writeAll(fd, s->raw.data, static_cast<size_t>(n)))
+      return report(c, DUNZIP_DISK_FULL, index, std::strerror(errno));
     written += static_cast<uint64_t>(n);
   }
 }
