@@ -281,7 +281,7 @@ TEST_F(DunzipModule, DamagedMembersGiveTheSameCodesThroughBothInflaters) {
     const Member& from;
     void (*damage)(Member&);
     int32_t code;
-    bool intact = false;  // read whole, unless by the streamed reader
+    bool intact = false;  // taken by the whole read where it is allowed
   } cases[] = {
       {"deflated, intact", deflated, [](Member&) {}, DUNZIP_OK, true},
       {"stored, intact", stored, [](Member&) {}, DUNZIP_OK, true},
