@@ -176,6 +176,51 @@ int32_t RefReader::countRun(int32_t* ids, int32_t* counts, int32_t most) {
   return n;
 }
 
+int32_t RefReader::viewRun(int32_t* ids, int32_t* counts, RunMark* marks, int32_t most, int32_t floor) {
+  if (width_ == 0 || buffer_ == nullptr || buffer_->isAtEnd() || currentId_ <= floor) return 0;
+  const uint8_t* data = buffer_->data();
+  const int64_t limit = buffer_->cursor() + buffer_->remaining();
+  const int64_t size = buffer_->bufferSize();
+  int64_t at = bitInBlock();
+  int32_t runWidth = width_;
+  int32_t id = currentId_;
+  uint32_t passed = 0;  // positions of id in the pieces passed
+  int32_t n = 0;
+  ListView view;
+  while (n < most && id > floor && pieceAt(data, limit, size, at, runWidth, view)) {
+    passed += view.count;
+    at = view.after;
+    if (view.runWidth != 0) runWidth = view.runWidth;
+    if (view.nextId == id) continue;  // the document goes on in the next run
+    ids[n] = id;
+    counts[n] = static_cast<int32_t>(passed);
+    marks[n] = RunMark{at, runWidth, view.nextId};
+    ++n;
+    passed = 0;
+    id = view.nextId;
+  }
+  return n;
+}
+
+int32_t RefReader::passTo(const RunMark& mark, int32_t count) {
+  moveToBit(mark.bit);
+  width_ = mark.width;
+  currentId_ = mark.nextId;
+  peeked_ = 1;
+  count_ = count;
+  return mark.nextId;
+}
+
+int32_t RefReader::resume(const Place& place) {
+  const int32_t r = seekForRead(static_cast<int32_t>(place.bit >> 3));
+  if (place.bit & 7) readBits(static_cast<int32_t>(place.bit & 7));
+  width_ = place.width;
+  currentId_ = place.id;
+  listStart_ = place.listStart;
+  peeked_ = 1;
+  return r;
+}
+
 bool RefReader::viewPieces(std::vector<ListView>& pieces) {
   pieces.clear();
   if (width_ == 0 || buffer_ == nullptr || buffer_->isAtEnd()) return false;

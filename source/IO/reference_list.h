@@ -89,6 +89,34 @@ class RefReader : public BitIO {
   // position counts into counts. How many (0: the current one does not lie
   // so, and nothing moved); the next id is then the current one.
   int32_t countRun(int32_t* ids, int32_t* counts, int32_t most);
+  // Where the reading stands after a document of a run viewed: the bit of
+  // the block, the width of the run there and the id that comes next.
+  struct RunMark {
+    int64_t bit = 0;
+    int32_t width = 0;
+    int32_t nextId = 0;
+  };
+  // The documents countRun would pass, without moving, stopping before the
+  // first whose id is floor or below: their ids, counts and marks. How
+  // many (0 when the current one does not lie so or is not above floor).
+  int32_t viewRun(int32_t* ids, int32_t* counts, RunMark* marks, int32_t most, int32_t floor);
+  // Moves to a mark viewRun gave, as skipList to there would; count: the
+  // positions of the document passed last. The next id.
+  int32_t passTo(const RunMark& mark, int32_t count);
+  // Where a document of the list stands: its id read, its positions next.
+  struct Place {
+    int64_t bit = 0;  // of the file
+    int32_t width = 0;
+    int32_t id = 0;
+    int32_t listStart = 0;
+  };
+  // The current document's place (an id read or peeked, its positions not
+  // yet); of the document a mark viewRun gave leads to.
+  Place place() const { return placeOfBit(bitInBlock(), width_, currentId_); }
+  Place placeAt(const RunMark& mark) const { return placeOfBit(mark.bit, mark.width, mark.nextId); }
+  // Stands at a place taken of this reader again: getId gives its id, and
+  // its positions come next. The seek's result.
+  int32_t resume(const Place& place);
   int32_t currentId() const { return currentId_; }
   // The current document's positions where they are, as viewList gives
   // them, also when the document goes on in the next runs of the list: a
@@ -123,6 +151,10 @@ class RefReader : public BitIO {
   // (0 else). False when that is not in the block's first limit bytes or
   // no further run follows.
   static bool idAfter(const uint8_t* data, int64_t end, int32_t width, int64_t limit, ListView& view);
+  Place placeOfBit(int64_t bitInBlock, int32_t width, int32_t id) const {
+    const int64_t base = buffer_ == nullptr || buffer_->base() < 0 ? 0 : buffer_->base();
+    return Place{8 * base + bitInBlock, width, id, listStart_};
+  }
 
   int32_t currentId_ = 0;  // id last read
   int32_t peeked_ = 0;     // 1: getId returns currentId_ once more

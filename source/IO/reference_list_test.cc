@@ -127,6 +127,74 @@ class RefListTest : public ::testing::Test {
       EXPECT_EQ(c.getId(), id);  // the next document, its positions next
     }
     EXPECT_EQ(counted, counts);
+    // Viewed a few documents at a time above a floor (the middle
+    // document's id, none once it is reached) and passed part way, one by
+    // one where the block does not hold them: the same documents and
+    // counts, none handed out at or below the floor.
+    RefReader w;
+    w.attach(&file_);
+    w.seek(at);
+    const int32_t middle = want.empty() ? 0 : want[want.size() / 2].first;
+    std::vector<std::pair<int32_t, int32_t>> viewedRuns;
+    for (int32_t id = w.getId(); id != 0 && viewedRuns.size() <= want.size();) {
+      const int32_t floor = id > middle ? middle : 0;
+      int32_t ids[3], n[3];
+      RefReader::RunMark marks[3];
+      const int32_t got = w.viewRun(ids, n, marks, 3, floor);
+      ASSERT_LE(got, 3);
+      if (got == 0) {
+        const int32_t next = w.skipList();
+        viewedRuns.emplace_back(id, w.positionCount());
+        id = next;
+        continue;
+      }
+      int32_t again[3], nAgain[3];
+      RefReader::RunMark marksAgain[3];
+      ASSERT_EQ(w.viewRun(again, nAgain, marksAgain, 3, floor), got);  // nothing moved
+      EXPECT_EQ(ids[0], id);
+      for (int32_t i = 0; i < got; ++i) {
+        EXPECT_GT(ids[i], floor);
+        EXPECT_EQ(again[i], ids[i]);
+      }
+      const int32_t k = got > 1 ? got - 1 : 1;
+      for (int32_t i = 0; i < k; ++i) viewedRuns.emplace_back(ids[i], n[i]);
+      id = w.passTo(marks[k - 1], n[k - 1]);
+      EXPECT_EQ(id, k < got ? ids[k] : marks[k - 1].nextId);
+      EXPECT_EQ(w.positionCount(), n[k - 1]);
+      EXPECT_EQ(w.getId(), id);  // the next document, its positions next
+    }
+    EXPECT_EQ(viewedRuns, counts);
+    // The place of each document, taken as a walk passes it (one by one or
+    // in runs), and each read again from its place, the last first: its
+    // positions, and then the document after it.
+    RefReader placed;
+    placed.attach(&file_);
+    placed.seek(at);
+    std::vector<RefReader::Place> places;
+    for (int32_t id = placed.getId(); id != 0 && places.size() <= want.size();) {
+      int32_t ids[2], n[2];
+      RefReader::RunMark marks[2];
+      places.push_back(placed.place());
+      if (placed.viewRun(ids, n, marks, 2, 0) == 2) {
+        places.push_back(placed.placeAt(marks[0]));
+        id = placed.passTo(marks[1], n[1]);
+      } else {
+        id = placed.skipList();
+      }
+    }
+    ASSERT_EQ(places.size(), want.size());
+    RefReader other;
+    other.attach(&file_);
+    other.seek(at);
+    for (size_t i = want.size(); i-- > 0;) {
+      RefReader& r = i % 2 ? placed : other;  // a reader at the end, or elsewhere
+      r.resume(places[i]);
+      EXPECT_EQ(r.getId(), want[i].first);
+      std::vector<int32_t> p;
+      r.readList(p);
+      EXPECT_EQ(p, want[i].second) << i;
+      EXPECT_EQ(r.getId(), i + 1 < want.size() ? want[i + 1].first : 0);
+    }
     // And viewed in place, in pieces, wherever the block holds them (read
     // else): the same positions, and then the same next document.
     RefReader v;

@@ -29,35 +29,61 @@ int BestNFilter::addScored(int32_t score, const std::function<int32_t()>& store)
   return 1;
 }
 
-void BestNFilter::push(Pair p) {
-  int32_t i = ++count_;
+void BestNFilter::push(std::vector<Pair>& heap, int32_t& count, Pair p) {
+  int32_t i = ++count;
   // A newer pair rises above an older one of equal score.
-  while (i > 1 && heap_[i / 2].score >= p.score) {
-    heap_[i] = heap_[i / 2];
+  while (i > 1 && heap[i / 2].score >= p.score) {
+    heap[i] = heap[i / 2];
     i /= 2;
   }
-  heap_[i] = p;
+  heap[i] = p;
 }
 
-BestNFilter::Pair BestNFilter::popLowest() {
-  Pair top = heap_[1];
-  Pair last = heap_[count_];
-  heap_[count_] = Pair{-1, -1};
-  --count_;
-  if (count_ == 0) return top;
+BestNFilter::Pair BestNFilter::popLowest(std::vector<Pair>& heap, int32_t& count) {
+  Pair top = heap[1];
+  Pair last = heap[count];
+  heap[count] = Pair{-1, -1};
+  --count;
+  if (count == 0) return top;
   // Sink the last pair from the top: only children within the heap count,
   // the left one on equal scores.
   int32_t i = 1;
   for (;;) {
     int32_t child = 2 * i;
-    if (child > count_) break;
-    if (child + 1 <= count_ && heap_[child + 1].score < heap_[child].score) ++child;
-    if (heap_[child].score >= last.score) break;
-    heap_[i] = heap_[child];
+    if (child > count) break;
+    if (child + 1 <= count && heap[child + 1].score < heap[child].score) ++child;
+    if (heap[child].score >= last.score) break;
+    heap[i] = heap[child];
     i = child;
   }
-  heap_[i] = last;
+  heap[i] = last;
   return top;
+}
+
+BestNFilter::Trial::Trial(const BestNFilter& filter)
+    : heap_(filter.heap_),
+      count_(filter.count_),
+      capacity_(filter.capacity_),
+      n_(filter.n_),
+      threshold_(filter.threshold_) {
+  for (Pair& p : heap_) p.id = -1;  // the filter's own documents
+}
+
+bool BestNFilter::Trial::add(int32_t score, int32_t id) {
+  // As addScored.
+  if (score < threshold_) return false;
+  if (count_ >= n_) {
+    if (score <= heap_[1].score) return false;
+    threshold_ = popLowest(heap_, count_).score;
+  }
+  if (count_ < capacity_) push(heap_, count_, Pair{id, score});
+  return true;
+}
+
+void BestNFilter::Trial::heldIds(std::vector<int32_t>& out) const {
+  out.clear();
+  for (int32_t i = 1; i <= count_; ++i)
+    if (heap_[static_cast<size_t>(i)].id >= 0) out.push_back(heap_[static_cast<size_t>(i)].id);
 }
 
 void BestNFilter::takeBest(std::vector<int32_t>& ids) {

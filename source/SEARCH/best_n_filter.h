@@ -50,6 +50,27 @@ class BestNFilter {
   // order, not the order found).
   void takeBest(std::vector<int32_t>& ids);
 
+  struct Pair {
+    int32_t id;
+    int32_t score;  // -1: an empty slot
+  };
+
+  // The filter's choices tried on a copy of its state: documents added in
+  // turn as add adds them, nothing stored and the filter unchanged.
+  class Trial {
+   public:
+    explicit Trial(const BestNFilter& filter);
+    // A document of this score under id (0 or above): true when it is
+    // held now.
+    bool add(int32_t score, int32_t id);
+    // The ids given to add that are held now, in no order.
+    void heldIds(std::vector<int32_t>& out) const;
+
+   private:
+    std::vector<Pair> heap_;
+    int32_t count_, capacity_, n_, threshold_;
+  };
+
   int32_t keepCount() const { return n_; }
   int32_t count() const { return count_; }
   int32_t threshold() const { return threshold_; }
@@ -59,13 +80,11 @@ class BestNFilter {
   bool ready_ = true;  // false when the destination's storage could not be made
 
  private:
-  struct Pair {
-    int32_t id;
-    int32_t score;  // -1: an empty slot
-  };
-
-  void push(Pair p);
-  Pair popLowest();
+  void push(Pair p) { push(heap_, count_, p); }
+  Pair popLowest() { return popLowest(heap_, count_); }
+  // The heap steps on a heap of count pairs.
+  static void push(std::vector<Pair>& heap, int32_t& count, Pair p);
+  static Pair popLowest(std::vector<Pair>& heap, int32_t& count);
 
   std::vector<Pair> heap_;  // slot 0 holds (-1, -1); slots 1..count_ the kept pairs
   int32_t count_ = 0;       // pairs held

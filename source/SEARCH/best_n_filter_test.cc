@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 namespace {
@@ -39,6 +40,41 @@ TEST(BestNFilter, KeepsTheFirstThreeOfTheHighestScore) {
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(sorted, (std::vector<int32_t>{1, 2, 4}));  // documents 1, 2 and 5 as found
   EXPECT_EQ(f.count(), 0);
+}
+
+TEST(BestNFilter, ATrialMakesTheFiltersChoices) {
+  // Scores with many ties, a trial begun partway: each answer of the trial
+  // is the filter's, and what it holds at the end is what the filter keeps.
+  for (const int32_t n : {1, 3, 10}) {
+    for (const size_t begin : {size_t{0}, size_t{5}, size_t{40}}) {
+      SCOPED_TRACE(testing::Message() << n << " " << begin);
+      std::mt19937 rng(static_cast<uint32_t>(7 * n + static_cast<int32_t>(begin)));
+      std::vector<int32_t> scores(200);
+      for (int32_t& s : scores) s = static_cast<int32_t>(rng() % 12);
+      CountingFilter f(n);
+      for (size_t i = 0; i < begin; ++i) f.add(scores[i]);
+      BestNFilter::Trial trial(f);
+      std::vector<int32_t> idOf(scores.size(), -1);  // the filter's id of each kept in the trial
+      for (size_t i = begin; i < scores.size(); ++i) {
+        const int32_t before = f.next;
+        const bool kept = f.add(scores[i]) == 1;
+        EXPECT_EQ(trial.add(scores[i], static_cast<int32_t>(i)), kept) << i;
+        if (kept) idOf[i] = before;
+      }
+      std::vector<int32_t> held, want;
+      trial.heldIds(held);
+      for (int32_t& i : held) i = idOf[static_cast<size_t>(i)];
+      f.emitBest();
+      for (int32_t id : f.best)
+        if (std::find(idOf.begin(), idOf.end(), id) != idOf.end()) want.push_back(id);
+      std::sort(held.begin(), held.end());
+      std::sort(want.begin(), want.end());
+      EXPECT_EQ(held, want);
+      if (begin == 0) {
+        EXPECT_EQ(held.size(), static_cast<size_t>(n));
+      }
+    }
+  }
 }
 
 TEST(BestNFilter, EmitsBestFirst) {

@@ -1,5 +1,6 @@
 #include "SEARCH/index_search.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "OBJECTS/error_message.h"
 #include "OBJECTS/message_channel.h"
 #include "OBJECTS/xstring.h"
+#include "SEARCH/best_n_filter.h"
 #include "SEARCH/file_constraint.h"
 #include "SEARCH/job_abort_checker.h"
 #include "SEARCH/search_evaluation.h"
@@ -55,6 +57,10 @@ bool everyWordCounts(const SearchNode* n, bool belowOr = false) {
   belowOr = belowOr || n->kind == xnkOR;
   return everyWordCounts(n->left, belowOr) && everyWordCounts(n->right, belowOr);
 }
+
+// Documents viewed at first in a run of one entry: a run that ends at
+// once (a document whose hits are read) costs little more than one.
+constexpr int32_t kFirstRun = 4;
 
 // The number of node n among the tree's terms, else -1.
 int32_t termOf(const SearchTree& tree, const SearchNode* n) {
@@ -388,6 +394,17 @@ int32_t IndexSearch::searchCounting(bool readRecords, bool keptHits) {
     found().Score = static_cast<uint32_t>(hitCount);
     return searcher_->writeFound(found()) == 0;
   };
+  // A document whose hits the word table has read into the term nodes,
+  // with them.
+  const auto takeHits = [&](int32_t d) {
+    documentTest(root_, d, &hits_);
+    prepared = false;  // the next document's record starts without these hits
+    if (!prepareFound(d, readRecords)) return true;
+    found().DocId = static_cast<uint32_t>(d);
+    found().hits.copy(hits_);
+    found().HitCount = found().Score = static_cast<uint32_t>(hits_.getCount());
+    return searcher_->writeFound(found()) == 0;
+  };
   // The document the word table stands at, counted; with keptHits read
   // with its hits when the results would keep it, as searchWithHits reads
   // it.
@@ -404,14 +421,13 @@ int32_t IndexSearch::searchCounting(bool readRecords, bool keptHits) {
     }
     clearHits();  // of the document read before, or of an earlier search
     words_->advance(false, nullptr);
-    documentTest(root_, d, &hits_);
-    prepared = false;  // the next document's record starts without these hits
-    if (!prepareFound(d, readRecords)) return true;
-    found().DocId = static_cast<uint32_t>(d);
-    found().hits.copy(hits_);
-    found().HitCount = found().Score = static_cast<uint32_t>(hits_.getCount());
-    return searcher_->writeFound(found()) == 0;
+    return takeHits(d);
   };
+  // With a best-N filter and no records to read: see searchBest.
+  const BestNFilter* filter = keptHits && !readRecords && !conditionsOnly_ && !tree_->hasFileConditions
+                                  ? searcher_->keptHitsFilter()
+                                  : nullptr;
+  if (filter) return searchBest(*filter, pair, either, take, takeHits);
   if (either && words_->count() == 1 && !keptHits) {
     // One word: its documents and their counts taken a run at a time.
     constexpr int32_t kRun = 64;
@@ -440,7 +456,46 @@ int32_t IndexSearch::searchCounting(bool readRecords, bool keptHits) {
     }
     return visited;
   }
+  // Documents that one entry alone stands at show the tree the same terms:
+  // a run of them is found or passed over as a whole (where the entry's
+  // block holds it), polled as the loop polls. A document whose hits are
+  // kept is then taken alone.
+  const bool runs = !pair && !conditionsOnly_ && !tree_->hasFileConditions;
+  bool alone = false;
+  int32_t most = kFirstRun;  // grows while runs are taken whole
   while (searcher_->checkAbort() == 0) {
+    if (runs && !alone) {
+      const int32_t n = words_->viewLeaderRun(most);
+      if (n > 0) {
+        const int32_t* ids = words_->runIds();
+        const int32_t* counts = words_->runCounts();
+        const bool holds = either || documentTest(root_, ids[0], nullptr);
+        int32_t k = 0;
+        bool stopped = false;
+        for (; k < n; ++k) {
+          if (k > 0 && searcher_->checkAbort() != 0) {
+            stopped = true;
+            break;
+          }
+          if (!holds) {
+            ++visited;
+            continue;
+          }
+          if (keptHits && searcher_->keepsHitsOf(counts[k]) && isDocumentId(ids[k])) break;
+          ++visited;
+          if (!take(ids[k], counts[k])) {
+            stopped = true;
+            break;
+          }
+        }
+        if (stopped) break;
+        if (k > 0) words_->passLeaderRun(k);
+        alone = k < n;
+        most = alone ? kFirstRun : std::min(2 * most, WordRefTable::kRun);
+        continue;
+      }
+    }
+    alone = false;
     int32_t d;
     if (pair) {
       d = words_->topOfBoth(stop, visited);
@@ -457,6 +512,96 @@ int32_t IndexSearch::searchCounting(bool readRecords, bool keptHits) {
       }
     }
     if (!takeCounted(d)) break;
+  }
+  return visited;
+}
+
+template <typename Take, typename TakeHits>
+int32_t IndexSearch::searchBest(const BestNFilter& filter, bool pair, bool either, Take&& take, TakeHits&& takeHits) {
+  struct Counted {
+    int32_t id;
+    int32_t count;
+    size_t first;   // its places in places, when it may be kept
+    size_t places;  // how many
+  };
+  std::vector<Counted> counted;
+  std::vector<WordRefTable::Saved> places;
+  BestNFilter::Trial trial(filter);
+  // The document just counted, tried on the filter: its places stay (from
+  // first on) while the filter would keep it.
+  const auto note = [&](int32_t d, int32_t count, size_t first) {
+    counted.push_back(Counted{d, count, first, places.size() - first});
+    if (!trial.add(count, static_cast<int32_t>(counted.size() - 1))) {
+      places.resize(first);
+      counted.back().places = 0;
+    }
+  };
+  const auto stop = [this] { return searcher_->checkAbort() != 0; };
+  int32_t visited = 0;
+  int32_t most = kFirstRun;
+  while (searcher_->checkAbort() == 0) {
+    if (!pair) {
+      const int32_t n = words_->viewLeaderRun(most);
+      if (n > 0) {
+        const int32_t* ids = words_->runIds();
+        const int32_t* counts = words_->runCounts();
+        const bool holds = either || documentTest(root_, ids[0], nullptr);
+        int32_t k = 0;
+        bool stopped = false;
+        for (; k < n; ++k) {
+          if (k > 0 && searcher_->checkAbort() != 0) {
+            stopped = true;
+            break;
+          }
+          ++visited;
+          if (!holds || !isDocumentId(ids[k])) continue;
+          const size_t first = places.size();
+          words_->saveRun(k, places);
+          note(ids[k], counts[k], first);
+        }
+        if (k > 0) words_->passLeaderRun(k);
+        if (stopped) break;
+        most = std::min(2 * most, WordRefTable::kRun);
+        continue;
+      }
+    }
+    int32_t d;
+    if (pair) {
+      d = words_->topOfBoth(stop, visited);
+      if (d == 0) break;
+    } else {
+      d = words_->top();
+      if (d == 0) break;
+      ++visited;
+      if (!either && !documentTest(root_, d, nullptr)) {
+        words_->advance(true, nullptr);
+        continue;
+      }
+    }
+    if (!isDocumentId(d)) {  // its positions are not used either
+      words_->advance(true, nullptr);
+      continue;
+    }
+    const size_t first = places.size();
+    words_->saveTop(places);
+    note(d, words_->advanceCounting(), first);
+  }
+  // The documents in turn: those the filter keeps at the end read again
+  // with their hits, the others counted only. The filter meets the same
+  // scores in the same order, so it keeps the same ones.
+  std::vector<int32_t> held;
+  trial.heldIds(held);
+  std::vector<uint8_t> kept(counted.size(), 0);
+  for (int32_t i : held) kept[static_cast<size_t>(i)] = 1;
+  for (size_t i = 0; i < counted.size(); ++i) {
+    const Counted& c = counted[i];
+    if (!kept[i] || c.places == 0) {
+      if (!take(c.id, c.count)) break;
+      continue;
+    }
+    clearHits();
+    words_->readSaved(&places[c.first], c.places, c.id);
+    if (!takeHits(c.id)) break;
   }
   return visited;
 }
@@ -500,11 +645,39 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
   // change only once a document's lists are read.
   bool filled = true;
   int32_t visited = 0;
+  // A run of documents that one entry alone stands at and the tree does
+  // not hold in is passed over as a whole, polled as the loop polls.
+  const bool runs = !all && !conditionsOnly_ && !tree_->hasFileConditions;
+  bool alone = false;
+  int32_t most = kFirstRun;  // grows while runs are passed over
   while (searcher_->checkAbort() == 0) {
     if (filled) {
       details.clear();
       clearHits();
       filled = false;
+    }
+    if (runs && !alone) {
+      const int32_t n = words_->viewLeaderRun(most);
+      if (n > 0 && !documentTest(root_, words_->runIds()[0], nullptr)) {
+        int32_t k = 0;
+        bool stopped = false;
+        for (; k < n; ++k) {
+          if (k > 0 && searcher_->checkAbort() != 0) {
+            stopped = true;
+            break;
+          }
+          if (isDocumentId(words_->runIds()[k])) ++visited;
+        }
+        if (stopped) break;
+        words_->passLeaderRun(k);
+        most = std::min(2 * most, WordRefTable::kRun);
+        continue;
+      }
+      // The first of them is taken alone.
+      alone = n > 0;
+      most = kFirstRun;
+    } else {
+      alone = false;
     }
     const int32_t d = all ? words_->topOfAll(stop, visited) : words_->top();
     if (d == 0) break;

@@ -12,6 +12,7 @@
 #include "IO/cite_table.h"
 #include "OBJECTS/bit_set.h"
 
+class BestNFilter;
 class SearchNode;
 class SearchTree;
 class Searcher;
@@ -50,6 +51,14 @@ class IndexSearch {
   // visited.
   int32_t searchWithHits(bool readRecords, bool withDetails);
   int32_t searchCounting(bool readRecords, bool keptHits = false);
+  // searchCounting with filter deciding which documents keep their hits
+  // and no records read, in two passes: every document found is counted
+  // and tried on a copy of the filter, the places of those it would keep
+  // at the time saved; then each is handed on in turn (take), read again
+  // with its hits (takeHits) only when the filter keeps it at the end.
+  // pair and either as searchCounting has them. The documents visited.
+  template <typename Take, typename TakeHits>
+  int32_t searchBest(const BestNFilter& filter, bool pair, bool either, Take&& take, TakeHits&& takeHits);
   // The term nodes' hit lists and the hit table emptied for a document.
   void clearHits();
   // Clears the found document and fills what every document reported

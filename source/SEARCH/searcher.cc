@@ -266,6 +266,8 @@ bool Searcher::keepsHitsOf(int32_t score) const {
   return !keepsOnlyKeptHits() ? keepsHits() : writer_->wouldStore(score);
 }
 
+const BestNFilter* Searcher::keptHitsFilter() const { return keepsOnlyKeptHits() ? writer_->filter() : nullptr; }
+
 void Searcher::searchIndexes(const char* indexes) {
   debugLog("Searcher::searchIndexes...");
   int16_t n = 0;

@@ -14,6 +14,7 @@
 #include "SEARCH/job_abort_checker.h"
 #include "SEARCH/search_settings.h"
 
+class BestNFilter;
 class CiteTable;
 class ResultsWriter;
 class RetrDocInfo;
@@ -70,6 +71,9 @@ class Searcher {
   // a document of a score keepsHitsOf refuses needs only its hit count.
   bool keepsOnlyKeptHits() const;
   bool keepsHitsOf(int32_t score) const;
+  // The best-N filter that keepsHitsOf asks, when keepsOnlyKeptHits; else
+  // null.
+  const BestNFilter* keptHitsFilter() const;
 
   void searchIndexes(const char* indexes);
   void searchIndex(const char* folder);

@@ -176,7 +176,8 @@ int32_t WordRefTable::addWord(int32_t termNumber, int32_t reference, const char*
     reportFull();
     return -1;
   }
-  if (!blocks_ && entries_.size() >= kFewEntries && references_) {
+  // A file that keeps its blocks from job to job is its own cache.
+  if (!blocks_ && entries_.size() >= kFewEntries && references_ && references_->keptBlocks() == 0) {
     blocks_ = std::make_unique<BlockCache>(references_);
     if (blocks_->isComplete()) {
       for (auto& entry : entries_) entry->buffer.cache = blocks_.get();
@@ -307,13 +308,22 @@ void WordRefTable::settleHeap() {
 }
 
 void WordRefTable::advance(bool skip, DStringList* hitDetails) {
+  if (skip) {
+    for (int32_t n : atTop_) {
+      Entry& e = *entries_[static_cast<size_t>(n)];
+      e.currentDoc = e.reader.skipList();
+    }
+  } else {
+    readAtTop(hitDetails);
+  }
+  settle();
+  atTop_.clear();
+}
+
+void WordRefTable::readAtTop(DStringList* hitDetails) {
   size_t gathering = 0;  // slots of further_ in use
   for (int32_t n : atTop_) {
     Entry& e = *entries_[static_cast<size_t>(n)];
-    if (skip) {
-      e.currentDoc = e.reader.skipList();
-      continue;
-    }
     SearchNode* node = terms_ ? terms_[e.termNumber] : nullptr;
     Further* further = nullptr;
     for (size_t i = 0; node && i < gathering; ++i)
@@ -372,8 +382,75 @@ void WordRefTable::advance(bool skip, DStringList* hitDetails) {
     list.clear();
     list.appendValues(merged.data(), static_cast<int32_t>(merged.size()));
   }
-  settle();
+}
+
+void WordRefTable::saveTop(std::vector<Saved>& out) const {
+  for (int32_t n : atTop_) out.push_back(Saved{n, entries_[static_cast<size_t>(n)]->reader.place()});
+}
+
+void WordRefTable::saveRun(int32_t i, std::vector<Saved>& out) const {
+  const RefReader& reader = entries_[static_cast<size_t>(leader_)]->reader;
+  out.push_back(Saved{leader_, i == 0 ? reader.place() : reader.placeAt(runMarks_[i - 1])});
+}
+
+void WordRefTable::readSaved(const Saved* saved, size_t n, int32_t d) {
+  if (terms_)
+    for (const auto& e : entries_)
+      if (terms_[e->termNumber]) terms_[e->termNumber]->documentId = 0;
   atTop_.clear();
+  for (size_t i = 0; i < n; ++i) {
+    Entry& e = *entries_[static_cast<size_t>(saved[i].entry)];
+    e.reader.resume(saved[i].place);
+    if (terms_ && terms_[e.termNumber]) terms_[e.termNumber]->documentId = d;
+    atTop_.push_back(saved[i].entry);
+  }
+  readAtTop(nullptr);
+  atTop_.clear();
+}
+
+int32_t WordRefTable::viewLeaderRun(int32_t most) {
+  if (!ready_ || entries_.empty() || most < 1) return 0;
+  // The highest document and the next one any other entry stands at.
+  int32_t leader = -1, high = 0, floor = 0;
+  if (entries_.size() <= kFewEntries) {
+    for (size_t n = 0; n < entries_.size(); ++n) {
+      const int32_t d = entries_[n]->currentDoc;
+      if (d > high) {
+        floor = high;
+        high = d;
+        leader = static_cast<int32_t>(n);
+      } else if (d > floor) {
+        floor = d;
+      }
+    }
+  } else if (!heap_.empty()) {
+    // The second highest key is a child of the top.
+    high = static_cast<int32_t>(heap_[0] >> 32);
+    leader = entryOf(heap_[0]);
+    for (size_t c = 1; c <= 2 && c < heap_.size(); ++c)
+      if (static_cast<int32_t>(heap_[c] >> 32) > floor) floor = static_cast<int32_t>(heap_[c] >> 32);
+  }
+  if (high == 0 || high <= floor) return 0;
+  Entry& e = *entries_[static_cast<size_t>(leader)];
+  const int32_t n = e.reader.viewRun(runIds_, runCounts_, runMarks_, most < kRun ? most : kRun, floor);
+  if (n == 0) return 0;
+  leader_ = leader;
+  if (terms_ && terms_[e.termNumber]) terms_[e.termNumber]->documentId = runIds_[0];
+  return n;
+}
+
+void WordRefTable::passLeaderRun(int32_t k) {
+  Entry& e = *entries_[static_cast<size_t>(leader_)];
+  const size_t last = static_cast<size_t>(k - 1);
+  e.currentDoc = e.reader.passTo(runMarks_[last], runCounts_[last]);
+  e.hits = runCounts_[last];
+  if (terms_ && terms_[e.termNumber]) terms_[e.termNumber]->documentId = runIds_[last];
+  if (entries_.size() > kFewEntries) {
+    // The top sinks to its place.
+    topSlots_[0] = 0;
+    topCount_ = 1;
+    settleHeap();
+  }
 }
 
 bool WordRefTable::holdsOneWordOfEach(const std::vector<int32_t>& terms) const {

@@ -155,6 +155,37 @@ class WordRefTable {
   bool countPhrase(const std::vector<int32_t>& chain, int32_t& count, bool move = true);
   void passPhrase();
 
+  // The entry that stands above every other (with more than a few, the
+  // heap's top): the documents it alone stands at from here on, as far as
+  // its block holds them, with their position
+  // counts (runIds, runCounts); nothing moves, and its term node gets the
+  // first one as its document id. How many (up to most, 1..kRun); 0 when
+  // no entry stands so. Between two documents only, not while top's are
+  // pending.
+  static constexpr int32_t kRun = 64;
+  int32_t viewLeaderRun(int32_t most);
+  const int32_t* runIds() const { return runIds_; }
+  const int32_t* runCounts() const { return runCounts_; }
+  // Moves that entry past the first k (1..n) documents of the run viewed,
+  // as top and advance(true) would one by one; its term node gets the id
+  // of the last one passed.
+  void passLeaderRun(int32_t k);
+
+  // The entries standing at a document and their places there, to read
+  // that document again once the walk is past it: saveTop for the top
+  // document (before advance), saveRun for document i of the run viewed.
+  struct Saved {
+    int32_t entry;
+    RefReader::Place place;
+  };
+  void saveTop(std::vector<Saved>& out) const;
+  void saveRun(int32_t i, std::vector<Saved>& out) const;
+  // Reads document d again from the n entries saved there, as advance
+  // (without hit details) reads the top document: their term nodes get d
+  // as their document id, the other entries' term nodes none (0). The walk
+  // does not go on from there.
+  void readSaved(const Saved* saved, size_t n, int32_t d);
+
   bool ready() const { return ready_; }
   int32_t count() const { return static_cast<int32_t>(entries_.size()); }
   int32_t capacity() const { return capacity_; }
@@ -164,7 +195,8 @@ class WordRefTable {
   static constexpr int32_t kSmallBuffer = 512;
   static constexpr int32_t kLargeBuffer = 4096;
   // Blocks of the reference file, read once for all the entries: the many
-  // words of a wildcard have their lists close together.
+  // words of a wildcard have their lists close together. Not made for a
+  // file that keeps its blocks.
   class BlockCache : public GenericCache {
    public:
     static constexpr int32_t kBlock = 4096;
@@ -224,6 +256,9 @@ class WordRefTable {
     if (topCount_ > 0) settleHeap();
   }
   void settleHeap();
+  // advance's reading of the entries at the top document, without moving
+  // the heap.
+  void readAtTop(DStringList* hitDetails);
   // advanceCounting for more than two entries at the top document: their
   // lists viewed where they lie (or read), each position marked in a map
   // of bits. The count, and the entries moved on.
@@ -299,4 +334,9 @@ class WordRefTable {
   std::vector<Entry*> phraseEntries_;                       // and its entry
   std::vector<uint32_t> phraseBound_;                       // and how many of its values can still be wanted
   bool ready_ = false;                                      // there is a reference file
+  // viewLeaderRun's run: its entry, documents, counts and where each ends.
+  int32_t leader_ = -1;
+  int32_t runIds_[kRun] = {};
+  int32_t runCounts_[kRun] = {};
+  RefReader::RunMark runMarks_[kRun];
 };

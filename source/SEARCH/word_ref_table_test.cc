@@ -792,3 +792,61 @@ TEST(WordRefTable, AListLongerThanItsSmallBufferIsReadWhole) {
 }
 
 }  // namespace
+
+TEST(WordRefTable, AWordStandingAloneIsPassedARunAtATime) {
+  // One word, a few (compared) and more than a few (a heap), some lists
+  // long and some sparse, documents split across runs: runs of the word
+  // that alone stands highest, passed part way, between documents taken
+  // one by one, give each document once with the count of its positions.
+  for (const int words : {1, 3, 7}) {
+    SCOPED_TRACE(words);
+    std::mt19937 rng(static_cast<uint32_t>(11 + words));
+    RefFile refs;
+    std::map<int32_t, std::set<int32_t>> all;
+    std::map<int32_t, int> holders;  // document: how many words hold it
+    std::vector<int32_t> lists;
+    for (int w = 0; w < words; ++w) {
+      std::map<int32_t, std::set<int32_t>> mine;
+      const uint32_t gap = w == 0 ? 2 : 3 + 9 * static_cast<uint32_t>(w);
+      lists.push_back(refs.addRuns(randomRuns(rng, 3000, gap, 1, 6, 400, 3, mine)));
+      for (const auto& [id, positions] : mine) {
+        all[id].insert(positions.begin(), positions.end());
+        ++holders[id];
+      }
+    }
+    lxhSearchJob job;
+    Terms terms;
+    for (int w = 0; w < words; ++w) terms.add();
+    WordRefTable table(&job, refs.file(), terms.array.data(), 0, "Ix");
+    for (int w = 0; w < words; ++w)
+      ASSERT_EQ(table.addWord(w, lists[static_cast<size_t>(w)], ("w" + std::to_string(w)).c_str(), 0), 0);
+    table.initHeap();
+    std::vector<std::pair<int32_t, int32_t>> seen, want;
+    for (auto it = all.rbegin(); it != all.rend(); ++it) want.emplace_back(it->first, static_cast<int32_t>(it->second.size()));
+    int32_t inRuns = 0;
+    for (uint32_t step = 0; seen.size() <= want.size(); ++step) {
+      const int32_t most = 1 + static_cast<int32_t>(step % 9);
+      const int32_t n = table.viewLeaderRun(most);
+      ASSERT_LE(n, most);
+      if (n > 0) {
+        const int32_t* ids = table.runIds();
+        bool named = false;  // the leader's term node has the first id
+        for (SearchNode* node : terms.array) named = named || node->documentId == ids[0];
+        EXPECT_TRUE(named);
+        const int32_t k = 1 + static_cast<int32_t>(step % static_cast<uint32_t>(n));
+        for (int32_t i = 0; i < k; ++i) {
+          EXPECT_EQ(holders[ids[i]], 1) << ids[i];
+          seen.emplace_back(ids[i], table.runCounts()[i]);
+        }
+        inRuns += k;
+        table.passLeaderRun(k);
+        continue;
+      }
+      const int32_t d = table.top();
+      if (d == 0) break;
+      seen.emplace_back(d, table.advanceCounting());
+    }
+    EXPECT_EQ(seen, want);
+    EXPECT_GT(inRuns, static_cast<int32_t>(want.size()) / 4);  // runs were taken
+  }
+}
