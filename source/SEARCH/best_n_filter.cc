@@ -71,11 +71,8 @@ BestNFilter::Trial::Trial(const BestNFilter& filter)
 
 bool BestNFilter::Trial::add(int32_t score, int32_t id) {
   // As addScored.
-  if (score < threshold_) return false;
-  if (count_ >= n_) {
-    if (score <= heap_[1].score) return false;
-    threshold_ = popLowest(heap_, count_).score;
-  }
+  if (!wouldKeep(score)) return false;
+  if (count_ >= n_) threshold_ = popLowest(heap_, count_).score;
   if (count_ < capacity_) push(heap_, count_, Pair{id, score});
   return true;
 }

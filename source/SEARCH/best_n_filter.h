@@ -44,7 +44,7 @@ class BestNFilter {
   // kept) only when the document is kept. 1 kept, 0 dropped.
   int addScored(int32_t score, const std::function<int32_t()>& store);
   // True when a document of this score would be kept now.
-  bool wouldKeep(int32_t score) const { return score >= threshold_ && (count_ < n_ || score > heap_[1].score); }
+  bool wouldKeep(int32_t score) const { return keeps(heap_, count_, n_, threshold_, score); }
 
   // Empties the heap into ids, best score first (equal scores in the heap's
   // order, not the order found).
@@ -63,6 +63,7 @@ class BestNFilter {
     // A document of this score under id (0 or above): true when it is
     // held now.
     bool add(int32_t score, int32_t id);
+    bool wouldKeep(int32_t score) const { return keeps(heap_, count_, n_, threshold_, score); }
     // The ids given to add that are held now, in no order.
     void heldIds(std::vector<int32_t>& out) const;
 
@@ -82,6 +83,10 @@ class BestNFilter {
  private:
   void push(Pair p) { push(heap_, count_, p); }
   Pair popLowest() { return popLowest(heap_, count_); }
+  // wouldKeep for a heap of count pairs.
+  static bool keeps(const std::vector<Pair>& heap, int32_t count, int32_t n, int32_t threshold, int32_t score) {
+    return score >= threshold && (count < n || score > heap[1].score);
+  }
   // The heap steps on a heap of count pairs.
   static void push(std::vector<Pair>& heap, int32_t& count, Pair p);
   static Pair popLowest(std::vector<Pair>& heap, int32_t& count);

@@ -516,26 +516,64 @@ int32_t IndexSearch::searchCounting(bool readRecords, bool keptHits) {
   return visited;
 }
 
-template <typename Take, typename TakeHits>
-int32_t IndexSearch::searchBest(const BestNFilter& filter, bool pair, bool either, Take&& take, TakeHits&& takeHits) {
+namespace {
+
+// A best-N search in two passes: every document found is counted and
+// tried on a copy of the filter, the places of those the filter would keep
+// at the time saved (note); then each is handed on in turn, read again
+// with its hits only when the filter keeps it at the end (replay). The
+// filter meets the same scores in the same order, so it keeps the same
+// ones.
+class TwoPasses {
+ public:
+  explicit TwoPasses(const BestNFilter& filter) : trial_(filter) {}
+  std::vector<WordRefTable::Saved>& places() { return places_; }
+  // The document just counted; its places are those saved from first on.
+  void note(int32_t d, int32_t count, size_t first) {
+    counted_.push_back(Counted{d, count, first, places_.size() - first});
+    if (!trial_.add(count, static_cast<int32_t>(counted_.size() - 1))) {
+      places_.resize(first);
+      counted_.back().places = 0;
+    }
+  }
+  // Whether a document of this score, counted next, would be kept now.
+  bool wouldKeep(int32_t count) const { return trial_.wouldKeep(count); }
+  // take(d, count) for a document counted only, readKept(saved, n, d) for
+  // one the filter keeps: each false when the job stops there.
+  template <typename Take, typename ReadKept>
+  void replay(Take&& take, ReadKept&& readKept) {
+    std::vector<int32_t> held;
+    trial_.heldIds(held);
+    std::vector<uint8_t> kept(counted_.size(), 0);
+    for (int32_t i : held) kept[static_cast<size_t>(i)] = 1;
+    for (size_t i = 0; i < counted_.size(); ++i) {
+      const Counted& c = counted_[i];
+      if (!kept[i] || c.places == 0) {
+        if (!take(c.id, c.count)) return;
+      } else if (!readKept(&places_[c.first], c.places, c.id)) {
+        return;
+      }
+    }
+  }
+
+ private:
   struct Counted {
     int32_t id;
     int32_t count;
-    size_t first;   // its places in places, when it may be kept
+    size_t first;   // its places, while it may be kept
     size_t places;  // how many
   };
-  std::vector<Counted> counted;
-  std::vector<WordRefTable::Saved> places;
-  BestNFilter::Trial trial(filter);
-  // The document just counted, tried on the filter: its places stay (from
-  // first on) while the filter would keep it.
-  const auto note = [&](int32_t d, int32_t count, size_t first) {
-    counted.push_back(Counted{d, count, first, places.size() - first});
-    if (!trial.add(count, static_cast<int32_t>(counted.size() - 1))) {
-      places.resize(first);
-      counted.back().places = 0;
-    }
-  };
+  std::vector<Counted> counted_;
+  std::vector<WordRefTable::Saved> places_;
+  BestNFilter::Trial trial_;
+};
+
+}  // namespace
+
+template <typename Take, typename TakeHits>
+int32_t IndexSearch::searchBest(const BestNFilter& filter, bool pair, bool either, Take&& take, TakeHits&& takeHits) {
+  TwoPasses passes(filter);
+  std::vector<WordRefTable::Saved>& places = passes.places();
   const auto stop = [this] { return searcher_->checkAbort() != 0; };
   int32_t visited = 0;
   int32_t most = kFirstRun;
@@ -556,8 +594,8 @@ int32_t IndexSearch::searchBest(const BestNFilter& filter, bool pair, bool eithe
           ++visited;
           if (!holds || !isDocumentId(ids[k])) continue;
           const size_t first = places.size();
-          words_->saveRun(k, places);
-          note(ids[k], counts[k], first);
+          if (passes.wouldKeep(counts[k])) words_->saveRun(k, places);
+          passes.note(ids[k], counts[k], first);
         }
         if (k > 0) words_->passLeaderRun(k);
         if (stopped) break;
@@ -584,25 +622,108 @@ int32_t IndexSearch::searchBest(const BestNFilter& filter, bool pair, bool eithe
     }
     const size_t first = places.size();
     words_->saveTop(places);
-    note(d, words_->advanceCounting(), first);
+    passes.note(d, words_->advanceCounting(), first);
   }
-  // The documents in turn: those the filter keeps at the end read again
-  // with their hits, the others counted only. The filter meets the same
-  // scores in the same order, so it keeps the same ones.
-  std::vector<int32_t> held;
-  trial.heldIds(held);
-  std::vector<uint8_t> kept(counted.size(), 0);
-  for (int32_t i : held) kept[static_cast<size_t>(i)] = 1;
-  for (size_t i = 0; i < counted.size(); ++i) {
-    const Counted& c = counted[i];
-    if (!kept[i] || c.places == 0) {
-      if (!take(c.id, c.count)) break;
+  passes.replay(take, [&](const WordRefTable::Saved* saved, size_t n, int32_t d) {
+    clearHits();
+    words_->readSaved(saved, n, d);
+    return takeHits(d);
+  });
+  return visited;
+}
+
+int32_t IndexSearch::passRunNotHeld(int32_t& most, int32_t& visited, bool& stopped) {
+  const int32_t n = words_->viewLeaderRun(most);
+  if (n == 0) return 0;
+  if (documentTest(root_, words_->runIds()[0], nullptr)) {
+    most = kFirstRun;
+    return -1;
+  }
+  int32_t k = 0;
+  for (; k < n; ++k) {
+    if (k > 0 && searcher_->checkAbort() != 0) {
+      stopped = true;
+      break;
+    }
+    if (isDocumentId(words_->runIds()[k])) ++visited;
+  }
+  words_->passLeaderRun(k);
+  most = std::min(2 * most, WordRefTable::kRun);
+  return k;
+}
+
+int32_t IndexSearch::searchBestPhrase(const BestNFilter& filter, const std::vector<int32_t>& phrase, bool all) {
+  TwoPasses passes(filter);
+  std::vector<WordRefTable::Saved>& places = passes.places();
+  const auto stop = [this] { return searcher_->checkAbort() != 0; };
+  int32_t visited = 0;
+  int32_t most = kFirstRun;
+  bool alone = false;
+  while (searcher_->checkAbort() == 0) {
+    if (!all && !alone) {
+      bool stopped = false;
+      const int32_t n = passRunNotHeld(most, visited, stopped);
+      if (stopped) break;
+      if (n > 0) continue;
+      alone = n < 0;
+    } else {
+      alone = false;
+    }
+    const int32_t d = all ? words_->topOfAll(stop, visited) : words_->top();
+    if (d == 0) break;
+    if (!isDocumentId(d)) {
+      words_->advance(true, nullptr);
       continue;
     }
-    clearHits();
-    words_->readSaved(&places[c.first], c.places, c.id);
-    if (!takeHits(c.id)) break;
+    if (!all) {
+      ++visited;
+      if (!documentTest(root_, d, nullptr)) {
+        words_->advance(true, nullptr);
+        continue;
+      }
+    }
+    int32_t hitCount = 0;
+    const size_t first = places.size();
+    words_->saveTop(places);
+    bool match;
+    if (words_->countPhrase(phrase, hitCount, false)) {
+      words_->passPhrase();
+      match = hitCount > 0;
+    } else {
+      clearHits();
+      words_->advance(false, nullptr);
+      match = evaluatePositions(root_, hits_, d, hitCount);
+    }
+    if (match) {
+      passes.note(d, hitCount, first);
+    } else {
+      places.resize(first);
+    }
   }
+  bool prepared = false;
+  passes.replay(
+      [&](int32_t d, int32_t count) {
+        if (!prepared) {
+          if (!prepareFound(d, false)) return true;
+          prepared = true;
+        }
+        found().DocId = static_cast<uint32_t>(d);
+        found().HitCount = found().Score = static_cast<uint32_t>(count);
+        return searcher_->writeFound(found()) == 0;
+      },
+      [&](const WordRefTable::Saved* saved, size_t n, int32_t d) {
+        clearHits();
+        words_->readSaved(saved, n, d);
+        int32_t hitCount = 0;
+        if (!evaluatePositions(root_, hits_, d, hitCount)) return true;
+        prepared = false;
+        if (!prepareFound(d, false)) return true;
+        found().DocId = static_cast<uint32_t>(d);
+        found().hits.copy(hits_);
+        found().HitCount = static_cast<uint32_t>(hitCount);
+        found().Score = static_cast<uint32_t>(score(static_cast<int32_t>(found().WordCount)));
+        return searcher_->writeFound(found()) == 0;
+      });
   return visited;
 }
 
@@ -638,6 +759,13 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
   // polled as the loop polls.
   const bool all =
       !phrase.empty() && !conditionsOnly_ && !tree_->hasFileConditions && words_->holdsOneWordOfEach(phrase);
+  // Such a phrase kept by a best-N filter, no records read: see
+  // searchBestPhrase.
+  const BestNFilter* filter = keptOnly && !phrase.empty() && !readRecords && !conditionsOnly_ &&
+                                      !tree_->hasFileConditions
+                                  ? searcher_->keptHitsFilter()
+                                  : nullptr;
+  if (filter) return searchBestPhrase(*filter, phrase, all);
   const auto stop = [this] { return searcher_->checkAbort() != 0; };
   // Only the term nodes' hit lists carry over from one document to the
   // next: the evaluation sets every state it reads, and a term node's id,
@@ -657,25 +785,12 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
       filled = false;
     }
     if (runs && !alone) {
-      const int32_t n = words_->viewLeaderRun(most);
-      if (n > 0 && !documentTest(root_, words_->runIds()[0], nullptr)) {
-        int32_t k = 0;
-        bool stopped = false;
-        for (; k < n; ++k) {
-          if (k > 0 && searcher_->checkAbort() != 0) {
-            stopped = true;
-            break;
-          }
-          if (isDocumentId(words_->runIds()[k])) ++visited;
-        }
-        if (stopped) break;
-        words_->passLeaderRun(k);
-        most = std::min(2 * most, WordRefTable::kRun);
-        continue;
-      }
+      bool stopped = false;
+      const int32_t n = passRunNotHeld(most, visited, stopped);
+      if (stopped) break;
+      if (n > 0) continue;
       // The first of them is taken alone.
-      alone = n > 0;
-      most = kFirstRun;
+      alone = n < 0;
     } else {
       alone = false;
     }

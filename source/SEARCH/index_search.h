@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "INDEX/doc_info.h"
 #include "IO/cite_table.h"
@@ -59,6 +60,18 @@ class IndexSearch {
   // pair and either as searchCounting has them. The documents visited.
   template <typename Take, typename TakeHits>
   int32_t searchBest(const BestNFilter& filter, bool pair, bool either, Take&& take, TakeHits&& takeHits);
+  // searchWithHits for a request that is one phrase of words (the terms of
+  // phrase, the last word first; all: one entry each), filter deciding
+  // which documents keep their hits and no records read: in two passes as
+  // searchBest. The documents visited.
+  int32_t searchBestPhrase(const BestNFilter& filter, const std::vector<int32_t>& phrase, bool all);
+  // A run of documents one entry alone stands at (viewLeaderRun, up to
+  // most) that the tree does not hold in, passed over as a whole, polled
+  // as the loop polls (stopped when asked to stop), the good ids among
+  // them counted as visited: how many were passed. 0 when there is no
+  // such run, -1 when the tree holds in them (nothing moved). most grows
+  // while runs are passed, and starts again when the tree holds.
+  int32_t passRunNotHeld(int32_t& most, int32_t& visited, bool& stopped);
   // The term nodes' hit lists and the hit table emptied for a document.
   void clearHits();
   // Clears the found document and fills what every document reported

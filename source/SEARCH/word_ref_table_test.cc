@@ -850,3 +850,67 @@ TEST(WordRefTable, AWordStandingAloneIsPassedARunAtATime) {
     EXPECT_GT(inRuns, static_cast<int32_t>(want.size()) / 4);  // runs were taken
   }
 }
+
+TEST(WordRefTable, ADocumentSavedOnTheWayIsReadAgainWithItsHits) {
+  // Words of three terms (the first term two words), some documents
+  // passed in runs and some one by one: documents saved on the way are
+  // read again once the walk has ended, each term node's hits those of its
+  // words there, the other terms' nodes without the document.
+  std::mt19937 rng(5);
+  RefFile refs;
+  const int32_t termOfWord[] = {0, 0, 1, 2};
+  std::map<int32_t, std::map<int32_t, std::set<int32_t>>> byTerm;  // document: term: positions
+  std::vector<int32_t> lists;
+  for (int w = 0; w < 4; ++w) {
+    std::map<int32_t, std::set<int32_t>> mine;
+    lists.push_back(refs.addRuns(randomRuns(rng, 1500, 2 + 4 * static_cast<uint32_t>(w), 1, 5, 300, 3, mine)));
+    for (const auto& [id, positions] : mine) byTerm[id][termOfWord[w]].insert(positions.begin(), positions.end());
+  }
+  lxhSearchJob job;
+  Terms terms;
+  for (int t = 0; t < 3; ++t) terms.add();
+  WordRefTable table(&job, refs.file(), terms.array.data(), 0, "Ix");
+  for (int w = 0; w < 4; ++w)
+    ASSERT_EQ(table.addWord(termOfWord[w], lists[static_cast<size_t>(w)], ("w" + std::to_string(w)).c_str(), 0), 0);
+  table.initHeap();
+  struct Kept {
+    int32_t id;
+    std::vector<WordRefTable::Saved> places;
+  };
+  std::vector<Kept> kept;
+  for (uint32_t step = 0; kept.size() < 400 && step < 20000; ++step) {
+    const int32_t n = table.viewLeaderRun(1 + static_cast<int32_t>(step % 5));
+    if (n > 0) {
+      Kept k{table.runIds()[n - 1], {}};
+      table.saveRun(n - 1, k.places);
+      if (step % 3 == 0) kept.push_back(std::move(k));
+      table.passLeaderRun(n);
+      continue;
+    }
+    const int32_t d = table.top();
+    if (d == 0) break;
+    Kept k{d, {}};
+    table.saveTop(k.places);
+    if (step % 2 == 0) kept.push_back(std::move(k));
+    table.advance(true, nullptr);
+  }
+  ASSERT_GT(kept.size(), 50u);
+  EXPECT_EQ(table.top(), 0);  // the walk ended
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+    for (SearchNode* node : terms.array) node->hitList->clear();
+    table.readSaved(it->places.data(), it->places.size(), it->id);
+    for (int t = 0; t < 3; ++t) {
+      SearchNode* node = terms.array[static_cast<size_t>(t)];
+      const auto& want = byTerm[it->id];
+      const auto found = want.find(t);
+      if (found == want.end()) {
+        EXPECT_EQ(node->documentId, 0) << it->id << " " << t;
+        EXPECT_EQ(node->hitList->getCount(), 0);
+        continue;
+      }
+      EXPECT_EQ(node->documentId, it->id);
+      const std::vector<int32_t> descending(found->second.rbegin(), found->second.rend());
+      EXPECT_EQ(values(*node->hitList), descending) << it->id << " " << t;
+    }
+  }
+}
