@@ -539,20 +539,19 @@ class TwoPasses {
   // Whether a document of this score, counted next, would be kept now.
   bool wouldKeep(int32_t count) const { return trial_.wouldKeep(count); }
   // take(d, count) for a document counted only, readKept(saved, n, d) for
-  // one the filter keeps: each false when the job stops there.
+  // one the filter keeps: each false when the job stops there. After a
+  // first pass that was stopped, every document it counted is handed on,
+  // as a single pass would have handed them on before it stopped.
   template <typename Take, typename ReadKept>
-  void replay(Take&& take, ReadKept&& readKept) {
+  void replay(bool stopped, Take&& take, ReadKept&& readKept) {
     std::vector<int32_t> held;
     trial_.heldIds(held);
     std::vector<uint8_t> kept(counted_.size(), 0);
     for (int32_t i : held) kept[static_cast<size_t>(i)] = 1;
     for (size_t i = 0; i < counted_.size(); ++i) {
       const Counted& c = counted_[i];
-      if (!kept[i] || c.places == 0) {
-        if (!take(c.id, c.count)) return;
-      } else if (!readKept(&places_[c.first], c.places, c.id)) {
-        return;
-      }
+      const bool on = !kept[i] || c.places == 0 ? take(c.id, c.count) : readKept(&places_[c.first], c.places, c.id);
+      if (!on && !stopped) return;
     }
   }
 
@@ -577,7 +576,8 @@ int32_t IndexSearch::searchBest(const BestNFilter& filter, bool pair, bool eithe
   const auto stop = [this] { return searcher_->checkAbort() != 0; };
   int32_t visited = 0;
   int32_t most = kFirstRun;
-  while (searcher_->checkAbort() == 0) {
+  bool stopped = false;
+  while (!(stopped = searcher_->checkAbort() != 0)) {
     if (!pair) {
       const int32_t n = words_->viewLeaderRun(most);
       if (n > 0) {
@@ -585,7 +585,6 @@ int32_t IndexSearch::searchBest(const BestNFilter& filter, bool pair, bool eithe
         const int32_t* counts = words_->runCounts();
         const bool holds = either || documentTest(root_, ids[0], nullptr);
         int32_t k = 0;
-        bool stopped = false;
         for (; k < n; ++k) {
           if (k > 0 && searcher_->checkAbort() != 0) {
             stopped = true;
@@ -606,7 +605,10 @@ int32_t IndexSearch::searchBest(const BestNFilter& filter, bool pair, bool eithe
     int32_t d;
     if (pair) {
       d = words_->topOfBoth(stop, visited);
-      if (d == 0) break;
+      if (d == 0) {
+        stopped = stopSeen();
+        break;
+      }
     } else {
       d = words_->top();
       if (d == 0) break;
@@ -624,12 +626,17 @@ int32_t IndexSearch::searchBest(const BestNFilter& filter, bool pair, bool eithe
     words_->saveTop(places);
     passes.note(d, words_->advanceCounting(), first);
   }
-  passes.replay(take, [&](const WordRefTable::Saved* saved, size_t n, int32_t d) {
+  passes.replay(stopped, take, [&](const WordRefTable::Saved* saved, size_t n, int32_t d) {
     clearHits();
     words_->readSaved(saved, n, d);
     return takeHits(d);
   });
   return visited;
+}
+
+bool IndexSearch::stopSeen() const {
+  const JobAbortChecker* checker = searcher_->abortChecker();
+  return checker != nullptr && (checker->answer != 0 || checker->timedOut != 0);
 }
 
 int32_t IndexSearch::passRunNotHeld(int32_t& most, int32_t& visited, bool& stopped) {
@@ -659,9 +666,9 @@ int32_t IndexSearch::searchBestPhrase(const BestNFilter& filter, const std::vect
   int32_t visited = 0;
   int32_t most = kFirstRun;
   bool alone = false;
-  while (searcher_->checkAbort() == 0) {
+  bool stopped = false;
+  while (!(stopped = searcher_->checkAbort() != 0)) {
     if (!all && !alone) {
-      bool stopped = false;
       const int32_t n = passRunNotHeld(most, visited, stopped);
       if (stopped) break;
       if (n > 0) continue;
@@ -670,7 +677,10 @@ int32_t IndexSearch::searchBestPhrase(const BestNFilter& filter, const std::vect
       alone = false;
     }
     const int32_t d = all ? words_->topOfAll(stop, visited) : words_->top();
-    if (d == 0) break;
+    if (d == 0) {
+      stopped = stopSeen();
+      break;
+    }
     if (!isDocumentId(d)) {
       words_->advance(true, nullptr);
       continue;
@@ -702,6 +712,7 @@ int32_t IndexSearch::searchBestPhrase(const BestNFilter& filter, const std::vect
   }
   bool prepared = false;
   passes.replay(
+      stopped,
       [&](int32_t d, int32_t count) {
         if (!prepared) {
           if (!prepareFound(d, false)) return true;

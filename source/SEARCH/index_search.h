@@ -72,6 +72,8 @@ class IndexSearch {
   // such run, -1 when the tree holds in them (nothing moved). most grows
   // while runs are passed, and starts again when the tree holds.
   int32_t passRunNotHeld(int32_t& most, int32_t& visited, bool& stopped);
+  // The job was asked to stop (or ran out of time), without a new poll.
+  bool stopSeen() const;
   // The term nodes' hit lists and the hit table emptied for a document.
   void clearHits();
   // Clears the found document and fills what every document reported

@@ -555,6 +555,38 @@ TEST_F(SearcherLimitsTest, AResultSetKeepsTheBestDocuments) {
 
 namespace {
 
+TEST_F(SearcherLimitsTest, ABestNSetStopsAtThePollThatSaysSoAsAPlainOneDoes) {
+  // The best documents counted first and handed on after: the messages,
+  // their polls and so the stop come as in a search without the filter.
+  for (const char* request : {"alpha", "alpha or beta", "alpha and beta", "\"alpha beta\""}) {
+    SCOPED_TRACE(request);
+    Seen plain, best;
+    plain.pollsBeforeStop = best.pollsBeforeStop = 3;
+    plain.abortAnswer = best.abortAnswer = -1;
+    lxhSearchJob all;
+    prepareJob(all, request, plain);
+    all.searchFlags = lxhSearchJob::lxhSearchDelayDocInfo;
+    all.output.listingFlags = lxhSearchJob::kResultsInMemory;
+    CSearchResults everything(0, 0);
+    all.resultsHandle = &everything;
+    Searcher::doSearchJob(all);
+    lxhSearchJob page;
+    prepareJob(page, request, best);
+    page.searchFlags = lxhSearchJob::lxhSearchDelayDocInfo;
+    page.output.listingFlags = lxhSearchJob::kResultsInMemory;
+    page.maxFilesToRetrieve = 1;
+    page.sortType = 16;  // by hits
+    CSearchResults one(1, 0);
+    page.resultsHandle = &one;
+    Searcher::doSearchJob(page);
+    EXPECT_EQ(best.hitCounts, plain.hitCounts);
+    EXPECT_EQ(withoutPolls(best.codes), withoutPolls(plain.codes));
+    EXPECT_LE(best.hitCounts.size(), 2u);
+    EXPECT_EQ(int32_t{page.abortState}, -1);
+    EXPECT_EQ(one.documentCount(), best.hitCounts.empty() ? 0 : 1);
+  }
+}
+
 TEST_F(SearcherLimitsTest, ADelayedResultSetReadsAPageOfRecordsAtTheFirstAsked) {
   Seen seen;
   lxhSearchJob job;

@@ -878,7 +878,7 @@ TEST(WordRefTable, ADocumentSavedOnTheWayIsReadAgainWithItsHits) {
     std::vector<WordRefTable::Saved> places;
   };
   std::vector<Kept> kept;
-  for (uint32_t step = 0; kept.size() < 400 && step < 20000; ++step) {
+  for (uint32_t step = 0; step < 20000; ++step) {
     const int32_t n = table.viewLeaderRun(1 + static_cast<int32_t>(step % 5));
     if (n > 0) {
       Kept k{table.runIds()[n - 1], {}};
