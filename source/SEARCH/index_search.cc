@@ -58,10 +58,6 @@ bool everyWordCounts(const SearchNode* n, bool belowOr = false) {
   return everyWordCounts(n->left, belowOr) && everyWordCounts(n->right, belowOr);
 }
 
-// Documents viewed at first in a run of one entry: a run that ends at
-// once (a document whose hits are read) costs little more than one.
-constexpr int32_t kFirstRun = 4;
-
 // The number of node n among the tree's terms, else -1.
 int32_t termOf(const SearchTree& tree, const SearchNode* n) {
   for (int32_t i = 0; i < tree.termCount(); ++i)
@@ -465,33 +461,17 @@ int32_t IndexSearch::searchCounting(bool readRecords, bool keptHits) {
   int32_t most = kFirstRun;  // grows while runs are taken whole
   while (searcher_->checkAbort() == 0) {
     if (runs && !alone) {
-      const int32_t n = words_->viewLeaderRun(most);
-      if (n > 0) {
-        const int32_t* ids = words_->runIds();
-        const int32_t* counts = words_->runCounts();
-        const bool holds = either || documentTest(root_, ids[0], nullptr);
-        int32_t k = 0;
-        bool stopped = false;
-        for (; k < n; ++k) {
-          if (k > 0 && searcher_->checkAbort() != 0) {
-            stopped = true;
-            break;
-          }
-          if (!holds) {
+      bool stopped = false, whole = false;
+      const int32_t k =
+          eachOfLeaderRun(most, either, stopped, whole, [&](int32_t, int32_t id, int32_t count, bool holds) {
+            if (holds && keptHits && searcher_->keepsHitsOf(count) && isDocumentId(id)) return false;
             ++visited;
-            continue;
-          }
-          if (keptHits && searcher_->keepsHitsOf(counts[k]) && isDocumentId(ids[k])) break;
-          ++visited;
-          if (!take(ids[k], counts[k])) {
-            stopped = true;
-            break;
-          }
-        }
-        if (stopped) break;
-        if (k > 0) words_->passLeaderRun(k);
-        alone = k < n;
-        most = alone ? kFirstRun : std::min(2 * most, WordRefTable::kRun);
+            if (holds && !take(id, count)) stopped = true;
+            return !stopped;
+          });
+      if (stopped) break;
+      if (k >= 0) {
+        alone = !whole;
         continue;
       }
     }
@@ -579,28 +559,18 @@ int32_t IndexSearch::searchBest(const BestNFilter& filter, bool pair, bool eithe
   bool stopped = false;
   while (!(stopped = searcher_->checkAbort() != 0)) {
     if (!pair) {
-      const int32_t n = words_->viewLeaderRun(most);
-      if (n > 0) {
-        const int32_t* ids = words_->runIds();
-        const int32_t* counts = words_->runCounts();
-        const bool holds = either || documentTest(root_, ids[0], nullptr);
-        int32_t k = 0;
-        for (; k < n; ++k) {
-          if (k > 0 && searcher_->checkAbort() != 0) {
-            stopped = true;
-            break;
-          }
-          ++visited;
-          if (!holds || !isDocumentId(ids[k])) continue;
-          const size_t first = places.size();
-          if (passes.wouldKeep(counts[k])) words_->saveRun(k, places);
-          passes.note(ids[k], counts[k], first);
-        }
-        if (k > 0) words_->passLeaderRun(k);
-        if (stopped) break;
-        most = std::min(2 * most, WordRefTable::kRun);
-        continue;
-      }
+      bool whole = false;
+      const int32_t k =
+          eachOfLeaderRun(most, either, stopped, whole, [&](int32_t i, int32_t id, int32_t count, bool holds) {
+            ++visited;
+            if (!holds || !isDocumentId(id)) return true;
+            const size_t first = places.size();
+            if (passes.wouldKeep(count)) words_->saveRun(i, places);
+            passes.note(id, count, first);
+            return true;
+          });
+      if (stopped) break;
+      if (k >= 0) continue;
     }
     int32_t d;
     if (pair) {
@@ -639,58 +609,54 @@ bool IndexSearch::stopSeen() const {
   return checker != nullptr && (checker->answer != 0 || checker->timedOut != 0);
 }
 
-int32_t IndexSearch::passRunNotHeld(int32_t& most, int32_t& visited, bool& stopped) {
+template <typename Each>
+int32_t IndexSearch::eachOfLeaderRun(int32_t& most, bool either, bool& stopped, bool& whole, Each&& each) {
   const int32_t n = words_->viewLeaderRun(most);
-  if (n == 0) return 0;
-  if (documentTest(root_, words_->runIds()[0], nullptr)) {
-    most = kFirstRun;
-    return -1;
-  }
+  if (n == 0) return -1;
+  const int32_t* ids = words_->runIds();
+  const int32_t* counts = words_->runCounts();
+  const bool holds = either || documentTest(root_, ids[0], nullptr);
   int32_t k = 0;
   for (; k < n; ++k) {
     if (k > 0 && searcher_->checkAbort() != 0) {
       stopped = true;
       break;
     }
-    if (isDocumentId(words_->runIds()[k])) ++visited;
+    if (!each(k, ids[k], counts[k], holds)) break;
   }
-  words_->passLeaderRun(k);
-  most = std::min(2 * most, WordRefTable::kRun);
+  if (k > 0) words_->passLeaderRun(k);
+  whole = k == n;
+  most = whole ? std::min(2 * most, WordRefTable::kRun) : kFirstRun;
   return k;
+}
+
+int32_t IndexSearch::passRunNotHeld(int32_t& most, int32_t& visited, bool& stopped) {
+  bool held = false, whole = false;
+  const int32_t k = eachOfLeaderRun(most, false, stopped, whole, [&](int32_t, int32_t id, int32_t, bool holds) {
+    if (holds) {
+      held = true;
+      return false;
+    }
+    if (isDocumentId(id)) ++visited;
+    return true;
+  });
+  if (k < 0) return 0;
+  return held ? -1 : k;
 }
 
 int32_t IndexSearch::searchBestPhrase(const BestNFilter& filter, const std::vector<int32_t>& phrase, bool all) {
   TwoPasses passes(filter);
   std::vector<WordRefTable::Saved>& places = passes.places();
   const auto stop = [this] { return searcher_->checkAbort() != 0; };
-  int32_t visited = 0;
-  int32_t most = kFirstRun;
-  bool alone = false;
+  Walk walk;
+  walk.runs = !all;
   bool stopped = false;
   while (!(stopped = searcher_->checkAbort() != 0)) {
-    if (!all && !alone) {
-      const int32_t n = passRunNotHeld(most, visited, stopped);
-      if (stopped) break;
-      if (n > 0) continue;
-      alone = n < 0;
-    } else {
-      alone = false;
-    }
-    const int32_t d = all ? words_->topOfAll(stop, visited) : words_->top();
+    const int32_t d = stepToHeld(all, walk, stop);
+    if (d < 0) continue;
     if (d == 0) {
       stopped = stopSeen();
       break;
-    }
-    if (!isDocumentId(d)) {
-      words_->advance(true, nullptr);
-      continue;
-    }
-    if (!all) {
-      ++visited;
-      if (!documentTest(root_, d, nullptr)) {
-        words_->advance(true, nullptr);
-        continue;
-      }
     }
     int32_t hitCount = 0;
     const size_t first = places.size();
@@ -735,7 +701,37 @@ int32_t IndexSearch::searchBestPhrase(const BestNFilter& filter, const std::vect
         found().Score = static_cast<uint32_t>(score(static_cast<int32_t>(found().WordCount)));
         return searcher_->writeFound(found()) == 0;
       });
-  return visited;
+  return walk.visited;
+}
+
+template <typename Stop>
+int32_t IndexSearch::stepToHeld(bool all, Walk& walk, Stop&& stop) {
+  if (walk.runs && !walk.alone) {
+    const int32_t n = passRunNotHeld(walk.most, walk.visited, walk.stopped);
+    if (walk.stopped) return 0;
+    if (n > 0) return -1;
+    // The first of them is taken alone.
+    walk.alone = n < 0;
+  } else {
+    walk.alone = false;
+  }
+  const int32_t d = all ? words_->topOfAll(stop, walk.visited) : words_->top();
+  if (d == 0) return 0;
+  // Its positions are not used either.
+  if (!isDocumentId(d)) {
+    words_->advance(true, nullptr);
+    return -1;
+  }
+  if (!all) {
+    ++walk.visited;
+    if (conditionsOnly_ && d < documentSet_.bitCount()) documentSet_.clear(d);
+    if (tree_->hasFileConditions) setConditionIds(root_, d);
+    if (!documentTest(root_, d, nullptr)) {
+      words_->advance(true, nullptr);
+      return -1;
+    }
+  }
+  return d;
 }
 
 int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
@@ -783,44 +779,19 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
   // set by the word table, is above every later document's. The lists
   // change only once a document's lists are read.
   bool filled = true;
-  int32_t visited = 0;
   // A run of documents that one entry alone stands at and the tree does
-  // not hold in is passed over as a whole, polled as the loop polls.
-  const bool runs = !all && !conditionsOnly_ && !tree_->hasFileConditions;
-  bool alone = false;
-  int32_t most = kFirstRun;  // grows while runs are passed over
+  // not hold in is passed over as a whole.
+  Walk walk;
+  walk.runs = !all && !conditionsOnly_ && !tree_->hasFileConditions;
   while (searcher_->checkAbort() == 0) {
     if (filled) {
       details.clear();
       clearHits();
       filled = false;
     }
-    if (runs && !alone) {
-      bool stopped = false;
-      const int32_t n = passRunNotHeld(most, visited, stopped);
-      if (stopped) break;
-      if (n > 0) continue;
-      // The first of them is taken alone.
-      alone = n < 0;
-    } else {
-      alone = false;
-    }
-    const int32_t d = all ? words_->topOfAll(stop, visited) : words_->top();
+    const int32_t d = stepToHeld(all, walk, stop);
+    if (d < 0) continue;
     if (d == 0) break;
-    // Its positions are not used either.
-    if (!isDocumentId(d)) {
-      words_->advance(true, nullptr);
-      continue;
-    }
-    if (!all) {
-      ++visited;
-      if (conditionsOnly_ && d < documentSet_.bitCount()) documentSet_.clear(d);
-      if (tree_->hasFileConditions) setConditionIds(root_, d);
-      if (!documentTest(root_, d, nullptr)) {
-        words_->advance(true, nullptr);
-        continue;
-      }
-    }
     int32_t hitCount = 0;
     bool match;
     bool withHits = keepHits;  // this document's hits are kept
@@ -865,5 +836,5 @@ int32_t IndexSearch::searchWithHits(bool readRecords, bool withDetails) {
     if (hitDetails) found().HitDetails = details;
     if (searcher_->writeFound(found()) != 0) break;
   }
-  return visited;
+  return walk.visited;
 }

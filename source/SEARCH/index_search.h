@@ -66,12 +66,37 @@ class IndexSearch {
   // searchBest. The documents visited.
   int32_t searchBestPhrase(const BestNFilter& filter, const std::vector<int32_t>& phrase, bool all);
   // A run of documents one entry alone stands at (viewLeaderRun, up to
+  // most): each(i, id, count, holds) for each in turn, holds telling
+  // whether the tree holds in them (either: it does), polled as the loop
+  // polls (stopped when asked to stop), until each answers false (that
+  // document not passed over). How many were passed over, -1 when there
+  // is no such run; whole when all were. most grows while runs are passed
+  // whole, and starts again else.
+  template <typename Each>
+  int32_t eachOfLeaderRun(int32_t& most, bool either, bool& stopped, bool& whole, Each&& each);
+  // A run of documents one entry alone stands at (viewLeaderRun, up to
   // most) that the tree does not hold in, passed over as a whole, polled
   // as the loop polls (stopped when asked to stop), the good ids among
   // them counted as visited: how many were passed. 0 when there is no
   // such run, -1 when the tree holds in them (nothing moved). most grows
   // while runs are passed, and starts again when the tree holds.
   int32_t passRunNotHeld(int32_t& most, int32_t& visited, bool& stopped);
+  // Documents viewed at first in a run of one entry: a run that ends at
+  // once (a document whose hits are read) costs little more than one.
+  static constexpr int32_t kFirstRun = 4;
+  // A walk of searchWithHits over the documents the tree may hold in.
+  struct Walk {
+    bool runs = false;   // runs of one entry are passed over where the tree does not hold
+    bool alone = false;  // the next document is taken alone
+    bool stopped = false;
+    int32_t most = kFirstRun;  // documents of the next run viewed
+    int32_t visited = 0;
+  };
+  // One step of it, polled by the caller: the next document the tree
+  // holds in, -1 when a document or a run was passed over, 0 at the end
+  // (walk.stopped when asked to stop). all: topOfAll finds the documents.
+  template <typename Stop>
+  int32_t stepToHeld(bool all, Walk& walk, Stop&& stop);
   // The job was asked to stop (or ran out of time), without a new poll.
   bool stopSeen() const;
   // The term nodes' hit lists and the hit table emptied for a document.
