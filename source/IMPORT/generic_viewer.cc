@@ -206,6 +206,15 @@ void AnsiFileParser::readBlock(TextBlock* block) {
   uint32_t n = 0;
   while ((pending_ || !reader_.atEnd()) && n < limit) {
     if (!pending_) {
+      // Lines ending in a plain line feed go in at once, straight from the
+      // reader's buffer; any other line as below.
+      const uint32_t room = capacity > n ? capacity - n : 0;
+      const int32_t copied = reader_.copyPlainLines(raw + n, static_cast<int32_t>(room),
+                                                    static_cast<int32_t>(limit - n), kLineBuffer - 2);
+      if (copied > 0) {
+        n += static_cast<uint32_t>(copied);
+        continue;
+      }
       pendingStart_ = reader_.getPosition();
       line_.clear();
       lineEnds_ = false;

@@ -167,6 +167,26 @@ bool CharReadBuffer::readLinePart(std::string& line, size_t most) {
   return false;
 }
 
+int32_t CharReadBuffer::copyPlainLines(uint8_t* out, int32_t room, int32_t goal, int32_t longest) {
+  const uint8_t* start = buffer_ + readPos_;
+  const uint8_t* stop = start + available_;
+  const uint8_t* p = start;
+  int32_t taken = 0;
+  while (taken < goal) {
+    const uint8_t* bound = stop - p > room - taken ? p + (room - taken) : stop;
+    const uint8_t* end = lineRun(p, bound);
+    // The byte after the line feed must be at hand: it may be the pair's other half.
+    if (end >= bound || end + 1 >= stop || *end != '\n' || end[1] == '\r' || end[1] == 0) break;
+    if (end - p > longest) break;
+    taken += static_cast<int32_t>(end + 1 - p);
+    p = end + 1;
+  }
+  if (taken > 0) std::memcpy(out, start, static_cast<size_t>(taken));
+  readPos_ += taken;
+  available_ -= taken;
+  return taken;
+}
+
 int32_t CharReadBuffer::skipTo(const char* text, DString* collect) {
   const unsigned char* upper = lx::upperMap();
   XString pattern(text);

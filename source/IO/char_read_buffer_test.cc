@@ -128,6 +128,60 @@ TEST(CharReadBuffer, ReadLinePartGivesTheLinesOfReadLineInParts) {
   EXPECT_EQ(line, "abcdefgh");
 }
 
+// Lines copied at once are the lines readLinePart reads, with their line
+// feeds; a line it leaves is read by readLinePart as before.
+TEST(CharReadBuffer, CopyPlainLinesGivesTheLinesOfReadLinePart) {
+  const std::string texts[] = {"a\nbb\n\nccc\n", std::string("a\r\nb\n\rc\n\0d\ne\n\n", 14), "x\ny",
+                               "abc\n\n\n", "a longer line\nx\nyz\n"};
+  struct Limits {
+    int32_t room, goal, longest;
+  };
+  const Limits limits[] = {{100, 100, 100}, {4, 100, 100}, {100, 3, 100}, {100, 100, 2}};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    ChunkedBuffer whole(text, 64);
+    const std::vector<std::string> want = allLines(whole);
+    for (const Limits& l : limits) {
+      for (int32_t chunk : {64, 1, 3, 5}) {
+        SCOPED_TRACE(l.room * 10000 + l.goal * 100 + l.longest);
+        SCOPED_TRACE(chunk);
+        ChunkedBuffer in(text, chunk);
+        std::vector<std::string> lines;
+        while (!in.atEnd()) {
+          char out[128];
+          const int32_t copied = in.copyPlainLines(reinterpret_cast<uint8_t*>(out), l.room, l.goal, l.longest);
+          ASSERT_LE(copied, l.room);
+          if (copied == 0) {
+            std::string line;
+            ASSERT_TRUE(in.readLinePart(line, 1000));
+            lines.push_back(line);
+            continue;
+          }
+          const std::string got(out, static_cast<size_t>(copied));
+          ASSERT_EQ(got.back(), '\n');
+          size_t from = 0, lastStart = 0;
+          while (from < got.size()) {
+            const size_t end = got.find('\n', from);
+            EXPECT_LE(static_cast<int32_t>(end - from), l.longest);
+            lines.push_back(got.substr(from, end - from));
+            lastStart = from;
+            from = end + 1;
+          }
+          EXPECT_LT(static_cast<int32_t>(lastStart), l.goal);  // no line after the goal was reached
+        }
+        EXPECT_EQ(lines, want);
+      }
+    }
+  }
+  // A line feed last in the buffer waits: the next byte may be its pair's other half.
+  uint8_t out[8];
+  CharReadBuffer last("b\n", 2);
+  EXPECT_EQ(last.copyPlainLines(out, 8, 8, 8), 0);
+  CharReadBuffer more("b\nc", 3);
+  EXPECT_EQ(more.copyPlainLines(out, 8, 8, 8), 2);
+  EXPECT_EQ(more.getc(), 'c');
+}
+
 // A line end at every place of a word-sized window, among bytes near the
 // line-end codes (0x0A and 0x0D with the high bit, 0x80, 0xFF, 0x0B, 0x0C),
 // ends the line exactly there.
