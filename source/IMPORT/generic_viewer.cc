@@ -207,10 +207,12 @@ void AnsiFileParser::readBlock(TextBlock* block) {
   while ((pending_ || !reader_.atEnd()) && n < limit) {
     if (!pending_) {
       // Lines ending in a plain line feed go in at once, straight from the
-      // reader's buffer; any other line as below.
-      const uint32_t room = capacity > n ? capacity - n : 0;
-      const int32_t copied = reader_.copyPlainLines(raw + n, static_cast<int32_t>(room),
-                                                    static_cast<int32_t>(limit - n), kLineBuffer - 2);
+      // reader's buffer; any other line as below (so is one that fills the
+      // line buffer, which is cut even with its end at hand).
+      uint32_t room = capacity > n ? capacity - n : 0;
+      if (room > kLineBuffer - 1) room = kLineBuffer - 1;
+      const int32_t copied =
+          reader_.copyPlainLines(raw + n, static_cast<int32_t>(room), static_cast<int32_t>(limit - n));
       if (copied > 0) {
         n += static_cast<uint32_t>(copied);
         continue;

@@ -167,24 +167,33 @@ bool CharReadBuffer::readLinePart(std::string& line, size_t most) {
   return false;
 }
 
-int32_t CharReadBuffer::copyPlainLines(uint8_t* out, int32_t room, int32_t goal, int32_t longest) {
+int32_t CharReadBuffer::copyPlainLines(uint8_t* out, int32_t room, int32_t goal) {
+  const int32_t window = available_ < room ? available_ : room;
+  if (window < 2 || goal < 1) return 0;
   const uint8_t* start = buffer_ + readPos_;
-  const uint8_t* stop = start + available_;
-  const uint8_t* p = start;
-  int32_t taken = 0;
-  while (taken < goal) {
-    const uint8_t* bound = stop - p > room - taken ? p + (room - taken) : stop;
-    const uint8_t* end = lineRun(p, bound);
-    // The byte after the line feed must be at hand: it may be the pair's other half.
-    if (end >= bound || end + 1 >= stop || *end != '\n' || end[1] == '\r' || end[1] == 0) break;
-    if (end - p > longest) break;
-    taken += static_cast<int32_t>(end + 1 - p);
-    p = end + 1;
+  // A line feed counts only with the byte after it at hand (it may be the
+  // other half of a pair): line feeds at [0, last).
+  const int32_t last = window - 1;
+  const int32_t from = goal - 1 < last ? goal - 1 : last;
+  const auto* found = static_cast<const uint8_t*>(std::memchr(start + from, '\n', static_cast<size_t>(last - from)));
+  // Up to the line that reaches the goal, or the last line in the window;
+  // only as far as the first carriage return or zero byte allows.
+  const int32_t judged = found ? static_cast<int32_t>(found - start) + 2 : window;
+  int32_t clean = judged;
+  for (const int end : {int{'\r'}, 0}) {
+    if (const void* bad = std::memchr(start, end, static_cast<size_t>(clean)))
+      clean = static_cast<int32_t>(static_cast<const uint8_t*>(bad) - start);
   }
-  if (taken > 0) std::memcpy(out, start, static_cast<size_t>(taken));
-  readPos_ += taken;
-  available_ -= taken;
-  return taken;
+  if (clean == judged && found) {
+    clean = static_cast<int32_t>(found - start) + 1;
+  } else {
+    const void* lf = clean > 1 ? memrchr(start, '\n', static_cast<size_t>(clean - 1)) : nullptr;
+    clean = lf ? static_cast<int32_t>(static_cast<const uint8_t*>(lf) - start) + 1 : 0;
+  }
+  if (clean > 0) std::memcpy(out, start, static_cast<size_t>(clean));
+  readPos_ += clean;
+  available_ -= clean;
+  return clean;
 }
 
 int32_t CharReadBuffer::skipTo(const char* text, DString* collect) {

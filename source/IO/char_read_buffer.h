@@ -61,11 +61,11 @@ class CharReadBuffer {
   // over as readLine passes it, or the end of the input.
   bool readLinePart(std::string& line, size_t most);
   // Copies whole lines at hand in the buffer that end in a line feed of
-  // their own (not half of a pair) and are at most longest bytes long, with
-  // their line feeds, to out, while fewer than goal bytes are copied and the
-  // next line fits in room. Stops before any other line, which is read as
-  // readLinePart reads it. Returns the bytes copied.
-  int32_t copyPlainLines(uint8_t* out, int32_t room, int32_t goal, int32_t longest);
+  // their own (not half of a pair), with their line feeds, to out: the lines
+  // that begin before goal bytes are copied, as far as room allows. Stops
+  // before any other line, which is read as readLinePart reads it (it may
+  // stop a line early). Returns the bytes copied.
+  int32_t copyPlainLines(uint8_t* out, int32_t room, int32_t goal);
 
   // Reads up to and including the next occurrence of text, compared without
   // case, appending every byte read to collect when given (zero bytes

@@ -131,25 +131,25 @@ TEST(CharReadBuffer, ReadLinePartGivesTheLinesOfReadLineInParts) {
 // Lines copied at once are the lines readLinePart reads, with their line
 // feeds; a line it leaves is read by readLinePart as before.
 TEST(CharReadBuffer, CopyPlainLinesGivesTheLinesOfReadLinePart) {
-  const std::string texts[] = {"a\nbb\n\nccc\n", std::string("a\r\nb\n\rc\n\0d\ne\n\n", 14), "x\ny",
-                               "abc\n\n\n", "a longer line\nx\nyz\n"};
+  const std::string texts[] = {"a\nbb\n\nccc\n", std::string("a\r\nb\n\rc\n\0d\ne\n\n", 14), "x\ny", "abc\n\n\n",
+                               "a longer line\nx\nyz\n"};
   struct Limits {
-    int32_t room, goal, longest;
+    int32_t room, goal;
   };
-  const Limits limits[] = {{100, 100, 100}, {4, 100, 100}, {100, 3, 100}, {100, 100, 2}};
+  const Limits limits[] = {{100, 100}, {4, 100}, {100, 3}, {100, 1}, {2, 1}};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     ChunkedBuffer whole(text, 64);
     const std::vector<std::string> want = allLines(whole);
     for (const Limits& l : limits) {
       for (int32_t chunk : {64, 1, 3, 5}) {
-        SCOPED_TRACE(l.room * 10000 + l.goal * 100 + l.longest);
+        SCOPED_TRACE(l.room * 1000 + l.goal);
         SCOPED_TRACE(chunk);
         ChunkedBuffer in(text, chunk);
         std::vector<std::string> lines;
         while (!in.atEnd()) {
           char out[128];
-          const int32_t copied = in.copyPlainLines(reinterpret_cast<uint8_t*>(out), l.room, l.goal, l.longest);
+          const int32_t copied = in.copyPlainLines(reinterpret_cast<uint8_t*>(out), l.room, l.goal);
           ASSERT_LE(copied, l.room);
           if (copied == 0) {
             std::string line;
@@ -162,7 +162,6 @@ TEST(CharReadBuffer, CopyPlainLinesGivesTheLinesOfReadLinePart) {
           size_t from = 0, lastStart = 0;
           while (from < got.size()) {
             const size_t end = got.find('\n', from);
-            EXPECT_LE(static_cast<int32_t>(end - from), l.longest);
             lines.push_back(got.substr(from, end - from));
             lastStart = from;
             from = end + 1;
@@ -176,9 +175,9 @@ TEST(CharReadBuffer, CopyPlainLinesGivesTheLinesOfReadLinePart) {
   // A line feed last in the buffer waits: the next byte may be its pair's other half.
   uint8_t out[8];
   CharReadBuffer last("b\n", 2);
-  EXPECT_EQ(last.copyPlainLines(out, 8, 8, 8), 0);
+  EXPECT_EQ(last.copyPlainLines(out, 8, 8), 0);
   CharReadBuffer more("b\nc", 3);
-  EXPECT_EQ(more.copyPlainLines(out, 8, 8, 8), 2);
+  EXPECT_EQ(more.copyPlainLines(out, 8, 8), 2);
   EXPECT_EQ(more.getc(), 'c');
 }
 
