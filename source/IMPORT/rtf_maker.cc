@@ -1,5 +1,7 @@
 #include "IMPORT/rtf_maker.h"
 
+#include <cstring>
+
 void RtfMaker::newLine() { appendText("\\par \n"); }
 void RtfMaker::tab() { appendText("\\tab "); }
 void RtfMaker::pageBreak() { appendText("\\page "); }
@@ -98,7 +100,17 @@ void RtfMaker::putEscapedChar(char c) {
 }
 
 void RtfMaker::putEscapedText(const char* text) {
-  for (const char* p = text; p && *p; ++p) putEscapedChar(*p);
+  if (!text) return;
+  for (const char* p = text; *p;) {
+    // The bytes that stand for themselves go in as one run.
+    const size_t run = std::strcspn(p, "\t\n\\{}");
+    if (run > 0) {
+      appendBytes(p, static_cast<int>(run));
+      p += run;
+    } else {
+      putEscapedChar(*p++);
+    }
+  }
 }
 
 void RtfMaker::beginFieldMark(const char* name) {

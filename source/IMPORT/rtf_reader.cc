@@ -180,6 +180,23 @@ int RtfReader::readNextBlock(FieldTracker* fields) {
   fields_ = fields;
   format_.startLine();
   while (!format_.isLineEnded()) {
+    if (InputBuffer* input = owner_.input(); input != nullptr && !owner_.hasPushedBack() && input->remaining() > 0) {
+      // A run of plain text straight from the input's buffer.
+      const uint8_t* text = input->peek();
+      const int available = input->remaining();
+      const uint8_t top = ansi_ ? 0xFF : 0x7F;
+      int run = 0;
+      while (run < available && text[run] >= 28 && text[run] <= top && text[run] != '\\' && text[run] != '{' &&
+             text[run] != '}')
+        ++run;
+      const int taken = run > 0 ? format_.putPlain(text, run) : 0;
+      if (taken > 0) {
+        previous_ = taken > 1 ? text[taken - 2] : current_;
+        current_ = text[taken - 1];
+        input->advance(taken);
+        continue;
+      }
+    }
     previous_ = current_;
     int c = next();
     if (!ansi_ && c >= 128) c = static_cast<uint8_t>(oemToAnsiChar(static_cast<char>(c)));
