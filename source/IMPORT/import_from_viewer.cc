@@ -79,6 +79,13 @@ int ImportFromViewer::readNextBlock() {
   if (!input_ || format_.isTextEnded()) return -1;
   if (input_->isAtEnd() && pushed_.empty()) return -1;
   format_.startLine();
+  if (charMode_ != 1 && pushed_.empty() && input_->remaining() > 0) {
+    // Most lines: plain text and a line feed, laid out at once.
+    if (const int taken = format_.putPlainLine(input_->peek(), input_->remaining())) {
+      input_->advance(taken);
+      return format_.isTextEnded() ? -1 : 0;
+    }
+  }
   while (!format_.isLineEnded()) {
     if (charMode_ != 1 && pushed_.empty() && input_->remaining() > 0) {
       // A run of plain text straight from the block.

@@ -343,9 +343,8 @@ void TextFormat::buildClassTables(const Alphabet& a) {
       if (maskClass_[c] & (1 << k)) maskRows_[k][c >> 7][c & 15] |= static_cast<uint8_t>(1 << ((c >> 4) & 7));
 }
 
-void TextFormat::selectTable() {
+void TextFormat::switchTable() {
   const int8_t which = static_cast<int8_t>((metrics_.bold ? 2 : 0) + (metrics_.italic ? 1 : 0));
-  if (which == selected_) return;
   metrics_.selectTable();
   selected_ = which;
   // Bold and italic switch often: each table is judged once.
@@ -515,6 +514,25 @@ void TextFormat::putChar(int c) {
   }
 }
 
+namespace {
+
+// Copies n bytes to a line's text: a short run in 16-byte pieces, without a
+// call, when both the source (available bytes) and the text (room bytes)
+// reach past its last piece.
+inline void copyRun(char* to, int room, const uint8_t* from, int n, int available) {
+#if defined(__SSE2__)
+  const int pieces = (n + 15) & ~15;
+  if (n <= 64 && available >= pieces && room >= pieces) {
+    for (int k = 0; k < n; k += 16)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k)));
+    return;
+  }
+#endif
+  std::memcpy(to, from, static_cast<size_t>(n));
+}
+
+}  // namespace
+
 int TextFormat::putPlain(const uint8_t* text, int n) {
   if (escapePending_) return 0;
   int i = 0;
@@ -558,7 +576,7 @@ int TextFormat::putPlain(const uint8_t* text, int n) {
         appendText(text[i++]);
         continue;
       }
-      std::memcpy(line_.text + line_.length, text + i, static_cast<size_t>(room));
+      copyRun(line_.text + line_.length, TextLine::kTextSize - line_.length, text + i, room, n - i);
       line_.length = static_cast<int16_t>(line_.length + room);
       line_.text[line_.length] = 0;
       metrics_.widthUsed = used;
@@ -570,6 +588,37 @@ int TextFormat::putPlain(const uint8_t* text, int n) {
   }
   while (i < n && !lineEnded_ && text[i] >= 28) appendText(text[i++]);
   return i;
+}
+
+int TextFormat::putPlainLine(const uint8_t* text, int n) {
+  if (lineEnded_ || escapePending_ || preformatted_ || (flags & kHidden)) return 0;
+  if (wordWrap_ && !(unitWidths_ && selected_ >= 0)) return 0;
+  // One unit a character: the text fits when it leaves a unit of the width.
+  int room = kMaxText - line_.length;
+  if (room > metrics_.lineWidth - metrics_.widthUsed - 1) room = metrics_.lineWidth - metrics_.widthUsed - 1;
+  if (room < 0) return 0;
+  const int limit = n < room + 1 ? n : room + 1;  // the text and its line feed
+  int run = 0;
+#if defined(__SSE2__)
+  const __m128i codes = _mm_set1_epi8(27);
+  for (; run + 16 <= limit; run += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + run));
+    if (const int below = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, codes), v))) {
+      run += __builtin_ctz(static_cast<unsigned>(below));
+      break;
+    }
+  }
+#endif
+  while (run < limit && text[run] >= 28) ++run;
+  if (run >= limit || text[run] != '\n') return 0;
+  copyRun(line_.text + line_.length, TextLine::kTextSize - line_.length, text, run, n);
+  line_.length = static_cast<int16_t>(line_.length + run);
+  line_.text[line_.length] = 0;
+  metrics_.widthUsed += run;
+  metrics_.columns += run;
+  textChars_ += run;
+  endLine(TextLine::kParagraphEnd);
+  return run + 1;
 }
 
 void TextFormat::putEscaped(int c) {
@@ -879,10 +928,18 @@ bool TextFormat::recordPlainWords() {
     uint64_t last = i & ~((i >> 1) | (next << 63));
     carry = i >> 63;
     if ((begins & ~starts[b]) && begun < kMax) return false;
+    const int base = b * 64;
+    if (begun + 32 <= kMax && ended + 32 <= kMax) {
+      // A block holds at most 32 beginnings and 32 ends: room for them all.
+      for (; begins; begins &= begins - 1)
+        line_.wordOffsets[begun++] = static_cast<int16_t>(base + __builtin_ctzll(begins));
+      for (; last; last &= last - 1) ends[ended++] = static_cast<int16_t>(base + __builtin_ctzll(last) + 1);
+      continue;
+    }
     for (; begins && begun < kMax; begins &= begins - 1)
-      line_.wordOffsets[begun++] = static_cast<int16_t>(b * 64 + __builtin_ctzll(begins));
+      line_.wordOffsets[begun++] = static_cast<int16_t>(base + __builtin_ctzll(begins));
     for (; last && ended < kMax; last &= last - 1)
-      ends[ended++] = static_cast<int16_t>(b * 64 + __builtin_ctzll(last) + 1);
+      ends[ended++] = static_cast<int16_t>(base + __builtin_ctzll(last) + 1);
   }
   int n = begun;
   for (int k = 0; k < n; ++k) line_.wordLengths[k] = static_cast<int16_t>(ends[k] - line_.wordOffsets[k]);

@@ -149,6 +149,11 @@ class TextFormat : public TextFormatDef {
   // Lays out the leading bytes of text[0..n) that are plain text (28 and
   // above) as putChar would, until the line ends; the count taken.
   int putPlain(const uint8_t* text, int n);
+  // When text[0..n) starts with plain text (28 and above) and a line feed,
+  // and the line takes that text without a wrap, lays it out and ends the
+  // line as putPlain and putChar('\n') would: the bytes taken, line feed
+  // included; else 0, with nothing done.
+  int putPlainLine(const uint8_t* text, int n);
   void endLine(uint32_t type);
   void startLine();
   bool isLineEnded() const { return lineEnded_; }
@@ -226,7 +231,10 @@ class TextFormat : public TextFormatDef {
   void recordWords();
   bool recordPlainWords();  // recordWords for a line of plain words only; false when it is not one
   // metrics_.selectTable unless the table of these flags is current already.
-  void selectTable();
+  void selectTable() {
+    if (static_cast<int8_t>((metrics_.bold ? 2 : 0) + (metrics_.italic ? 1 : 0)) != selected_) switchTable();
+  }
+  void switchTable();
   void alignLine();
 
   bool fixedPitch_ = false;

@@ -46,6 +46,35 @@ std::vector<TextLine> layoutByRuns(TextFormat& f, const std::string& input) {
   return lines;
 }
 
+// The same, but each line first offered to putPlainLine; counts the lines it took.
+std::vector<TextLine> layoutByLines(TextFormat& f, const std::string& input, int& taken) {
+  std::vector<TextLine> lines;
+  taken = 0;
+  f.startLine();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(input.data());
+  const int n = static_cast<int>(input.size());
+  bool lineStart = true;
+  for (int i = 0; i < n;) {
+    int step = lineStart ? f.putPlainLine(bytes + i, n - i) : 0;
+    lineStart = false;
+    if (step > 0) {
+      ++taken;
+      EXPECT_TRUE(f.isLineEnded());
+    } else {
+      step = f.putPlain(bytes + i, n - i);
+      if (step == 0) f.putChar(bytes[i++]);
+    }
+    i += step;
+    while (f.isLineEnded()) {
+      lines.push_back(f.line());
+      if (f.isTextEnded()) return lines;
+      f.startLine();
+      lineStart = true;
+    }
+  }
+  return lines;
+}
+
 std::vector<std::string> words(const TextLine& line) {
   std::vector<std::string> out;
   for (int i = 0; i < line.wordCount; ++i)
@@ -144,6 +173,12 @@ TEST(TextFormatTest, PlainRunsLayOutAsCharacterByCharacter) {
       "abcdefgh\x11"
       "bytes above 127 and around 28";
   input += std::string(1500, 'y') + " end";  // longer than a line holds
+  // Lines around the line's width and the text's room, empty ones, one with a code.
+  for (int length : {0, 1, 40, 127, 128, 129, 248, 249, 250, 251, 1021, 1022, 1023, 1024, 0, 3})
+    input += "\n" + std::string(static_cast<size_t>(length / 6), ' ') + std::string(length - length / 6, 'k');
+  input +=
+      "\nplain then a \x0F code\n\n\x07"
+      "bold line\nand the next\n\x0F";
   for (int i = 0; i < 30; ++i)
     input += (i % 4 == 1   ? "\x07"
                              "bold "
@@ -162,26 +197,35 @@ TEST(TextFormatTest, PlainRunsLayOutAsCharacterByCharacter) {
                {true, 250, true},  {true, 129, true},   {true, 5000, true},  {true, 3000, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "wrap " << c.wrap << " width " << c.width << " own widths " << c.ownWidths);
-    TextFormat a, b;
-    a.setWordWrap(c.wrap);
-    b.setWordWrap(c.wrap);
-    a.metrics().lineWidth = b.metrics().lineWidth = c.width;
-    if (c.ownWidths)
-      for (int ch = 0; ch < 256; ++ch) {
-        const uint32_t w = ch == 'i' ? 0 : static_cast<uint32_t>(1 + ch % 5);
-        a.metrics().plainTable[ch] = b.metrics().plainTable[ch] = w;
-        a.metrics().boldTable[ch] = b.metrics().boldTable[ch] = w + 2;
-      }
+    TextFormat a, b, d;
+    for (TextFormat* f : {&a, &b, &d}) {
+      f->setWordWrap(c.wrap);
+      f->metrics().lineWidth = c.width;
+      if (c.ownWidths)
+        for (int ch = 0; ch < 256; ++ch) {
+          const uint32_t w = ch == 'i' ? 0 : static_cast<uint32_t>(1 + ch % 5);
+          f->metrics().plainTable[ch] = w;
+          f->metrics().boldTable[ch] = w + 2;
+        }
+    }
     const std::vector<TextLine> byChars = layout(a, input);
-    const std::vector<TextLine> byRuns = layoutByRuns(b, input);
-    ASSERT_GE(byChars.size(), 3u);
-    ASSERT_EQ(byRuns.size(), byChars.size());
-    for (size_t i = 0; i < byChars.size(); ++i) {
-      EXPECT_EQ(std::string(byRuns[i].text, byRuns[i].length), std::string(byChars[i].text, byChars[i].length)) << i;
-      EXPECT_EQ(byRuns[i].lineType, byChars[i].lineType) << i;
-      EXPECT_EQ(words(byRuns[i]), words(byChars[i])) << i;
-      EXPECT_EQ(byRuns[i].firstWord, byChars[i].firstWord) << i;
-      EXPECT_EQ(byRuns[i].indent, byChars[i].indent) << i;
+    int wholeLines = 0;
+    for (const std::vector<TextLine>& other : {layoutByRuns(b, input), layoutByLines(d, input, wholeLines)}) {
+      ASSERT_GE(byChars.size(), 3u);
+      ASSERT_EQ(other.size(), byChars.size());
+      for (size_t i = 0; i < byChars.size(); ++i) {
+        EXPECT_EQ(std::string(other[i].text, other[i].length), std::string(byChars[i].text, byChars[i].length)) << i;
+        EXPECT_EQ(other[i].lineType, byChars[i].lineType) << i;
+        EXPECT_EQ(words(other[i]), words(byChars[i])) << i;
+        EXPECT_EQ(other[i].firstWord, byChars[i].firstWord) << i;
+        EXPECT_EQ(other[i].lineNumber, byChars[i].lineNumber) << i;
+        EXPECT_EQ(other[i].paragraph, byChars[i].paragraph) << i;
+        EXPECT_EQ(other[i].indent, byChars[i].indent) << i;
+      }
+    }
+    // Lines of one-unit characters are taken whole.
+    if (!c.ownWidths || !c.wrap) {
+      EXPECT_GT(wholeLines, 5);
     }
     EXPECT_EQ(byChars.back().lineType, TextLine::kTextEnd);
   }
