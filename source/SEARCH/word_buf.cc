@@ -44,6 +44,21 @@ void WordBuf::addBorrowedWords(const char* base, const int16_t* offsets, const i
   // The room made once: the entries are written in place.
   if (entries_.size() < count_ + static_cast<size_t>(n)) entries_.resize(count_ + static_cast<size_t>(n));
   WordBufEntry* to = entries_.data() + count_;
+  // Words of one to maxLength characters, as a line's usually are: all of
+  // them in turn.
+  bool usual = true;
+  for (int32_t i = 0; i < n; ++i) usual &= lengths[i] >= 1 && lengths[i] <= maxLength;
+  if (usual) {
+    for (int32_t i = 0; i < n; ++i) {
+      WordBufEntry& e = to[i];
+      e.text = const_cast<char*>(base + offsets[i]);
+      e.wordNumber = firstNumber + static_cast<uint32_t>(i);
+      e.length = lengths[i];
+      e.fieldId = 0;
+    }
+    count_ += static_cast<uint32_t>(n);
+    return;
+  }
   uint32_t added = 0;
   for (int32_t i = 0; i < n; ++i) {
     const int32_t length = lengths[i] < maxLength ? lengths[i] : maxLength;
@@ -58,12 +73,6 @@ void WordBuf::addBorrowedWords(const char* base, const int16_t* offsets, const i
     e.fieldId = 0;
   }
   count_ += added;
-}
-
-void WordBuf::clear() {
-  count_ = 0;
-  poolUsed_ = 0;
-  fieldWords_ = 0;
 }
 
 void WordBuf::setFieldId(int32_t i, int32_t id) {

@@ -64,7 +64,11 @@ class WordBuf {
   // changes. Its entries' texts are then not terminated.
   void setBorrowing(bool on) { borrows_ = on; }
   void addEntry(const WordBufEntry& entry) { add(entry.text, entry.length, entry.wordNumber, entry.fieldId); }
-  void clear();
+  void clear() {
+    count_ = 0;
+    poolUsed_ = 0;
+    fieldWords_ = 0;
+  }
   // Entry i's field id; a positive id sets the field-words flag.
   void setFieldId(int32_t i, int32_t id);
   // Entry i (also one past the count, made on demand); entry 0 for i < 0.
