@@ -115,33 +115,51 @@ bool WordReadAhead::start(WordReader& reader) {
   }
   Chunk* first = free_.back();
   free_.pop_back();
+  threadChunks_ = 0;
+  busy_ = true;
   lock.unlock();
   // The first words are read here: the caller sorts them while the thread
   // sets out on the rest, and a short document needs no thread at all.
-  first->clear();
+  const bool ended = readChunk(*first, reader, kFirstWords);
+  lock.lock();
+  handBack(first, reader, ended);
+  return true;
+}
+
+bool WordReadAhead::readChunk(Chunk& chunk, WordReader& reader, uint32_t words) {
+  chunk.clear();
   lx::MessageHold* before = lx::setThreadMessageHold(&hold_);
   hold_.pending.clear();
   bool ended = false;
   try {
-    ended = !readBatches(*first, reader, kFirstWords);
+    ended = !readBatches(chunk, reader, words);
   } catch (...) {
-    first->error = std::current_exception();
+    chunk.error = std::current_exception();
     ended = true;
   }
   lx::setThreadMessageHold(before);
   if (ended) {
-    moveMessages(*first);
-    first->last = true;
+    moveMessages(chunk);
+    chunk.last = true;
   }
-  lock.lock();
-  full_.push_back(first);
-  if (!ended) {
+  return ended;
+}
+
+void WordReadAhead::handBack(Chunk* chunk, WordReader& reader, bool ended) {
+  if (cancel_) {
+    free_.push_back(chunk);
+    busy_ = false;
+    idle_.notify_all();
+    return;
+  }
+  full_.push_back(chunk);
+  if (ended) {
+    busy_ = false;
+  } else {
     reader_ = &reader;
-    busy_ = true;
+    if (threadWaiting_ && !free_.empty()) work_.notify_one();
   }
-  lock.unlock();
-  if (!ended) work_.notify_one();
-  return true;
+  if (waitingForFull_) filled_.notify_one();
 }
 
 bool WordReadAhead::readBatches(Chunk& chunk, WordReader& reader, uint32_t words) {
@@ -160,68 +178,23 @@ bool WordReadAhead::readBatches(Chunk& chunk, WordReader& reader, uint32_t words
 }
 
 void WordReadAhead::run() {
-  lx::setThreadMessageHold(&hold_);
+  std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    work_.wait(lock, [this] { return quit_ || reader_ != nullptr; });
+    // The document when no one reads it, and a free chunk for its words.
+    threadWaiting_ = true;
+    work_.wait(lock, [this] { return quit_ || (reader_ != nullptr && !free_.empty()); });
+    threadWaiting_ = false;
     if (quit_) break;
     WordReader* reader = reader_;
     reader_ = nullptr;
+    Chunk* chunk = free_.back();
+    free_.pop_back();
+    const uint32_t words = chunkWords(threadChunks_++);
     lock.unlock();
-    readDocument(*reader);
+    const bool ended = readChunk(*chunk, *reader, words);
     lock.lock();
-    if (filling_ != nullptr) free_.push_back(filling_);
-    filling_ = nullptr;
-    busy_ = false;
-    idle_.notify_all();
+    handBack(chunk, *reader, ended);
   }
-  lx::setThreadMessageHold(nullptr);
-}
-
-void WordReadAhead::readDocument(WordReader& reader) {
-  hold_.pending.clear();
-  std::exception_ptr error;
-  try {
-    for (uint32_t n = 0;; ++n) {
-      if ((filling_ = takeFree()) == nullptr) return;
-      const bool more = readBatches(*filling_, reader, chunkWords(n));
-      if (cancel_.load(std::memory_order_relaxed)) return;
-      if (!more) break;
-      push(filling_);
-      filling_ = nullptr;
-    }
-  } catch (...) {
-    error = std::current_exception();
-  }
-  if (filling_ == nullptr && (filling_ = takeFree()) == nullptr) return;
-  moveMessages(*filling_);
-  filling_->last = true;
-  filling_->error = error;
-  push(filling_);
-  filling_ = nullptr;
-}
-
-WordReadAhead::Chunk* WordReadAhead::takeFree() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (free_.empty() && !cancel_) {
-    waitingForFree_ = true;
-    freed_.wait(lock);
-    waitingForFree_ = false;
-  }
-  if (cancel_) return nullptr;
-  Chunk* chunk = free_.back();
-  free_.pop_back();
-  lock.unlock();
-  chunk->clear();
-  return chunk;
-}
-
-void WordReadAhead::push(Chunk* chunk) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  full_.push_back(chunk);
-  const bool wake = waitingForFull_;
-  lock.unlock();
-  if (wake) filled_.notify_one();
 }
 
 char* WordReadAhead::Chunk::room(uint32_t length) {
@@ -335,12 +308,25 @@ bool WordReadAhead::next(Batch& batch) {
     if (current_ != nullptr) {
       free_.push_back(current_);
       current_ = nullptr;
-      if (waitingForFree_ && free_.size() >= kChunks / 2) freed_.notify_one();
+      if (threadWaiting_ && reader_ != nullptr && free_.size() >= kChunks / 2) work_.notify_one();
     }
     if (full_.size() == fullAt_) {
       if (!busy_) return false;  // nothing being read
       while (full_.size() == fullAt_) {
-        if (waitingForFree_ && !free_.empty()) freed_.notify_one();
+        if (reader_ != nullptr && !free_.empty()) {
+          // No one reads the document (the thread waits for a free chunk,
+          // or is slow to wake on a busy machine): the next words are read
+          // here rather than waited for.
+          WordReader& reader = *reader_;
+          reader_ = nullptr;
+          Chunk* chunk = free_.back();
+          free_.pop_back();
+          lock.unlock();
+          const bool ended = readChunk(*chunk, reader, kFirstWords);
+          lock.lock();
+          handBack(chunk, reader, ended);
+          continue;
+        }
         waitingForFull_ = true;
         filled_.wait(lock);
         waitingForFull_ = false;
@@ -359,12 +345,11 @@ bool WordReadAhead::next(Batch& batch) {
 
 void WordReadAhead::cancel() {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (reader_ != nullptr) {  // not taken up yet
+  if (reader_ != nullptr) {  // in no one's hands
     reader_ = nullptr;
     busy_ = false;
-  } else if (busy_) {
+  } else if (busy_) {  // the thread reads a chunk of it
     cancel_ = true;
-    freed_.notify_one();
     idle_.wait(lock, [this] { return !busy_; });
     cancel_ = false;
   }

@@ -67,12 +67,16 @@ class WordReader {
 // the messages the reading posted are passed on by next(), on the caller's
 // thread, just before the batch whose reading posted them. From start()
 // until next() answers false or throws, or cancel() returns, the reader,
-// its document and its field tracker belong to the reading thread.
+// its document and its field tracker belong to the reading side: the
+// document passes between the two threads a chunk at a time, read by the
+// thread, or by the caller itself when it has no words left and the
+// thread is not reading (it waits for a free chunk or has not woken yet),
+// so that the caller never waits for a thread that does nothing.
 // Memory: at most kChunks chunks of about kChunkWords words or kChunkText
 // bytes (a chunk holds whole batches, so one batch may exceed them).
-// Chunks are large, so that the two threads seldom meet: each side blocks
-// on a condition when the other has nothing for it, and the reading thread
-// is woken only once half the chunks are free again.
+// Chunks are large, so that the two threads seldom meet: the caller blocks
+// on a condition only while the thread reads the chunk it waits for, and
+// the thread is woken only once half the chunks are free again.
 class alignas(64) WordReadAhead {
  public:
   static constexpr uint32_t kFirstWords = 256;   // words start() reads itself
@@ -86,6 +90,8 @@ class alignas(64) WordReadAhead {
 
   // A word of a batch: its text (NUL-terminated) at offset in the batch's text.
   struct Word {
+    Word() {}  // left unset: a chunk's words are sized before they are written
+    Word(uint32_t o, uint32_t n, int32_t l) : offset(o), number(n), length(l) {}
     uint32_t offset;
     uint32_t number;  // position in the document
     int32_t length;
@@ -105,8 +111,8 @@ class alignas(64) WordReadAhead {
   WordReadAhead& operator=(const WordReadAhead&) = delete;
 
   // Starts reading reader's document: its first kFirstWords words on the
-  // caller's thread (messages held all the same), the rest on the reading
-  // thread. False when no thread can be had (nothing was read then).
+  // caller's thread (messages held all the same), the rest as above.
+  // False when no thread can be had (nothing was read then).
   bool start(WordReader& reader);
   // The next batch, valid until the next call; false at the end of the
   // document. Rethrows what the reading threw.
@@ -139,7 +145,7 @@ class alignas(64) WordReadAhead {
     void clear();
     char* room(uint32_t length);  // for a word and its NUL at textUsed
   };
-  // Keeps the reading thread's messages until the next batch's mark.
+  // Keeps the reading's messages until the next batch's mark.
   class Hold : public lx::MessageHold {
    public:
     void keep(MessageChannel& channel, const char* text, bool question) override;
@@ -147,9 +153,13 @@ class alignas(64) WordReadAhead {
   };
 
   void run();  // the reading thread
-  void readDocument(WordReader& reader);
-  Chunk* takeFree();  // null once cancelled
-  void push(Chunk* chunk);
+  // Reads up to words words of the document into chunk on whichever
+  // thread holds the document, its messages held; true when the document
+  // ended in it (or failed: the chunk keeps the failure).
+  bool readChunk(Chunk& chunk, WordReader& reader, uint32_t words);
+  // Under the lock: a chunk read goes to the caller (back to the free ones
+  // once cancelled), and the document, unless it ended, to be read on.
+  void handBack(Chunk* chunk, WordReader& reader, bool ended);
   // Reads batches into chunk until it holds words words or kChunkText
   // bytes; false when the document ended first.
   bool readBatches(Chunk& chunk, WordReader& reader, uint32_t words);
@@ -161,15 +171,15 @@ class alignas(64) WordReadAhead {
 
   // Each thread's own fields, and the shared ones, on cache lines apart.
   alignas(64) std::mutex mutex_;     // guards what follows down to thread_
-  std::condition_variable work_;     // the thread: a document, or the end
-  std::condition_variable freed_;    // the thread: a free chunk, or a cancel
+  std::condition_variable work_;     // the thread: a document and a free chunk, or the end
   std::condition_variable filled_;   // the caller: a full chunk
   std::condition_variable idle_;     // the caller: the document left
-  WordReader* reader_ = nullptr;     // the document to read, until taken
+  WordReader* reader_ = nullptr;     // the document while no one reads it
   bool busy_ = false;                // a document is being read
+  bool threadWaiting_ = false;       // the thread waits on work_
+  uint32_t threadChunks_ = 0;        // chunks the thread read of the document
   std::atomic<bool> cancel_{false};  // also read by the thread between batches
   bool quit_ = false;
-  bool waitingForFree_ = false;
   bool waitingForFull_ = false;
   std::vector<Chunk*> free_;
   std::vector<Chunk*> full_;  // in order, first at index fullAt_
@@ -177,9 +187,8 @@ class alignas(64) WordReadAhead {
   std::thread thread_;
   std::unique_ptr<Chunk> chunks_[kChunks];
 
-  alignas(64) Chunk* filling_ = nullptr;  // the thread's
-  Hold hold_;                             // the thread's
-  WordBuf refused_;                       // the thread's: where words that map to nothing are told of
+  alignas(64) Hold hold_;  // the reading side's (whichever thread holds the document)
+  WordBuf refused_;        // the reading side's: where words that map to nothing are told of
 
   alignas(64) Chunk* current_ = nullptr;  // the caller's: being handed out
   size_t markAt_ = 0;                     // its next batch

@@ -58,6 +58,24 @@ class Poster : public ImportAnsi {
 };
 ImportBase* makePoster(MakeViewerParams* params) { return new Poster(new InputFromISource(params->source)); }
 
+// Plain text whose reading pauses now and then, longer on the reading
+// thread than on the thread that opened it ("*.wraslow"), so that the
+// document passes between the two threads at ever other words.
+class Pauser : public ImportAnsi {
+ public:
+  using ImportAnsi::ImportAnsi;
+  int readNextBlock() override {
+    ++blocks_;
+    if (blocks_ % 97 == 0) std::this_thread::sleep_for(std::chrono::microseconds(opener_ == std::this_thread::get_id() ? 50 : 700));
+    return ImportAnsi::readNextBlock();
+  }
+
+ private:
+  const std::thread::id opener_ = std::this_thread::get_id();
+  int blocks_ = 0;
+};
+ImportBase* makePauser(MakeViewerParams* params) { return new Pauser(new InputFromISource(params->source)); }
+
 void registerFormats() {
   static bool done = false;
   if (done) return;
@@ -69,7 +87,8 @@ void registerFormats() {
   };
   const Format formats[] = {{"Read Ahead Text", "*.wra\0", &makeText},
                             {"Read Ahead Late Failure", "*.wrafail\0", &makeLateFailure},
-                            {"Read Ahead Poster", "*.wrapost\0", &makePoster}};
+                            {"Read Ahead Poster", "*.wrapost\0", &makePoster},
+                            {"Read Ahead Pauser", "*.wraslow\0", &makePauser}};
   for (const Format& f : formats) {
     ViewerInfo v;
     std::snprintf(v.name, sizeof v.name, "%s", f.name);
@@ -192,6 +211,22 @@ TEST_F(WordReadAheadTest, BatchesAreThoseOfTheWordReaderAtEveryChunkBoundary) {
     ASSERT_EQ(expected.size(), static_cast<size_t>((c.words + c.perLine - 1) / c.perLine)) << c.words;
     EXPECT_EQ(readAhead(ahead, path, c.slow), expected) << c.words << " words, " << c.perLine << " a line";
   }
+}
+
+// The caller reads on itself whenever it has no words left and the thread
+// is not reading (it waits for room or has not woken yet): the batches are
+// the same however the document passes between the two, with pauses on
+// either side, for documents short and long, one after the other.
+TEST_F(WordReadAheadTest, BatchesAreTheSameWhicheverThreadReadsThem) {
+  WordReadAhead ahead;
+  const int sizes[] = {300, 700, 1500, 3000, 9000, 30000};
+  for (int round = 0; round < 3; ++round)
+    for (int words : sizes) {
+      const std::string path = dir_.write("doc" + std::to_string(words) + ".wraslow", textOf(words, 3));
+      const std::vector<SeenBatch> expected = readHere(path);
+      ASSERT_EQ(expected.size(), static_cast<size_t>((words + 2) / 3));
+      EXPECT_EQ(readAhead(ahead, path, round == 1), expected) << words << " words, round " << round;
+    }
 }
 
 // Words the reader makes more of (hyphenation variants, field-qualified
