@@ -3,7 +3,6 @@
 // marker words "xfirstword" (position 1) and "xlastword" (the last word's
 // position), with its file-condition words at position 1; then its record
 // and name key are stored.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +30,18 @@ namespace {
 
 constexpr uint32_t kIndexedBy = 5255;
 constexpr int32_t kReserve = 65500;
+
+// The value of the decimal digits word starts with; false when it is over
+// what an integer word holds.
+bool leadingNumber(const char* word, uint32_t& value) {
+  uint64_t v = 0;
+  for (const char* p = word; *p >= '0' && *p <= '9'; ++p) {
+    v = v * 10 + static_cast<uint64_t>(*p - '0');
+    if (v > lx::kLargestWordNumber) return false;
+  }
+  value = static_cast<uint32_t>(v);
+  return true;
+}
 
 // The record's names, dates, size and type from the opened document.
 void takeFileInfo(DocInfo& doc, ImportFile& file) {
@@ -91,10 +102,9 @@ void Indexer::addOtherWord(const char* text, int32_t position, int32_t length) {
   sorter_->add(word, length, static_cast<int32_t>(docIdBeingIndexed_), position);
   // A number gets its integer word when the word holds it: a larger one
   // would be taken for a small one.
-  errno = 0;
-  const unsigned long long full = number ? strtoull(word, nullptr, 10) : 0;
-  if (number && errno != ERANGE && full <= lx::kLargestWordNumber) {
-    const int32_t value = static_cast<int32_t>(static_cast<uint32_t>(full));
+  uint32_t full = 0;
+  if (number && leadingNumber(word, full)) {
+    const int32_t value = static_cast<int32_t>(full);
     const int32_t id = static_cast<int32_t>(docIdBeingIndexed_);
     if (!(lastNumber_[0] == value && lastNumber_[1] == id && lastNumber_[2] == position)) {
       // The number's word, and the field part of the word when it has one.

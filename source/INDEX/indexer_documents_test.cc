@@ -836,7 +836,7 @@ TEST_F(DocumentIndexingTest, NumberWordsAndWordLength) {
 
   // A number the integer word cannot hold gets none: it is not taken for the
   // small number its low 32 bits make.
-  writeFileAt(docs + "/n.txt", "4294967296 3000000000 4294967295 99999999999999999999999\n");
+  writeFileAt(docs + "/n.txt", "4294967296 3000000000 4294967295 99999999999999999999999 0042nd\n");
   {
     lxtest::TempDir fresh;
     index = fresh.file("ix");
@@ -852,6 +852,7 @@ TEST_F(DocumentIndexingTest, NumberWordsAndWordLength) {
     EXPECT_EQ(postings(integerWord(3000000000u).c_str()), id + ":2");
     EXPECT_EQ(postings(integerWord(4294967295u).c_str()), id + ":3");
     EXPECT_EQ(postings("4294967296"), id + ":1");  // as written it is still found
+    EXPECT_EQ(postings(integerWord(42).c_str()), id + ":5");  // the digits a word starts with
   }
   userOptions().indexNumbers = savedNumbers;
 
