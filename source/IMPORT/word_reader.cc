@@ -157,9 +157,15 @@ void WordReadAhead::handBack(Chunk* chunk, WordReader& reader, bool ended) {
     busy_ = false;
   } else {
     reader_ = &reader;
-    if (threadWaiting_ && !free_.empty()) work_.notify_one();
+    if (!free_.empty()) wakeThread();
   }
   if (waitingForFull_) filled_.notify_one();
+}
+
+void WordReadAhead::wakeThread() {
+  if (!threadWaiting_ || threadWoken_) return;
+  threadWoken_ = true;
+  work_.notify_one();
 }
 
 bool WordReadAhead::readBatches(Chunk& chunk, WordReader& reader, uint32_t words) {
@@ -182,7 +188,10 @@ void WordReadAhead::run() {
   for (;;) {
     // The document when no one reads it, and a free chunk for its words.
     threadWaiting_ = true;
-    work_.wait(lock, [this] { return quit_ || (reader_ != nullptr && !free_.empty()); });
+    while (!quit_ && (reader_ == nullptr || free_.empty())) {
+      work_.wait(lock);
+      threadWoken_ = false;
+    }
     threadWaiting_ = false;
     if (quit_) break;
     WordReader* reader = reader_;
@@ -308,7 +317,7 @@ bool WordReadAhead::next(Batch& batch) {
     if (current_ != nullptr) {
       free_.push_back(current_);
       current_ = nullptr;
-      if (threadWaiting_ && reader_ != nullptr && free_.size() >= kChunks / 2) work_.notify_one();
+      if (reader_ != nullptr && free_.size() >= kChunks / 2) wakeThread();
     }
     if (full_.size() == fullAt_) {
       if (!busy_) return false;  // nothing being read

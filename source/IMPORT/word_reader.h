@@ -160,6 +160,9 @@ class alignas(64) WordReadAhead {
   // Under the lock: a chunk read goes to the caller (back to the free ones
   // once cancelled), and the document, unless it ended, to be read on.
   void handBack(Chunk* chunk, WordReader& reader, bool ended);
+  // Under the lock: wakes the thread when it waits and no wake is on its
+  // way (a document passed back and forth calls for one wake, not many).
+  void wakeThread();
   // Reads batches into chunk until it holds words words or kChunkText
   // bytes; false when the document ended first.
   bool readBatches(Chunk& chunk, WordReader& reader, uint32_t words);
@@ -177,6 +180,7 @@ class alignas(64) WordReadAhead {
   WordReader* reader_ = nullptr;     // the document while no one reads it
   bool busy_ = false;                // a document is being read
   bool threadWaiting_ = false;       // the thread waits on work_
+  bool threadWoken_ = false;         // and has been woken since
   uint32_t threadChunks_ = 0;        // chunks the thread read of the document
   std::atomic<bool> cancel_{false};  // also read by the thread between batches
   bool quit_ = false;
