@@ -172,7 +172,10 @@ int32_t IndexVerifyTask::checkDocuments() {
 
 int32_t IndexVerifyTask::checkWords() {
   KeyFile& keys = index_.keyFile();
-  XString word(520), previous(520);
+  // The word and the one before trade places at each step.
+  XString texts[2] = {XString(520), XString(520)};
+  XString* wordText = &texts[0];
+  XString* previous = &texts[1];
   reader_.attach(&index_.refs());
   // The walk in key order jumps between the lists' blocks: they are read
   // where the reference file keeps them.
@@ -183,18 +186,19 @@ int32_t IndexVerifyTask::checkWords() {
   } viewing(index_.refs());
   bool first = true;
   for (bool more = keys.findFirst(kkWord) != -1; more; more = keys.findNext(kkWord) == 0) {
-    keys.getKeyText(word);
+    keys.getKeyText(*wordText);
+    const char* word = wordText->text();
     const WordInfo info = WordInfo::decode(keys.getInfo());
-    if (!step(word.text())) break;
+    if (!step(word)) break;
     // Keys compare as unsigned bytes.
-    if (!first && std::strcmp(previous.text(), word.text()) >= 0) {
-      describeWord(word.text());
+    if (!first && std::strcmp(previous->text(), word) >= 0) {
+      describeWord(word);
       description_.appendText(" Word out of order");
       return corrupt(description_);
     }
     first = false;
-    previous.assign(word.text());
-    if (info.position != 0 && checkChain(word.text(), info.position) != 0) return -1;
+    std::swap(wordText, previous);
+    if (info.position != 0 && checkChain(word, info.position) != 0) return -1;
   }
   return 0;
 }
@@ -221,6 +225,12 @@ int32_t IndexVerifyTask::checkChain(const char* word, uint32_t position) {
   int32_t previousId = 0;
   RefReader::ListView list;
   for (int32_t id = reader_.getId(); id != 0;) {
+    // Sound documents are passed in one go; the first that is not, or does
+    // not lie whole in the block, is checked one step at a time.
+    if (reader_.passOrdered(previousId, docCount) > 0) {
+      id = reader_.currentId();
+      if (id == 0) break;
+    }
     if (static_cast<uint32_t>(id) > docCount) {
       describe().appendText(" id > docCount: id = ").appendLong(id).appendText(" docCount = ").appendULong(docCount);
       return corrupt(description_);

@@ -144,6 +144,10 @@ TEST(IndexVerifyTaskChainTest, DamagedChainsAreReported) {
       {"repeated id", {{3, {1}}, {2, {1}}}, {{2, {5}}}, false, " Id out of order: 3 >= 2"},
       {"id past the documents", {}, {{9, {1}}}, false, " id > docCount: id = 9"},
       {"positions out of order", {}, {{2, {4, 4}}}, false, " Cite out of order: 4 >= 4"},
+      // The same after sound documents of the list.
+      {"repeated id after sound documents", {{3, {1}}}, {{3, {5}}, {2, {5}}}, false, " Id out of order: 3 >= 2"},
+      {"positions out of order after sound documents", {}, {{3, {9, 2}}, {2, {6, 7}}, {1, {1}}}, false,
+       " Cite out of order: 7 >= 6"},
       {"list that goes on to itself", {}, {{2, {1}}}, true, "the chain goes on to a list that is not before it"},
   };
   for (const Case& c : cases) {

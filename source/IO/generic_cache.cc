@@ -23,6 +23,7 @@ void GenericCache::markArea(int32_t slot) {
 }
 
 int32_t GenericCache::reset() {
+  ++uses_;
   freeHead_ = -1;
   slotsAllocated_ = 0;
   damaged_ = false;
@@ -88,6 +89,7 @@ int32_t GenericCache::lockCount(uint32_t id) const {
 }
 
 uint8_t* GenericCache::getItem(uint32_t id) {
+  ++uses_;
   int32_t i = findSlot(id);
   if (i >= 0) {
     uint8_t* item = slots_[i].area + 2;
@@ -124,6 +126,7 @@ uint8_t* GenericCache::lookup(uint32_t id) {
 uint8_t* GenericCache::allocate(uint32_t id) { return takeSlot(id, true); }
 
 uint8_t* GenericCache::takeSlot(uint32_t id, bool zero) {
+  ++uses_;
   if (!isComplete()) return nullptr;
   int32_t i = findSlot(id);
   if (i < 0 && freeHead_ >= 0) {
@@ -161,6 +164,7 @@ uint8_t* GenericCache::put(const void* data, uint32_t id, int32_t size) {
 }
 
 void GenericCache::setDirty(uint8_t* item, bool flag) {
+  ++uses_;
   int32_t i = slotOf(item);
   if (i < 0) return;
   slots_[i].dirty = flag ? 1 : 0;
@@ -168,6 +172,7 @@ void GenericCache::setDirty(uint8_t* item, bool flag) {
 }
 
 void GenericCache::lock(uint8_t* item) {
+  ++uses_;
   int32_t i = slotOf(item);
   if (i < 0) return;
   if (slots_[i].locks == 0) ring_.remove(i);
@@ -175,6 +180,7 @@ void GenericCache::lock(uint8_t* item) {
 }
 
 void GenericCache::unlock(uint8_t* item) {
+  ++uses_;
   int32_t i = slotOf(item);
   if (i < 0 || slots_[i].locks == 0) return;
   // A locked slot is never in the ring: it goes back in as the newest.
@@ -182,6 +188,7 @@ void GenericCache::unlock(uint8_t* item) {
 }
 
 void GenericCache::touch(uint8_t* item) {
+  ++uses_;
   int32_t i = slotOf(item);
   if (i >= 0 && slots_[i].locks == 0) ring_.touch(i);
 }

@@ -72,6 +72,12 @@ class GenericCache {
   // 0 when item is a cache item whose slot holds id; else -1 with a message.
   int32_t verify(const uint8_t* item, uint32_t id);
 
+  // Counts the cache's uses and changes (getItem, allocate, touch, lock,
+  // dirty marks, reset). While it stays the same, the item getItem handed
+  // out last is still its id's and, unless locked, the most recently used:
+  // asking for it again would change nothing.
+  uint32_t uses() const { return uses_; }
+
   int32_t itemSize() const { return itemSize_; }
   int32_t slotCount() const { return count_; }
   // State of the slot holding id, for callers that check residency.
@@ -111,4 +117,5 @@ class GenericCache {
   mutable int8_t hints_[kHintMask + 1];
   IntRing ring_;          // unlocked used slots, oldest first
   bool damaged_ = false;  // damage met since the last reset
+  uint32_t uses_ = 0;
 };

@@ -36,8 +36,9 @@ void KeyFile::setKeyCount(int32_t kind, int32_t n) {
 }
 
 int32_t KeyFile::currentKind() {
-  if (TrieFile::getKeyText(currentKey_) < 0 || currentKey_.isEmpty()) return -1;
-  const int32_t kind = '3' - static_cast<unsigned char>(currentKey_.text()[0]);
+  const uint8_t* bytes = nullptr;
+  if (keyInPlace(&bytes) < 1) return -1;
+  const int32_t kind = '3' - bytes[0];
   return kind >= 0 && kind <= 2 ? kind : -1;
 }
 
@@ -88,8 +89,9 @@ int32_t KeyFile::findPrev(int32_t kind) {
 
 void KeyFile::getKeyText(XString& out) {
   out.clear();
-  if (TrieFile::getKeyText(currentKey_) < 0 || currentKey_.isEmpty()) return;
-  currentKey_.tail(out, 1);
+  const uint8_t* bytes = nullptr;
+  const int32_t n = keyInPlace(&bytes);
+  if (n > 1) out.appendBytes(bytes + 1, n - 1);
 }
 
 int32_t KeyFile::add(int32_t kind, const char* text, uint32_t value) { return add(kind, text, value, nullptr); }

@@ -221,6 +221,76 @@ int32_t RefReader::resume(const Place& place) {
   return r;
 }
 
+int32_t RefReader::passOrdered(int32_t& below, uint32_t most) {
+  if (width_ == 0 || buffer_ == nullptr || buffer_->isAtEnd()) return 0;
+  const uint8_t* data = buffer_->data();
+  const int64_t limit = buffer_->cursor() + buffer_->remaining();
+  const int64_t size = buffer_->bufferSize();
+  int64_t bit = bitInBlock();
+  int32_t width = width_;
+  int32_t id = currentId_;
+  int32_t previous = below;
+  int32_t n = 0;
+  uint32_t count = 0;
+  for (;;) {
+    if (id <= 0 || static_cast<uint32_t>(id) > most || (previous != 0 && id >= previous)) break;
+    int32_t w = 0;
+    uint32_t c = 0;
+    const int64_t first = listIn(data, limit, size, bit, w, c);
+    if (first < 0) break;
+    if (c > 1) {
+      // Branch-free over the values: one test at the end.
+      uint32_t before = bitsIn(data, first, w), rising = 0;
+      int64_t at = first + w;
+      for (uint32_t i = 1; i < c; ++i, at += w) {
+        const uint32_t p = bitsIn(data, at, w);
+        rising |= p >= before ? 1u : 0u;
+        before = p;
+      }
+      if (rising != 0) break;
+    }
+    const int64_t end = first + static_cast<int64_t>(c) * w;
+    if (((end + width + 7) >> 3) > limit) break;
+    int32_t next = static_cast<int32_t>(bitsIn(data, end, width));
+    int64_t after = end + width;
+    int32_t nextWidth = width;
+    if (next == 0) {
+      const int64_t run = (after + 7) & ~int64_t{7};
+      if ((run >> 3) + 8 > limit) break;
+      nextWidth = static_cast<int32_t>(bitsIn(data, run, 5));
+      if (nextWidth == 0) {
+        if (bitsIn(data, run + 5, 1) != 0) break;  // goes on elsewhere: getId follows it
+        // The list ends here, as nextRun leaves it.
+        moveToBit(run + 6);
+        alignRead();
+        width_ = 0;
+        currentId_ = 0;
+        peeked_ = 0;
+        count_ = static_cast<int32_t>(c);
+        below = id;
+        return n + 1;
+      }
+      next = static_cast<int32_t>(bitsIn(data, run + 5, nextWidth));
+      after = run + 5 + nextWidth;
+    }
+    if (next == 0 || next == id) break;  // the document goes on in the next run
+    previous = id;
+    id = next;
+    bit = after;
+    width = nextWidth;
+    count = c;
+    ++n;
+  }
+  if (n == 0) return 0;
+  moveToBit(bit);
+  width_ = width;
+  currentId_ = id;
+  peeked_ = 1;
+  count_ = static_cast<int32_t>(count);
+  below = previous;
+  return n;
+}
+
 bool RefReader::viewPieces(std::vector<ListView>& pieces) {
   pieces.clear();
   if (width_ == 0 || buffer_ == nullptr || buffer_->isAtEnd()) return false;

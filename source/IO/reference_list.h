@@ -118,6 +118,14 @@ class RefReader : public BitIO {
   // its positions come next. The seek's result.
   int32_t resume(const Place& place);
   int32_t currentId() const { return currentId_; }
+  // Passes over the documents from the current one on as skipList would,
+  // as long as each is sound: its id at most most and below the one passed
+  // before (below; 0: none), its positions descending, all of it in the
+  // buffered block and the id after it another document's, or the list's
+  // end. Stops before the first that is not so (nothing of it read);
+  // below becomes the last id passed. How many were passed; the current
+  // id is then the next one, 0 when the list ended.
+  int32_t passOrdered(int32_t& below, uint32_t most);
   // The current document's positions where they are, as viewList gives
   // them, also when the document goes on in the next runs of the list: a
   // view of each piece, the last one's id after them another document's.

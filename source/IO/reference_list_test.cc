@@ -219,6 +219,40 @@ class RefListTest : public ::testing::Test {
       id = next;
     }
     EXPECT_EQ(viewed, want);
+    expectSameWalkedInOrder(file_, at, want);
+  }
+  // The list walked as the verifier walks it: sound documents passed in one
+  // go, the others read one by one. The same documents, in order.
+  static void expectSameWalkedInOrder(IOFile& file, int32_t at, const std::vector<Doc>& want) {
+    RefReader o;
+    o.attach(&file);
+    o.seek(at);
+    size_t i = 0;  // documents of want met
+    int32_t below = 0;
+    for (int32_t id = o.getId(); id != 0 && i <= want.size();) {
+      const int32_t n = o.passOrdered(below, 0x7FFFFFFF);
+      if (n > 0) {
+        i += static_cast<size_t>(n);
+        ASSERT_LE(i, want.size());
+        EXPECT_EQ(below, want[i - 1].first);
+        EXPECT_EQ(o.positionCount(), static_cast<int32_t>(want[i - 1].second.size()));
+        id = o.currentId();
+        EXPECT_EQ(id, i < want.size() ? want[i].first : 0);
+        if (id == 0) {
+          EXPECT_EQ(o.getId(), 0);
+          break;
+        }
+      }
+      ASSERT_LT(i, want.size());
+      EXPECT_EQ(id, want[i].first);
+      std::vector<int32_t> p;
+      o.readList(p);
+      EXPECT_EQ(p, want[i].second);
+      below = id;
+      ++i;
+      id = o.getId();
+    }
+    EXPECT_EQ(i, want.size());
   }
 
   lxtest::TempDir dir_;
@@ -350,6 +384,85 @@ TEST_F(RefListTest, RunsOfCountsEndAtWholeDocuments) {
     EXPECT_EQ(got, want);
     if (size == 4096) {
       EXPECT_EQ(runs, 1);  // all but the last in one run
+    }
+  }
+}
+
+TEST_F(RefListTest, PassingInOrderStopsBeforeTheFirstDocumentOutOfOrder) {
+  const std::vector<int32_t> many = {300, 200, 100};
+  struct Case {
+    const char* name;
+    std::vector<std::vector<Doc>> runs;
+    uint32_t most;
+    int32_t passed;  // documents passed from the first
+  } cases[] = {
+      {"sound", {{{9, {3, 1}}, {7, many}, {4, {8}}}, {{2, {5}}}}, 100, 4},
+      {"first id past most", {{{9, {3, 1}}, {7, {2}}}}, 8, 0},
+      {"last id at most", {{{9, {3, 1}}, {7, {2}}}}, 9, 2},
+      {"equal positions", {{{9, {3, 1}}, {7, {2}}, {5, {4, 4}}, {3, {1}}}}, 100, 2},
+      {"rising positions", {{{9, {3, 1}}, {5, {5, 6}}, {3, {1}}}}, 100, 1},
+      {"a run beginning above the last id", {{{9, {3}}, {7, {2}}}, {{8, {1}}}}, 100, 2},
+      {"a document going on in the next run", {{{9, {3}}, {7, {2}}}, {{7, {1}}, {4, {1}}}}, 100, 1},
+      {"empty position lists", {{{9, {}}, {7, {}}}}, 100, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t at = writeRuns(c.runs);
+    std::vector<Doc> docs;  // as stored, a document that goes on joined
+    for (const auto& run : c.runs)
+      for (const Doc& d : run) {
+        if (!docs.empty() && docs.back().first == d.first)
+          docs.back().second.insert(docs.back().second.end(), d.second.begin(), d.second.end());
+        else
+          docs.push_back(d);
+      }
+    RefReader r;
+    r.attach(&file_);
+    r.seek(at);
+    ASSERT_EQ(r.getId(), docs[0].first);
+    int32_t below = 0;
+    EXPECT_EQ(r.passOrdered(below, c.most), c.passed);
+    const size_t n = static_cast<size_t>(c.passed);
+    EXPECT_EQ(below, n > 0 ? docs[n - 1].first : 0);
+    if (n == docs.size()) {
+      EXPECT_EQ(r.currentId(), 0);
+      EXPECT_EQ(r.getId(), 0);
+      continue;
+    }
+    // Nothing of the document it stopped at was read.
+    EXPECT_EQ(r.currentId(), docs[n].first);
+    std::vector<int32_t> p;
+    r.readList(p);
+    EXPECT_EQ(p, docs[n].second);
+    EXPECT_EQ(r.getId(), n + 1 < docs.size() ? docs[n + 1].first : 0);
+  }
+}
+
+TEST_F(RefListTest, PassingInOrderStopsAtABlockEndOrAContinuation) {
+  // Its last document goes on in the older list: it is left to getId.
+  const int32_t older = writeList({{3, {2}}, {1, {1}}});
+  std::vector<Doc> docs;
+  for (int32_t id = 400; id > 3; id -= 3) docs.push_back({id, {id + 7, id % 5 + 1}});
+  const int32_t newer = writeList(docs, static_cast<uint32_t>(older));
+  file_.close();
+  std::vector<Doc> want = docs;
+  want.push_back({3, {2}});
+  want.push_back({1, {1}});
+  for (int32_t size : {32, 64, 4096}) {
+    SCOPED_TRACE(size);
+    IOFile small(size);
+    ASSERT_EQ(small.open(path_.c_str(), kOpenRead), 0);
+    expectSameWalkedInOrder(small, newer, want);
+    RefReader r;
+    r.attach(&small);
+    r.seek(newer);
+    ASSERT_EQ(r.getId(), docs[0].first);
+    int32_t below = 0;
+    const int32_t n = r.passOrdered(below, 1000);
+    if (size == 4096) {
+      EXPECT_EQ(n, static_cast<int32_t>(docs.size()) - 1);  // all but the one before the continuation
+    } else {
+      EXPECT_LT(n, static_cast<int32_t>(docs.size()) / 4);  // to the block's end at most
     }
   }
 }

@@ -253,7 +253,20 @@ uint8_t* TrieFile::leafPage(uint32_t id) {
   return page;
 }
 
-uint8_t* TrieFile::currentLeaf() { return leafPage(current_); }
+uint8_t* TrieFile::currentLeaf() {
+  // A walk asks for the current leaf at each step: while the cache was not
+  // used since it gave the page, asking it again would change nothing.
+  if (current_ != 0 && current_ == foundId_ && cache_.uses() == foundUses_ && found_[0] == 'L' &&
+      getU32(found_ + 1) == current_)
+    return found_;
+  uint8_t* page = leafPage(current_);
+  if (page != nullptr) {
+    found_ = page;
+    foundId_ = current_;
+    foundUses_ = cache_.uses();
+  }
+  return page;
+}
 
 uint8_t* TrieFile::stepToLeaf(uint32_t id) {
   if (++leafSteps_ > pageCounter()) {
@@ -333,14 +346,18 @@ const uint8_t* TrieFile::getInfo() {
 
 int32_t TrieFile::getKeyText(XString& out) {
   out.clear();
-  if (current_ == 0) rewind();
-  uint8_t* page = currentLeaf();
-  if (page == nullptr) return -1;
   const uint8_t* bytes = nullptr;
-  int32_t n = TrieLeafNode(page).keyText(&bytes);
+  const int32_t n = keyInPlace(&bytes);
   if (n < 0) return -1;
   out.appendBytes(bytes, n);
   return n;
+}
+
+int32_t TrieFile::keyInPlace(const uint8_t** bytes) {
+  if (current_ == 0) rewind();
+  uint8_t* page = currentLeaf();
+  if (page == nullptr) return -1;
+  return TrieLeafNode(page).keyText(bytes);
 }
 
 void TrieFile::setInfo(const uint8_t* info) {

@@ -74,6 +74,9 @@ class TrieFile {
   uint32_t getValue();
   const uint8_t* getInfo();          // 12 bytes of the current key
   int32_t getKeyText(XString& out);  // -1 when the cursor is past the keys
+  // The current key's bytes where its leaf holds them, valid until the
+  // next call of the file; their count, or -1 as getKeyText.
+  int32_t keyInPlace(const uint8_t** bytes);
   // Replaces the current key's info in place (right after an insert of the
   // same key, which marked its leaf changed).
   void setInfo(const uint8_t* info);
@@ -161,6 +164,9 @@ class TrieFile {
   TrieCache cache_;              // 50 pages over file_
   uint32_t mode_ = 0;            // open mode, 0 = closed
   uint32_t current_ = 0;         // current leaf page id, 0 = none
+  uint8_t* found_ = nullptr;     // the page currentLeaf last found,
+  uint32_t foundId_ = 0;         // its id
+  uint32_t foundUses_ = 0;       // and the cache's uses then
   uint32_t lastInsert_ = 0;      // leaf of the last insert, 0 = none
   uint32_t leafSteps_ = 0;       // leaves stepped to since the last rewind or seek
   bool sweeping_ = false;        // it went to the leaf of the one before or the next

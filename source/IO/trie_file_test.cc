@@ -659,6 +659,41 @@ TEST(TrieFile, RepeatedLookupsAreServedByTheCache) {
   EXPECT_EQ(f.cache().pagesRead(), reads);
 }
 
+TEST(TrieFile, AWalkReadsOnWhileTheCacheServesOtherPages) {
+  lxtest::TempDir dir;
+  const std::string name = dir.file("k.ix");
+  const auto keys = longPrefixKeys(2500, 777);
+  {
+    TrieFile w;
+    ASSERT_EQ(w.create(name.c_str(), 513), 0);
+    for (const auto& [k, v] : keys) ASSERT_EQ(insertText(w, k, v), 2);
+    w.close();
+  }
+  TrieFile f;
+  ASSERT_EQ(f.open(name.c_str(), 1), 0);
+  const uint32_t pages = f.pageCounter();
+  ASSERT_GT(pages, uint32_t(2 * f.cache().slotCount()));
+  const std::vector<std::pair<std::string, uint32_t>> expected(keys.begin(), keys.end());
+  // Between steps the cache reads other pages into other slots (the walk's
+  // leaf, kept by its cursor, stays the most recent); between walks it is
+  // emptied.
+  for (int others : {0, 10, 40}) {
+    SCOPED_TRACE(others);
+    f.cache().reset();
+    std::vector<std::pair<std::string, uint32_t>> walked;
+    ASSERT_EQ(f.rewind(), 0);
+    uint32_t other = 0;
+    for (int step = 1; f.next() == 0; ++step) {
+      walked.emplace_back(currentKey(f), f.getValue());
+      if (step % 97 != 0) continue;
+      for (int i = 0; i < others; ++i) f.cache().getItem(TrieCache::kFirstId + 1 + (other++ % (pages - 1)));
+    }
+    ASSERT_FALSE(walked.empty());
+    walked.pop_back();  // the high sentinel
+    EXPECT_EQ(walked, expected);
+  }
+}
+
 TEST(TrieFile, ReopenKeepsTheKeysAndStaysOpen) {
   lxtest::TempDir dir;
   std::string name = dir.file("k.ix");
