@@ -221,6 +221,32 @@ int32_t RefReader::resume(const Place& place) {
   return r;
 }
 
+// Branch-free over the values, one test at the end; each load gives as
+// many whole values as 57 bits hold.
+inline bool RefReader::descends(const uint8_t* data, int64_t first, int32_t w, uint32_t n) {
+  uint64_t bit = static_cast<uint64_t>(first);
+  uint32_t before = bitsIn(data, static_cast<int64_t>(bit), w);
+  bit += static_cast<uint32_t>(w);
+  uint32_t rising = 0;
+  uint32_t left = n - 1;
+  const uint32_t perLoad = 57 / static_cast<uint32_t>(w);
+  for (; left >= perLoad; left -= perLoad) {
+    uint64_t v = load64(data + (bit >> 3)) << (bit & 7);
+    for (uint32_t k = 0; k < perLoad; ++k, v <<= w) {
+      const uint32_t p = static_cast<uint32_t>(v >> (64 - w));
+      rising |= p >= before ? 1u : 0u;
+      before = p;
+    }
+    bit += static_cast<uint64_t>(perLoad) * static_cast<uint32_t>(w);
+  }
+  for (; left > 0; --left, bit += static_cast<uint32_t>(w)) {
+    const uint32_t p = bitsIn(data, static_cast<int64_t>(bit), w);
+    rising |= p >= before ? 1u : 0u;
+    before = p;
+  }
+  return rising == 0;
+}
+
 int32_t RefReader::passOrdered(int32_t& below, uint32_t most) {
   if (width_ == 0 || buffer_ == nullptr || buffer_->isAtEnd()) return 0;
   const uint8_t* data = buffer_->data();
@@ -238,17 +264,7 @@ int32_t RefReader::passOrdered(int32_t& below, uint32_t most) {
     uint32_t c = 0;
     const int64_t first = listIn(data, limit, size, bit, w, c);
     if (first < 0) break;
-    if (c > 1) {
-      // Branch-free over the values: one test at the end.
-      uint32_t before = bitsIn(data, first, w), rising = 0;
-      int64_t at = first + w;
-      for (uint32_t i = 1; i < c; ++i, at += w) {
-        const uint32_t p = bitsIn(data, at, w);
-        rising |= p >= before ? 1u : 0u;
-        before = p;
-      }
-      if (rising != 0) break;
-    }
+    if (c > 1 && !descends(data, first, w, c)) break;
     const int64_t end = first + static_cast<int64_t>(c) * w;
     if (((end + width + 7) >> 3) > limit) break;
     int32_t next = static_cast<int32_t>(bitsIn(data, end, width));

@@ -144,6 +144,9 @@ class RefReader : public BitIO {
   // getId at the end of a run: the first id of a further run, of the
   // continuation, or 0.
   int32_t nextRun();
+  // Whether the n (at least 1) values of w bits from bit first of data on
+  // descend strictly; every byte they touch and 7 more readable.
+  static bool descends(const uint8_t* data, int64_t first, int32_t w, uint32_t n);
   // viewList's work, made part of each caller.
   bool viewInBlock(ListView& view);
   // viewList over a block's bytes (data, limit of them holding data, size

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -435,6 +436,51 @@ TEST_F(RefListTest, PassingInOrderStopsBeforeTheFirstDocumentOutOfOrder) {
     r.readList(p);
     EXPECT_EQ(p, docs[n].second);
     EXPECT_EQ(r.getId(), n + 1 < docs.size() ? docs[n + 1].first : 0);
+  }
+}
+
+TEST_F(RefListTest, PassingInOrderChecksLongListsOfEveryWidth) {
+  // Descending positions of each width (from 1 up: their count fits the
+  // width), the same with one position made equal to the one before or
+  // above it: passed only when they descend.
+  struct Written {
+    int32_t width, changed, at;
+    std::vector<int32_t> values;
+  };
+  std::vector<Written> lists;
+  for (int32_t w = 1; w <= 31; ++w) {
+    const int64_t top = (int64_t{1} << w) - 1;
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(top, 140));
+    const int64_t step = std::max<int64_t>(1, (top - 1) / n);
+    std::vector<int32_t> sound;
+    for (int32_t i = 0; i < n; ++i) sound.push_back(static_cast<int32_t>(top - step * i));
+    for (int32_t j = 0; j < n; ++j) {
+      std::vector<int32_t> values = sound;
+      if (j > 0) values[j] = values[j - 1] + (j % 2 == 0 ? 0 : (values[j - 1] < top ? 1 : 0));
+      // Within one block of the reader's.
+      if (file_.getLength() % 4096 + (n * w) / 8 + 64 > 4096)
+        while (file_.getLength() % 4096 != 0) file_.putc('*');
+      lists.push_back({w, j, writeRuns({{{9, values}, {5, {1}}}}), values});
+    }
+  }
+  file_.close();
+  IOFile blocks(4096);
+  ASSERT_EQ(blocks.open(path_.c_str(), kOpenRead), 0);
+  for (const Written& list : lists) {
+    SCOPED_TRACE(testing::Message() << "width " << list.width << " changed at " << list.changed);
+    const bool descending =
+        std::adjacent_find(list.values.begin(), list.values.end(), std::less_equal<int32_t>()) == list.values.end();
+    RefReader r;
+    r.attach(&blocks);
+    r.seek(list.at);
+    ASSERT_EQ(r.getId(), 9);
+    int32_t below = 0;
+    ASSERT_EQ(r.passOrdered(below, 100), descending ? 2 : 0);
+    if (!descending) {
+      std::vector<int32_t> p;
+      r.readList(p);
+      EXPECT_EQ(p, list.values);
+    }
   }
 }
 
