@@ -7,7 +7,6 @@
 // until it is made again, never used damaged. At the end every request
 // answers as an index made from scratch over the same files.
 // LEXCORE_CRASH_KILLS sets the number of kills (scripts/soak.sh runs 1,000).
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +28,7 @@
 #include "API/lxh_api.h"
 #include "API/lxh_error_handler.h"
 #include "API/lxh_job_records.h"
+#include "support/logged_child.h"
 #include "support/temp_dir.h"
 #include "support/versioned_documents.h"
 
@@ -107,17 +107,7 @@ class CrashRecovery : public ::testing::Test {
   ScriptRun inChild(const std::function<void()>& body, Clock::duration killAfter) {
     const std::string log = folder_.file("run.out");
     const Clock::time_point started = Clock::now();
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out >= 0) {
-        dup2(out, 1);
-        dup2(out, 2);
-      }
-      body();
-      _exit(127);
-    }
+    const pid_t pid = lxtest::startLoggedChild(log, body);
     ScriptRun result;
     if (pid < 0) return result;
     for (;;) {

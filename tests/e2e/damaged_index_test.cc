@@ -5,7 +5,6 @@
 // what fails the test is a crash, a sanitizer report, a hang or a heap grown
 // far beyond what the index could need. Each copy runs in a child process
 // with a time limit, a few at a time.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +33,7 @@
 #include "API/lxh_results_api.h"
 #include "IO/vlr_file.h"
 #include "OBJECTS/message_channel.h"
+#include "support/logged_child.h"
 #include "support/temp_dir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -296,17 +296,8 @@ TEST_F(DamagedIndex, EveryFileDamagedEveryWayIsMetWithoutCrashHangOrRunawayMemor
       fs::create_directories(work);
       fs::create_directories(home);
       run.log = run.folder->file("child.log");
-      std::fflush(nullptr);
-      run.pid = fork();
+      run.pid = lxtest::startLoggedChild(run.log, [&] { useCopy(index, docs_->path(), work, home); });
       ASSERT_GE(run.pid, 0);
-      if (run.pid == 0) {
-        const int out = open(run.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out >= 0) {
-          dup2(out, 1);
-          dup2(out, 2);
-        }
-        useCopy(index, docs_->path(), work, home);
-      }
       run.started = std::chrono::steady_clock::now();
       running.push_back(std::move(run));
     }
