@@ -6,7 +6,6 @@
 // second writer is refused. When the writer stops, every reader answers as
 // an index made from scratch. LEXCORE_CONCURRENCY_SECONDS sets the writer's
 // time (30 by default).
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +32,7 @@
 #include "API/lxh_error_handler.h"
 #include "API/lxh_job_records.h"
 #include "API/lxh_report_codes.h"
+#include "support/logged_child.h"
 #include "support/temp_dir.h"
 #include "support/versioned_documents.h"
 
@@ -61,6 +61,8 @@ int16_t startEngine(const std::string& folder) {
   return lxtest::startEngineIn(folder);
 }
 
+using lxtest::exitText;
+using lxtest::startLoggedChild;
 using lxtest::stopEngine;
 
 struct Update {
@@ -194,7 +196,8 @@ struct Pause {
     } else {
       ++other;
       otherText = "result " + std::to_string(found.result) + " first error " +
-                  (found.errors.empty() ? std::string("none") : std::to_string(found.errors[0]));
+                  (found.errors.empty() ? std::string("none") : std::to_string(found.errors[0])) + " " +
+                  found.firstMessage;
     }
   }
   std::ofstream out(run.file("reader-" + std::to_string(k) + ".out"));
@@ -204,26 +207,6 @@ struct Pause {
   out.close();
   stopEngine();
   _exit(0);
-}
-
-pid_t spawn(const std::string& output, const std::function<void()>& body) {
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out >= 0) {
-      dup2(out, 1);
-      dup2(out, 2);
-    }
-    body();
-    _exit(0);
-  }
-  return pid;
-}
-
-std::string exitText(int status) {
-  return WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
-                             : "exit " + std::to_string(WEXITSTATUS(status));
 }
 
 TEST(ConcurrentAccess, ReadersSearchWhileOneWriterUpdatesAndASecondWriterIsRefused) {
@@ -241,11 +224,10 @@ TEST(ConcurrentAccess, ReadersSearchWhileOneWriterUpdatesAndASecondWriterIsRefus
   stopEngine();
 
   std::vector<pid_t> readers;
-  for (int k = 0; k < kReaders; ++k) readers.push_back(spawn(run.file("reader-" + std::to_string(k) + ".log"), [&] {
-    reader(run, k);
-  }));
+  for (int k = 0; k < kReaders; ++k)
+    readers.push_back(startLoggedChild(run.file("reader-" + std::to_string(k) + ".log"), [&] { reader(run, k); }));
   const int seconds = writerSeconds();
-  const pid_t writing = spawn(run.file("writer.out"), [&] { writer(run, seconds); });
+  const pid_t writing = startLoggedChild(run.file("writer.out"), [&] { writer(run, seconds); });
   ASSERT_GT(writing, 0);
 
   // Each time the writer holds the index, a second writer tries to update it.
@@ -264,7 +246,7 @@ TEST(ConcurrentAccess, ReadersSearchWhileOneWriterUpdatesAndASecondWriterIsRefus
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       continue;
     }
-    const pid_t second = spawn(run.file("second.out"), [&] {
+    const pid_t second = startLoggedChild(run.file("second.out"), [&] {
       if (startEngine(run.file("second-private")) != 0) _exit(3);
       lxhErrorHandler errors(20, 4000);
       const int16_t r = update(Update{run.index, run.docs}, errors);
@@ -278,9 +260,8 @@ TEST(ConcurrentAccess, ReadersSearchWhileOneWriterUpdatesAndASecondWriterIsRefus
       secondErrors += exitText(secondStatus) + " " + lxtest::readFile(run.file("second.out")) + "\n";
     touch(run.file("tried"));
   }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "writer: " << exitText(status) << "\n"
-      << lxtest::readFile(run.file("writer.out"));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer: " << exitText(status) << "\n"
+                                                             << lxtest::readFile(run.file("writer.out"));
   touch(run.file("stop"));
   for (int k = 0; k < kReaders; ++k) {
     int readerStatus = 0;

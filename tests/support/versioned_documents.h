@@ -4,6 +4,7 @@
 // test programs that link the engine.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -124,11 +125,13 @@ inline const std::vector<VersionedRequest>& versionedRequests() {
   return requests;
 }
 
-// What one search job found: its result, the error codes it reported and
-// each document's file name (without its folder) with its hit count.
+// What one search job found: its result, the error codes it reported (and
+// the first one's text) and each document's file name (without its folder)
+// with its hit count.
 struct VersionedFound {
   int16_t result = -1;
   std::vector<int32_t> errors;
+  std::string firstMessage;  // the text of the first error, if any
   std::map<std::string, int32_t> hits;
   bool reported(int32_t code) const {
     for (int32_t e : errors)
@@ -160,6 +163,7 @@ inline VersionedFound searchVersioned(const std::string& index, const std::strin
   VersionedFound found;
   lxhsDoSearchJob(&job, &found.result);
   for (int32_t i = 0; i < errors.count; ++i) found.errors.push_back(errors.codes[i]);
+  if (errors.count > 0) found.firstMessage = errors.getMessage(0);
   for (int32_t i = 0; i < table.count; ++i) {
     const std::string path = table.item(i)->fileName;
     found.hits[path.substr(path.rfind('/') + 1)] = table.item(i)->hitCount;
