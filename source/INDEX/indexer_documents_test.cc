@@ -1167,6 +1167,9 @@ TEST_F(DocumentIndexingTest, AnImmediateStopCancelsOnlyOldVersionsThatWereReplac
 }
 
 TEST_F(DocumentIndexingTest, TheEnginesOwnFilesAndSpecialFilesAreNeverIndexed) {
+  // With the built-in formats, as an engine that was started has them (once
+  // per process), so that plain text is read.
+  lx::setupHooks().registerBuiltInViewers();
   index = docs + "/ix";  // inside the folder indexed
   const std::string pipe = docs + "/feed.pipe";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
@@ -1198,8 +1201,9 @@ TEST_F(DocumentIndexingTest, TheEnginesOwnFilesAndSpecialFilesAreNeverIndexed) {
   j.create = false;
   j.messages = &m;
   ASSERT_EQ(run(j), 0);
-  // No test format reads it: it is a problem file, not passed over.
-  EXPECT_TRUE(std::any_of(m.seen.begin(), m.seen.end(), [&](const Messages::Seen& s) {
+  EXPECT_EQ(indexed, 1);
+  EXPECT_NE(idOf(users), 0u);
+  EXPECT_FALSE(std::any_of(m.seen.begin(), m.seen.end(), [&](const Messages::Seen& s) {
     return s.code == lxhReportFileFailed && s.fileName == users;
   }));
 }

@@ -20,7 +20,9 @@
 #include "IO/file.h"
 #include "IO/open_mode.h"
 #include "OBJECTS/debug_log.h"
+#include "OBJECTS/option_globals.h"
 #include "OBJECTS/os_util.h"
+#include "OBJECTS/text_utils.h"
 #include "tests/support/captured_messages.h"
 #include "tests/support/failing_os_file.h"
 #include "tests/support/temp_dir.h"
@@ -271,6 +273,13 @@ TEST_F(TextDBTest, SetBelowSixteenFailsWithoutLock) {
 }
 
 TEST_F(TextDBTest, WriteLockRaisesUpdates) {
+  // The lock names the user the options give (whatever an earlier start of
+  // the engine in this process left there).
+  struct Restore {
+    lx::OptionGlobals saved = lx::optionGlobals();
+    ~Restore() { lx::optionGlobals() = saved; }
+  } restore;
+  copyString(lx::optionGlobals().userName, "lock tester", sizeof lx::optionGlobals().userName);
   {
     TextDB db;
     ASSERT_EQ(db.openAt(dir_.path().c_str(), kWriter, ixfFullOpen), 0);
@@ -281,7 +290,7 @@ TEST_F(TextDBTest, WriteLockRaisesUpdates) {
   const auto h = readHeader();
   EXPECT_EQ(h->Updates, 2u);
   EXPECT_EQ(h->WordCount, 1u);  // the count the key file kept (set from the header's 0)
-  EXPECT_EQ(lxtest::readFile(dir_.file("INDEX_U.IX")), "Lexhound Lock File\nDefault\n");
+  EXPECT_EQ(lxtest::readFile(dir_.file("INDEX_U.IX")), "Lexhound Lock File\nlock tester\n");
 }
 
 TEST_F(TextDBTest, LockMatrixInOneProcessWithRetries) {
