@@ -695,14 +695,32 @@ int TextDB::openKeyFile(uint32_t access) {
     }
   } else if (keyFile_.open(name.text(), access) != 0) {
     if (access & kWrite) return -1;
-    debugLog("TextDB::openKeyFile, trying again (read-access)");
-    XString info(520);
-    getFileName(ixfInfo, info);
-    header_.read(info.text());
-    keyFileOfHeader(access, name, true);
-    if (keyFile_.open(name.text(), access) != 0) return -1;
+    // An update ended after the header was read, and its clean-up removed
+    // the key file that header named: the reader takes the index as a
+    // later update left it.
+    for (int32_t attempt = 1;; ++attempt) {
+      if (attempt > kKeyFileAttempts || readAgainAfterUpdate(access) != 0) return -1;
+      keyFileOfHeader(access, name, true);
+      if (keyFile_.open(name.text(), access) == 0) break;
+    }
   }
   openFiles_ |= ixfKeyFile;
+  return 0;
+}
+
+int TextDB::readAgainAfterUpdate(uint32_t access) {
+  debugLog("TextDB::openKeyFile, trying again (read-access)");
+  // What was opened under the older header may not hold what the newer one
+  // counts (documents, lists): it is opened again.
+  const uint32_t reopen = openFiles_ & (ixfDocFile | ixfRefs);
+  close(reopen);
+  std::string stamp;
+  parkedHeader_ = readStamp(stamp) ? std::move(stamp) : std::string();
+  XString info(520);
+  getFileName(ixfInfo, info);
+  if (GetIndexInfo(info.text(), access) != 0) return -1;
+  for (uint32_t bit : {ixfDocFile, ixfRefs})
+    if ((reopen & bit) && openFile(access, bit) == 0) return -1;
   return 0;
 }
 

@@ -9,7 +9,11 @@
 // record INDEX_X.IX found once the lock is held was left by an interrupted
 // update: a writer has the index fixer repair it, a reader asks whether the
 // index can still be read. (Beside a live update the lock is refused first,
-// so a live update's record is never taken for an interrupted one.)
+// so a live update's record is never taken for an interrupted one.) A
+// reader that finds the key file its header named gone (an update ended
+// meanwhile and its clean-up removed it) reads the header again and opens
+// its document and reference files again: it sees the index as that update
+// left it.
 //
 // Access bits: 1 read, 2 write, 4 create, 0x400 shared; read-only opens
 // always get 0x400.
@@ -42,6 +46,7 @@ class TextDB {
   static constexpr uint32_t kShared = 0x400;
   static constexpr int32_t kLockAttempts = 7;
   static constexpr int32_t kLockRetryMs = 250;
+  static constexpr int32_t kKeyFileAttempts = 3;  // a reader's, after updates retired its key file
   static constexpr int32_t kMaxFileLength = 1950000000;
   static constexpr int32_t kOverfullLength = 2000000000;
 
@@ -165,6 +170,9 @@ class TextDB {
  private:
   // The key file the header names (or the plain one it was renamed to).
   void keyFileOfHeader(uint32_t access, XString& name, bool headerIsCurrent);
+  // For a reader that found its key file gone: the stamp and the header
+  // read again, the document and reference files opened again. 0 or -1.
+  int readAgainAfterUpdate(uint32_t access);
   void setLockHolder(const char* text);
   // The header's document count must fit the document file; else damage
   // (reported). 0 or -1.

@@ -431,6 +431,46 @@ TEST_F(TextDBTest, AReaderTakesTheCopyItsHeaderNamesOverAnOlderPlainFile) {
   EXPECT_EQ(reader.keyFile().find(kkWord, "second"), 0);
 }
 
+// A reader opens the header and document file first and the key file after
+// (as a search does). An update that ends in between, and whose clean-up
+// removes the key file that header named, leaves the reader the index as
+// the update left it: the newer header, key file and documents together.
+TEST_F(TextDBTest, AReaderWhoseKeyFileAnUpdateRetiredSeesTheIndexAfterThatUpdate) {
+  auto update = [&](const char* word, int32_t documents) {
+    TextDB writer;
+    ASSERT_EQ(writer.openAt(dir_.path().c_str(), kSharedWriter, ixfFullOpen), 0) << writer.lockHolderText();
+    ASSERT_EQ(writer.keyFile().add(kkWord, word, 9), 0);
+    for (int32_t i = 0; i < documents; ++i) {
+      const int32_t id = static_cast<int32_t>(++writer.info().DocCount);
+      writer.docFile().clearRecord();
+      writer.docFile().setLong(0, id);
+      ASSERT_EQ(writer.docFile().appendRecord(id), 0);
+    }
+  };
+  update("first", 1);
+  const uint32_t docsBefore = readHeader()->DocCount;
+  ASSERT_EQ(readHeader()->KeyFileVersion, 1u);
+
+  TextDB reader;
+  ASSERT_EQ(reader.openAt(dir_.path().c_str(), kReader, ixfInfo | ixfDocFile | ixfRefs), 0);
+  ASSERT_EQ(reader.info().DocCount, docsBefore);
+  update("second", 3);
+  TextDB::CKF(dir_.path().c_str());  // the reader holds no key file: the first copy goes
+  ASSERT_EQ(access(dir_.file("IXK1.IX").c_str(), F_OK), -1);
+  const uint32_t docsAfter = readHeader()->DocCount;
+  ASSERT_EQ(docsAfter, docsBefore + 3);
+
+  lxtest::CapturedMessages messages;
+  ASSERT_EQ(reader.open(kReader, ixfKeyFile), 0) << reader.lockHolderText();
+  EXPECT_FALSE(reader.isDamaged());
+  EXPECT_STREQ(reader.keyFile().fileName(), dir_.file("IXK2.IX").c_str());
+  EXPECT_EQ(reader.keyFile().find(kkWord, "second"), 0);
+  EXPECT_EQ(reader.info().DocCount, docsAfter);
+  ASSERT_EQ(reader.docFile().readRecord(static_cast<int32_t>(docsAfter)), 0);
+  EXPECT_EQ(reader.docFile().getLong(0), static_cast<int32_t>(docsAfter));
+  EXPECT_EQ(reader.info().Name, std::string("Test Index"));
+}
+
 TEST_F(TextDBTest, CkfDeletesObsoleteKeyFiles) {
   writeFileAt(dir_.file("IXK3.IX"), "old");
   TextDB::CKF(dir_.path().c_str());
