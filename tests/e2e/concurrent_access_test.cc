@@ -242,7 +242,10 @@ TEST(ConcurrentAccess, ReadersSearchWhileOneWriterUpdatesAndASecondWriterIsRefus
       ADD_FAILURE() << "the writer did not end";
       break;
     }
-    if (!exists(run.file("holding")) || exists(run.file("tried"))) {
+    // "tried" is looked at first: the writer removes "holding" before
+    // "tried", so "tried" gone and then "holding" seen is a new hold, never
+    // the end of the last one.
+    if (exists(run.file("tried")) || !exists(run.file("holding"))) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       continue;
     }
