@@ -331,6 +331,18 @@ TEST(ImportRtfTest, PreformattedLinesAreNotWrappedAtTheLineWidth) {
   EXPECT_EQ(pre.lines().size(), 1u);
 }
 
+TEST(ImportRtfTest, TabAfterALineFullOfAttributeSwitchesIsRead) {
+  // Each switch takes room in the line but no width, so the line's text
+  // fills before it wraps; the tabs after that must not hold the reader.
+  std::string switches;
+  for (int i = 0; i < 600; ++i) switches += "\\b\\b0";
+  RtfDocument doc("{\\rtf1 ab " + switches + "\\tab\\tab cd\\par next\\par}");
+  const std::vector<std::string> lines = nonEmpty(doc.lines());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "ab");  // the text was full: "cd" is dropped with the tabs
+  EXPECT_EQ(lines[1], "next");
+}
+
 // The words of a text as the test compares them: runs of letters (ASCII
 // or above 127), in order.
 std::vector<std::string> wordsOf(const std::string& text) {

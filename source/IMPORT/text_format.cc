@@ -495,12 +495,13 @@ void TextFormat::putChar(int c) {
           static constexpr uint8_t kBlanks[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                                   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                                   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-          while (metrics_.columns < target && !lineEnded_) {
+          while (metrics_.columns < target && !lineEnded_ && line_.length < kMaxText) {
             const int32_t n = std::min<int32_t>(target - metrics_.columns, sizeof kBlanks);
             if (putPlain(kBlanks, n) <= 0) break;
           }
         }
-        while (metrics_.columns < target && !lineEnded_) appendText(' ');
+        // A full text takes no more blanks (nor columns): the tab ends there.
+        while (metrics_.columns < target && !lineEnded_ && line_.length < kMaxText) appendText(' ');
       } else {
         moveToColumn(target);
       }
@@ -638,7 +639,7 @@ void TextFormat::endWithNote(int c, uint32_t type) {
 void TextFormat::moveToColumn(int32_t target) {
   if (target < 0 || target <= metrics_.columns) return;
   if (holdsText()) {
-    while (metrics_.columns < target && !lineEnded_) appendText(' ');
+    while (metrics_.columns < target && !lineEnded_ && line_.length < kMaxText) appendText(' ');
   } else {
     line_.indent = clamp16(target, 0, 100);
     metrics_.columns = target;

@@ -333,6 +333,36 @@ TEST(TextFormatTest, TabMovesToTheNextStop) {
   EXPECT_EQ(plain(lines[0]), "    Y");
 }
 
+TEST(TextFormatTest, TabOrIndentOnAFullTextEndsThere) {
+  // Attribute codes take room in the text but no width: the text fills up
+  // while the line is far from wrapping, and a tab or a move to a margin
+  // must stop at the full text rather than wait for columns that never come.
+  struct Case {
+    const char* name;
+    void (*move)(TextFormat&);
+  };
+  const Case cases[] = {
+      {"tab", [](TextFormat& f) { f.putChar(9); }},
+      {"left margin", [](TextFormat& f) { f.setLeftMargin(60); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextFormat f;
+    f.startLine();
+    for (char ch : std::string("ab cd")) f.putChar(ch);
+    while (f.line().length < TextLine::kTextSize - 1) f.putChar(f.flags & TextFormatDef::kBold ? 15 : 7);
+    const int32_t columns = f.metrics().columns;
+    ASSERT_LT(columns, 60);
+    c.move(f);
+    EXPECT_FALSE(f.isLineEnded());
+    EXPECT_EQ(f.line().length, TextLine::kTextSize - 1);
+    EXPECT_EQ(f.metrics().columns, columns);
+    f.putChar(10);
+    ASSERT_TRUE(f.isLineEnded());
+    EXPECT_EQ(words(f.line()), std::vector<std::string>({"ab", "cd"}));
+  }
+}
+
 TEST(TextFormatTest, CentreOnceAppliesToOneLine) {
   TextFormat f;
   f.metrics().lineWidth = 100;
