@@ -82,9 +82,9 @@ void RefReader::readList(std::vector<int32_t>& values) {
 }
 
 __attribute__((always_inline)) inline bool RefReader::viewInBlock(ListView& view) {
-  if (width_ == 0 || buffer_ == nullptr || buffer_->isAtEnd()) return false;
-  return viewAt(buffer_->data(), buffer_->cursor() + buffer_->remaining(), buffer_->bufferSize(), bitInBlock(), width_,
-                currentId_, view);
+  if (!inBlock()) return false;
+  const Block b = block();
+  return viewAt(b.data, b.limit, b.size, bitInBlock(), width_, currentId_, view);
 }
 
 __attribute__((always_inline)) inline bool RefReader::viewAt(const uint8_t* data, int64_t limit, int64_t size,
@@ -142,10 +142,8 @@ int32_t RefReader::passList(const ListView& view) {
 }
 
 int32_t RefReader::countRun(int32_t* ids, int32_t* counts, int32_t most) {
-  if (width_ == 0 || buffer_ == nullptr || buffer_->isAtEnd()) return 0;
-  const uint8_t* data = buffer_->data();
-  const int64_t limit = buffer_->cursor() + buffer_->remaining();
-  const int64_t size = buffer_->bufferSize();
+  if (!inBlock()) return 0;
+  const auto [data, limit, size] = block();
   // Moved on only past whole documents: bit and width stand after the last
   // one given, at and runWidth after the piece last passed.
   int64_t bit = bitInBlock(), at = bit;
@@ -177,10 +175,8 @@ int32_t RefReader::countRun(int32_t* ids, int32_t* counts, int32_t most) {
 }
 
 int32_t RefReader::viewRun(int32_t* ids, int32_t* counts, RunMark* marks, int32_t most, int32_t floor) {
-  if (width_ == 0 || buffer_ == nullptr || buffer_->isAtEnd() || currentId_ <= floor) return 0;
-  const uint8_t* data = buffer_->data();
-  const int64_t limit = buffer_->cursor() + buffer_->remaining();
-  const int64_t size = buffer_->bufferSize();
+  if (!inBlock() || currentId_ <= floor) return 0;
+  const auto [data, limit, size] = block();
   int64_t at = bitInBlock();
   int32_t runWidth = width_;
   int32_t id = currentId_;
@@ -248,10 +244,8 @@ inline bool RefReader::descends(const uint8_t* data, int64_t first, int32_t w, u
 }
 
 int32_t RefReader::passOrdered(int32_t& below, uint32_t most) {
-  if (width_ == 0 || buffer_ == nullptr || buffer_->isAtEnd()) return 0;
-  const uint8_t* data = buffer_->data();
-  const int64_t limit = buffer_->cursor() + buffer_->remaining();
-  const int64_t size = buffer_->bufferSize();
+  if (!inBlock()) return 0;
+  const auto [data, limit, size] = block();
   int64_t bit = bitInBlock();
   int32_t width = width_;
   int32_t id = currentId_;
@@ -309,14 +303,14 @@ int32_t RefReader::passOrdered(int32_t& below, uint32_t most) {
 
 bool RefReader::viewPieces(std::vector<ListView>& pieces) {
   pieces.clear();
-  if (width_ == 0 || buffer_ == nullptr || buffer_->isAtEnd()) return false;
+  if (!inBlock()) return false;
   constexpr size_t kMostPieces = 64;
-  const int64_t limit = buffer_->cursor() + buffer_->remaining();  // bytes of the block with data
+  const auto [data, limit, size] = block();
   int64_t at = bitInBlock();
   int32_t width = width_;
   while (pieces.size() < kMostPieces) {
     ListView view;
-    if (!pieceAt(buffer_->data(), limit, buffer_->bufferSize(), at, width, view)) return false;
+    if (!pieceAt(data, limit, size, at, width, view)) return false;
     if (view.runWidth != 0) width = view.runWidth;
     if (!pieces.empty()) {
       const ListView& before = pieces.back();

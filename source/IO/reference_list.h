@@ -147,6 +147,15 @@ class RefReader : public BitIO {
   // Whether the n (at least 1) values of w bits from bit first of data on
   // descend strictly; every byte they touch and 7 more readable.
   static bool descends(const uint8_t* data, int64_t first, int32_t w, uint32_t n);
+  // The buffered block as the in-place readers walk it: its bytes, how many
+  // hold data, its size in all. Only while inBlock().
+  struct Block {
+    const uint8_t* data;
+    int64_t limit;
+    int64_t size;
+  };
+  bool inBlock() const { return width_ != 0 && buffer_ != nullptr && !buffer_->isAtEnd(); }
+  Block block() const { return Block{buffer_->data(), buffer_->cursor() + buffer_->remaining(), buffer_->bufferSize()}; }
   // viewList's work, made part of each caller.
   bool viewInBlock(ListView& view);
   // viewList over a block's bytes (data, limit of them holding data, size
