@@ -1,5 +1,7 @@
 #include "IO/reference_list.h"
 
+#include <limits>
+
 #include "IO/cite_table.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/le_coding.h"
@@ -141,41 +143,11 @@ int32_t RefReader::passList(const ListView& view) {
   return view.nextId;
 }
 
-int32_t RefReader::countRun(int32_t* ids, int32_t* counts, int32_t most) {
-  if (!inBlock()) return 0;
-  const auto [data, limit, size] = block();
-  // Moved on only past whole documents: bit and width stand after the last
-  // one given, at and runWidth after the piece last passed.
-  int64_t bit = bitInBlock(), at = bit;
-  int32_t width = width_, runWidth = width;
-  int32_t id = currentId_;
-  uint32_t passed = 0;  // positions of id in the pieces passed
-  int32_t n = 0;
-  ListView view;
-  while (n < most && pieceAt(data, limit, size, at, runWidth, view)) {
-    passed += view.count;
-    at = view.after;
-    if (view.runWidth != 0) runWidth = view.runWidth;
-    if (view.nextId == id) continue;  // the document goes on in the next run
-    ids[n] = id;
-    counts[n] = static_cast<int32_t>(passed);
-    ++n;
-    passed = 0;
-    id = view.nextId;
-    bit = at;
-    width = runWidth;
-  }
-  if (n == 0) return 0;
-  moveToBit(bit);
-  width_ = width;
-  currentId_ = id;
-  peeked_ = 1;
-  count_ = counts[n - 1];
-  return n;
-}
-
-int32_t RefReader::viewRun(int32_t* ids, int32_t* counts, RunMark* marks, int32_t most, int32_t floor) {
-  if (!inBlock() || currentId_ <= floor) return 0;
+// The whole documents of the buffered block from the current one while
+// their ids stay above floor, at most most of them: each handed to take
+// with its index, id, count of positions and the mark after it.
+template <typename Take>
+int32_t RefReader::walkRun(int32_t most, int32_t floor, Take take) const {
   const auto [data, limit, size] = block();
   int64_t at = bitInBlock();
   int32_t runWidth = width_;
@@ -188,14 +160,35 @@ int32_t RefReader::viewRun(int32_t* ids, int32_t* counts, RunMark* marks, int32_
     at = view.after;
     if (view.runWidth != 0) runWidth = view.runWidth;
     if (view.nextId == id) continue;  // the document goes on in the next run
-    ids[n] = id;
-    counts[n] = static_cast<int32_t>(passed);
-    marks[n] = RunMark{at, runWidth, view.nextId};
+    take(n, id, static_cast<int32_t>(passed), RunMark{at, runWidth, view.nextId});
     ++n;
     passed = 0;
     id = view.nextId;
   }
   return n;
+}
+
+int32_t RefReader::countRun(int32_t* ids, int32_t* counts, int32_t most) {
+  if (!inBlock()) return 0;
+  RunMark last{};
+  const int32_t n = walkRun(most, std::numeric_limits<int32_t>::min(),
+                            [&](int32_t i, int32_t id, int32_t count, const RunMark& mark) {
+                              ids[i] = id;
+                              counts[i] = count;
+                              last = mark;
+                            });
+  if (n == 0) return 0;
+  passTo(last, counts[n - 1]);
+  return n;
+}
+
+int32_t RefReader::viewRun(int32_t* ids, int32_t* counts, RunMark* marks, int32_t most, int32_t floor) {
+  if (!inBlock()) return 0;
+  return walkRun(most, floor, [&](int32_t i, int32_t id, int32_t count, const RunMark& mark) {
+    ids[i] = id;
+    counts[i] = count;
+    marks[i] = mark;
+  });
 }
 
 int32_t RefReader::passTo(const RunMark& mark, int32_t count) {

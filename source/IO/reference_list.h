@@ -156,6 +156,9 @@ class RefReader : public BitIO {
   };
   bool inBlock() const { return width_ != 0 && buffer_ != nullptr && !buffer_->isAtEnd(); }
   Block block() const { return Block{buffer_->data(), buffer_->cursor() + buffer_->remaining(), buffer_->bufferSize()}; }
+  // countRun's and viewRun's walk over the block.
+  template <typename Take>
+  int32_t walkRun(int32_t most, int32_t floor, Take take) const;
   // viewList's work, made part of each caller.
   bool viewInBlock(ListView& view);
   // viewList over a block's bytes (data, limit of them holding data, size
