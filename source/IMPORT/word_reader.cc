@@ -113,17 +113,21 @@ bool WordReadAhead::start(WordReader& reader) {
       return false;
     }
   }
-  Chunk* first = free_.back();
-  free_.pop_back();
   threadChunks_ = 0;
   busy_ = true;
-  lock.unlock();
   // The first words are read here: the caller sorts them while the thread
   // sets out on the rest, and a short document needs no thread at all.
-  const bool ended = readChunk(*first, reader, kFirstWords);
-  lock.lock();
-  handBack(first, reader, ended);
+  readFreeChunk(lock, reader, kFirstWords);
   return true;
+}
+
+void WordReadAhead::readFreeChunk(std::unique_lock<std::mutex>& lock, WordReader& reader, uint32_t words) {
+  Chunk* chunk = free_.back();
+  free_.pop_back();
+  lock.unlock();
+  const bool ended = readChunk(*chunk, reader, words);
+  lock.lock();
+  handBack(chunk, reader, ended);
 }
 
 bool WordReadAhead::readChunk(Chunk& chunk, WordReader& reader, uint32_t words) {
@@ -196,13 +200,7 @@ void WordReadAhead::run() {
     if (quit_) break;
     WordReader* reader = reader_;
     reader_ = nullptr;
-    Chunk* chunk = free_.back();
-    free_.pop_back();
-    const uint32_t words = chunkWords(threadChunks_++);
-    lock.unlock();
-    const bool ended = readChunk(*chunk, *reader, words);
-    lock.lock();
-    handBack(chunk, *reader, ended);
+    readFreeChunk(lock, *reader, chunkWords(threadChunks_++));
   }
 }
 
@@ -328,12 +326,7 @@ bool WordReadAhead::next(Batch& batch) {
           // here rather than waited for.
           WordReader& reader = *reader_;
           reader_ = nullptr;
-          Chunk* chunk = free_.back();
-          free_.pop_back();
-          lock.unlock();
-          const bool ended = readChunk(*chunk, reader, kFirstWords);
-          lock.lock();
-          handBack(chunk, reader, ended);
+          readFreeChunk(lock, reader, kFirstWords);
           continue;
         }
         waitingForFull_ = true;

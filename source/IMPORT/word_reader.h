@@ -157,6 +157,9 @@ class alignas(64) WordReadAhead {
   // thread holds the document, its messages held; true when the document
   // ended in it (or failed: the chunk keeps the failure).
   bool readChunk(Chunk& chunk, WordReader& reader, uint32_t words);
+  // Under lock: a free chunk taken and read without the lock, then handed
+  // back.
+  void readFreeChunk(std::unique_lock<std::mutex>& lock, WordReader& reader, uint32_t words);
   // Under the lock: a chunk read goes to the caller (back to the free ones
   // once cancelled), and the document, unless it ended, to be read on.
   void handBack(Chunk* chunk, WordReader& reader, bool ended);
