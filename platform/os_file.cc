@@ -90,6 +90,15 @@ uint64_t ticksOf(int64_t seconds, uint32_t nanoseconds) {
   return static_cast<uint64_t>(seconds + kUnixEpochSeconds) * kTicksPerSecond + nanoseconds / 100;
 }
 
+// Access time kept, modified time set.
+void modifiedTimes(uint64_t modified, struct timespec times[2]) {
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  int64_t seconds = static_cast<int64_t>(modified / kTicksPerSecond) - kUnixEpochSeconds;
+  times[1].tv_sec = static_cast<time_t>(seconds);
+  times[1].tv_nsec = static_cast<long>((modified % kTicksPerSecond) * 100);  // NOLINT: timespec field
+}
+
 }  // namespace
 
 int OsFileCalls::fileTimes(int fd, uint64_t* modified, uint64_t* created, uint64_t* accessed) {
@@ -119,12 +128,14 @@ int OsFileCalls::fileStatus(int fd, FileStatus* status) {
 
 int OsFileCalls::setModifiedTime(int fd, uint64_t modified) {
   struct timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
-  int64_t seconds = static_cast<int64_t>(modified / kTicksPerSecond) - kUnixEpochSeconds;
-  times[1].tv_sec = static_cast<time_t>(seconds);
-  times[1].tv_nsec = static_cast<long>((modified % kTicksPerSecond) * 100);  // NOLINT: timespec field
+  modifiedTimes(modified, times);
   return ::futimens(fd, times);
+}
+
+int OsFileCalls::setModifiedTimeOfName(const char* path, uint64_t modified) {
+  struct timespec times[2];
+  modifiedTimes(modified, times);
+  return ::utimensat(AT_FDCWD, path, times, AT_SYMLINK_NOFOLLOW);
 }
 
 int OsFileCalls::rename(const char* from, const char* to) { return ::rename(from, to); }

@@ -65,6 +65,8 @@ class OsFileCalls {
   // Size, kind and the times of fileTimes in one system call.
   virtual int fileStatus(int fd, FileStatus* status);
   virtual int setModifiedTime(int fd, uint64_t modified);
+  // As setModifiedTime on the file at path itself, never on a link's target.
+  virtual int setModifiedTimeOfName(const char* path, uint64_t modified);
   // Renames from to to in one step, replacing to (rename(2)).
   virtual int rename(const char* from, const char* to);
   virtual void sleepMilliseconds(int32_t ms);

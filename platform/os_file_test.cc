@@ -1,6 +1,7 @@
 #include "platform/os_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -100,6 +101,36 @@ TEST(OsFile, FileTimesComeBackAsFileTimes) {
   EXPECT_NE(c, 0u);
   EXPECT_NE(a, 0u);
   close(fd);
+}
+
+TEST(OsFile, ModifiedTimeSetByNameStaysOnTheNameItself) {
+  lxtest::TempDir dir;
+  const std::string target = dir.write("target", "x"), link = dir.path() + "/link";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  struct stat before;
+  ASSERT_EQ(stat(target.c_str(), &before), 0);
+  constexpr int64_t kSeconds = 1000000000;  // 2001-09-09 01:46:40 UTC
+  const uint64_t t = (11644473600ULL + kSeconds) * 10000000ULL + 5;  // and 500 ns
+  EXPECT_EQ(lx::osFileCalls().setModifiedTimeOfName(target.c_str(), t), 0);
+  int fd = open(target.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  uint64_t m = 0, c = 0, a = 0;
+  EXPECT_EQ(lx::osFileCalls().fileTimes(fd, &m, &c, &a), 0);
+  EXPECT_EQ(m, t);
+  struct stat after;
+  ASSERT_EQ(fstat(fd, &after), 0);
+  EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);  // access time kept
+  close(fd);
+  // Through a link only the link's own time moves, never its target's.
+  EXPECT_EQ(lx::osFileCalls().setModifiedTimeOfName(link.c_str(), t + 10000000ULL), 0);
+  ASSERT_EQ(stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, kSeconds);
+  struct stat linkStat;
+  ASSERT_EQ(lstat(link.c_str(), &linkStat), 0);
+  EXPECT_EQ(linkStat.st_mtim.tv_sec, kSeconds + 1);
+  errno = 0;
+  EXPECT_EQ(lx::osFileCalls().setModifiedTimeOfName((dir.path() + "/missing").c_str(), t), -1);
+  EXPECT_EQ(errno, ENOENT);
 }
 
 }  // namespace

@@ -67,6 +67,13 @@ struct BlockState {
   libdeflate_decompressor* inflater = nullptr;  // made at the first deflated item
   Buffer raw;                                   // an item's data as stored
   Buffer item;                                  // an item inflated
+  // The free space of the last output folder, asked again for another
+  // folder, after a second, or once the items written since reach a
+  // sixteenth of it.
+  std::string spaceFolder;
+  int64_t space = -1;       // free bytes, -1 unknown
+  uint64_t spaceTaken = 0;  // bytes of items held against it since
+  int64_t spaceAtMs = 0;    // when it was asked, on the steady clock
 };
 
 char foldChar(char c) {
@@ -232,14 +239,26 @@ bool writeAll(int fd, const char* data, size_t n) {
   return true;
 }
 
-// Free bytes of the file system holding path's folder; -1 when unknown.
-int64_t freeSpaceFor(const char* path) {
+// Free bytes of the file system holding path's folder for an item of size,
+// -1 when unknown; the item counts as taken.
+int64_t freeSpaceFor(BlockState* s, const char* path, uint64_t size) {
   std::string folder(path);
   const size_t slash = folder.rfind('/');
   folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
-  struct statvfs vfs;
-  if (statvfs(folder.c_str(), &vfs) != 0) return -1;
-  return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const int64_t nowMs = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  if (s->space < 0 || nowMs - s->spaceAtMs >= 1000 || s->spaceTaken + size > static_cast<uint64_t>(s->space) / 16 ||
+      folder != s->spaceFolder) {
+    struct statvfs vfs;
+    s->space = statvfs(folder.c_str(), &vfs) != 0 ? -1
+                                                   : static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+    s->spaceFolder = folder;
+    s->spaceTaken = 0;
+    s->spaceAtMs = nowMs;
+  }
+  s->spaceTaken += size;
+  return s->space;
 }
 
 // Reads all of the member's data as the archive stores it into raw.
@@ -321,7 +340,7 @@ int32_t extract(DunzipCommand* c, BlockState* s, DunzipInflater inflater, bool* 
     return report(c, DUNZIP_CREATE_OUTPUT, index, "The rename callback named no output");
 
   const uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-  const int64_t space = freeSpaceFor(output);
+  const int64_t space = freeSpaceFor(s, output, size);
   if ((c->outputLimit > 0 && size > static_cast<uint64_t>(c->outputLimit)) ||
       (space >= 0 && size > static_cast<uint64_t>(space)))
     return report(c, DUNZIP_DISK_FULL, index, "The item is larger than the room for it");

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -104,6 +105,21 @@ int writeExtractedItem(const char* fileName, const char* data, int32_t size) {
   return written ? 0 : -1;
 }
 
+int32_t FreeSpaceGauge::freeFor(const char* folder, uint32_t size) {
+  const int64_t now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+  if (free_ < 0 || now - askedAtMs_ >= kFreshMs || taken_ + size > free_ / 16 ||
+      std::strcmp(folder_.text(), folder) != 0) {
+    free_ = freeDiskSpaceBytes(folder);
+    folder_ = folder;
+    taken_ = 0;
+    askedAtMs_ = now;
+  }
+  taken_ += size;
+  return free_;
+}
+
 int copyExtractedItem(void* buffer, uint32_t size, const char* text, int32_t length) {
   const uint32_t whole = static_cast<uint32_t>(length) + 1;
   std::memcpy(buffer, text, size < whole ? size : whole);
@@ -125,7 +141,7 @@ ExtractedFile::ExtractedFile(const char* tempFileName, const ContainerItemInfo& 
   // The name is kept only once the file is open: open closes first, and
   // closing deletes a kept temporary file.
   PathName name(tempFileName ? tempFileName : "");
-  open(name.text());
+  openOwnFile(name.text());
   tempName_ = name;
   setItem(item);
 }
@@ -219,7 +235,7 @@ ExtractedFile* ContainerViewer::extractItem(ContainerItemInfo* info) {
   const int64_t limit = lx::extractionLimit();
   PathName folder(temp);
   folder.removeLastComponent();
-  const int32_t free = freeDiskSpaceBytes(folder.text());
+  const int32_t free = space_.freeFor(folder.text(), size);
   if (static_cast<int64_t>(size) > limit || (free >= 0 && static_cast<int64_t>(size) >= free)) {
     debugLogString("Extraction failed: Disk full -- ", info->itemName);
     removeFile(temp.text());

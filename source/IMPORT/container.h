@@ -36,6 +36,24 @@ int writeExtractedItem(const char* fileName, const char* data, int32_t size);
 // Copies an item's text with its terminating zero into a caller's buffer of
 // size bytes, as much of it as fits. 0.
 int copyExtractedItem(void* buffer, uint32_t size, const char* text, int32_t length);
+
+// The free space of an extraction folder that items are held against. The
+// system is asked again for another folder, after a second, and once the
+// items taken since the last answer reach a sixteenth of what was free, so
+// a disk filling up still refuses an item before it is written.
+class FreeSpaceGauge {
+ public:
+  static constexpr int64_t kFreshMs = 1000;
+  // The free bytes to hold an item of size against (freeDiskSpaceBytes's
+  // answer, -1 when unknown); the item counts as taken.
+  int32_t freeFor(const char* folder, uint32_t size);
+
+ private:
+  PathName folder_;
+  int32_t free_ = -1;     // the last answer
+  int64_t taken_ = 0;     // bytes of items held against it since
+  int64_t askedAtMs_ = 0;  // when, on the steady clock
+};
 }  // namespace lx
 
 class ExtractedFile : public InputSourceEx {
@@ -88,6 +106,7 @@ class ContainerViewer {
   int32_t ordinal_ = 0;      // of the current item
   ViewerInfo info_;          // copy of the registration
   void* handle_;             // the viewer handle
+  lx::FreeSpaceGauge space_;  // of the extraction folder
   lxhInputSource source_;    // kept for the viewer interface
 };
 

@@ -4,8 +4,10 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -33,6 +35,7 @@
 #include "OBJECTS/abort_checker.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/engine_dirs.h"
+#include "platform/disk_space.h"
 #include "support/document_text.h"
 #include "support/temp_dir.h"
 #include "support/test_container.h"
@@ -226,9 +229,61 @@ TEST_F(ImportFileTest, MemoryThresholdAndTemporaryFileLife) {
   EXPECT_EQ(filesIn(xtmp_).size(), 1u);
   const uint32_t size = large->record()->size;
   EXPECT_EQ(size, 64000u);
+  // The engine's own temporary file is read without share locks, so no
+  // other open sees it in use.
+  EXPECT_FALSE(lx::fileInUse(large->tempName().text()));
+  char head[4] = {};
+  large->seekTo(0);
+  EXPECT_EQ(large->record()->read(large->record()->data, head, 4), 4);
+  EXPECT_EQ(std::string(head, 4), std::string(4, 'l'));
   delete large;
   delete small;
   EXPECT_EQ(filesIn(xtmp_).size(), 0u);
+}
+
+// The extraction folder's free space is asked once for a run of small
+// items, again for each item once they take a sixteenth of it, and again
+// after a second; an item that does not fit is refused before it is written.
+TEST_F(ImportFileTest, FreeSpaceIsAskedAgainAsItemsTakeAShareOfIt) {
+  static int asked = 0;
+  static uint64_t freeKB = 0;
+  const lx::DiskSpaceProbe previous = lx::setDiskSpaceProbe([](const char*, lx::DiskSpace* out) {
+    ++asked;
+    out->bytesPerBlock = 1024;
+    out->freeBlocks = freeKB;
+    return 0;
+  });
+  constexpr uint32_t kItem = 70000;  // above the memory threshold: a temporary file
+  std::vector<TestItem> items;
+  for (int i = 0; i < 8; ++i) items.push_back({"i" + std::to_string(i), 0, std::string(kItem, 'a' + i)});
+  ImportFile f(nullptr);
+  ASSERT_EQ(f.open(dir_.write("many.box", box(items)).c_str()), 0);
+  ContainerViewer* v = ImportFromContainer::safeCast(f.importer())->getContainerViewer();
+  uint32_t next = 0;
+  const auto extractNext = [&]() {
+    ContainerItemInfo item;
+    EXPECT_EQ(v->getInfoByIndex(next++, &item), 0);
+    std::unique_ptr<ExtractedFile> got(v->extractItem(&item));
+    return got != nullptr && got->size() == kItem;
+  };
+  freeKB = 1 << 20;  // 1 GiB: the items take far less than a sixteenth
+  asked = 0;
+  EXPECT_TRUE(extractNext());
+  EXPECT_TRUE(extractNext());
+  EXPECT_EQ(asked, 1);
+  // Twice an item's size free (16 of them no longer fit): asked for each.
+  freeKB = 2 * kItem / 1024 + 1;
+  std::this_thread::sleep_for(std::chrono::milliseconds(lx::FreeSpaceGauge::kFreshMs + 50));
+  asked = 0;
+  EXPECT_TRUE(extractNext());
+  EXPECT_TRUE(extractNext());
+  EXPECT_EQ(asked, 2);
+  // Less than an item free: refused, nothing left behind.
+  freeKB = kItem / 1024 - 1;
+  EXPECT_FALSE(extractNext());
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(filesIn(xtmp_).size(), 0u);
+  lx::setDiskSpaceProbe(previous);
 }
 
 TEST_F(ImportFileTest, ExtractionIsBoundedByTheLimit) {

@@ -64,19 +64,23 @@ void InputSourceEx::setDisplayName(const char* name) {
   publish();
 }
 
-int InputSourceEx::open(const char* fileName) {
+int InputSourceEx::open(const char* fileName) { return openFile(fileName, false); }
+
+int InputSourceEx::openOwnFile(const char* fileName) { return openFile(fileName, true); }
+
+int InputSourceEx::openFile(const char* fileName, bool own) {
   close();
   aheadLength_ = -1;
   error_.clear();
   // A pipe, socket or device is no document: opening one could wait for
   // ever for a writer.
   struct stat st {};
-  if (fileName && ::stat(fileName, &st) == 0 &&
+  if (!own && fileName && ::stat(fileName, &st) == 0 &&
       (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
     error_ = "Not a regular file";
     return -1;
   }
-  if (file_.open(fileName, kOpenRead | kOpenShareWrite | kOpenShareRead) != 0) {
+  if (file_.open(fileName, kOpenRead | kOpenShareWrite | kOpenShareRead | (own ? kOpenPrivate : 0)) != 0) {
     systemErrorText(error_, file_.lastError());
     return -1;
   }

@@ -295,15 +295,11 @@ int32_t ZipFile::extract(ContainerItemInfo* info, const char* destination) {
   b.extracting = 0;
   command_->destination.clear();
   if (r != 0) return -1;
-  // The module has closed the file it wrote: a plain handle takes the date,
-  // with none of the share locks of an engine open.
-  const int fd = ::open(destination, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
+  // The module has closed the file it wrote: the date is set by its name,
+  // with no open of the engine's and none of its share locks.
   DateTime when;
   when.setFromFileDate(info->info.modified);
-  lx::osFileCalls().setModifiedTime(fd, when.toFileTime());
-  ::close(fd);
-  return 0;
+  return lx::osFileCalls().setModifiedTimeOfName(destination, when.toFileTime()) == 0 ? 0 : -1;
 }
 
 void ZipFile::fillViewerInfo(ViewerInfo* info) {

@@ -144,6 +144,7 @@ int File::os_open() {
   if (rule == lx::FileNameRule::kTemporary && (mode_ & kModeSuspended)) rule = lx::FileNameRule::kEngineFile;
   std::string path = lx::resolveFileName(name_.text(), rule);
   s.extraFlags = lx::openFlagsOfRule(rule);
+  s.shareLocks = !private_;
   int32_t err = 0;
   lx::FileStatus status;  // the open's own look at the file
   handle_ = lx::osOpen(path.c_str(), s, &err, &status);
@@ -192,6 +193,7 @@ int File::open(const char* name, uint32_t mode) {
   name_.assign(name ? name : "");
   references_ = 0;
   nameRule_ = mode & (kOpenEngineFile | kOpenTemporary);
+  private_ = (mode & kOpenPrivate) != 0;
   mode_ = translateOpenMode(mode_ & ~kModeSuspended, mode);
   kept_.reset();  // another file may stand under the name now
   if (openWithRetry() != 0) return -1;

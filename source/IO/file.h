@@ -24,6 +24,9 @@
 // user's document, taken exactly as given.
 constexpr uint32_t kOpenEngineFile = 0x10000;  // no links; case-insensitive fallback in its folder
 constexpr uint32_t kOpenTemporary = 0x20000;   // a new file (O_EXCL), never an existing name
+// Not a name rule: the engine's own private file (a temporary file it made),
+// which no other process opens, is opened without the share locks.
+constexpr uint32_t kOpenPrivate = 0x40000;
 
 class File {
  public:
@@ -150,6 +153,7 @@ class File {
   int64_t position_ = 0;             // where the next read or write goes
   int64_t length_ = 0;               // from the system at open, then grown by writes
   uint32_t nameRule_ = 0;            // kOpenEngineFile / kOpenTemporary of the open
+  bool private_ = false;             // kOpenPrivate: no share locks
   PathName name_;                    // the name given to open
   DateTime modified_;                // last-write time, read at each open
   DateTime created_;                 // creation time, read at each open

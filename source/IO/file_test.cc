@@ -557,6 +557,35 @@ TEST(File, ShareModesHoldBetweenProcesses) {
   EXPECT_EQ(openInChild(path, kOpenWrite), 0);  // nobody holds it any more
 }
 
+TEST(File, APrivateOpenTakesAndTestsNoShareLocks) {
+  lxtest::TempDir dir;
+  std::string path = dir.write("~LXX0001.TMP", "data");
+  // The same modes as an engine open, each with and without kOpenPrivate.
+  for (uint32_t mode : {kOpenRead | kOpenShareRead | kOpenShareWrite, kOpenRead, kReadWriteCreate, kOpenWrite}) {
+    File own;
+    ASSERT_EQ(own.open(path.c_str(), mode | kOpenPrivate), 0) << mode;
+    EXPECT_FALSE(lx::fileInUse(path.c_str())) << mode;
+    // Any engine open, even one that shares nothing, still gets in, and then
+    // holds its locks as before.
+    File exclusive;
+    ASSERT_EQ(exclusive.open(path.c_str(), kOpenRead | kOpenWrite), 0) << mode;
+    EXPECT_TRUE(lx::fileInUse(path.c_str())) << mode;
+    File second;
+    EXPECT_NE(second.open(path.c_str(), kOpenRead), 0) << mode;
+    EXPECT_EQ(second.lastError(), 32) << mode;
+    exclusive.close();
+    char got[8] = {};
+    if (mode & kOpenRead) {
+      EXPECT_EQ(own.read(got, 4), 4);
+      EXPECT_EQ(bytesOf(got, 4), "data");
+    }
+    // A suspended private file comes back without locks too.
+    ASSERT_EQ(own.suspend(), 0);
+    ASSERT_EQ(own.resume(), 0);
+    EXPECT_FALSE(lx::fileInUse(path.c_str())) << mode;
+  }
+}
+
 TEST(File, WritersStartingTogetherAreNeverBothLetIn) {
   lxtest::TempDir dir;
   std::string path = dir.write("f.bin", "data");

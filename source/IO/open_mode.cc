@@ -115,15 +115,16 @@ int osOpen(const char* path, const OsOpenSettings& s, int32_t* error, FileStatus
 
   // A shared lock needs read access: a handle without it keeps its locks on
   // a read-only descriptor of the same file; a handle with it holds them
-  // itself.
+  // itself. A private file takes none.
   int lockFd = fd;
-  if (!r) {
+  if (s.shareLocks && !r) {
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     lockFd = ::open(self, O_RDONLY | O_CLOEXEC);
   }
-  std::lock_guard<std::mutex> guard(shareMutex());
-  if (lockFd >= 0) {
+  std::unique_lock<std::mutex> guard(shareMutex(), std::defer_lock);
+  if (s.shareLocks) guard.lock();
+  if (s.shareLocks && lockFd >= 0) {
     const bool shareRead = (s.sharing & kFileShareRead) != 0;
     const bool shareWrite = (s.sharing & kFileShareWrite) != 0;
     // Hold first, then look: of two processes opening at the same moment
@@ -144,10 +145,12 @@ int osOpen(const char* path, const OsOpenSettings& s, int32_t* error, FileStatus
   }
   if (truncate && ftruncate(fd, 0) != 0) {
     int code = errno;
-    auto it = lockDescriptors().find(fd);
-    if (it != lockDescriptors().end()) {
-      ::close(it->second);
-      lockDescriptors().erase(it);
+    if (s.shareLocks) {
+      auto it = lockDescriptors().find(fd);
+      if (it != lockDescriptors().end()) {
+        ::close(it->second);
+        lockDescriptors().erase(it);
+      }
     }
     osFileCalls().close(fd);
     return fail(error, code);

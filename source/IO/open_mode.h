@@ -49,6 +49,7 @@ struct OsOpenSettings {
   uint32_t sharing = 0;      // kFileShareRead | kFileShareWrite
   uint32_t disposition = 0;  // kCreateAlways ... kTruncateExisting
   int extraFlags = 0;        // open(2) flags added as they are (O_NOFOLLOW, O_EXCL)
+  bool shareLocks = true;    // false: a private file, no sharing test or locks
 };
 OsOpenSettings osOpenSettings(uint32_t internalMode);
 
@@ -72,8 +73,9 @@ constexpr int32_t kSharingViolation = 32;
 // descriptor of the same file that lives as long as the handle:
 //   base + 0  has read access      base + 2  does not share read
 //   base + 1  has write access     base + 3  does not share write
-// A file is emptied only after its open passed the sharing test. status, when
-// given, gets the file's size and times as the open leaves them.
+// A file is emptied only after its open passed the sharing test. Without
+// shareLocks the open neither tests nor takes any. status, when given, gets
+// the file's size and times as the open leaves them.
 int osOpen(const char* path, const OsOpenSettings& settings, int32_t* error, FileStatus* status = nullptr);
 
 // Closes a valid handle (an invalid one is ignored), dropping its sharing
