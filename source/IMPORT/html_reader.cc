@@ -41,13 +41,22 @@ std::string headingFieldName(const XString& tagName) {
 
 std::string upperCaseHead(lxhInputSource* source, int32_t n) {
   lxhInputSourceReader reader(*source);
-  std::vector<char> head(static_cast<size_t>(n > 0 ? n : 0));
+  // Asked by each format's test of every document: the usual head is read
+  // onto the stack.
+  char onStack[256];
+  std::vector<char> onHeap;
+  char* head = onStack;
+  if (n > static_cast<int32_t>(sizeof onStack)) {
+    onHeap.resize(static_cast<size_t>(n));
+    head = onHeap.data();
+  }
   reader.seek(0);
-  const int32_t got = n > 0 ? reader.read(head.data(), n) : 0;
-  std::string text;
+  const int32_t got = n > 0 ? reader.read(head, n) : 0;
   int32_t i = 0;
   while (i < got && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n' || head[i] == '\f')) ++i;
-  for (; i < got; ++i) text += head[i] == 0 ? ' ' : upperAscii(head[i]);
+  std::string text(static_cast<size_t>(got > i ? got - i : 0), ' ');
+  for (size_t k = 0; i < got; ++i, ++k)
+    if (head[i] != 0) text[k] = upperAscii(head[i]);
   return text;
 }
 
