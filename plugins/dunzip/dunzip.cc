@@ -186,6 +186,35 @@ bool isFolder(zip_t* archive, zip_uint64_t index, const char* name, uint32_t* at
   return n > 0 && name[n - 1] == '/';
 }
 
+// "mm/dd/yyyy hh:mm" into the record's field, cut at 16 characters. Listed
+// for every item: the usual fields are written digit by digit.
+void formatDate(const struct tm& t, char (&out)[18]) {
+  const int year = t.tm_year + 1900;
+  const bool usual = t.tm_mon >= 0 && t.tm_mon < 12 && t.tm_mday >= 0 && t.tm_mday < 100 && year >= 0 &&
+                     year < 10000 && t.tm_hour >= 0 && t.tm_hour < 100 && t.tm_min >= 0 && t.tm_min < 100;
+  if (!usual) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d", t.tm_mon + 1, t.tm_mday, year, t.tm_hour, t.tm_min);
+    std::snprintf(out, sizeof out, "%.16s", text);
+    return;
+  }
+  const auto two = [](char* at, int n) {
+    at[0] = static_cast<char>('0' + n / 10);
+    at[1] = static_cast<char>('0' + n % 10);
+  };
+  two(out, t.tm_mon + 1);
+  out[2] = '/';
+  two(out + 3, t.tm_mday);
+  out[5] = '/';
+  two(out + 6, year / 100);
+  two(out + 8, year % 100);
+  out[10] = ' ';
+  two(out + 11, t.tm_hour);
+  out[13] = ':';
+  two(out + 14, t.tm_min);
+  out[16] = 0;
+}
+
 int32_t fillItem(DunzipCommand* c, BlockState* s, zip_int64_t index) {
   zip_stat_t st;
   zip_stat_init(&st);
@@ -199,15 +228,12 @@ int32_t fillItem(DunzipCommand* c, BlockState* s, zip_int64_t index) {
   if (st.valid & ZIP_STAT_MTIME) {
     struct tm local;
     const time_t when = st.mtime;
-    char text[64];
-    if (localtime_r(&when, &local)) {
-      std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d", local.tm_mon + 1, local.tm_mday,
-                    local.tm_year + 1900, local.tm_hour, local.tm_min);
-      std::snprintf(item->dateTime, sizeof item->dateTime, "%.16s", text);
-    }
+    if (localtime_r(&when, &local)) formatDate(local, item->dateTime);
   }
   const char* name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "";
-  std::snprintf(item->name, sizeof item->name, "%s", name);
+  const size_t length = strnlen(name, sizeof item->name - 1);
+  std::memcpy(item->name, name, length);
+  item->name[length] = 0;
   uint32_t attributes = 0;
   if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
     attributes |= DUNZIP_ENCRYPTED_ITEM;

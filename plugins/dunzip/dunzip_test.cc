@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +93,32 @@ TEST_F(DunzipModule, ListsItemsWithSizesDatesAndFolders) {
   EXPECT_EQ(b.run(DUNZIP_ITEM), DUNZIP_INDEX_OUT_OF_BOUNDS);
   b.c.index = -1;
   EXPECT_EQ(b.run(DUNZIP_ITEM), DUNZIP_INDEX_OUT_OF_BOUNDS);
+}
+
+TEST_F(DunzipModule, DatesAcrossTheArchiveRangeAreListedAsMonthDayYear) {
+  struct When {
+    int year, month, day, hour, minute;
+  } cases[] = {{1980, 1, 1, 0, 0}, {1999, 12, 31, 23, 59}, {2000, 2, 29, 12, 30}, {2038, 1, 19, 3, 14},
+               {2107, 12, 31, 23, 58}};
+  std::string names;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const When& w = cases[i];
+    const std::string file = "d" + std::to_string(i) + ".txt";
+    dir_.write(file, "x");
+    char touch[64];
+    std::snprintf(touch, sizeof touch, "%04d-%02d-%02d %02d:%02d:00", w.year, w.month, w.day, w.hour, w.minute);
+    ASSERT_EQ(lxtest::runCommand("touch -d '" + std::string(touch) + "' " + quoted(dir_.file(file))).exitCode, 0);
+    names += " " + file;
+  }
+  Block b(zip("dates.zip", "dates.zip" + names));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const When& w = cases[i];
+    char want[32];
+    std::snprintf(want, sizeof want, "%02d/%02d/%04d %02d:%02d", w.month, w.day, w.year, w.hour, w.minute);
+    b.c.index = static_cast<int32_t>(i);
+    ASSERT_EQ(b.run(DUNZIP_ITEM), DUNZIP_OK) << i;
+    EXPECT_STREQ(b.item.dateTime, want) << i;
+  }
 }
 
 TEST_F(DunzipModule, SearchesByPatternOrByQuotedName) {
