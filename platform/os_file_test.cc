@@ -109,7 +109,7 @@ TEST(OsFile, ModifiedTimeSetByNameStaysOnTheNameItself) {
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
   struct stat before;
   ASSERT_EQ(stat(target.c_str(), &before), 0);
-  constexpr int64_t kSeconds = 1000000000;  // 2001-09-09 01:46:40 UTC
+  constexpr int64_t kSeconds = 1000000000;                           // 2001-09-09 01:46:40 UTC
   const uint64_t t = (11644473600ULL + kSeconds) * 10000000ULL + 5;  // and 500 ns
   EXPECT_EQ(lx::osFileCalls().setModifiedTimeOfName(target.c_str(), t), 0);
   int fd = open(target.c_str(), O_RDONLY);

@@ -27,6 +27,8 @@ constexpr size_t kCopyBuffer = 65536;
 constexpr uint64_t kWholeLimit = uint64_t{16} << 20;
 // Buffers up to this size are kept for the block's next item.
 constexpr size_t kKeptBuffer = size_t{2} << 20;
+// How long an answer of the free space stands.
+constexpr int64_t kSpaceFreshMs = 1000;
 
 // A buffer that grows as asked and is reused between items.
 struct Buffer {
@@ -190,8 +192,8 @@ bool isFolder(zip_t* archive, zip_uint64_t index, const char* name, uint32_t* at
 // for every item: the usual fields are written digit by digit.
 void formatDate(const struct tm& t, char (&out)[18]) {
   const int year = t.tm_year + 1900;
-  const bool usual = t.tm_mon >= 0 && t.tm_mon < 12 && t.tm_mday >= 0 && t.tm_mday < 100 && year >= 0 &&
-                     year < 10000 && t.tm_hour >= 0 && t.tm_hour < 100 && t.tm_min >= 0 && t.tm_min < 100;
+  const bool usual = t.tm_mon >= 0 && t.tm_mon < 12 && t.tm_mday >= 0 && t.tm_mday < 100 && year >= 0 && year < 10000 &&
+                     t.tm_hour >= 0 && t.tm_hour < 100 && t.tm_min >= 0 && t.tm_min < 100;
   if (!usual) {
     char text[64];
     std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d", t.tm_mon + 1, t.tm_mday, year, t.tm_hour, t.tm_min);
@@ -274,11 +276,12 @@ int64_t freeSpaceFor(BlockState* s, const char* path, uint64_t size) {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   const int64_t nowMs = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-  if (s->space < 0 || nowMs - s->spaceAtMs >= 1000 || s->spaceTaken + size > static_cast<uint64_t>(s->space) / 16 ||
-      folder != s->spaceFolder) {
+  if (s->space < 0 || nowMs - s->spaceAtMs >= kSpaceFreshMs ||
+      s->spaceTaken + size > static_cast<uint64_t>(s->space) / 16 || folder != s->spaceFolder) {
     struct statvfs vfs;
-    s->space = statvfs(folder.c_str(), &vfs) != 0 ? -1
-                                                   : static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+    s->space = statvfs(folder.c_str(), &vfs) != 0
+                   ? -1
+                   : static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
     s->spaceFolder = folder;
     s->spaceTaken = 0;
     s->spaceAtMs = nowMs;

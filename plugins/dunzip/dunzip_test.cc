@@ -98,8 +98,8 @@ TEST_F(DunzipModule, ListsItemsWithSizesDatesAndFolders) {
 TEST_F(DunzipModule, DatesAcrossTheArchiveRangeAreListedAsMonthDayYear) {
   struct When {
     int year, month, day, hour, minute;
-  } cases[] = {{1980, 1, 1, 0, 0}, {1999, 12, 31, 23, 59}, {2000, 2, 29, 12, 30}, {2038, 1, 19, 3, 14},
-               {2107, 12, 31, 23, 58}};
+  } cases[] = {
+      {1980, 1, 1, 0, 0}, {1999, 12, 31, 23, 59}, {2000, 2, 29, 12, 30}, {2038, 1, 19, 3, 14}, {2107, 12, 31, 23, 58}};
   std::string names;
   for (size_t i = 0; i < std::size(cases); ++i) {
     const When& w = cases[i];

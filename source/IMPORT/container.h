@@ -50,8 +50,8 @@ class FreeSpaceGauge {
 
  private:
   PathName folder_;
-  int32_t free_ = -1;     // the last answer
-  int64_t taken_ = 0;     // bytes of items held against it since
+  int32_t free_ = -1;      // the last answer
+  int64_t taken_ = 0;      // bytes of items held against it since
   int64_t askedAtMs_ = 0;  // when, on the steady clock
 };
 }  // namespace lx
@@ -101,13 +101,13 @@ class ContainerViewer {
   void* handle() const { return handle_; }
 
  private:
-  ImportFileInfo fileInfo_;  // the container's own information
-  int32_t count_ = -1;       // cached getCount
-  int32_t ordinal_ = 0;      // of the current item
-  ViewerInfo info_;          // copy of the registration
-  void* handle_;             // the viewer handle
+  ImportFileInfo fileInfo_;   // the container's own information
+  int32_t count_ = -1;        // cached getCount
+  int32_t ordinal_ = 0;       // of the current item
+  ViewerInfo info_;           // copy of the registration
+  void* handle_;              // the viewer handle
   lx::FreeSpaceGauge space_;  // of the extraction folder
-  lxhInputSource source_;    // kept for the viewer interface
+  lxhInputSource source_;     // kept for the viewer interface
 };
 
 class ImportFromContainer : public ImportBase {

@@ -560,7 +560,7 @@ TEST(File, ShareModesHoldBetweenProcesses) {
 TEST(File, APrivateOpenTakesAndTestsNoShareLocks) {
   lxtest::TempDir dir;
   std::string path = dir.write("~LXX0001.TMP", "data");
-  // The same modes as an engine open, each with and without kOpenPrivate.
+  // Each of the usual modes, opened as a private file.
   for (uint32_t mode : {kOpenRead | kOpenShareRead | kOpenShareWrite, kOpenRead, kReadWriteCreate, kOpenWrite}) {
     File own;
     ASSERT_EQ(own.open(path.c_str(), mode | kOpenPrivate), 0) << mode;
