@@ -144,6 +144,8 @@ int File::os_open() {
   if (rule == lx::FileNameRule::kTemporary && (mode_ & kModeSuspended)) rule = lx::FileNameRule::kEngineFile;
   std::string path = lx::resolveFileName(name_.text(), rule);
   s.extraFlags = lx::openFlagsOfRule(rule);
+  // The engine's private file is never a link.
+  if (private_) s.extraFlags |= O_NOFOLLOW;
   s.shareLocks = !private_;
   int32_t err = 0;
   lx::FileStatus status;  // the open's own look at the file

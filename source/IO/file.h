@@ -24,8 +24,8 @@
 // user's document, taken exactly as given.
 constexpr uint32_t kOpenEngineFile = 0x10000;  // no links; case-insensitive fallback in its folder
 constexpr uint32_t kOpenTemporary = 0x20000;   // a new file (O_EXCL), never an existing name
-// Not a name rule: the engine's own private file (a temporary file it made),
-// which no other process opens, is opened without the share locks.
+// The engine's own private file (a temporary file it made), which no other
+// process opens: opened without the share locks, and never through a link.
 constexpr uint32_t kOpenPrivate = 0x40000;
 
 class File {

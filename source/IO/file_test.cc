@@ -584,6 +584,12 @@ TEST(File, APrivateOpenTakesAndTestsNoShareLocks) {
     ASSERT_EQ(own.resume(), 0);
     EXPECT_FALSE(lx::fileInUse(path.c_str())) << mode;
   }
+  // Never through a link, where a document open follows it.
+  const std::string link = dir.file("~LXX0002.TMP");
+  ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+  File linked;
+  EXPECT_NE(linked.open(link.c_str(), kOpenRead | kOpenPrivate), 0);
+  EXPECT_EQ(linked.open(link.c_str(), kOpenRead), 0);
 }
 
 TEST(File, WritersStartingTogetherAreNeverBothLetIn) {
