@@ -212,6 +212,46 @@ class KeepingIOFile : private KeptBuffers, public IOFile {
   int32_t last_ = -1;     // the run read last
 };
 
+// The caller's bytes of one object read alone, a stream of their own from
+// position 0; nothing else is read.
+class HeldBytes : public IOBuffer {
+ public:
+  HeldBytes() : IOBuffer(0) {}
+  // Room for n bytes, kept for the next object; null when it cannot be had.
+  uint8_t* room(int32_t n) {
+    if (n > capacity_) {
+      if (setBuffer(n, nullptr) != 0) {
+        capacity_ = 0;
+        return nullptr;
+      }
+      capacity_ = n;
+    }
+    return buffer_;
+  }
+  // The first n bytes of the room become the stream, at its start.
+  void hold(int32_t n) {
+    flags_ &= ~kAtEnd;
+    bufferSize_ = n > 0 ? n : 1;
+    base_ = 0;
+    cursor_ = 0;
+    length_ = n;
+    remaining_ = n;
+  }
+  int readBlock(int32_t) override { return 0; }  // all there is, is held
+  int writeBlock(int32_t, int32_t) override { return -1; }
+  int open(const char*, uint32_t) override { return -1; }
+  DateTime getDateTime() override { return DateTime(); }
+  const char* getName() override { return ""; }
+  int close() override { return 0; }
+
+ private:
+  int32_t capacity_ = 0;
+};
+
+// Objects read alone: most fit the window read; a longer one takes a second read.
+constexpr int32_t kLongestRecordAlone = 1 << 16;  // a record's fields fit well within
+constexpr int32_t kLongestObjectAlone = 1 << 20;
+
 }  // namespace
 
 vlrFile::vlrFile() {
@@ -370,6 +410,7 @@ void vlrFile::close() {
   ownsFile_ = false;
   mode_ = 0;
   useIndex_ = false;
+  setReadsAlone(false);
 }
 
 void vlrFile::defineFields(const uint8_t* list) {
@@ -546,7 +587,7 @@ int32_t vlrFile::readRecord(int32_t n) {
   if (useIndex_) {
     int32_t pos = static_cast<int32_t>(index_.entry(n));
     recordPtr_ = pos;
-    return getRecord(n, pos);
+    return readsAlone_ ? getRecordAlone(n, pos) : getRecord(n, pos);
   }
   if (n == 0) return firstRecord();
   if (n == currentNumber_ && recordPtr_ >= firstRecordPos_) {
@@ -570,6 +611,62 @@ int32_t vlrFile::getRecord(int32_t n, int32_t pos) {
     return -1;
   }
   currentNumber_ = n;
+  return 0;
+}
+
+const uint8_t* vlrFile::aloneBytes(int32_t pos, int32_t before, int32_t* available) {
+  File* file = readOnlyFile();
+  const int32_t length = file_ ? file_->getLength() : 0;
+  *available = 0;
+  if (file == nullptr || pos < 0 || pos >= length) return nullptr;
+  if (!window_) window_.reset(new (std::nothrow) uint8_t[kAloneWindow]);
+  if (!window_) return nullptr;
+  if (pos < windowAt_ || pos >= windowAt_ + windowBytes_) {
+    const int32_t at = std::max(0, pos - before);
+    const int32_t want = std::min(kAloneWindow, length - at);
+    windowAt_ = -1;
+    windowBytes_ = 0;
+    if (file->seek(at) != 0 || file->read(window_.get(), want) != want) return nullptr;
+    windowAt_ = at;
+    windowBytes_ = want;
+  }
+  *available = windowAt_ + windowBytes_ - pos;
+  return window_.get() + (pos - windowAt_);
+}
+
+int32_t vlrFile::getRecordAlone(int32_t n, int32_t pos) {
+  const int32_t length = file_ ? file_->getLength() : 0;
+  if (pos < firstRecordPos_ || pos > length - 10) return getRecord(n, pos);
+  // The word map a record names lies just before it, and the next records
+  // of a page after it: read with it.
+  int32_t available = 0;
+  const uint8_t* object = aloneBytes(pos, kAloneWindow / 4, &available);
+  if (object == nullptr || available < 5) return getRecord(n, pos);
+  uint8_t type = 0;
+  int32_t size = 0;
+  decodeFrame(object, &type, &size);
+  if (type != vlrRecordObject || size < 0 || size > length - pos - 10 || size > kLongestRecordAlone)
+    return getRecord(n, pos);
+  std::unique_ptr<uint8_t[]> longer;
+  if (size + 10 > available) {
+    File* file = readOnlyFile();
+    longer.reset(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 10]);
+    if (!longer || file->seek(pos) != 0 || file->read(longer.get(), size + 10) != size + 10) return getRecord(n, pos);
+    object = longer.get();
+  }
+  uint8_t trailType = 0;
+  int32_t trailSize = 0;
+  decodeFrame(object + 5 + size, &trailType, &trailSize);
+  clearRecord();
+  if (trailType != type || trailSize != size || !record_->parse(object + 5, size)) return getRecord(n, pos);
+  recordPtr_ = pos;
+  objectType_ = type;
+  objectSize_ = size;
+  objectStart_ = pos + 5;
+  currentNumber_ = n;
+  // The stream moves past the object when it is next used from its place.
+  savedPosition_ = pos + 10 + size;
+  restorePending_ = true;
   return 0;
 }
 
@@ -750,6 +847,8 @@ IOBuffer* vlrFile::openObject(int32_t pos, XString& name) {
   if (file_ == nullptr || pos < 0 || pos > file_->getLength()) return nullptr;
   // A restore still pending: the stream already belongs at savedPosition_.
   if (!restorePending_) savedPosition_ = file_->position();
+  if (readsAlone_)
+    if (IOBuffer* held = openObjectAlone(pos, name)) return held;
   seekTo(pos);
   // Frame and name in the buffered block: taken from it in place.
   if (file_->remaining() >= 6) {
@@ -778,6 +877,42 @@ IOBuffer* vlrFile::openObject(int32_t pos, XString& name) {
   objectSize_ = size;
   objectStart_ = pos + 5;
   return file_;
+}
+
+void vlrFile::setReadsAlone(bool on) {
+  readsAlone_ = on;
+  // What the window holds may have changed by the next time.
+  windowAt_ = -1;
+  windowBytes_ = 0;
+}
+
+IOBuffer* vlrFile::openObjectAlone(int32_t pos, XString& name) {
+  const int32_t length = file_->getLength();
+  int32_t available = 0;
+  const uint8_t* head = aloneBytes(pos, 0, &available);
+  if (head == nullptr || available < 6 || head[0] != vlrNamedObject) return nullptr;
+  const int32_t size = static_cast<int32_t>(lx::getU32(head + 1));
+  const int32_t nameLength = head[5] & 0x7F;
+  const int32_t bytes = size - 1 - nameLength;  // the caller's
+  if (bytes < 0 || size > length - pos - 5 || bytes > kLongestObjectAlone || 6 + nameLength > available)
+    return nullptr;
+  if (!held_) held_.reset(new (std::nothrow) HeldBytes());
+  auto* held = static_cast<HeldBytes*>(held_.get());
+  if (held == nullptr) return nullptr;
+  uint8_t* room = held->room(bytes);
+  if (room == nullptr && bytes > 0) return nullptr;
+  const int32_t there = std::min(bytes, available - 6 - nameLength);
+  if (there > 0) std::memcpy(room, head + 6 + nameLength, static_cast<size_t>(there));
+  File* file = readOnlyFile();
+  if (bytes > there &&
+      (file->seek(pos + 6 + nameLength + there) != 0 || file->read(room + there, bytes - there) != bytes - there))
+    return nullptr;
+  name.appendBytes(head + 6, nameLength);
+  objectType_ = vlrNamedObject;
+  objectSize_ = size;
+  objectStart_ = pos + 5;
+  held->hold(bytes);
+  return held;
 }
 
 void vlrFile::restorePosition() {

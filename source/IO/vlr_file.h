@@ -161,6 +161,11 @@ class vlrFile {
   void clear();  // clearRecord and a header reset
   int32_t readRecord(int32_t n);
   int32_t getRecord(int32_t n, int32_t pos);  // pos 0: no record n
+  // On: a record read by number through the record index of a file open
+  // for reading only, and a named object opened there, is read alone, its
+  // object and nothing around it, instead of the stream's block: for a few
+  // records far apart (a page of results). Off again at close.
+  void setReadsAlone(bool on);
   int32_t getRecordByPtr(int32_t pos);
   int32_t firstRecord();
   int32_t nextRecord();
@@ -237,6 +242,19 @@ class vlrFile {
   // Reads the object at the stream's position; its type, or -1 (damage
   // reported) when it is not whole in the file.
   int32_t readObject();
+  // Record n's object at pos read alone (setReadsAlone); what is not a
+  // whole record there goes the stream's way, which reports it.
+  int32_t getRecordAlone(int32_t n, int32_t pos);
+  // The same for openObject: a stream over the caller's bytes alone, or
+  // null for the stream's way.
+  IOBuffer* openObjectAlone(int32_t pos, XString& name);
+  // The data file's bytes from pos, from the window of the last read alone
+  // when pos lies in it, else read into the window from before bytes
+  // before pos on; *available of them there. Null when none could be read.
+  const uint8_t* aloneBytes(int32_t pos, int32_t before, int32_t* available);
+  static constexpr int32_t kAloneWindow = 4096;
+  // The file's own data file when it is open for reading only, else null.
+  File* readOnlyFile() const { return (mode_ & kOpenWrite) == 0 ? dataFile() : nullptr; }
   // Reports damage (what, at pos; or the whole text) in this file and
   // marks it damaged; -1.
   int32_t damaged(const char* what, int32_t pos);
@@ -269,6 +287,11 @@ class vlrFile {
   int32_t currentNumber_ = -1;         // current record number, -1 before the first
   int32_t recordPtr_ = 0;              // start of the last object read
   bool useIndex_ = false;              // the record index is in use
+  bool readsAlone_ = false;            // see setReadsAlone
+  std::unique_ptr<IOBuffer> held_;     // the object last opened alone
+  std::unique_ptr<uint8_t[]> window_;  // bytes of the last read alone (kAloneWindow)
+  int32_t windowAt_ = -1;              // their position, -1 none
+  int32_t windowBytes_ = 0;            // how many
   bool good_ = false;                  // everything could be allocated
   bool damaged_ = false;               // damage met since the open
   int32_t savedPosition_ = 0;          // for restorePosition

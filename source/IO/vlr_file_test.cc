@@ -339,6 +339,87 @@ TEST(VlrFile, RestoredPositionHoldsForWalksAndPositionsAcrossBlocks) {
   }
 }
 
+TEST(VlrFile, RecordsAndObjectsReadAloneAreTheOnesTheStreamReads) {
+  // Records and named objects of many lengths, below, around and above a
+  // read alone's window, each record after its object as documents store
+  // them: read by number in a scattered order with reads alone and
+  // without, every field and object gives the same bytes, and walks and
+  // restores go on from the record read alone.
+  lxtest::TempDir dir;
+  const std::string name = dir.file("R.DAT");
+  const int32_t lengths[] = {0, 1, 90, 700, 1500, 3000, 5000, 12000, 20000};
+  const int32_t count = 60;
+  std::vector<int32_t> objectAt;
+  std::vector<std::string> payloads;
+  {
+    vlrFile f;
+    ASSERT_EQ(f.openFile(name.c_str(), 7, true), 0);
+    auto list = descriptors({{'T', "Name"}, {'L', "N"}});
+    f.defineFields(list.data());
+    for (int32_t n = 0; n < count; ++n) {
+      std::string payload;
+      for (int32_t i = 0; i < lengths[(n * 5 + 3) % 9]; ++i) payload.push_back(char('a' + (i * 7 + n) % 26));
+      int32_t pos = 0;
+      ASSERT_NE(f.beginObject("Map", int32_t(payload.size()), &pos), nullptr);
+      if (!payload.empty()) f.buffer()->write(payload.data(), int32_t(payload.size()));
+      f.endObject();
+      objectAt.push_back(pos);
+      payloads.push_back(payload);
+      writeNamed(f, n, "r" + std::to_string(n) + std::string(size_t(lengths[n % 9] / 2), 'x'));
+    }
+  }
+  struct Read {
+    std::string text;
+    int32_t number;
+    std::string object;
+    std::string objectName;
+  };
+  auto readAll = [&](bool alone, const std::vector<int32_t>& order) {
+    vlrFile r;
+    EXPECT_EQ(r.openFile(name.c_str(), 1, true), 0);
+    r.setReadsAlone(alone);
+    std::vector<Read> out;
+    for (int32_t n : order) {
+      Read one;
+      EXPECT_EQ(r.readRecord(n), 0) << n << alone;
+      one.text = text(r, 0);
+      one.number = r.getLong(1);
+      XString objectName(64);
+      if (IOBuffer* in = r.openObject(objectAt[size_t(n)], objectName)) {
+        one.object.resize(payloads[size_t(n)].size());
+        if (!one.object.empty()) in->read(one.object.data(), int32_t(one.object.size()));
+        one.objectName = objectName.text();
+        r.restorePosition();
+      }
+      // The walk goes on from the record just read.
+      if (n + 1 < count) {
+        EXPECT_EQ(r.nextRecord(), 0);
+        EXPECT_EQ(r.getLong(1), (n + 1) * 10) << n << alone;
+        EXPECT_EQ(r.readRecord(n), 0);
+      }
+      out.push_back(one);
+    }
+    return out;
+  };
+  std::vector<int32_t> order;
+  for (int32_t i = 0; i < count; ++i) order.push_back((i * 37 + 11) % count);
+  for (int32_t n : {3, 4, 5, 59, 58, 0}) order.push_back(n);  // neighbours, the ends
+  const std::vector<Read> streamed = readAll(false, order);
+  const std::vector<Read> alone = readAll(true, order);
+  ASSERT_EQ(alone.size(), streamed.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    const int32_t n = order[i];
+    const std::string head = "r" + std::to_string(n);
+    EXPECT_EQ(streamed[i].text.substr(0, head.size()), head);
+    EXPECT_EQ(streamed[i].object, payloads[size_t(n)]);
+    EXPECT_EQ(streamed[i].objectName, "Map");
+    EXPECT_EQ(alone[i].text, streamed[i].text) << n;
+    EXPECT_EQ(alone[i].number, streamed[i].number) << n;
+    EXPECT_EQ(alone[i].object, streamed[i].object) << n;
+    EXPECT_EQ(alone[i].objectName, streamed[i].objectName) << n;
+  }
+}
+
 // Four records "r0".."r3" (with their record index when asked), each one's
 // object position in at; the bytes of the data file.
 std::string writeFourRecords(lxtest::TempDir& dir, bool withIndex, std::vector<int32_t>& at) {
@@ -372,7 +453,9 @@ TEST(VlrFile, ADamagedObjectAnswersMinusOneAndTheOthersStillRead) {
       {"size past the end", 1, {0x00, 0x00, 0x10, 0x00}, "size out of the file"},
   };
   for (const Case& c : cases) {
-    for (bool withIndex : {true, false}) {
+    for (int way = 0; way < 3; ++way) {
+      const bool withIndex = way != 1;
+      const bool alone = way == 2;  // a record read alone meets damage as the stream does
       lxtest::TempDir dir;
       std::vector<int32_t> at;
       std::string bytes = writeFourRecords(dir, withIndex, at);
@@ -384,6 +467,7 @@ TEST(VlrFile, ADamagedObjectAnswersMinusOneAndTheOthersStillRead) {
       lxtest::CapturedMessages messages;
       vlrFile f;
       ASSERT_EQ(f.openFile(dir.file("R.DAT").c_str(), 1, withIndex), 0) << c.what;
+      f.setReadsAlone(alone);
       EXPECT_EQ(f.readRecord(0), 0) << c.what;
       EXPECT_EQ(text(f, 0), "r0");
       EXPECT_TRUE(messages.texts().empty()) << c.what;

@@ -9,6 +9,7 @@
 #include <new>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "API/lxh_api.h"
 #include "API/lxh_job_records.h"
@@ -26,6 +27,13 @@
 #include "SEARCH/pdf_highlight_file.h"
 
 namespace {
+
+// An index the records were read through goes back to the parked ones with
+// its record file reading by blocks again.
+void parkAfterReads(std::unique_ptr<TextDB> index) {
+  index->docFile().setReadsAlone(false);
+  ParkedIndexes::give(std::move(index));
+}
 
 // A copy of a caller's record without the pointers that cannot be read as
 // the record says (each text, the two string sets, the hits and the word
@@ -291,27 +299,45 @@ void CSearchResults::readDocInfo(int32_t first, int32_t last) {
     debugLog(line.text());
   }
   resetOrder();
-  std::unique_ptr<TextDB> index;  // the index opened last, kept for the range
-  std::unique_ptr<DocInfo> doc;   // its records are read into this one
-  std::string indexPath;
-  bool tried = false;
+  // The items without their records, by index and record number: each
+  // index is taken up once and its records are read front to back.
+  std::vector<int32_t> lacking;
+  lacking.reserve(static_cast<size_t>(std::max(0, last - first + 1)));
   for (int32_t pos = first; pos <= last; ++pos) {
     if (pos < 0 || pos >= documentCount()) continue;
     int32_t n = order_[pos];
     if (n < 0 || n >= itemCount_) continue;
-    CSearchResultsItem& it = stored(n);
-    if (it.hasDocInfo()) {
+    if (stored(n).hasDocInfo()) {
       lx::logJoinedNumber("  skipping info for item #", pos);
-      lx::logJoined("     name = ", it.record().fileName);
+      lx::logJoined("     name = ", stored(n).record().fileName);
       continue;
     }
-    lx::logJoinedNumber("  reading info for item #", pos);
-    const char* path = it.record().indexPath ? it.record().indexPath : "";
+    lacking.push_back(n);
+  }
+  auto pathOf = [this](int32_t n) { return stored(n).record().indexPath ? stored(n).record().indexPath : ""; };
+  std::stable_sort(lacking.begin(), lacking.end(), [&](int32_t a, int32_t b) {
+    const int byPath = compareNoCase(pathOf(a), pathOf(b));
+    return byPath != 0 ? byPath < 0 : stored(a).record().docId < stored(b).record().docId;
+  });
+  std::unique_ptr<TextDB> index;  // the index opened last, kept for the range
+  std::unique_ptr<DocInfo> doc;   // its records are read into this one
+  std::string indexPath;
+  bool tried = false;
+  // A page's records lie far apart: each is read alone. Many are read
+  // through the file's blocks, which hold runs of neighbours.
+  const bool few = lacking.size() <= static_cast<size_t>(kReadAhead);
+  for (int32_t n : lacking) {
+    CSearchResultsItem& it = stored(n);
+    lx::logJoinedNumber("  reading info for item #", n);
+    const char* path = pathOf(n);
     if (!tried || compareNoCase(indexPath.c_str(), path) != 0) {
-      if (index) ParkedIndexes::give(std::move(index));
+      if (index) parkAfterReads(std::move(index));
       index = ParkedIndexes::take(path);
       doc = std::make_unique<DocInfo>();
-      if (index->openAt(path, TextDB::kRead, ixfDocOnly) != 0) index.reset();
+      if (index->openAt(path, TextDB::kRead, ixfDocOnly) != 0)
+        index.reset();
+      else
+        index->docFile().setReadsAlone(few);
       indexPath = path;
       tried = true;
     }
@@ -322,7 +348,7 @@ void CSearchResults::readDocInfo(int32_t first, int32_t last) {
     if (docId > 0 && index->getDocInfo(static_cast<uint32_t>(docId), *doc, true) == 0)
       doc->make(it, index->directory());
   }
-  if (index) ParkedIndexes::give(std::move(index));
+  if (index) parkAfterReads(std::move(index));
 }
 
 void CSearchResults::readAllDocInfo() {
