@@ -427,6 +427,9 @@ int TextDB::open(uint32_t access, uint32_t fileSet) {
   };
   if (!lock_.isOpen() && lockIndex(access) != 0) return refused();
   if (fileSet & ixfInfo) openFiles_ |= ixfInfo;  // the lock has read the header
+  // Parked files asked for are taken up; one that changed is opened afresh.
+  if (const uint32_t parked = fileSet & parkedFiles_; parked != 0 && !resumeParkedFiles(parked))
+    debugLogString("Parked files changed, opened again: ", dir_);
   static const uint32_t kOrder[] = {ixfDocFile, ixfKeyFile, ixfRefs, ixfNoise};
   for (uint32_t bit : kOrder)
     if (fileSet & bit) openFiles_ |= openFile(access, bit);
@@ -436,32 +439,53 @@ int TextDB::open(uint32_t access, uint32_t fileSet) {
   return refused();
 }
 
-std::vector<File*> TextDB::heldFiles() {
+std::vector<File*> TextDB::heldFiles(uint32_t mask) {
   std::vector<File*> files;
   auto add = [&](File* f) {
     if (f != nullptr) files.push_back(f);
   };
-  if (openFiles_ & ixfDocFile) {
+  mask &= openFiles_;
+  if (mask & ixfDocFile) {
     add(docFile_.dataFile());
     add(docFile_.recordIndexFile());
   }
-  if (openFiles_ & ixfKeyFile) add(keyFile_.storeFile());
-  if (openFiles_ & ixfRefs) add(refs_.file());
+  if (mask & ixfKeyFile) add(keyFile_.storeFile());
+  if (mask & ixfRefs) add(refs_.file());
   return files;
 }
 
 int TextDB::park() {
   if (parked_ || !lock_.isOpen() || !(openFiles_ & ixfInfo) || (access_ & (kWrite | kCreate)) || isDamaged()) return -1;
-  const std::vector<File*> files = heldFiles();
-  for (File* f : files)
+  const std::vector<File*> held = heldFiles(~parkedFiles_);
+  for (File* f : held)
     if (f->references() != 1 || !f->hasHandle()) return -1;  // shared, or not open as we think
+  for (File* f : heldFiles(parkedFiles_))
+    if (f->references() != 1 || !f->isSuspended()) return -1;
   // Without a stamp read before the header a change could go unseen.
   if (parkedHeader_.empty()) return -1;
-  for (File* f : files) f->suspendKeepingBlocks();
+  for (File* f : held) f->suspendKeepingBlocks();
+  parkedFiles_ = openFiles_ & (ixfDocFile | ixfKeyFile | ixfRefs);
   lock_.close();
   parked_ = true;
   debugLogString("Index parked: ", dir_);
   return 0;
+}
+
+bool TextDB::resumeParkedFiles(uint32_t mask) {
+  bool same = true;
+  for (uint32_t bit : {ixfDocFile, ixfKeyFile, ixfRefs}) {
+    if (!(mask & parkedFiles_ & bit)) continue;
+    parkedFiles_ &= ~bit;
+    bool as = true;
+    for (File* f : heldFiles(bit)) as = as && f->resume() == 0 && f->resumedAsBefore();
+    if (!as) {
+      const uint32_t words = header_.WordCount;  // the header's, not the closed file's
+      close(bit);
+      header_.WordCount = words;
+    }
+    same = same && as;
+  }
+  return same;
 }
 
 bool TextDB::readStamp(std::string& out) const {
@@ -483,9 +507,9 @@ bool TextDB::readStamp(std::string& out) const {
 bool TextDB::takeUpParked() {
   parked_ = false;
   std::string stamp;
-  bool same = readStamp(stamp) && stamp == parkedHeader_;
-  // The files must be the ones parked: the same lengths and times.
-  for (File* f : heldFiles()) same = same && f->resume() == 0 && f->resumedAsBefore();
+  // The files are taken up as the open asks for them (resumeParkedFiles),
+  // each only when it is the one parked: the same lengths and times.
+  const bool same = readStamp(stamp) && stamp == parkedHeader_;
   if (same) {
     // The library's name for the index may have changed meanwhile.
     copyString(header_.Name, storedName_.c_str(), sizeof header_.Name);
@@ -727,6 +751,7 @@ int TextDB::readAgainAfterUpdate(uint32_t access) {
 uint32_t TextDB::close(uint32_t mask) {
   if (openFiles_ != 0) debugLogNumber("Closing index, flags = ", static_cast<int32_t>(openFiles_));
   const uint32_t closing = openFiles_ & mask;
+  parkedFiles_ &= ~closing;
   if (isDamaged() && (closing & ixfInfo) && (access_ & kWrite)) {
     // Nothing more is written to a damaged index, nor does a copy of its
     // key file become its key file.

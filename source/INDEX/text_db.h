@@ -77,8 +77,9 @@ class TextDB {
   // files' handles but keeps what was read of it. The next open of the same
   // folder reads again only the index's stamp (readStamp), and while the
   // stamp and the files (which, their lengths and times) are as they were,
-  // nothing else; else it opens afresh. 0, or -1 when it is not open so
-  // (nothing changes then).
+  // nothing else; else it opens afresh. Only the files that open asks for
+  // are taken up again; the others stay parked until an open asks for
+  // them. 0, or -1 when it is not open so (nothing changes then).
   int park();
   bool isParked() const { return parked_; }
   // The bits closed. A damaged index (isDamaged) is closed without
@@ -180,8 +181,12 @@ class TextDB {
   // The reason of a failed lock or open: message n in parentheses, without
   // its routing marker.
   void setLockHolderMessage(int32_t n);
-  // The handles that park lets go of.
-  std::vector<File*> heldFiles();
+  // The files of the bits in mask that park lets go of.
+  std::vector<File*> heldFiles(uint32_t mask);
+  // Takes up the parked files of the bits in mask under the lock: true
+  // when each is the file it was; else false, with those that are not
+  // closed (an open then opens them afresh).
+  bool resumeParkedFiles(uint32_t mask);
   // Under the lock just taken: takes up a parked index again when it is as
   // parked (true), else closes what was kept (false).
   bool takeUpParked();
@@ -209,6 +214,7 @@ class TextDB {
   bool damaged_ = false;                // damage found outside the key and document files
   Alphabet alphabet_;                   // word-breaking rules of this index
   bool parked_ = false;                 // see park
+  uint32_t parkedFiles_ = 0;            // IndexFileType bits whose files are parked, not taken up
   std::string parkedHeader_;            // the stamp (readStamp) when parked or taken up, or empty
   std::string storedName_;              // the name the header holds
 };

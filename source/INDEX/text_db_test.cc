@@ -185,6 +185,53 @@ TEST_F(TextDBTest, AParkedIndexHoldsNothingAndIsTakenUpWhileUnchanged) {
   EXPECT_EQ(TextDB::isLocked(dir_.path().c_str()), 1);
 }
 
+// An open of some files takes up only those; the others stay parked, held
+// by nothing, until an open asks for them, and one that changed meanwhile
+// is opened afresh.
+TEST_F(TextDBTest, AParkedIndexTakesUpOnlyTheFilesAskedFor) {
+  const std::string dir = dir_.path();
+  auto inUse = [&](const char* name) { return lx::fileInUse(dir_.file(name).c_str()); };
+  TextDB db;
+  readsOfOpen(db, dir);
+  ASSERT_EQ(db.park(), 0);
+
+  ASSERT_EQ(db.openAt(dir.c_str(), kReader, ixfDocOnly), 0) << db.lockHolderText();
+  EXPECT_FALSE(db.isParked());
+  EXPECT_TRUE(inUse("INDEX_D.IX"));
+  EXPECT_TRUE(inUse("INDEX_U.IX"));
+  EXPECT_FALSE(inUse("INDEX_K.IX"));
+  EXPECT_FALSE(inUse("INDEX_R.IX"));
+  ASSERT_EQ(db.docFile().readRecord(3), 0);
+  EXPECT_EQ(db.docFile().getLong(0), 3);
+  ASSERT_EQ(db.park(), 0);
+  for (const char* name : {"INDEX_D.IX", "INDEX_K.IX", "INDEX_R.IX", "INDEX_U.IX"})
+    EXPECT_FALSE(inUse(name)) << name;
+
+  // Other key and reference files under the same header while parked.
+  KeyFile other;
+  ASSERT_EQ(other.create((dir + "/INDEX_K.NEW").c_str(), 512), 0);
+  other.add(kkWord, "other", 9);
+  other.close();
+  ASSERT_EQ(std::rename((dir + "/INDEX_K.NEW").c_str(), (dir + "/INDEX_K.IX").c_str()), 0);
+  const std::string refs = "Lexhound Index File (R)\r\nother lists";
+  writeFileAt(dir + "/INDEX_R.NEW", refs);
+  ASSERT_EQ(std::rename((dir + "/INDEX_R.NEW").c_str(), (dir + "/INDEX_R.IX").c_str()), 0);
+
+  ASSERT_EQ(db.openAt(dir.c_str(), kReader, ixfFullOpen), 0) << db.lockHolderText();
+  EXPECT_EQ(db.openFiles(), ixfFullOpen);
+  for (const char* name : {"INDEX_D.IX", "INDEX_K.IX", "INDEX_R.IX", "INDEX_U.IX"})
+    EXPECT_TRUE(inUse(name)) << name;
+  EXPECT_EQ(db.keyFile().find(kkWord, "other"), 0);
+  EXPECT_EQ(db.keyFile().getValue(), 9u);
+  EXPECT_NE(db.keyFile().find(kkWord, "hello"), 0);
+  std::string read(refs.size(), '\0');
+  ASSERT_EQ(db.refs().seek(0), 0);
+  EXPECT_EQ(db.refs().read(read.data(), static_cast<int32_t>(read.size())), static_cast<int32_t>(read.size()));
+  EXPECT_EQ(read, refs);
+  ASSERT_EQ(db.docFile().readRecord(5), 0);
+  EXPECT_EQ(db.docFile().getLong(0), 5);
+}
+
 // What changes while an index is parked is seen by the next open, as an
 // index opened afresh sees it.
 TEST_F(TextDBTest, AParkedIndexSeesEveryChange) {
