@@ -137,6 +137,13 @@ IndexRepairMaker& repairMaker() {
   return maker;
 }
 
+// A file at path that holds bytes (a folder never does): one stat, as each
+// open of an index looks for an update record.
+bool holdsBytes(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0 && !S_ISDIR(st.st_mode) && st.st_size > 0;
+}
+
 int32_t sizeOrZero(const char* path) {
   const int32_t n = ::fileSize(path);
   return n < 0 ? 0 : n;
@@ -643,7 +650,7 @@ int TextDB::lockIndex2(uint32_t access) {
   } else {
     XString undo(520);
     getFileName(ixfUpdateRecord, undo);
-    if (sizeOrZero(undo.text()) > 0) {
+    if (holdsBytes(undo.text())) {
       debugLogString("     Found undo file ", undo.text());
       if (parked_) dropParked();  // what was kept may be repaired away
       // Without the indexer's repair the index stays refused.
