@@ -99,4 +99,50 @@ TEST_F(ParkedIndexesTest, AResultSetReadsItsRecordsThroughTheParkedIndex) {
   }
 }
 
+// A page of a result set read while the key and reference files stay
+// parked, an update between the search and the page, and the searches
+// after it: each sees the index as it stands.
+TEST_F(ParkedIndexesTest, APageReadBetweenSearchesAndUpdatesGivesTheNamesFound) {
+  const std::string indexes = engine.folder() + std::string(2, '\0');
+  auto search = [&](const char* request) {
+    lxhSearchJob job;
+    std::snprintf(job.request, sizeof job.request, "%s", request);
+    job.action.searchIndexes = 1;
+    job.indexesToSearch = indexes.data();
+    job.output.listingFlags = lxhSearchJob::kResultsInMemory;
+    job.searchFlags = lxhSearchJob::lxhSearchDelayDocInfo;
+    job.maxFilesToRetrieve = 10;
+    job.sortType = stSortByHits;
+    lxhSearchResultsHandle set = lxhSR_Alloc(10, 0);
+    job.resultsHandle = set;
+    int16_t r = 5;
+    lxhsDoSearchJob(&job, &r);
+    EXPECT_EQ(r, 0) << request;
+    return set;
+  };
+  auto names = [](lxhSearchResultsHandle set) {
+    std::set<std::string> out;
+    lxhSearchNotificationItem item;
+    for (int32_t i = 0; lxhSR_GetDocInfo(set, i, &item) == 0; ++i) {
+      const std::string path = item.fileName ? item.fileName : "";
+      out.insert(path.substr(path.rfind('/') + 1));
+    }
+    lxhSR_Free(set);
+    return out;
+  };
+  const int32_t handles = File::openFileCount();
+  EXPECT_EQ(names(search("beta")), (std::set<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(names(search("alpha")), (std::set<std::string>{"a.txt"}));
+  EXPECT_EQ(File::openFileCount(), handles);
+
+  lxhSearchResultsHandle before = search("delta");
+  ASSERT_EQ(update({{"c.txt", "alpha gamma delta"}}), 0);
+  EXPECT_EQ(names(before), (std::set<std::string>{"b.txt"}));
+  EXPECT_EQ(names(search("delta")), (std::set<std::string>{"b.txt", "c.txt"}));
+  EXPECT_EQ(names(search("gamma")), (std::set<std::string>{"c.txt"}));
+  EXPECT_EQ(namesFound(engine.folder(), "alpha"), (std::set<std::string>{"a.txt", "c.txt"}));
+  EXPECT_EQ(ParkedIndexes::count(), 1u);
+  EXPECT_EQ(File::openFileCount(), handles);
+}
+
 }  // namespace
