@@ -25,6 +25,18 @@ std::set<std::string> namesFound(const std::string& folder, const std::string& r
   return names;
 }
 
+// The names of a result set's documents, read one by one; the set is freed.
+std::set<std::string> namesReadAndFreed(lxhSearchResultsHandle set) {
+  std::set<std::string> names;
+  lxhSearchNotificationItem item;
+  for (int32_t i = 0; lxhSR_GetDocInfo(set, i, &item) == 0; ++i) {
+    const std::string path = item.fileName ? item.fileName : "";
+    names.insert(path.substr(path.rfind('/') + 1));
+  }
+  lxhSR_Free(set);
+  return names;
+}
+
 class ParkedIndexesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -86,14 +98,7 @@ TEST_F(ParkedIndexesTest, AResultSetReadsItsRecordsThroughTheParkedIndex) {
     int16_t r = 5;
     lxhsDoSearchJob(&job, &r);
     ASSERT_EQ(r, 0);
-    std::set<std::string> names;
-    lxhSearchNotificationItem item;
-    for (int32_t i = 0; lxhSR_GetDocInfo(set, i, &item) == 0; ++i) {
-      const std::string path = item.fileName ? item.fileName : "";
-      names.insert(path.substr(path.rfind('/') + 1));
-    }
-    lxhSR_Free(set);
-    EXPECT_EQ(names, (std::set<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(namesReadAndFreed(set), (std::set<std::string>{"a.txt", "b.txt"}));
     EXPECT_EQ(ParkedIndexes::count(), 1u);
     EXPECT_EQ(File::openFileCount(), handles);
   }
@@ -120,26 +125,16 @@ TEST_F(ParkedIndexesTest, APageReadBetweenSearchesAndUpdatesGivesTheNamesFound) 
     EXPECT_EQ(r, 0) << request;
     return set;
   };
-  auto names = [](lxhSearchResultsHandle set) {
-    std::set<std::string> out;
-    lxhSearchNotificationItem item;
-    for (int32_t i = 0; lxhSR_GetDocInfo(set, i, &item) == 0; ++i) {
-      const std::string path = item.fileName ? item.fileName : "";
-      out.insert(path.substr(path.rfind('/') + 1));
-    }
-    lxhSR_Free(set);
-    return out;
-  };
   const int32_t handles = File::openFileCount();
-  EXPECT_EQ(names(search("beta")), (std::set<std::string>{"a.txt", "b.txt"}));
-  EXPECT_EQ(names(search("alpha")), (std::set<std::string>{"a.txt"}));
+  EXPECT_EQ(namesReadAndFreed(search("beta")), (std::set<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(namesReadAndFreed(search("alpha")), (std::set<std::string>{"a.txt"}));
   EXPECT_EQ(File::openFileCount(), handles);
 
   lxhSearchResultsHandle before = search("delta");
   ASSERT_EQ(update({{"c.txt", "alpha gamma delta"}}), 0);
-  EXPECT_EQ(names(before), (std::set<std::string>{"b.txt"}));
-  EXPECT_EQ(names(search("delta")), (std::set<std::string>{"b.txt", "c.txt"}));
-  EXPECT_EQ(names(search("gamma")), (std::set<std::string>{"c.txt"}));
+  EXPECT_EQ(namesReadAndFreed(before), (std::set<std::string>{"b.txt"}));
+  EXPECT_EQ(namesReadAndFreed(search("delta")), (std::set<std::string>{"b.txt", "c.txt"}));
+  EXPECT_EQ(namesReadAndFreed(search("gamma")), (std::set<std::string>{"c.txt"}));
   EXPECT_EQ(namesFound(engine.folder(), "alpha"), (std::set<std::string>{"a.txt", "c.txt"}));
   EXPECT_EQ(ParkedIndexes::count(), 1u);
   EXPECT_EQ(File::openFileCount(), handles);
