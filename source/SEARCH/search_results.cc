@@ -301,36 +301,45 @@ void CSearchResults::readDocInfo(int32_t first, int32_t last) {
   resetOrder();
   // The items without their records, by index and record number: each
   // index is taken up once and its records are read front to back.
-  std::vector<int32_t> lacking;
+  struct Lacking {
+    int32_t index;  // of paths
+    int32_t docId;
+    int32_t item;
+  };
+  std::vector<Lacking> lacking;
+  std::vector<const char*> paths;  // the indexes met, as the first item of each names it
   lacking.reserve(static_cast<size_t>(std::max(0, last - first + 1)));
   for (int32_t pos = first; pos <= last; ++pos) {
     if (pos < 0 || pos >= documentCount()) continue;
     int32_t n = order_[pos];
     if (n < 0 || n >= itemCount_) continue;
+    const lxhSearchNotificationItem& record = stored(n).record();
     if (stored(n).hasDocInfo()) {
       lx::logJoinedNumber("  skipping info for item #", pos);
-      lx::logJoined("     name = ", stored(n).record().fileName);
+      lx::logJoined("     name = ", record.fileName);
       continue;
     }
-    lacking.push_back(n);
+    const char* path = record.indexPath ? record.indexPath : "";
+    size_t index = 0;
+    while (index < paths.size() && compareNoCase(paths[index], path) != 0) ++index;
+    if (index == paths.size()) paths.push_back(path);
+    lacking.push_back({static_cast<int32_t>(index), record.docId, n});
   }
-  auto pathOf = [this](int32_t n) { return stored(n).record().indexPath ? stored(n).record().indexPath : ""; };
-  std::stable_sort(lacking.begin(), lacking.end(), [&](int32_t a, int32_t b) {
-    const int byPath = compareNoCase(pathOf(a), pathOf(b));
-    return byPath != 0 ? byPath < 0 : stored(a).record().docId < stored(b).record().docId;
+  std::sort(lacking.begin(), lacking.end(), [](const Lacking& a, const Lacking& b) {
+    return a.index != b.index ? a.index < b.index : a.docId != b.docId ? a.docId < b.docId : a.item < b.item;
   });
   std::unique_ptr<TextDB> index;  // the index opened last, kept for the range
   std::unique_ptr<DocInfo> doc;   // its records are read into this one
-  std::string indexPath;
-  bool tried = false;
   // A page's records lie far apart: each is read alone. Many are read
   // through the file's blocks, which hold runs of neighbours.
   const bool few = lacking.size() <= static_cast<size_t>(kReadAhead);
-  for (int32_t n : lacking) {
-    CSearchResultsItem& it = stored(n);
-    lx::logJoinedNumber("  reading info for item #", n);
-    const char* path = pathOf(n);
-    if (!tried || compareNoCase(indexPath.c_str(), path) != 0) {
+  int32_t opened = -1;  // of paths
+  for (const Lacking& l : lacking) {
+    CSearchResultsItem& it = stored(l.item);
+    lx::logJoinedNumber("  reading info for item #", l.item);
+    if (l.index != opened) {
+      // The first item of its index: none of them has been made yet.
+      const char* path = it.record().indexPath ? it.record().indexPath : "";
       if (index) parkAfterReads(std::move(index));
       index = ParkedIndexes::take(path);
       doc = std::make_unique<DocInfo>();
@@ -338,8 +347,7 @@ void CSearchResults::readDocInfo(int32_t first, int32_t last) {
         index.reset();
       else
         index->docFile().setReadsAlone(few);
-      indexPath = path;
-      tried = true;
+      opened = l.index;
     }
     if (!index) continue;
     // Only a record the index holds changes the item: a failed read would
