@@ -64,6 +64,7 @@ class File::KeptBlocks {
   }
   void clear() {
     for (Way& w : ways_) w.block = -1;
+    derived.reset();
   }
   void keep(size_t way, int32_t block) {
     ways_[way].block = block;
@@ -79,6 +80,9 @@ class File::KeptBlocks {
   std::vector<Way> ways_;
   std::unique_ptr<uint8_t[]> data_;
   uint32_t clock_ = 0;
+
+ public:
+  std::unique_ptr<File::KeptDerived> derived;  // see keepDerived
 };
 
 File::File() {
@@ -102,6 +106,12 @@ void File::keepBlocks(int32_t blocks) {
 }
 
 int32_t File::keptBlocks() const { return kept_ ? kept_->count() : 0; }
+
+File::KeptDerived* File::keptDerived() const { return kept_ ? kept_->derived.get() : nullptr; }
+
+void File::keepDerived(std::unique_ptr<KeptDerived> derived) {
+  if (kept_) kept_->derived = std::move(derived);
+}
 
 void File::recordError(int32_t win32Code) { lastError_ = win32Code; }
 

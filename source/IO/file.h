@@ -93,6 +93,17 @@ class File {
   static constexpr int32_t kMostKeptBlocks = 4096;
   void keepBlocks(int32_t blocks);
   int32_t keptBlocks() const;
+  // What a reader derived from the file's bytes, kept beside the kept
+  // blocks and dropped with them (another open, a resume that finds the
+  // file changed, a close).
+  class KeptDerived {
+   public:
+    virtual ~KeptDerived() = default;
+  };
+  // Null when nothing is kept beside the blocks or no blocks are kept.
+  KeptDerived* keptDerived() const;
+  // Keeps derived beside the kept blocks (dropped at once without them).
+  void keepDerived(std::unique_ptr<KeptDerived> derived);
   // The kept block of size bytes at position, read into the kept blocks
   // first when it is not there, for a reader that looks at it in place:
   // null unless blocks are kept, size is the block size, position is a

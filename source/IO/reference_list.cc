@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "IO/cite_table.h"
+#include "IO/io_file.h"
 #include "OBJECTS/debug_log.h"
 #include "OBJECTS/le_coding.h"
 #include "OBJECTS/message_channel.h"
@@ -345,6 +346,83 @@ int32_t RefReader::skipList() {
   peeked_ = 1;
   count_ = static_cast<int32_t>(passed);
   return nextId;
+}
+
+void RefReader::markList(int32_t position, RefMarks& marks) {
+  marks.places.clear();
+  marks.documents = 0;
+  seek(position);
+  int32_t before = 0;
+  for (int32_t id = getId(); id != 0; id = skipList()) {
+    if (before != 0 && id >= before) break;
+    if (marks.documents % RefMarks::kStep == 0) marks.places.push_back(place());
+    ++marks.documents;
+    before = id;
+  }
+  if (currentId_ != 0 || damaged_) {
+    marks.places.clear();
+    marks.documents = 0;
+  }
+}
+
+int32_t RefReader::skipBelow(int32_t target, const RefMarks& marks) {
+  if (currentId_ == 0 || currentId_ <= target) return currentId_;
+  if (const Place* start = marks.startFor(currentId_, target)) moveTo(*start);
+  int32_t id = currentId_;
+  while (id > target) id = skipList();
+  return id;
+}
+
+void RefReader::moveTo(const Place& place) {
+  if (inBlock() && buffer_->base() >= 0) {
+    const auto [data, limit, size] = block();
+    const int64_t bit = place.bit - 8 * static_cast<int64_t>(buffer_->base());
+    if (bit >= bitInBlock() && (bit >> 3) + 8 <= limit) {
+      moveToBit(bit);
+      width_ = place.width;
+      currentId_ = place.id;
+      listStart_ = place.listStart;
+      peeked_ = 1;
+      return;
+    }
+  }
+  resume(place);
+}
+
+const RefReader::Place* RefMarks::startFor(int32_t current, int32_t target) const {
+  // Marks [0, low) lie at target or above.
+  size_t low = 0, high = places.size();
+  while (low < high) {
+    const size_t mid = (low + high) / 2;
+    if (places[mid].id >= target) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return low > 0 && places[low - 1].id < current ? &places[low - 1] : nullptr;
+}
+
+std::shared_ptr<const RefMarks> RefMarkStore::marksOf(File* file, int32_t position) {
+  if (file == nullptr || file->keptBlocks() == 0) return nullptr;
+  auto* store = dynamic_cast<RefMarkStore*>(file->keptDerived());
+  if (store == nullptr) {
+    file->keepDerived(std::make_unique<RefMarkStore>());
+    store = dynamic_cast<RefMarkStore*>(file->keptDerived());
+    if (store == nullptr) return nullptr;
+  }
+  if (const auto it = store->lists_.find(position); it != store->lists_.end()) return it->second;
+  if (store->lists_.size() >= kMostLists) store->lists_.clear();
+  auto marks = std::make_shared<RefMarks>();
+  IOFile buffer(4096);
+  if (buffer.attach(file) != 0) return nullptr;
+  buffer.setViewsKeptBlocks(true);
+  RefReader reader;
+  reader.attach(&buffer);
+  reader.markList(position, *marks);
+  buffer.close();
+  store->lists_.emplace(position, marks);
+  return marks;
 }
 
 int32_t RefWriter::seek(int32_t position) {

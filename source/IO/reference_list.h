@@ -21,11 +21,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "IO/bit_io.h"
+#include "IO/file.h"
 
 class CiteTable;
+struct RefMarks;
 
 class RefReader : public BitIO {
  public:
@@ -118,6 +122,17 @@ class RefReader : public BitIO {
   // its positions come next. The seek's result.
   int32_t resume(const Place& place);
   int32_t currentId() const { return currentId_; }
+  // Reads the list at position whole and puts into marks the place of
+  // every RefMarks::kStep-th document from its first on; no marks when
+  // the list is not sound (an id not below the one before it, a bad
+  // continuation). The reader ends where the list ends.
+  void markList(int32_t position, RefMarks& marks);
+  // From the current document (an id read or peeked) on, as skipList calls
+  // would pass them, to the first document whose id is target or below:
+  // that id, 0 at the end of the list. marks, of the list being read,
+  // give a place to start from ahead of the current one and not past that
+  // document, where there is one.
+  int32_t skipBelow(int32_t target, const RefMarks& marks);
   // Passes over the documents from the current one on as skipList would,
   // as long as each is sound: its id at most most and below the one passed
   // before (below; 0: none), its positions descending, all of it in the
@@ -174,6 +189,9 @@ class RefReader : public BitIO {
   // (0 else). False when that is not in the block's first limit bytes or
   // no further run follows.
   static bool idAfter(const uint8_t* data, int64_t end, int32_t width, int64_t limit, ListView& view);
+  // Stands at a place of the list being read ahead of the current one: in
+  // the buffered block when it lies there, else as resume does.
+  void moveTo(const Place& place);
   Place placeOfBit(int64_t bitInBlock, int32_t width, int32_t id) const {
     const int64_t base = buffer_ == nullptr || buffer_->base() < 0 ? 0 : buffer_->base();
     return Place{8 * base + bitInBlock, width, id, listStart_};
@@ -185,6 +203,32 @@ class RefReader : public BitIO {
   int32_t count_ = 0;      // positions last read or passed over
   int32_t listStart_ = 0;  // byte position of the list being read
   bool damaged_ = false;   // a bad continuation was met
+};
+
+// Places within one reference list, to start reading near a document
+// instead of passing every document before it: derived on a first read of
+// the whole list, its ids descending.
+struct RefMarks {
+  static constexpr int32_t kStep = 32;  // documents from one mark to the next
+  std::vector<RefReader::Place> places;  // ids descending; none: not sound
+  int32_t documents = 0;                 // in the list
+  // The mark to start from to reach, from a document of id current, the
+  // first at target or below: the last one at target or above, when it
+  // lies ahead (below current); else null.
+  const RefReader::Place* startFor(int32_t current, int32_t target) const;
+};
+
+// The marks of the lists of a reference file, kept beside its kept blocks
+// (dropped with them) so that searches of the same file reuse them.
+class RefMarkStore : public File::KeptDerived {
+ public:
+  // The marks of the list at position, derived on the first call through
+  // a reader of file; null when file keeps no blocks.
+  static std::shared_ptr<const RefMarks> marksOf(File* file, int32_t position);
+
+ private:
+  static constexpr size_t kMostLists = 4096;  // then it starts again
+  std::unordered_map<int32_t, std::shared_ptr<const RefMarks>> lists_;
 };
 
 class RefWriter : public BitIO {

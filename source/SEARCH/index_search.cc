@@ -616,6 +616,14 @@ int32_t IndexSearch::eachOfLeaderRun(int32_t& most, bool either, bool& stopped, 
   const int32_t* ids = words_->runIds();
   const int32_t* counts = words_->runCounts();
   const bool holds = either || documentTest(root_, ids[0], nullptr);
+  // Every document the entry alone stands at shows the tree the same terms:
+  // where it does not hold and the entry's list has a mark near the next
+  // other entry's document, the entry starts again from there.
+  if (!holds && words_->skipLeader(static_cast<int32_t>(index_->info().DocCount))) {
+    whole = true;
+    most = std::min(2 * most, WordRefTable::kRun);
+    return n;
+  }
   int32_t k = 0;
   for (; k < n; ++k) {
     if (k > 0 && searcher_->checkAbort() != 0) {

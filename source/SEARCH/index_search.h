@@ -71,7 +71,9 @@ class IndexSearch {
   // polls (stopped when asked to stop), until each answers false (that
   // document not passed over). How many were passed over, -1 when there
   // is no such run; whole when all were. most grows while runs are passed
-  // whole, and starts again else.
+  // whole, and starts again else. A run the tree does not hold in may be
+  // passed together with the entry's further documents above the next
+  // other entry's (WordRefTable::skipLeader), each not handed to each.
   template <typename Each>
   int32_t eachOfLeaderRun(int32_t& most, bool either, bool& stopped, bool& whole, Each&& each);
   // A run of documents one entry alone stands at (viewLeaderRun, up to

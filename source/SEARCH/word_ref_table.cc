@@ -431,6 +431,7 @@ int32_t WordRefTable::viewLeaderRun(int32_t most) {
       if (static_cast<int32_t>(heap_[c] >> 32) > floor) floor = static_cast<int32_t>(heap_[c] >> 32);
   }
   if (high == 0 || high <= floor) return 0;
+  floor_ = floor;
   Entry& e = *entries_[static_cast<size_t>(leader)];
   const int32_t n = e.reader.viewRun(runIds_, runCounts_, runMarks_, most < kRun ? most : kRun, floor);
   if (n == 0) return 0;
@@ -451,6 +452,28 @@ void WordRefTable::passLeaderRun(int32_t k) {
     topCount_ = 1;
     settleHeap();
   }
+}
+
+const RefMarks* WordRefTable::marksOf(Entry& e) {
+  if (!e.marksAsked) {
+    e.marksAsked = true;
+    e.marks = RefMarkStore::marksOf(references_, e.reference);
+  }
+  return e.marks && !e.marks->places.empty() ? e.marks.get() : nullptr;
+}
+
+bool WordRefTable::skipLeader(int32_t limit) {
+  if (leader_ < 0) return false;
+  Entry& e = *entries_[static_cast<size_t>(leader_)];
+  const RefMarks* marks = marksOf(e);
+  if (!marks || marks->places.front().id > limit || !marks->startFor(e.currentDoc, floor_)) return false;
+  e.currentDoc = e.reader.skipBelow(floor_, *marks);
+  if (entries_.size() > kFewEntries) {
+    topSlots_[0] = 0;
+    topCount_ = 1;
+    settleHeap();
+  }
+  return true;
 }
 
 bool WordRefTable::holdsOneWordOfEach(const std::vector<int32_t>& terms) const {

@@ -170,6 +170,13 @@ class WordRefTable {
   // as top and advance(true) would one by one; its term node gets the id
   // of the last one passed.
   void passLeaderRun(int32_t k);
+  // Moves that entry past every document it alone stands at (not only the
+  // run's), as passLeaderRun would a run at a time, when its list's marks
+  // give a place to start from near the next other entry's document; false
+  // with nothing moved when they do not (no marks: a list that is not
+  // sound, ids above limit, a file that keeps no blocks, or no mark
+  // between). For documents the tree does not hold in.
+  bool skipLeader(int32_t limit);
 
   // The entries standing at a document and their places there, to read
   // that document again once the walk is past it: saveTop for the top
@@ -240,7 +247,11 @@ class WordRefTable {
     std::string word;        // 31 characters at most
     EntryFile buffer;        // the entry's own buffer over the shared file
     RefReader reader;
+    std::shared_ptr<const RefMarks> marks;  // of its list, once asked for
+    bool marksAsked = false;
   };
+  // The marks of the entry's list, null when there are none.
+  const RefMarks* marksOf(Entry& e);
   void reportFull();
   // The heap holds an entry as its current document id above its number
   // taken from all ones: the largest id on top, and of one id the entry
@@ -334,8 +345,10 @@ class WordRefTable {
   std::vector<Entry*> phraseEntries_;                       // and its entry
   std::vector<uint32_t> phraseBound_;                       // and how many of its values can still be wanted
   bool ready_ = false;                                      // there is a reference file
-  // viewLeaderRun's run: its entry, documents, counts and where each ends.
+  // viewLeaderRun's run: its entry, documents, counts and where each ends;
+  // the next document another entry stands at.
   int32_t leader_ = -1;
+  int32_t floor_ = 0;
   int32_t runIds_[kRun] = {};
   int32_t runCounts_[kRun] = {};
   RefReader::RunMark runMarks_[kRun];
