@@ -366,11 +366,13 @@ void RefReader::markList(int32_t position, RefMarks& marks) {
 }
 
 int32_t RefReader::skipBelow(int32_t target, const RefMarks& marks) {
-  if (currentId_ == 0 || currentId_ <= target) return currentId_;
-  if (const Place* start = marks.startFor(currentId_, target)) moveTo(*start);
-  int32_t id = currentId_;
-  while (id > target) id = skipList();
-  return id;
+  if (currentId_ == 0) return 0;
+  if (currentId_ > target) {
+    if (const Place* start = marks.startFor(currentId_, target)) moveTo(*start);
+    while (currentId_ > target) skipList();
+  }
+  peeked_ = currentId_ != 0 ? 1 : 0;  // getId hands it out again
+  return currentId_;
 }
 
 void RefReader::moveTo(const Place& place) {

@@ -129,7 +129,8 @@ class RefReader : public BitIO {
   void markList(int32_t position, RefMarks& marks);
   // From the current document (an id read or peeked) on, as skipList calls
   // would pass them, to the first document whose id is target or below:
-  // that id, 0 at the end of the list. marks, of the list being read,
+  // that id (getId hands it out again, its positions next), 0 at the end
+  // of the list. marks, of the list being read,
   // give a place to start from ahead of the current one and not past that
   // document, where there is one.
   int32_t skipBelow(int32_t target, const RefMarks& marks);

@@ -33,7 +33,7 @@ class RefListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = dir_.file("INDEX_R.IX");
-    ASSERT_EQ(file_.open(path_.c_str(), kOpenRead | kOpenWrite | kOpenCreate), 0);
+    ASSERT_EQ(file_.open(path_.c_str(), kOpenRead | kOpenWrite | kOpenCreate | kOpenShareRead), 0);
     file_.writeString("Lexhound Index File (R)\r\n");
   }
   // Appends a list at the end of the file; its position.
@@ -256,9 +256,46 @@ class RefListTest : public ::testing::Test {
     EXPECT_EQ(i, want.size());
   }
 
+  // The file as a searcher opens it: read only, its blocks kept.
+  File* keptFile() {
+    file_.flush();
+    if (!kept_.file()) {
+      EXPECT_EQ(kept_.open(path_.c_str(), kOpenRead | kOpenShareRead | kOpenShareWrite), 0);
+      kept_.file()->keepBlocks(64);
+    }
+    return kept_.file();
+  }
+  // From the document of want at start on, the first whose id is target or
+  // below, reached with skipBelow over marks: its id, its positions and the
+  // id after it, as want has them.
+  void expectSkipBelow(int32_t at, const std::vector<Doc>& want, size_t start, int32_t target, const RefMarks& marks) {
+    SCOPED_TRACE("start " + std::to_string(start) + ", target " + std::to_string(target));
+    RefReader r;
+    r.attach(&file_);
+    r.seek(at);
+    int32_t id = r.getId();
+    for (size_t i = 0; i < start; ++i) id = r.skipList();
+    ASSERT_EQ(id, want[start].first);
+    size_t k = start;
+    while (k < want.size() && want[k].first > target) ++k;
+    const int32_t got = r.skipBelow(target, marks);
+    if (k == want.size()) {
+      EXPECT_EQ(got, 0);
+      EXPECT_EQ(r.getId(), 0);
+      return;
+    }
+    EXPECT_EQ(got, want[k].first);
+    EXPECT_EQ(r.getId(), want[k].first);
+    std::vector<int32_t> p;
+    r.readList(p);
+    EXPECT_EQ(p, want[k].second);
+    EXPECT_EQ(r.getId(), k + 1 < want.size() ? want[k + 1].first : 0);
+  }
+
   lxtest::TempDir dir_;
   std::string path_;
   IOFile file_;
+  IOFile kept_;
 };
 
 TEST_F(RefListTest, ExactBytesOfSmallList) {
@@ -612,6 +649,128 @@ TEST_F(RefListTest, RandomRoundTripOverAChain) {
   for (auto it = lists.rbegin(); it != lists.rend(); ++it) want.insert(want.end(), it->begin(), it->end());
   EXPECT_EQ(readAll(prev), want);
   EXPECT_GT(want.size(), 100u);
+}
+
+TEST_F(RefListTest, MarksTakeASkipToTheDocumentAPlainWalkReaches) {
+  // Three lists of one word over many blocks, each continuing in the one
+  // before, a document split where one goes on in the next.
+  std::mt19937 rng(77);
+  std::vector<std::vector<Doc>> lists(3);
+  int32_t id = 900000;
+  for (int l = 2; l >= 0; --l) {
+    const int n = 400 + static_cast<int>(rng() % 100);
+    for (int i = 0; i < n; ++i) {
+      id -= 1 + static_cast<int32_t>(rng() % 700);
+      std::vector<int32_t> pos;
+      int32_t p = 1 + static_cast<int32_t>(rng() % 90000);
+      for (int k = 1 + static_cast<int>(rng() % 30); k > 0 && p > 0; --k) {
+        pos.push_back(p);
+        p -= 1 + static_cast<int32_t>(rng() % 2000);
+      }
+      lists[l].emplace_back(id, pos);
+    }
+  }
+  ASSERT_GT(id, 0);
+  // The oldest list begins with the document the one after it ends with,
+  // its positions below those.
+  lists[1].back().second = {9, 5};
+  lists[0].insert(lists[0].begin(), Doc{lists[1].back().first, {3, 1}});
+  std::vector<Doc> want;
+  for (auto it = lists.rbegin(); it != lists.rend(); ++it) want.insert(want.end(), it->begin(), it->end());
+  for (size_t i = 1; i < want.size(); ++i) {
+    if (want[i].first != want[i - 1].first) continue;
+    want[i - 1].second.insert(want[i - 1].second.end(), want[i].second.begin(), want[i].second.end());
+    want.erase(want.begin() + static_cast<std::ptrdiff_t>(i));
+    break;
+  }
+  int32_t head = 0;
+  for (const auto& l : lists) head = writeList(l, static_cast<uint32_t>(head));
+  ASSERT_EQ(readAll(head), want);
+  ASSERT_GT(file_.getLength(), 8 * 4096);
+
+  const std::shared_ptr<const RefMarks> marks = RefMarkStore::marksOf(keptFile(), head);
+  ASSERT_TRUE(marks);
+  EXPECT_EQ(marks->documents, static_cast<int32_t>(want.size()));
+  ASSERT_EQ(marks->places.size(), (want.size() + RefMarks::kStep - 1) / RefMarks::kStep);
+  for (size_t i = 0; i < marks->places.size(); ++i)
+    EXPECT_EQ(marks->places[i].id, want[i * RefMarks::kStep].first) << i;
+
+  const RefMarks none;  // every skip a plain walk
+  std::vector<int32_t> targets = {want.front().first + 5, want.front().first, 1, 0, want.back().first,
+                                  want.back().first - 1};
+  for (size_t j = 1; j < want.size(); j += 13) {
+    targets.push_back(want[j].first);
+    targets.push_back(want[j].first - 1);
+  }
+  for (size_t j = 0; j < marks->places.size(); ++j) targets.push_back(marks->places[j].id + 1);
+  const std::vector<size_t> starts = {0, 1, RefMarks::kStep - 1, RefMarks::kStep, 5 * RefMarks::kStep + 3,
+                                      want.size() / 2, want.size() - 2, want.size() - 1};
+  for (size_t start : starts)
+    for (int32_t target : targets) {
+      expectSkipBelow(head, want, start, target, *marks);
+      expectSkipBelow(head, want, start, target, none);
+    }
+  // A mark to start from lies ahead and not past the document sought.
+  for (int32_t target : targets) {
+    const RefReader::Place* from = marks->startFor(want.front().first, target);
+    if (!from) continue;
+    EXPECT_GE(from->id, target);
+    EXPECT_LT(from->id, want.front().first);
+  }
+}
+
+TEST_F(RefListTest, AListThatIsNotSoundHasNoMarksAndIsWalkedAsPlainReadsWalkIt) {
+  // A continuation pointing at the list itself, and a run whose ids rise
+  // above the run before it (a damaged block).
+  const int32_t loop = file_.getLength();
+  writeList({{30, {4, 1}}, {20, {2}}}, static_cast<uint32_t>(loop));
+  const int32_t rising = writeRuns({{{900, {5}}, {800, {3, 1}}, {700, {2}}}, {{950, {6}}, {600, {4}}, {10, {1}}}});
+  File* kept = keptFile();
+  for (int32_t at : {loop, rising}) {
+    SCOPED_TRACE(at);
+    const std::shared_ptr<const RefMarks> marks = RefMarkStore::marksOf(kept, at);
+    ASSERT_TRUE(marks);
+    EXPECT_TRUE(marks->places.empty());
+    for (int32_t target : {10000, 940, 850, 650, 25, 15, 0}) {
+      RefReader skip, plain;  // each over a buffer of its own
+      skip.attach(&file_);
+      plain.attach(&kept_);
+      skip.seek(at);
+      plain.seek(at);
+      skip.getId();
+      int32_t want = plain.getId();
+      while (want > target) want = plain.skipList();
+      EXPECT_EQ(skip.skipBelow(target, *marks), want) << target;
+      EXPECT_EQ(skip.sawDamage(), plain.sawDamage()) << target;
+      std::vector<int32_t> a, b;
+      if (want != 0) {
+        skip.readList(a);
+        plain.readList(b);
+      }
+      EXPECT_EQ(a, b);
+      EXPECT_EQ(skip.getId(), plain.getId());
+    }
+  }
+}
+
+TEST_F(RefListTest, MarksAreKeptBesideTheKeptBlocksAndDroppedWithThem) {
+  std::vector<Doc> docs;
+  for (int32_t id = 5000; id > 0; id -= 7) docs.emplace_back(id, std::vector<int32_t>{3, 2});
+  const int32_t at = writeList(docs);
+  file_.flush();
+  EXPECT_FALSE(RefMarkStore::marksOf(file_.file(), at));  // written to: no kept blocks
+  File* kept = keptFile();
+  const std::shared_ptr<const RefMarks> first = RefMarkStore::marksOf(kept, at);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->documents, static_cast<int32_t>(docs.size()));
+  EXPECT_EQ(RefMarkStore::marksOf(kept, at), first);  // derived once
+  kept->keepBlocks(32);                                // other kept blocks
+  const std::shared_ptr<const RefMarks> again = RefMarkStore::marksOf(kept, at);
+  ASSERT_TRUE(again);
+  EXPECT_NE(again, first);
+  EXPECT_EQ(again->places.size(), first->places.size());
+  kept->keepBlocks(0);
+  EXPECT_FALSE(RefMarkStore::marksOf(kept, at));
 }
 
 }  // namespace

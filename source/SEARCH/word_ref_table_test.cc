@@ -32,7 +32,7 @@ using Doc = std::pair<int32_t, std::vector<int32_t>>;  // id, ascending position
 class RefFile {
  public:
   RefFile() : path_(dir_.file("INDEX_R.IX")) {
-    EXPECT_EQ(file_.open(path_.c_str(), kOpenRead | kOpenWrite | kOpenCreate | kOpenTruncate), 0);
+    EXPECT_EQ(file_.open(path_.c_str(), kOpenRead | kOpenWrite | kOpenCreate | kOpenTruncate | kOpenShareRead), 0);
     file_.putc('#');  // lists never start at 0
   }
   ~RefFile() { file_.close(); }
@@ -64,11 +64,21 @@ class RefFile {
     return lxtest::writeListRuns(file_, stored);
   }
   File* file() { return file_.file(); }
+  // The file as a searcher opens it: read only, its blocks kept.
+  File* keptFile() {
+    file_.flush();
+    if (!kept_.file()) {
+      EXPECT_EQ(kept_.open(path_.c_str(), kOpenRead | kOpenShareRead | kOpenShareWrite), 0);
+      kept_.file()->keepBlocks(64);
+    }
+    return kept_.file();
+  }
 
  private:
   lxtest::TempDir dir_;
   std::string path_;
   IOFile file_;
+  IOFile kept_;
 };
 
 struct Terms {
@@ -912,5 +922,78 @@ TEST(WordRefTable, ADocumentSavedOnTheWayIsReadAgainWithItsHits) {
       const std::vector<int32_t> descending(found->second.rbegin(), found->second.rend());
       EXPECT_EQ(values(*node->hitList), descending) << it->id << " " << t;
     }
+  }
+}
+
+TEST(WordRefTable, ALeaderTheTreeDoesNotHoldInStartsAgainNearTheNextDocument) {
+  // An AND of a common word and a term of two rarer words, over lists of
+  // many blocks whose documents may be split across runs, walked as the
+  // search walks it: runs of the one entry standing highest that the tree
+  // does not hold in are passed as a whole, or skipped to the next other
+  // entry's document where the list's marks allow. The same documents and
+  // counts with and without the skips, as the generated lists give them.
+  std::mt19937 rng(41);
+  RefFile refs;
+  const int32_t termOfWord[] = {0, 1, 1};
+  const uint32_t gaps[] = {2, 90, 160};
+  std::map<int32_t, std::map<int32_t, std::set<int32_t>>> byTerm;  // document: term: positions
+  std::vector<int32_t> lists;
+  for (int w = 0; w < 3; ++w) {
+    std::map<int32_t, std::set<int32_t>> mine;
+    lists.push_back(refs.addRuns(randomRuns(rng, 20000, gaps[w], 2, 20, 5000, 3, mine)));
+    for (const auto& [id, positions] : mine) byTerm[id][termOfWord[w]].insert(positions.begin(), positions.end());
+  }
+  std::vector<std::pair<int32_t, int32_t>> want;
+  for (auto it = byTerm.rbegin(); it != byTerm.rend(); ++it) {
+    if (it->second.size() < 2) continue;
+    std::set<int32_t> all;
+    for (const auto& [term, positions] : it->second) all.insert(positions.begin(), positions.end());
+    want.emplace_back(it->first, static_cast<int32_t>(all.size()));
+  }
+  ASSERT_GT(want.size(), 50u);
+  struct Way {
+    const char* name;
+    bool kept;      // the file keeps its blocks (and marks)
+    int32_t limit;  // of the lists' ids
+    bool skips;     // some skips are taken
+  };
+  for (const Way& way : {Way{"marks", true, 20000, true}, Way{"no kept blocks", false, 20000, false},
+                         Way{"ids above the limit", true, 19000, false}}) {
+    SCOPED_TRACE(way.name);
+    lxhSearchJob job;
+    Terms terms;
+    SearchNode* t0 = terms.add();
+    SearchNode* t1 = terms.add();
+    SearchNode* root = terms.add(xnkAND);
+    root->left = t0;
+    root->right = t1;
+    WordRefTable table(&job, way.kept ? refs.keptFile() : refs.file(), terms.array.data(), 0, "Ix");
+    for (int w = 0; w < 3; ++w)
+      ASSERT_EQ(table.addWord(termOfWord[w], lists[static_cast<size_t>(w)], ("w" + std::to_string(w)).c_str(), 0), 0);
+    table.initHeap();
+    std::vector<std::pair<int32_t, int32_t>> seen;
+    int32_t skips = 0;
+    for (uint32_t step = 0; seen.size() <= want.size(); ++step) {
+      const int32_t n = table.viewLeaderRun(1 + static_cast<int32_t>(step % 64));
+      if (n > 0) {
+        // One term's entry alone: the tree never holds.
+        ASSERT_FALSE(documentTest(root, table.runIds()[0], nullptr));
+        if (table.skipLeader(way.limit)) {
+          ++skips;
+        } else {
+          table.passLeaderRun(n);
+        }
+        continue;
+      }
+      const int32_t d = table.top();
+      if (d == 0) break;
+      if (documentTest(root, d, nullptr)) {
+        seen.emplace_back(d, table.advanceCounting());
+      } else {
+        table.advance(true, nullptr);
+      }
+    }
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(skips > 0, way.skips) << skips;
   }
 }
