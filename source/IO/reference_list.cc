@@ -369,7 +369,7 @@ int32_t RefReader::skipBelow(int32_t target, const RefMarks& marks) {
   if (currentId_ == 0) return 0;
   if (currentId_ > target) {
     if (const Place* start = marks.startFor(currentId_, target)) moveTo(*start);
-    while (currentId_ > target) skipList();
+    while (currentId_ > target && currentId_ != 0) skipList();
   }
   peeked_ = currentId_ != 0 ? 1 : 0;  // getId hands it out again
   return currentId_;

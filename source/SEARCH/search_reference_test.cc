@@ -536,6 +536,60 @@ TEST_F(SearchReference, RandomRequestsAgreeWithTheReference) {
   std::cout << "[ compared " << compared << " random requests, " << found << " finding documents ]\n";
 }
 
+TEST_F(SearchReference, LongListsOfCommonWordsBesideRareOnesAgree) {
+  // Many documents: the common words' lists span many blocks, and the rare
+  // words' documents lie far apart in them, so that an AND passes long
+  // stretches of a common word's list.
+  constexpr uint32_t kSeed = 20261227;
+  constexpr int32_t kDocuments = 1200;
+  const int32_t inPercent[] = {100, 95, 60, 30, 12, 6, 3, 2};  // of the documents, for each word
+  Dice dice(kSeed);
+  std::map<std::string, Words> documents;
+  for (int32_t d = 0; d < kDocuments; ++d) {
+    Words own;
+    for (size_t w = 0; w < kVocabulary.size(); ++w)
+      if (dice.below(100) < inPercent[w]) own.push_back(kVocabulary[w]);
+    Words words;
+    const int32_t length = dice.between(30, 60);
+    for (int32_t i = 0; i < length; ++i) words.push_back(own[static_cast<size_t>(dice.below(static_cast<int32_t>(own.size())))]);
+    documents["doc" + std::to_string(1000 + d) + ".txt"] = words;
+  }
+  ASSERT_TRUE(make(documents));
+  std::vector<std::unique_ptr<Request>> requests;
+  const auto word = [](const std::string& w) {
+    auto r = std::make_unique<Request>();
+    r->words = {w};
+    return r;
+  };
+  const auto both = [](Request::Kind kind, std::unique_ptr<Request> a, std::unique_ptr<Request> b) {
+    auto r = std::make_unique<Request>();
+    r->kind = kind;
+    r->a = std::move(a);
+    r->b = std::move(b);
+    return r;
+  };
+  for (const char* rare : {"quince", "melon", "lime"}) {
+    requests.push_back(both(Request::kAnd, word("apple"), word(rare)));
+    requests.push_back(both(Request::kAnd, word(rare), word("pear")));
+    requests.push_back(both(Request::kAnd, both(Request::kAnd, word("apple"), word("pear")), word(rare)));
+    requests.push_back(both(Request::kAndNot, word(rare), word("plum")));
+  }
+  requests.push_back(both(Request::kAnd, word("melon"), word("quince")));
+  requests.push_back(both(Request::kAnd, both(Request::kOr, word("melon"), word("quince")), word("fig")));
+  for (int32_t i = 0; i < 40; ++i) requests.push_back(request(dice, 2));
+  int32_t found = 0;
+  for (size_t i = 0; i < requests.size(); ++i) {
+    const std::map<std::string, Positions> want = expected(*requests[i]);
+    if (!want.empty()) ++found;
+    const std::string failure = compare(*requests[i], want);
+    if (!failure.empty()) {
+      ADD_FAILURE() << "seed " << kSeed << ", request " << i << "\n" << failure;
+      break;
+    }
+  }
+  EXPECT_GT(found, static_cast<int32_t>(requests.size()) / 2);
+}
+
 // The smallest document in which the windows went wrong, in both orders.
 TEST_F(SearchReference, WithinFindsTheSamePairInBothOrders) {
   const Words doc = {"pear", "ka", "ka", "ka", "ka", "ka",    "apple", "ka",  "ka",
