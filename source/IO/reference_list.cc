@@ -369,7 +369,23 @@ int32_t RefReader::skipBelow(int32_t target, const RefMarks& marks) {
   if (currentId_ == 0) return 0;
   if (currentId_ > target) {
     if (const Place* start = marks.startFor(currentId_, target)) moveTo(*start);
-    while (currentId_ > target && currentId_ != 0) skipList();
+    // The documents the block holds whole passed a run at a time, as
+    // countRun passes them.
+    while (currentId_ > target && currentId_ != 0) {
+      RunMark last{};
+      int32_t lastCount = 0;
+      const int32_t n = inBlock() ? walkRun(std::numeric_limits<int32_t>::max(), target,
+                                            [&](int32_t, int32_t, int32_t count, const RunMark& mark) {
+                                              last = mark;
+                                              lastCount = count;
+                                            })
+                                  : 0;
+      if (n > 0) {
+        passTo(last, lastCount);
+      } else {
+        skipList();
+      }
+    }
   }
   peeked_ = currentId_ != 0 ? 1 : 0;  // getId hands it out again
   return currentId_;

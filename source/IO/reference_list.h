@@ -210,7 +210,7 @@ class RefReader : public BitIO {
 // instead of passing every document before it: derived on a first read of
 // the whole list, its ids descending.
 struct RefMarks {
-  static constexpr int32_t kStep = 32;  // documents from one mark to the next
+  static constexpr int32_t kStep = 16;  // documents from one mark to the next
   std::vector<RefReader::Place> places;  // ids descending; none: not sound
   int32_t documents = 0;                 // in the list
   // The mark to start from to reach, from a document of id current, the

@@ -277,6 +277,7 @@ int IndexSearch::doSearch() {
   root_ = pruneTree(root_);
   if (!root_) return 0;
   words_->initHeap();
+  words_->skipsIn(static_cast<int32_t>(index_->info().DocCount));
   if (tree_->hasFileConditions) buildConditionSets(root_);
   debugLog("IndexSearch::doSearch() 3");
   conditionsOnly_ = evaluateConditionsOnly(root_) ? 1 : 0;
@@ -619,7 +620,7 @@ int32_t IndexSearch::eachOfLeaderRun(int32_t& most, bool either, bool& stopped, 
   // Every document the entry alone stands at shows the tree the same terms:
   // where it does not hold and the entry's list has a mark near the next
   // other entry's document, the entry starts again from there.
-  if (!holds && words_->skipLeader(static_cast<int32_t>(index_->info().DocCount))) {
+  if (!holds && words_->skipLeader()) {
     whole = true;
     most = std::min(2 * most, WordRefTable::kRun);
     return n;

@@ -73,7 +73,8 @@ class IndexSearch {
   // is no such run; whole when all were. most grows while runs are passed
   // whole, and starts again else. A run the tree does not hold in may be
   // passed together with the entry's further documents above the next
-  // other entry's (WordRefTable::skipLeader), each not handed to each.
+  // other entry's (WordRefTable::skipLeader); those are not handed to
+  // each.
   template <typename Each>
   int32_t eachOfLeaderRun(int32_t& most, bool either, bool& stopped, bool& whole, Each&& each);
   // A run of documents one entry alone stands at (viewLeaderRun, up to

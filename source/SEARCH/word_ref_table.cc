@@ -189,6 +189,7 @@ int32_t WordRefTable::addWord(int32_t termNumber, int32_t reference, const char*
   e->buffer.cache = blocks_.get();
   e->termNumber = termNumber;
   e->reference = reference;
+  e->marksAsked = listBytes > 0 && listBytes < kMarkedBytes;
   e->word.assign(word ? word : "", 0, 31);
   if (!references_) return -1;
   if (e->buffer.attachUnread(references_) != 0) {
@@ -436,6 +437,7 @@ int32_t WordRefTable::viewLeaderRun(int32_t most) {
   const int32_t n = e.reader.viewRun(runIds_, runCounts_, runMarks_, most < kRun ? most : kRun, floor);
   if (n == 0) return 0;
   leader_ = leader;
+  runLength_ = n;
   if (terms_ && terms_[e.termNumber]) terms_[e.termNumber]->documentId = runIds_[0];
   return n;
 }
@@ -462,12 +464,22 @@ const RefMarks* WordRefTable::marksOf(Entry& e) {
   return e.marks && !e.marks->places.empty() ? e.marks.get() : nullptr;
 }
 
-bool WordRefTable::skipLeader(int32_t limit) {
-  if (leader_ < 0) return false;
-  Entry& e = *entries_[static_cast<size_t>(leader_)];
+bool WordRefTable::skipAbove(Entry& e, int32_t target) {
+  if (skipLimit_ <= 0) return false;
   const RefMarks* marks = marksOf(e);
-  if (!marks || marks->places.front().id > limit || !marks->startFor(e.currentDoc, floor_)) return false;
-  e.currentDoc = e.reader.skipBelow(floor_, *marks);
+  if (!marks || marks->places.front().id > skipLimit_) return false;
+  // Only a mark between the entry's document and target helps: the marks
+  // ahead of it move on as it does.
+  const std::vector<RefReader::Place>& places = marks->places;
+  size_t& ahead = e.markAhead;
+  while (ahead < places.size() && places[ahead].id >= e.currentDoc) ++ahead;
+  if (ahead == places.size() || places[ahead].id < target) return false;
+  e.currentDoc = e.reader.skipBelow(target, *marks);
+  return true;
+}
+
+bool WordRefTable::skipLeaderFar() {
+  if (!skipAbove(*entries_[static_cast<size_t>(leader_)], floor_)) return false;
   if (entries_.size() > kFewEntries) {
     topSlots_[0] = 0;
     topCount_ = 1;

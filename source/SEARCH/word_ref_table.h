@@ -86,7 +86,7 @@ class WordRefTable {
       ++visited;
       Entry& high = x > y ? a : b;
       if (terms_ && terms_[high.termNumber]) terms_[high.termNumber]->documentId = high.currentDoc;
-      high.currentDoc = high.reader.skipList();
+      passAbove(high, x > y ? y : x);
       if (stop()) return 0;
     }
   }
@@ -116,7 +116,7 @@ class WordRefTable {
         if (low == high) {
           atTop_.push_back(static_cast<int32_t>(n));
         } else {
-          e.currentDoc = e.reader.skipList();
+          passAbove(e, low);
         }
       }
       if (low == high) return high;
@@ -173,10 +173,19 @@ class WordRefTable {
   // Moves that entry past every document it alone stands at (not only the
   // run's), as passLeaderRun would a run at a time, when its list's marks
   // give a place to start from near the next other entry's document; false
-  // with nothing moved when they do not (no marks: a list that is not
-  // sound, ids above limit, a file that keeps no blocks, or no mark
-  // between). For documents the tree does not hold in.
-  bool skipLeader(int32_t limit);
+  // with nothing moved when they do not (see skipsIn). For documents the
+  // tree does not hold in.
+  bool skipLeader() {
+    // A run that ends at or below floor_ leaves nothing to skip.
+    if (leader_ < 0 || runLength_ < 1 || runMarks_[runLength_ - 1].nextId <= floor_) return false;
+    return skipLeaderFar();
+  }
+  // Lists are skipped within (by marks derived on a first read of each and
+  // kept beside the file's kept blocks) only when their ids are at most
+  // most, the index's document count: others are walked document by
+  // document. 0, as made: none is skipped within. Also not a list that is
+  // not sound, or of a file that keeps no blocks.
+  void skipsIn(int32_t most) { skipLimit_ = most; }
 
   // The entries standing at a document and their places there, to read
   // that document again once the walk is past it: saveTop for the top
@@ -201,6 +210,8 @@ class WordRefTable {
   static constexpr size_t kFewEntries = 4;  // up to this many, no heap
   static constexpr int32_t kSmallBuffer = 512;
   static constexpr int32_t kLargeBuffer = 4096;
+  // A list known to be shorter is walked rather than marked.
+  static constexpr int64_t kMarkedBytes = 2 * kLargeBuffer;
   // Blocks of the reference file, read once for all the entries: the many
   // words of a wildcard have their lists close together. Not made for a
   // file that keeps its blocks.
@@ -248,10 +259,21 @@ class WordRefTable {
     EntryFile buffer;        // the entry's own buffer over the shared file
     RefReader reader;
     std::shared_ptr<const RefMarks> marks;  // of its list, once asked for
-    bool marksAsked = false;
+    bool marksAsked = false;                // or a list too short for them
+    size_t markAhead = 0;                   // the first mark below currentDoc, as far as looked
   };
   // The marks of the entry's list, null when there are none.
   const RefMarks* marksOf(Entry& e);
+  // skipLeader for a leader whose documents go on above floor_ past the run.
+  bool skipLeaderFar();
+  // Moves e to its first document at target or below (below its own) when
+  // its list's marks hold one between, else past its document: as
+  // advance(true) calls would move it there.
+  void passAbove(Entry& e, int32_t target) {
+    if (!skipAbove(e, target)) e.currentDoc = e.reader.skipList();
+  }
+  // The skip alone: false with nothing moved when the marks do not allow.
+  bool skipAbove(Entry& e, int32_t target);
   void reportFull();
   // The heap holds an entry as its current document id above its number
   // taken from all ones: the largest id on top, and of one id the entry
@@ -348,7 +370,9 @@ class WordRefTable {
   // viewLeaderRun's run: its entry, documents, counts and where each ends;
   // the next document another entry stands at.
   int32_t leader_ = -1;
+  int32_t runLength_ = 0;
   int32_t floor_ = 0;
+  int32_t skipLimit_ = 0;  // see skipsIn
   int32_t runIds_[kRun] = {};
   int32_t runCounts_[kRun] = {};
   RefReader::RunMark runMarks_[kRun];

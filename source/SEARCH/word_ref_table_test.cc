@@ -958,7 +958,7 @@ TEST(WordRefTable, ALeaderTheTreeDoesNotHoldInStartsAgainNearTheNextDocument) {
     bool skips;     // some skips are taken
   };
   for (const Way& way : {Way{"marks", true, 20000, true}, Way{"no kept blocks", false, 20000, false},
-                         Way{"ids above the limit", true, 19000, false}}) {
+                         Way{"ids above the limit", true, 19000, false}, Way{"no limit given", true, 0, false}}) {
     SCOPED_TRACE(way.name);
     lxhSearchJob job;
     Terms terms;
@@ -971,6 +971,7 @@ TEST(WordRefTable, ALeaderTheTreeDoesNotHoldInStartsAgainNearTheNextDocument) {
     for (int w = 0; w < 3; ++w)
       ASSERT_EQ(table.addWord(termOfWord[w], lists[static_cast<size_t>(w)], ("w" + std::to_string(w)).c_str(), 0), 0);
     table.initHeap();
+    if (way.limit > 0) table.skipsIn(way.limit);
     std::vector<std::pair<int32_t, int32_t>> seen;
     int32_t skips = 0;
     for (uint32_t step = 0; seen.size() <= want.size(); ++step) {
@@ -978,7 +979,7 @@ TEST(WordRefTable, ALeaderTheTreeDoesNotHoldInStartsAgainNearTheNextDocument) {
       if (n > 0) {
         // One term's entry alone: the tree never holds.
         ASSERT_FALSE(documentTest(root, table.runIds()[0], nullptr));
-        if (table.skipLeader(way.limit)) {
+        if (table.skipLeader()) {
           ++skips;
         } else {
           table.passLeaderRun(n);
@@ -995,5 +996,56 @@ TEST(WordRefTable, ALeaderTheTreeDoesNotHoldInStartsAgainNearTheNextDocument) {
     }
     EXPECT_EQ(seen, want);
     EXPECT_EQ(skips > 0, way.skips) << skips;
+  }
+}
+
+TEST(WordRefTable, EntriesThatMustMeetSkipToTheLowestOnesDocument) {
+  // Two words both needed (topOfBoth) and three (topOfAll), a common list
+  // beside rarer ones of many blocks, documents split across runs: the
+  // documents all stand at, with their counts, as the generated lists give
+  // them, with the skips that marks allow and without; with them fewer
+  // steps.
+  std::mt19937 rng(43);
+  RefFile refs;
+  const uint32_t gaps[] = {2, 6, 150};
+  std::vector<std::map<int32_t, std::set<int32_t>>> words(3);
+  std::vector<int32_t> lists;
+  for (int w = 0; w < 3; ++w) lists.push_back(refs.addRuns(randomRuns(rng, 20000, gaps[w], 2, 12, 5000, 3, words[w])));
+  for (const std::vector<int>& chosen : {std::vector<int>{0, 2}, std::vector<int>{0, 1, 2}}) {
+    SCOPED_TRACE(chosen.size());
+    std::vector<std::pair<int32_t, int32_t>> want;
+    for (auto it = words[0].rbegin(); it != words[0].rend(); ++it) {
+      std::set<int32_t> all;
+      bool everywhere = true;
+      for (int w : chosen) {
+        const auto found = words[static_cast<size_t>(w)].find(it->first);
+        everywhere = everywhere && found != words[static_cast<size_t>(w)].end();
+        if (everywhere) all.insert(found->second.begin(), found->second.end());
+      }
+      if (everywhere) want.emplace_back(it->first, static_cast<int32_t>(all.size()));
+    }
+    ASSERT_GT(want.size(), 20u);
+    int32_t steps[2] = {0, 0};
+    for (const bool skips : {false, true}) {
+      SCOPED_TRACE(skips);
+      lxhSearchJob job;
+      Terms terms;
+      for (size_t t = 0; t < chosen.size(); ++t) terms.add();
+      WordRefTable table(&job, refs.keptFile(), terms.array.data(), 0, "Ix");
+      for (size_t t = 0; t < chosen.size(); ++t)
+        ASSERT_EQ(table.addWord(static_cast<int32_t>(t), lists[static_cast<size_t>(chosen[t])], "w", 0), 0);
+      table.initHeap();
+      if (skips) table.skipsIn(20000);
+      std::vector<std::pair<int32_t, int32_t>> seen;
+      int32_t& visited = steps[skips ? 1 : 0];
+      const auto stop = [] { return false; };
+      while (seen.size() <= want.size()) {
+        const int32_t d = chosen.size() == 2 ? table.topOfBoth(stop, visited) : table.topOfAll(stop, visited);
+        if (d == 0) break;
+        seen.emplace_back(d, table.advanceCounting());
+      }
+      EXPECT_EQ(seen, want);
+    }
+    EXPECT_LT(2 * steps[1], steps[0]);
   }
 }
