@@ -352,14 +352,37 @@ void RefReader::markList(int32_t position, RefMarks& marks) {
   marks.places.clear();
   marks.documents = 0;
   seek(position);
-  int32_t before = 0;
-  for (int32_t id = getId(); id != 0; id = skipList()) {
-    if (before != 0 && id >= before) break;
-    if (marks.documents % RefMarks::kStep == 0) marks.places.push_back(place());
+  int32_t before = 0;  // the id passed last
+  bool sound = true;
+  // Document id, standing at place, passed.
+  const auto take = [&](int32_t id, const Place& at) {
+    sound = sound && (before == 0 || id < before);
+    if (marks.documents % RefMarks::kStep == 0) marks.places.push_back(at);
     ++marks.documents;
     before = id;
+  };
+  for (int32_t id = getId(); id != 0 && sound;) {
+    // The documents the block holds whole a run at a time, as countRun
+    // passes them.
+    Place at = place();
+    RunMark last{};
+    int32_t lastCount = 0;
+    const int32_t n = inBlock() ? walkRun(std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
+                                          [&](int32_t, int32_t runId, int32_t count, const RunMark& mark) {
+                                            take(runId, at);
+                                            at = placeAt(mark);
+                                            last = mark;
+                                            lastCount = count;
+                                          })
+                                : 0;
+    if (n > 0) {
+      id = passTo(last, lastCount);
+      continue;
+    }
+    take(id, at);
+    id = skipList();
   }
-  if (currentId_ != 0 || damaged_) {
+  if (!sound || currentId_ != 0 || damaged_) {
     marks.places.clear();
     marks.documents = 0;
   }
