@@ -66,12 +66,9 @@ class RefFile {
   File* file() { return file_.file(); }
   // The file as a searcher opens it: read only, its blocks kept.
   File* keptFile() {
-    file_.flush();
-    if (!kept_.file()) {
-      EXPECT_EQ(kept_.open(path_.c_str(), kOpenRead | kOpenShareRead | kOpenShareWrite), 0);
-      kept_.file()->keepBlocks(64);
-    }
-    return kept_.file();
+    File* f = lxtest::keptReferenceFile(file_, kept_, path_);
+    EXPECT_NE(f, nullptr);
+    return f;
   }
 
  private:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,16 @@ inline int32_t writeListRuns(IOFile& file, const std::vector<std::vector<ListDoc
   bits.flush();
   file.flush();
   return at;
+}
+
+// The file written to at path as a searcher opens it: read only (the
+// writer sharing reads), its blocks kept; opened into reader at the first
+// call, when writer's blocks are flushed. Its File.
+inline File* keptReferenceFile(IOFile& writer, IOFile& reader, const std::string& path) {
+  writer.flush();
+  if (!reader.file() && reader.open(path.c_str(), kOpenRead | kOpenShareRead | kOpenShareWrite) == 0)
+    reader.file()->keepBlocks(64);
+  return reader.file();
 }
 
 }  // namespace lxtest
