@@ -894,6 +894,65 @@ bool hasWideMasks() {
 }
 #endif
 
+// Room for a line's word bounds: the words kept, a block's 32 more and
+// the scratch places of placesOf.
+constexpr int kBoundSlots = TextLine::kMaxWords + 40;
+
+// Stores base + the place of each bit of bits at out, in order, and
+// answers the end. Eight places a round, without a branch per bit: up to
+// seven places past the end are scratch.
+inline __attribute__((always_inline)) int16_t* placesOf(int16_t* out, uint64_t bits, int base) {
+  int16_t* const end = out + __builtin_popcountll(bits);
+  while (out < end) {
+    for (int k = 0; k < 8; ++k) {
+      out[k] = static_cast<int16_t>(base + __builtin_ctzll(bits | (1ull << 63)));  // scratch once bits is 0
+      bits &= bits - 1;
+    }
+    out += 8;
+  }
+  return end;
+}
+
+// The word bounds of recordPlainWords from the masks: a word starts at a
+// starting byte and takes the word bytes after it, so in a line whose runs
+// of word bytes all begin with a starting byte the words are those runs.
+// The count of at most TextLine::kMaxWords runs (their beginnings and ends
+// in begins and ends, kBoundSlots each), or -1 when the line is not such a
+// line or a byte needs the byte-wise scan.
+inline __attribute__((always_inline)) int plainWordBounds(const uint64_t* in, const uint64_t* starts,
+                                                          const uint64_t* special, int blocks, int16_t* begins,
+                                                          int16_t* ends) {
+  uint64_t any = 0;
+  for (int b = 0; b < blocks; ++b) any |= special[b];
+  if (any != 0) return -1;
+  constexpr int kMax = TextLine::kMaxWords;
+  int16_t* begun = begins;
+  int16_t* ended = ends;
+  uint64_t carry = 0;  // the last byte of the block before is in a word
+  // Before each block fewer than kMax runs have ended, and at most one more
+  // has begun: its 32 beginnings and ends and the scratch fit.
+  for (int b = 0; b < blocks && ended - ends < kMax; ++b) {
+    const uint64_t i = in[b];
+    const uint64_t next = b + 1 < blocks ? in[b + 1] & 1 : 0;
+    const uint64_t first = i & ~((i << 1) | carry);
+    const uint64_t last = i & ~((i >> 1) | (next << 63));
+    carry = i >> 63;
+    if ((first & ~starts[b]) && begun - begins < kMax) return -1;
+    begun = placesOf(begun, first, b * 64);
+    ended = placesOf(ended, last, b * 64 + 1);
+  }
+  const auto n = begun - begins;
+  return n < kMax ? static_cast<int>(n) : kMax;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2,popcnt,bmi"))) int plainWordBoundsWide(const uint64_t* in, const uint64_t* starts,
+                                                                   const uint64_t* special, int blocks,
+                                                                   int16_t* begins, int16_t* ends) {
+  return plainWordBounds(in, starts, special, blocks, begins, ends);
+}
+#endif
+
 }  // namespace
 
 bool TextFormat::recordPlainWords() {
@@ -905,51 +964,37 @@ bool TextFormat::recordPlainWords() {
   if (len <= 0 || len >= TextLine::kTextSize) return false;
   const int blocks = (len + 63) / 64;
   uint64_t in[kMaskBlocks], starts[kMaskBlocks], special[kMaskBlocks];
+  int16_t begins[kBoundSlots], ends[kBoundSlots];
+  int n = 0;
 #if defined(__x86_64__)
-  if (hasWideMasks())
+  if (hasWideMasks()) {
     maskBlocksWide(t, len, maskRows_, in, starts, special);
-  else
+    n = plainWordBoundsWide(in, starts, special, blocks, begins, ends);
+  } else
 #endif
+  {
     maskBlocks(t, len, maskClass_, in, starts, special);
-  uint64_t any = 0;
-  for (int b = 0; b < blocks; ++b) any |= special[b];
-  if (any != 0) return false;
-  // A word starts at a starting byte and takes the word bytes after it: in
-  // a line whose runs of word bytes all begin with a starting byte, the
-  // words are those runs. The n-th run's start and end are the n-th
-  // beginning and end found.
-  constexpr int kMax = TextLine::kMaxWords;
-  int16_t ends[kMax];
-  int begun = 0, ended = 0;
-  uint64_t carry = 0;  // the last byte of the block before is in a word
-  for (int b = 0; b < blocks && ended < kMax; ++b) {
-    const uint64_t i = in[b];
-    const uint64_t next = b + 1 < blocks ? in[b + 1] & 1 : 0;
-    uint64_t begins = i & ~((i << 1) | carry);
-    uint64_t last = i & ~((i >> 1) | (next << 63));
-    carry = i >> 63;
-    if ((begins & ~starts[b]) && begun < kMax) return false;
-    const int base = b * 64;
-    if (begun + 32 <= kMax && ended + 32 <= kMax) {
-      // A block holds at most 32 beginnings and 32 ends: room for them all.
-      for (; begins; begins &= begins - 1)
-        line_.wordOffsets[begun++] = static_cast<int16_t>(base + __builtin_ctzll(begins));
-      for (; last; last &= last - 1) ends[ended++] = static_cast<int16_t>(base + __builtin_ctzll(last) + 1);
-      continue;
-    }
-    for (; begins && begun < kMax; begins &= begins - 1)
-      line_.wordOffsets[begun++] = static_cast<int16_t>(base + __builtin_ctzll(begins));
-    for (; last && ended < kMax; last &= last - 1)
-      ends[ended++] = static_cast<int16_t>(base + __builtin_ctzll(last) + 1);
+    n = plainWordBounds(in, starts, special, blocks, begins, ends);
   }
-  int n = begun;
-  for (int k = 0; k < n; ++k) line_.wordLengths[k] = static_cast<int16_t>(ends[k] - line_.wordOffsets[k]);
-  if (lineCutWord_ && n > 0) {
-    std::memmove(line_.wordOffsets, line_.wordOffsets + 1, sizeof(int16_t) * static_cast<size_t>(n - 1));
-    std::memmove(line_.wordLengths, line_.wordLengths + 1, sizeof(int16_t) * static_cast<size_t>(n - 1));
-    --n;
+  if (n < 0) return false;
+  // A word cut at the end of the line before is not counted again.
+  const int first = lineCutWord_ && n > 0 ? 1 : 0;
+  int k = first;
+#if defined(__SSE2__)
+  // Eight at a time while they fit the tables (kMaxWords is a multiple of
+  // eight); the bounds arrays reach past them.
+  for (; k + 8 <= n; k += 8) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begins + k));
+    const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line_.wordOffsets + k - first), b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(line_.wordLengths + k - first), _mm_sub_epi16(e, b));
   }
-  line_.wordCount = static_cast<int16_t>(n);
+#endif
+  for (; k < n; ++k) {
+    line_.wordOffsets[k - first] = begins[k];
+    line_.wordLengths[k - first] = static_cast<int16_t>(ends[k] - begins[k]);
+  }
+  line_.wordCount = static_cast<int16_t>(n - first);
   return true;
 }
 

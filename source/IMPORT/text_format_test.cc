@@ -464,6 +464,10 @@ TEST(TextFormatTest, WordsOfPlainLinesMatchTheByteWiseScan) {
   std::string many;
   for (int i = 0; i < 140; ++i) many += i % 3 ? "ab " : "'c ";
   lines.push_back(many);
+  // A one-letter word every other byte: 32 beginnings and ends a block, past 128 words.
+  std::string dense;
+  for (int i = 0; i < 300; ++i) dense += i % 2 ? "y " : "x ";
+  lines.push_back(dense);
   // Lines of a fixed pseudo-random mix.
   const char mix[] = {'a', 'b', ' ', '\'', '-', '.', '\xE9', '1', '_', ' '};
   uint32_t seed = 12345;
