@@ -32,6 +32,11 @@ uint16_t ImportBase::getTypeId() { return info_.fileInfo.typeId; }
 void ImportBase::setAlphabet(Alphabet*) {}
 void ImportBase::setTextMetrics(TextMetrics*) {}
 int32_t ImportBase::getWords(WordBuf*, FieldTracker*) { return -1; }
+
+int32_t ImportBase::getLineWords(WordBuf* words, FieldTracker* fields, LineWords* line) {
+  if (line) line->count = 0;
+  return getWords(words, fields);
+}
 int32_t ImportBase::query(int32_t, intptr_t, int32_t) { return -1; }
 void ImportBase::getTypeAlias(XString&) {}
 WordMap* ImportBase::getWordMap() { return nullptr; }

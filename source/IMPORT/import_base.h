@@ -41,6 +41,17 @@ struct ImportFileInfo {
   void copy(const ImportFileInfo& other);  // FileInfo, viewer and the 16 bytes after it
 };
 
+// A line's words where the line holds them, valid until the next read:
+// word i is text + offsets[i], lengths[i] characters (at least one), and
+// numbered firstNumber + i.
+struct LineWords {
+  const char* text = nullptr;
+  const int16_t* offsets = nullptr;
+  const int16_t* lengths = nullptr;
+  int32_t count = 0;
+  uint32_t firstNumber = 0;
+};
+
 class ImportBase {
  public:
   ImportBase();  // type id 0, type name "Unknown"
@@ -63,6 +74,10 @@ class ImportBase {
   virtual void setTextMetrics(TextMetrics* metrics);
   // The words of the next block; 0 at the end.
   virtual int32_t getWords(WordBuf* words, FieldTracker* fields);
+  // As getWords for a caller that reads words in place: the words of a
+  // line without fields may come as *line (count above 0) instead, words
+  // then left as they were.
+  virtual int32_t getLineWords(WordBuf* words, FieldTracker* fields, LineWords* line);
   // a may carry the address of a result buffer, b its size.
   virtual int32_t query(int32_t code, intptr_t a, int32_t b);
   virtual void getTypeAlias(XString& out);

@@ -337,6 +337,14 @@ int32_t ImportFile::getWords(WordBuf* words, FieldTracker* fields) {
   return importer_ ? importer_->getWords(words, fields) : -1;
 }
 
+int32_t ImportFile::getLineWords(WordBuf* words, FieldTracker* fields, LineWords* line) {
+  if (!importer_) {
+    if (line) line->count = 0;
+    return -1;
+  }
+  return importer_->getLineWords(words, fields, line);
+}
+
 int32_t ImportFile::query(int32_t code, intptr_t a, int32_t b) { return importer_ ? importer_->query(code, a, b) : -1; }
 
 void ImportFile::setTextMetrics(TextMetrics* metrics) {

@@ -65,6 +65,7 @@ class ImportFile {
   void setAlphabet(const char* name);
   void applyAlphabet(const Alphabet* alphabet);
   int32_t getWords(WordBuf* words, FieldTracker* fields);
+  int32_t getLineWords(WordBuf* words, FieldTracker* fields, LineWords* line);
   int32_t query(int32_t code, intptr_t a, int32_t b);
   void setTextMetrics(TextMetrics* metrics);
 

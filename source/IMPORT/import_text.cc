@@ -117,7 +117,8 @@ void ImportText::offerWordMapEntry() {
   if (getBookmark(&mark) == 0) addWordMapEntry(mark, false);
 }
 
-int32_t ImportText::getWords(WordBuf* words, FieldTracker* fields) {
+int32_t ImportText::nextWords(WordBuf* words, FieldTracker* fields, LineWords* line) {
+  if (line) line->count = 0;
   fields_ = fields;
   if (fields) fields->newBlock(format_.wordCount());
   const int32_t titleSize = titleSize_ > 0 ? titleSize_ : 79;
@@ -131,30 +132,51 @@ int32_t ImportText::getWords(WordBuf* words, FieldTracker* fields) {
       if (title_.length() > titleSize) titleComplete_ = true;
     }
     // The line's words as nextWord gives them, straight from its tables.
-    const TextLine& line = format_.line();
-    const int32_t added = line.wordCount > 0 ? line.wordCount : 0;
+    const TextLine& block = format_.line();
+    const int32_t added = block.wordCount > 0 ? block.wordCount : 0;
     const uint32_t before = words ? words->count() : 0;
+    // Words of one to kMaxWordLength characters stay in the line for a
+    // caller that takes them there: nothing to cut or refuse.
+    bool inPlace = line != nullptr && words != nullptr;
+    if (inPlace) {
+      int outside = 0;
+      for (int32_t i = 0; i < added; ++i) outside |= block.wordLengths[i] < 1 || block.wordLengths[i] > kMaxWordLength;
+      inPlace = outside == 0;
+    }
     // The line stays until the next block.
-    if (words)
-      words->addBorrowedWords(line.text, line.wordOffsets, line.wordLengths, added, line.firstWord + 1, kMaxWordLength);
+    if (words && !inPlace)
+      words->addBorrowedWords(block.text, block.wordOffsets, block.wordLengths, added, block.firstWord + 1,
+                              kMaxWordLength);
     format_.passWords();
     if (added == 0) {
       if (fields) fields->newBlock(format_.wordCount());
       continue;
     }
     if (fields && words) {
-      fields->scanBlock(line.text, line.length);
+      fields->scanBlock(block.text, block.length);
       // A block without fields gives its words no field and stores no text.
       if (fields->hitCount() > 0) {
+        // The fields give the words in the buffer their ids.
+        if (inPlace)
+          words->addBorrowedWords(block.text, block.wordOffsets, block.wordLengths, added, block.firstWord + 1,
+                                  kMaxWordLength);
         // Offsets of the words already in the buffer lie before every field.
         const uint32_t count = words->count();
         std::vector<int32_t>& offsets = wordOffsets_;
         offsets.assign(count, -1);
         const uint32_t taken = std::min(count - before, static_cast<uint32_t>(added));
         int32_t* to = offsets.data() + before;
-        for (uint32_t i = 0; i < taken; ++i) to[i] = line.wordOffsets[i];
-        fields->applyToWords(line.text, line.length, offsets.data(), *words);
+        for (uint32_t i = 0; i < taken; ++i) to[i] = block.wordOffsets[i];
+        fields->applyToWords(block.text, block.length, offsets.data(), *words);
+        return added;
       }
+    }
+    if (inPlace) {
+      line->text = block.text;
+      line->offsets = block.wordOffsets;
+      line->lengths = block.wordLengths;
+      line->count = added;
+      line->firstNumber = block.firstWord + 1;
     }
     return added;
   }

@@ -33,7 +33,10 @@ class ImportText : public ImportBase {
   int checkHeader() override { return 0; }
   void setAlphabet(Alphabet* alphabet) override;
   void setTextMetrics(TextMetrics* metrics) override;
-  int32_t getWords(WordBuf* words, FieldTracker* fields) override;
+  int32_t getWords(WordBuf* words, FieldTracker* fields) override { return nextWords(words, fields, nullptr); }
+  int32_t getLineWords(WordBuf* words, FieldTracker* fields, LineWords* line) override {
+    return nextWords(words, fields, line);
+  }
   int32_t query(int32_t code, intptr_t a, int32_t b) override;
   void getTitle(XString* out) override;
   WordMap* getWordMap() override;
@@ -53,6 +56,10 @@ class ImportText : public ImportBase {
   TextFormat& format() { return format_; }
   InputBuffer* input() { return input_; }
 
+ private:
+  // getWords, and getLineWords when line is given.
+  int32_t nextWords(WordBuf* words, FieldTracker* fields, LineWords* line);
+
  protected:
   InputBuffer* input_;        // owned; null after close
   std::vector<char> pushed_;  // push-back stack, top last
@@ -61,5 +68,5 @@ class ImportText : public ImportBase {
   bool titleComplete_ = false;
   std::unique_ptr<WordMap> wordMap_;  // made on the first entry
   uint32_t lastMapWord_ = 0;          // word number of the last map entry
-  std::vector<int32_t> wordOffsets_;  // getWords' table for the fields, kept
+  std::vector<int32_t> wordOffsets_;  // nextWords' table for the fields, kept
 };

@@ -19,8 +19,13 @@ void WordReader::setAlphabet(const Alphabet* alphabet) {
   if (file_) file_->applyAlphabet(&alphabet_);
 }
 
-bool WordReader::nextBlock() {
+bool WordReader::nextBlock(LineWords* line) {
   raw_.clear();
+  if (line) {
+    if (!file_ || file_->getLineWords(&raw_, fields_, line) < 1) return false;
+    total_ += raw_.count() + static_cast<uint32_t>(line->count);
+    return true;
+  }
   if (!file_ || file_->getWords(&raw_, fields_) < 1) return false;
   total_ += raw_.count();
   return true;
@@ -49,6 +54,18 @@ WordBuf* WordReader::readWords() { return nextBlock() ? finishBlock() : nullptr;
 const WordBuf* WordReader::readUnmapped(bool& raw) {
   if (!nextBlock()) return nullptr;
   raw = !makesVariants() && !encodesFields();
+  return raw ? &raw_ : finishBlock();
+}
+
+const WordBuf* WordReader::readUnmapped(bool& raw, LineWords& line) {
+  // Variants join words across blocks: those go through the buffer.
+  if (makesVariants()) {
+    line.count = 0;
+    return readUnmapped(raw);
+  }
+  if (!nextBlock(&line)) return nullptr;
+  // A line in place has no field words.
+  raw = !encodesFields();
   return raw ? &raw_ : finishBlock();
 }
 

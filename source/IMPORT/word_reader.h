@@ -20,6 +20,7 @@
 
 class FieldTracker;
 class ImportFile;
+struct LineWords;
 
 class WordReader {
  public:
@@ -36,6 +37,9 @@ class WordReader {
   // block's words as the importer gave them (raw true; texts not
   // terminated) when readWords would only map them, else readWords' words.
   const WordBuf* readUnmapped(bool& raw);
+  // The same, but a block that is a line of words without fields may come
+  // in place as line (count above 0, raw true, the buffer empty).
+  const WordBuf* readUnmapped(bool& raw, LineWords& line);
   const Alphabet& alphabet() const { return alphabet_; }
   // Back to the start, unwrapped lines at least 129 characters wide.
   virtual void rewind();
@@ -44,7 +48,8 @@ class WordReader {
   int32_t progress() const;
 
  private:
-  bool nextBlock();        // the next block's words into raw_; false at the end
+  // The next block's words into raw_ (or line, when given); false at the end.
+  bool nextBlock(LineWords* line = nullptr);
   WordBuf* finishBlock();  // raw_'s words mapped, with variants and field words
   // What finishBlock adds to raw_'s mapped words for the current block, as
   // the document's import settings ask.

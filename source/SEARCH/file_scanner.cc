@@ -299,42 +299,58 @@ bool FileScanner::scanDocument(RetrDocInfo& record, ImportFile& file) {
       starts[b] = first == 0 ? 0 : prefixes_.hasRoot(first) || (digit && numbersNeeded) ? 1 : 2;
     }
     const uint8_t noStart = prefixes_.hasRoot(0) ? 1 : 2;
+    // One word as the importer gave it (raw) or mapped.
+    auto scanWord = [&](const char* text, int32_t length, uint32_t number, bool raw) {
+      if (length > WordBuf::kMaxMappedLength) length = WordBuf::kMaxMappedLength;
+      if (length <= 0) return;
+      if (raw) {
+        // Mapped only when its first letter could begin a term's key.
+        uint8_t start = 0;
+        for (int32_t i = 0; i < length && start == 0; ++i) start = starts[static_cast<uint8_t>(text[i])];
+        if ((start == 0 ? noStart : start) != 1) return;
+        length = reader.alphabet().mapWord(copy, length, text, length);
+        if (length <= 0) return;
+      } else {
+        std::memcpy(copy, text, static_cast<size_t>(length));
+        copy[length] = 0;
+      }
+      const int32_t position = static_cast<int32_t>(number);
+      int term = prefixes_.lookup(copy, false);
+      if (term != -2) matchWord(copy, term, position);
+      // A number also in the integer form the indexer stores for it, so
+      // that numeric ranges find here what they find in an index.
+      if (copy[0] >= '0' && copy[0] <= '9') {
+        errno = 0;
+        const unsigned long long value = std::strtoull(copy, nullptr, 10);
+        if (errno == ERANGE || value > NumericConstraint::kLargest) return;
+        int32_t n = IntegerConstraint::wordOf(static_cast<int32_t>(static_cast<uint32_t>(value)), numeric);
+        if (const char* field = std::strchr(copy, 0x04)) {
+          std::strcpy(numeric + n, field);
+        }
+        term = prefixes_.lookup(numeric, false);
+        if (term != -2) matchWord(numeric, term, position);
+      }
+    };
     bool raw = false;
-    for (const WordBuf* words = file.isOpen() ? reader.readUnmapped(raw) : nullptr; words != nullptr;
-         words = reader.readUnmapped(raw)) {
+    LineWords line;
+    for (const WordBuf* words = file.isOpen() ? reader.readUnmapped(raw, line) : nullptr; words != nullptr;
+         words = reader.readUnmapped(raw, line)) {
+      // A plain line's words are read where the line holds them; most
+      // cannot begin a key by their first byte.
+      const char* const text = line.text;
+      const int16_t* const offsets = line.offsets;
+      const int16_t* const lengths = line.lengths;
+      for (int32_t w = 0, n = line.count; w < n; ++w) {
+        const char* word = text + offsets[w];
+        if (starts[static_cast<uint8_t>(*word)] != 2)
+          scanWord(word, lengths[w], line.firstNumber + static_cast<uint32_t>(w), true);
+      }
       const WordBufEntry* entries = words->entries();
       const uint32_t inBlock = words->count();
       for (uint32_t w = 0; w < inBlock; ++w) {
         const WordBufEntry& e = entries[w];
-        int32_t length = e.length < WordBuf::kMaxMappedLength ? e.length : WordBuf::kMaxMappedLength;
-        if (length <= 0) continue;
-        if (raw) {
-          // Mapped only when its first letter could begin a term's key.
-          uint8_t start = 0;
-          for (int32_t i = 0; i < length && start == 0; ++i) start = starts[static_cast<uint8_t>(e.text[i])];
-          if ((start == 0 ? noStart : start) != 1) continue;
-          length = reader.alphabet().mapWord(copy, length, e.text, length);
-          if (length <= 0) continue;
-        } else {
-          std::memcpy(copy, e.text, static_cast<size_t>(length));
-          copy[length] = 0;
-        }
-        const int32_t position = static_cast<int32_t>(e.wordNumber);
-        int term = prefixes_.lookup(copy, false);
-        if (term != -2) matchWord(copy, term, position);
-        // A number also in the integer form the indexer stores for it, so
-        // that numeric ranges find here what they find in an index.
-        if (copy[0] >= '0' && copy[0] <= '9') {
-          errno = 0;
-          const unsigned long long value = std::strtoull(copy, nullptr, 10);
-          if (errno == ERANGE || value > NumericConstraint::kLargest) continue;
-          int32_t n = IntegerConstraint::wordOf(static_cast<int32_t>(static_cast<uint32_t>(value)), numeric);
-          if (const char* field = std::strchr(copy, 0x04)) {
-            std::strcpy(numeric + n, field);
-          }
-          term = prefixes_.lookup(numeric, false);
-          if (term != -2) matchWord(numeric, term, position);
-        }
+        if (!raw || e.length <= 0 || starts[static_cast<uint8_t>(*e.text)] != 2)
+          scanWord(e.text, e.length, e.wordNumber, raw);
       }
       if (counter >= 0) {
         --counter;
