@@ -380,3 +380,101 @@ TEST_F(WordReadAheadTest, MessagesOfTheReadingArePassedOnByTheCaller) {
 }
 
 }  // namespace
+
+namespace {
+
+// A raw word as the scan reads it.
+struct RawWord {
+  std::string text;
+  uint32_t number;
+  int32_t fieldId;
+  bool raw;
+  bool operator==(const RawWord&) const = default;
+};
+
+class WordReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { registerFormats(); }
+
+  // The raw words of the document, through the buffer or, inPlace, as lines
+  // in place where they come so; placed counts the words that did.
+  static std::vector<RawWord> rawWords(const std::string& path, bool inPlace, FieldTracker* fields,
+                                       const ImportSettings& settings, uint32_t& total, int& placed) {
+    ImportFile file(nullptr, settings);
+    EXPECT_EQ(file.open(path.c_str()), 0);
+    Alphabet alphabet;
+    WordReader reader(&file, fields, &alphabet);
+    std::vector<RawWord> out;
+    placed = 0;
+    for (;;) {
+      bool raw = false;
+      LineWords line;
+      const WordBuf* words = inPlace ? reader.readUnmapped(raw, line) : reader.readUnmapped(raw);
+      if (!words) break;
+      if (line.count > 0) {
+        EXPECT_TRUE(raw);
+        EXPECT_EQ(words->count(), 0u);
+      }
+      for (int32_t i = 0; i < line.count; ++i) {
+        EXPECT_GE(line.lengths[i], 1);
+        out.push_back({std::string(line.text + line.offsets[i], static_cast<size_t>(line.lengths[i])),
+                       line.firstNumber + static_cast<uint32_t>(i), 0, raw});
+      }
+      placed += line.count;
+      for (uint32_t i = 0; i < words->count(); ++i) {
+        const WordBufEntry& e = words->entries()[i];
+        out.push_back({std::string(e.text, static_cast<size_t>(e.length)), e.wordNumber, e.fieldId, raw});
+      }
+    }
+    total = reader.totalWords();
+    return out;
+  }
+
+  lxtest::TempDir dir_;
+};
+
+}  // namespace
+
+// Lines read in place give the scan the words the buffer gives: plain
+// lines, words longer than the importer keeps, lines with a field, lines
+// ended by CR, hyphenation variants; only lines without fields come in place.
+TEST_F(WordReaderTest, LinesInPlaceGiveTheWordsOfTheBuffer) {
+  std::string text = textOf(500, 7);
+  text += std::string(300, 'q') + " after a long word\n";
+  for (int i = 0; i < 20; ++i) text += "Subject: topic" + std::to_string(i) + " inter-\nnational\r\n";
+  text += "cr\rended\rlines\r" + textOf(150, 150);
+  const std::string path = dir_.write("inplace.wra", text);
+  for (int16_t hyphens : {int16_t{3}, int16_t{4}}) {
+    ImportSettings settings;
+    settings.hyphens = hyphens;
+    for (bool withFields : {false, true}) {
+      SCOPED_TRACE(std::to_string(hyphens) + (withFields ? " with fields" : ""));
+      TextFieldTable table;
+      TextFieldRow row;
+      ASSERT_TRUE(TextFieldTable::parseLine("'Subject', 'Subject:', '$$$', 0, '', 0", row));
+      if (withFields) table.add(row);
+      FieldNameTable names[2];
+      TextFieldTable tables[2];
+      tables[0].copy(table);
+      tables[1].copy(table);
+      FieldTracker buffered(names[0], tables[0], nullptr), placedTracker(names[1], tables[1], nullptr);
+      uint32_t totalBuffered = 0, totalPlaced = 0;
+      int none = 0, placed = 0;
+      const std::vector<RawWord> expected = rawWords(path, false, &buffered, settings, totalBuffered, none);
+      const std::vector<RawWord> got = rawWords(path, true, &placedTracker, settings, totalPlaced, placed);
+      EXPECT_EQ(got, expected);
+      EXPECT_EQ(totalPlaced, totalBuffered);
+      bool fielded = false;
+      for (const RawWord& w : expected) fielded = fielded || w.fieldId > 0;
+      EXPECT_EQ(fielded, withFields);
+      // Variants need the buffer; otherwise the plain lines come in place,
+      // and never the lines that hold a field.
+      if (hyphens == 4) {
+        EXPECT_EQ(placed, 0);
+      } else {
+        EXPECT_GE(placed, 500);
+        EXPECT_LT(placed, static_cast<int>(expected.size()));
+      }
+    }
+  }
+}
