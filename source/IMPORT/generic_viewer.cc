@@ -192,17 +192,12 @@ void AnsiFileParser::readBlock(TextBlock* block) {
   block->position.byte = 1;
   uint32_t limit = block->bufferSize / 2;
   if (limit > 4096) limit = 4096;
-  // The lines go into the block as they are when bytes pass unchanged, else
-  // into raw_, to be decoded into the block at once. Decoding gives at most
-  // the bytes read and the ones the decoder holds.
-  auto* out = reinterpret_cast<uint8_t*>(block->buffer);
+  // The lines go into the block as they are, to be decoded there at once
+  // unless bytes pass unchanged. Decoding gives at most the bytes read and
+  // the ones the decoder holds.
+  auto* raw = reinterpret_cast<uint8_t*>(block->buffer);
   const uint32_t held = static_cast<uint32_t>(decoder_.heldBytes());
   const uint32_t capacity = block->bufferSize > held ? block->bufferSize - held : 0;
-  uint8_t* raw = out;
-  if (!decoder_.passesBytes()) {
-    if (raw_.size() < capacity) raw_.resize(capacity);
-    raw = raw_.data();
-  }
   uint32_t n = 0;
   while ((pending_ || !reader_.atEnd()) && n < limit) {
     if (!pending_) {
@@ -246,7 +241,8 @@ void AnsiFileParser::readBlock(TextBlock* block) {
       pendingStart_ += take;
     }
   }
-  block->length = raw == out ? n : static_cast<uint32_t>(decoder_.decode(raw, static_cast<int32_t>(n), out));
+  block->length =
+      decoder_.passesBytes() ? n : static_cast<uint32_t>(decoder_.decodeInPlace(raw, static_cast<int32_t>(n), raw_));
   const int64_t progress = size_ > 0 ? reader_.getPosition() * 1000 / size_ : 0;
   block->progress = static_cast<uint32_t>(progress > 1000 ? 1000 : progress < 0 ? 0 : progress);
 }

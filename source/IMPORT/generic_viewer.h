@@ -120,5 +120,5 @@ class AnsiFileParser : public GenericViewer {
   bool lineEnds_ = false;     // line_ runs to the line's end
   int64_t pendingStart_ = 0;  // where line_ starts in the document
   AnsiTextDecoder decoder_;   // the document's text to engine text
-  std::vector<uint8_t> raw_;  // a block's lines before decoding
+  std::vector<uint8_t> raw_;  // the part of a block's lines decoded from a copy
 };

@@ -214,6 +214,25 @@ int32_t AnsiTextDecoder::decode(const uint8_t* in, int32_t n, uint8_t* out, int3
   return sink.count;
 }
 
+int32_t AnsiTextDecoder::decodeInPlace(uint8_t* text, int32_t n, std::vector<uint8_t>& scratch) {
+  if (n <= 0) return 0;
+  // ASCII reads as itself in every mode, unless a sequence is under way.
+  int32_t i = 0;
+  if (held_ == 0 && need_ == 0) {
+    while (i + 8 <= n) {
+      uint64_t v;
+      std::memcpy(&v, text + i, sizeof v);
+      if (v & kHighBits) break;
+      i += 8;
+    }
+    while (i < n && text[i] < 0x80) ++i;
+  }
+  seen_ += static_cast<uint64_t>(i);
+  if (i == n) return n;
+  scratch.assign(text + i, text + n);
+  return i + decode(scratch.data(), n - i, text + i);
+}
+
 namespace lx {
 
 bool isValidUtf8(const char* text, size_t n) {

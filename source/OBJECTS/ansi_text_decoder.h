@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class AnsiTextDecoder {
  public:
@@ -48,6 +49,10 @@ class AnsiTextDecoder {
   // in of its character's first byte, negative for a character that began
   // in an earlier call (-heldBytes() at the call's start is its first byte).
   int32_t decode(const uint8_t* in, int32_t n, uint8_t* out, int32_t* sourceIndex = nullptr);
+  // decode of text[0..n) into text itself (room for n + heldBytes()): the
+  // ASCII bytes at its start stay where they are, the rest is decoded from
+  // a copy in scratch.
+  int32_t decodeInPlace(uint8_t* text, int32_t n, std::vector<uint8_t>& scratch);
 
  private:
   struct Sink;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -163,6 +164,43 @@ TEST(AnsiTextDecoderTest, PiecesNeverChangeTheResult) {
     for (int k = 0; k < 30; ++k) sizes.push_back(1 + static_cast<int>(random() % 6));
     AnsiTextDecoder d;
     EXPECT_EQ(decodeInPieces(d, text, sizes), whole) << "round " << round;
+  }
+}
+
+// Decoding each piece in place gives what decoding it into another buffer
+// gives, piece by piece: ASCII runs before and after other bytes, sequences
+// cut between pieces, the byte-order mark, documents judged either way and
+// still undecided.
+TEST(AnsiTextDecoderTest, InPlaceDecodesAsIntoAnotherBuffer) {
+  std::mt19937 random(41);
+  const char* const parts[] = {"plain ascii words ", "\xC3\xA9", "\xE2\x82\xAC", "\x80", "\xC3", "\xE2\x82", "\n"};
+  std::vector<std::string> texts = {"", "only ascii\n", "\xEF\xBB\xBFmark then ascii", "ascii then caf\xC3\xA9",
+                                    "ascii then caf\xE9"};
+  for (int round = 0; round < 100; ++round) {
+    std::string text;
+    for (int k = 0; k < 30; ++k) text += parts[random() % (sizeof parts / sizeof parts[0])];
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    for (int piece : {1, 3, 7, 64}) {
+      AnsiTextDecoder apart, inPlace;
+      std::vector<uint8_t> scratch;
+      for (size_t at = 0; at < text.size(); at += static_cast<size_t>(piece)) {
+        const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(piece), text.size() - at));
+        SCOPED_TRACE(std::to_string(piece) + " at " + std::to_string(at) + " of " + text);
+        ASSERT_EQ(inPlace.heldBytes(), apart.heldBytes());
+        std::vector<uint8_t> in(text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(at) + n);
+        std::vector<uint8_t> out(static_cast<size_t>(n + apart.heldBytes()));
+        const int32_t want = apart.decode(in.data(), n, out.data());
+        std::vector<uint8_t> buffer(out.size());
+        std::copy(in.begin(), in.end(), buffer.begin());
+        const int32_t got = inPlace.decodeInPlace(buffer.data(), n, scratch);
+        ASSERT_EQ(got, want);
+        EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + got),
+                  std::vector<uint8_t>(out.begin(), out.begin() + want));
+        EXPECT_EQ(inPlace.mode(), apart.mode());
+      }
+    }
   }
 }
 
