@@ -853,12 +853,14 @@ void maskBlocks(const uint8_t* t, int len, const uint8_t* classes, uint64_t* in,
 
 #if defined(__x86_64__)
 // The same with 32-byte table lookups: a byte's class bit is bit (high
-// nibble & 7) of its row, the row found by its low nibble. Reads up to the
+// nibble & 7) of its row, the row found by its low nibble (a lookup gives 0
+// for an index with its top bit set: the two halves of the rows are looked
+// up by the byte and by the byte with its top bit turned). Reads up to the
 // next multiple of 32 bytes.
 __attribute__((target("avx2"))) void maskBlocksWide(const uint8_t* t, int len, const uint8_t (*rows)[2][16],
                                                     uint64_t* in, uint64_t* starts, uint64_t* special) {
   const __m256i nibble = _mm256_set1_epi8(0x0F);
-  const __m256i seven = _mm256_set1_epi8(7);
+  const __m256i top = _mm256_set1_epi8(-128);
   const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32,
                                         64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
   __m256i low[3], high[3];
@@ -871,13 +873,11 @@ __attribute__((target("avx2"))) void maskBlocksWide(const uint8_t* t, int len, c
     uint64_t m[3] = {0, 0, 0};
     for (int half = 0; half < 2 && b * 64 + half * 32 < len; ++half) {
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + b * 64 + half * 32));
-      const __m256i lo = _mm256_and_si256(v, nibble);
+      const __m256i flipped = _mm256_xor_si256(v, top);
       const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
       const __m256i bit = _mm256_shuffle_epi8(bits, hi);
-      const __m256i upper = _mm256_cmpgt_epi8(hi, seven);
       for (int k = 0; k < 3; ++k) {
-        const __m256i row =
-            _mm256_blendv_epi8(_mm256_shuffle_epi8(low[k], lo), _mm256_shuffle_epi8(high[k], lo), upper);
+        const __m256i row = _mm256_or_si256(_mm256_shuffle_epi8(low[k], v), _mm256_shuffle_epi8(high[k], flipped));
         const __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), bit);
         m[k] |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(set))) << (half * 32);
       }
@@ -894,9 +894,9 @@ bool hasWideMasks() {
 }
 #endif
 
-// Room for a line's word bounds: the words kept, a block's 32 more and
-// the scratch places of placesOf.
-constexpr int kBoundSlots = TextLine::kMaxWords + 40;
+// Room for a line's word ends: the words kept, a block's 32 more and the
+// scratch places of placesOf.
+constexpr int kEndSlots = TextLine::kMaxWords + 40;
 
 // Stores base + the place of each bit of bits at out, in order, and
 // answers the end. Eight places a round, without a branch per bit: up to
@@ -916,9 +916,9 @@ inline __attribute__((always_inline)) int16_t* placesOf(int16_t* out, uint64_t b
 // The word bounds of recordPlainWords from the masks: a word starts at a
 // starting byte and takes the word bytes after it, so in a line whose runs
 // of word bytes all begin with a starting byte the words are those runs.
-// The count of at most TextLine::kMaxWords runs (their beginnings and ends
-// in begins and ends, kBoundSlots each), or -1 when the line is not such a
-// line or a byte needs the byte-wise scan.
+// The count of at most TextLine::kMaxWords runs (their beginnings in
+// begins, kMaxWords of them, their ends in ends, kEndSlots), or -1 when the
+// line is not such a line or a byte needs the byte-wise scan.
 inline __attribute__((always_inline)) int plainWordBounds(const uint64_t* in, const uint64_t* starts,
                                                           const uint64_t* special, int blocks, int16_t* begins,
                                                           int16_t* ends) {
@@ -926,23 +926,28 @@ inline __attribute__((always_inline)) int plainWordBounds(const uint64_t* in, co
   for (int b = 0; b < blocks; ++b) any |= special[b];
   if (any != 0) return -1;
   constexpr int kMax = TextLine::kMaxWords;
-  int16_t* begun = begins;
+  int begun = 0;
   int16_t* ended = ends;
   uint64_t carry = 0;  // the last byte of the block before is in a word
-  // Before each block fewer than kMax runs have ended, and at most one more
-  // has begun: its 32 beginnings and ends and the scratch fit.
+  // Before each block fewer than kMax runs have ended: its 32 ends and the
+  // scratch fit.
   for (int b = 0; b < blocks && ended - ends < kMax; ++b) {
     const uint64_t i = in[b];
     const uint64_t next = b + 1 < blocks ? in[b + 1] & 1 : 0;
-    const uint64_t first = i & ~((i << 1) | carry);
+    uint64_t first = i & ~((i << 1) | carry);
     const uint64_t last = i & ~((i >> 1) | (next << 63));
     carry = i >> 63;
-    if ((first & ~starts[b]) && begun - begins < kMax) return -1;
-    begun = placesOf(begun, first, b * 64);
+    if ((first & ~starts[b]) && begun < kMax) return -1;
+    if (begun + 40 <= kMax) {
+      begun = static_cast<int>(placesOf(begins + begun, first, b * 64) - begins);
+    } else {
+      // Near the end of the table: one place at a time.
+      for (; first && begun < kMax; first &= first - 1)
+        begins[begun++] = static_cast<int16_t>(b * 64 + __builtin_ctzll(first));
+    }
     ended = placesOf(ended, last, b * 64 + 1);
   }
-  const auto n = begun - begins;
-  return n < kMax ? static_cast<int>(n) : kMax;
+  return begun;
 }
 
 #if defined(__x86_64__)
@@ -964,7 +969,8 @@ bool TextFormat::recordPlainWords() {
   if (len <= 0 || len >= TextLine::kTextSize) return false;
   const int blocks = (len + 63) / 64;
   uint64_t in[kMaskBlocks], starts[kMaskBlocks], special[kMaskBlocks];
-  int16_t begins[kBoundSlots], ends[kBoundSlots];
+  int16_t ends[kEndSlots];
+  int16_t* const begins = line_.wordOffsets;
   int n = 0;
 #if defined(__x86_64__)
   if (hasWideMasks()) {
@@ -977,24 +983,14 @@ bool TextFormat::recordPlainWords() {
     n = plainWordBounds(in, starts, special, blocks, begins, ends);
   }
   if (n < 0) return false;
+  for (int k = 0; k < n; ++k) line_.wordLengths[k] = static_cast<int16_t>(ends[k] - begins[k]);
   // A word cut at the end of the line before is not counted again.
-  const int first = lineCutWord_ && n > 0 ? 1 : 0;
-  int k = first;
-#if defined(__SSE2__)
-  // Eight at a time while they fit the tables (kMaxWords is a multiple of
-  // eight); the bounds arrays reach past them.
-  for (; k + 8 <= n; k += 8) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begins + k));
-    const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + k));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(line_.wordOffsets + k - first), b);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(line_.wordLengths + k - first), _mm_sub_epi16(e, b));
+  if (lineCutWord_ && n > 0) {
+    std::memmove(line_.wordOffsets, line_.wordOffsets + 1, sizeof(int16_t) * static_cast<size_t>(n - 1));
+    std::memmove(line_.wordLengths, line_.wordLengths + 1, sizeof(int16_t) * static_cast<size_t>(n - 1));
+    --n;
   }
-#endif
-  for (; k < n; ++k) {
-    line_.wordOffsets[k - first] = begins[k];
-    line_.wordLengths[k - first] = static_cast<int16_t>(ends[k] - begins[k]);
-  }
-  line_.wordCount = static_cast<int16_t>(n - first);
+  line_.wordCount = static_cast<int16_t>(n);
   return true;
 }
 
