@@ -894,9 +894,9 @@ bool hasWideMasks() {
 }
 #endif
 
-// Room for a line's word ends: the words kept, a block's 32 more and the
+// Room for a line's word edges: two a word kept, a block's 64 more and the
 // scratch places of placesOf.
-constexpr int kEndSlots = TextLine::kMaxWords + 40;
+constexpr int kEdgeSlots = 2 * TextLine::kMaxWords + 72;
 
 // Stores base + the place of each bit of bits at out, in order, and
 // answers the end. Eight places a round, without a branch per bit: up to
@@ -913,48 +913,41 @@ inline __attribute__((always_inline)) int16_t* placesOf(int16_t* out, uint64_t b
   return end;
 }
 
-// The word bounds of recordPlainWords from the masks: a word starts at a
-// starting byte and takes the word bytes after it, so in a line whose runs
-// of word bytes all begin with a starting byte the words are those runs.
-// The count of at most TextLine::kMaxWords runs (their beginnings in
-// begins, kMaxWords of them, their ends in ends, kEndSlots), or -1 when the
-// line is not such a line or a byte needs the byte-wise scan.
-inline __attribute__((always_inline)) int plainWordBounds(const uint64_t* in, const uint64_t* starts,
-                                                          const uint64_t* special, int blocks, int16_t* begins,
-                                                          int16_t* ends) {
+// The edges of the words of recordPlainWords from the masks: a word starts
+// at a starting byte and takes the word bytes after it, so in a line whose
+// runs of word bytes all begin with a starting byte the words are those
+// runs, and the places where a byte's being in a word changes are by turns
+// a word's start and the end after it. The words found, at most
+// TextLine::kMaxWords (word k from edges[2k] to edges[2k + 1]; kEdgeSlots
+// of them), or -1 when the line is not such a line or a byte needs the
+// byte-wise scan.
+inline __attribute__((always_inline)) int plainWordEdges(const uint64_t* in, const uint64_t* starts,
+                                                         const uint64_t* special, int blocks, int16_t* edges) {
   uint64_t any = 0;
   for (int b = 0; b < blocks; ++b) any |= special[b];
   if (any != 0) return -1;
   constexpr int kMax = TextLine::kMaxWords;
-  int begun = 0;
-  int16_t* ended = ends;
+  int found = 0;
   uint64_t carry = 0;  // the last byte of the block before is in a word
-  // Before each block fewer than kMax runs have ended: its 32 ends and the
-  // scratch fit.
-  for (int b = 0; b < blocks && ended - ends < kMax; ++b) {
+  // Before each block fewer than kMax words have ended: its 64 edges and
+  // the scratch fit.
+  for (int b = 0; b < blocks && found < 2 * kMax; ++b) {
     const uint64_t i = in[b];
-    const uint64_t next = b + 1 < blocks ? in[b + 1] & 1 : 0;
-    uint64_t first = i & ~((i << 1) | carry);
-    const uint64_t last = i & ~((i >> 1) | (next << 63));
+    const uint64_t before = (i << 1) | carry;
     carry = i >> 63;
-    if ((first & ~starts[b]) && begun < kMax) return -1;
-    if (begun + 40 <= kMax) {
-      begun = static_cast<int>(placesOf(begins + begun, first, b * 64) - begins);
-    } else {
-      // Near the end of the table: one place at a time.
-      for (; first && begun < kMax; first &= first - 1)
-        begins[begun++] = static_cast<int16_t>(b * 64 + __builtin_ctzll(first));
-    }
-    ended = placesOf(ended, last, b * 64 + 1);
+    if ((i & ~before & ~starts[b]) && (found + 1) / 2 < kMax) return -1;
+    found = static_cast<int>(placesOf(edges + found, i ^ before, b * 64) - edges);
   }
-  return begun;
+  // A word that runs to the end of the last block ends there.
+  if (found % 2) edges[found++] = static_cast<int16_t>(blocks * 64);
+  return found / 2 < kMax ? found / 2 : kMax;
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2,popcnt,bmi"))) int plainWordBoundsWide(const uint64_t* in, const uint64_t* starts,
-                                                                   const uint64_t* special, int blocks,
-                                                                   int16_t* begins, int16_t* ends) {
-  return plainWordBounds(in, starts, special, blocks, begins, ends);
+__attribute__((target("avx2,popcnt,bmi"))) int plainWordEdgesWide(const uint64_t* in, const uint64_t* starts,
+                                                                  const uint64_t* special, int blocks,
+                                                                  int16_t* edges) {
+  return plainWordEdges(in, starts, special, blocks, edges);
 }
 #endif
 
@@ -969,21 +962,23 @@ bool TextFormat::recordPlainWords() {
   if (len <= 0 || len >= TextLine::kTextSize) return false;
   const int blocks = (len + 63) / 64;
   uint64_t in[kMaskBlocks], starts[kMaskBlocks], special[kMaskBlocks];
-  int16_t ends[kEndSlots];
-  int16_t* const begins = line_.wordOffsets;
+  int16_t edges[kEdgeSlots];
   int n = 0;
 #if defined(__x86_64__)
   if (hasWideMasks()) {
     maskBlocksWide(t, len, maskRows_, in, starts, special);
-    n = plainWordBoundsWide(in, starts, special, blocks, begins, ends);
+    n = plainWordEdgesWide(in, starts, special, blocks, edges);
   } else
 #endif
   {
     maskBlocks(t, len, maskClass_, in, starts, special);
-    n = plainWordBounds(in, starts, special, blocks, begins, ends);
+    n = plainWordEdges(in, starts, special, blocks, edges);
   }
   if (n < 0) return false;
-  for (int k = 0; k < n; ++k) line_.wordLengths[k] = static_cast<int16_t>(ends[k] - begins[k]);
+  for (int k = 0; k < n; ++k) {
+    line_.wordOffsets[k] = edges[2 * k];
+    line_.wordLengths[k] = static_cast<int16_t>(edges[2 * k + 1] - edges[2 * k]);
+  }
   // A word cut at the end of the line before is not counted again.
   if (lineCutWord_ && n > 0) {
     std::memmove(line_.wordOffsets, line_.wordOffsets + 1, sizeof(int16_t) * static_cast<size_t>(n - 1));
