@@ -599,20 +599,26 @@ int TextFormat::putPlainLine(const uint8_t* text, int n) {
   if (room > metrics_.lineWidth - metrics_.widthUsed - 1) room = metrics_.lineWidth - metrics_.widthUsed - 1;
   if (room < 0) return 0;
   const int limit = n < room + 1 ? n : room + 1;  // the text and its line feed
+  // Copied while it is sought: the line has room for limit bytes (its text
+  // and the terminator).
+  char* const to = line_.text + line_.length;
   int run = 0;
 #if defined(__SSE2__)
   const __m128i codes = _mm_set1_epi8(27);
   for (; run + 16 <= limit; run += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + run));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + run), v);
     if (const int below = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, codes), v))) {
       run += __builtin_ctz(static_cast<unsigned>(below));
       break;
     }
   }
 #endif
-  while (run < limit && text[run] >= 28) ++run;
-  if (run >= limit || text[run] != '\n') return 0;
-  copyRun(line_.text + line_.length, TextLine::kTextSize - line_.length, text, run, n);
+  for (; run < limit && text[run] >= 28; ++run) to[run] = static_cast<char>(text[run]);
+  if (run >= limit || text[run] != '\n') {
+    line_.text[line_.length] = 0;
+    return 0;
+  }
   line_.length = static_cast<int16_t>(line_.length + run);
   line_.text[line_.length] = 0;
   metrics_.widthUsed += run;

@@ -436,8 +436,8 @@ class WordReaderTest : public ::testing::Test {
 }  // namespace
 
 // Lines read in place give the scan the words the buffer gives: plain
-// lines, words longer than the importer keeps, lines with a field, lines
-// ended by CR, hyphenation variants; only lines without fields come in place.
+// lines, a word cut by the line's width, lines with a field, lines ended by
+// CR, hyphenation variants; only lines without fields come in place.
 TEST_F(WordReaderTest, LinesInPlaceGiveTheWordsOfTheBuffer) {
   std::string text = textOf(500, 7);
   text += std::string(300, 'q') + " after a long word\n";
@@ -465,15 +465,17 @@ TEST_F(WordReaderTest, LinesInPlaceGiveTheWordsOfTheBuffer) {
       EXPECT_EQ(got, expected);
       EXPECT_EQ(totalPlaced, totalBuffered);
       bool fielded = false;
-      for (const RawWord& w : expected) fielded = fielded || w.fieldId > 0;
+      for (const RawWord& w : expected) fielded = fielded || w.text.find('\x04') != std::string::npos;
       EXPECT_EQ(fielded, withFields);
       // Variants need the buffer; otherwise the plain lines come in place,
       // and never the lines that hold a field.
       if (hyphens == 4) {
         EXPECT_EQ(placed, 0);
-      } else {
+      } else if (withFields) {
         EXPECT_GE(placed, 500);
         EXPECT_LT(placed, static_cast<int>(expected.size()));
+      } else {
+        EXPECT_EQ(placed, static_cast<int>(expected.size()));
       }
     }
   }
