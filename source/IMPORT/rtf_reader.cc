@@ -5,8 +5,12 @@
 #include "IMPORT/import_text.h"
 #include "INDEX/text_field_table.h"
 #include "IO/io_file.h"
+#include "OBJECTS/name_value_table.h"
+#include "OBJECTS/text_utils.h"
 
 namespace {
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 const NameValuePair kWords[] = {
     {"PAR", kRtfPar},
@@ -83,7 +87,16 @@ constexpr uint32_t kHyperAttributes = TextFormatDef::kHidden | TextFormatDef::kL
 
 // ---- ControlWordTable
 
-ControlWordTable::ControlWordTable() : table_(kWords) {}
+ControlWordTable::ControlWordTable() {
+  // Looked up without case: ASCII letters folded.
+  for (const NameValuePair* p = kWords; !isBlank(p->name); ++p) {
+    std::string name(p->name);
+    for (char& c : name) c = asciiLower(c);
+    names_.push_back(std::move(name));
+  }
+  size_t i = 0;
+  for (const NameValuePair* p = kWords; !isBlank(p->name); ++p) codes_.insert_or_assign(names_[i++], p->value);
+}
 
 const ControlWordTable& ControlWordTable::instance() {
   static const ControlWordTable table;
@@ -96,7 +109,7 @@ ControlWordTable::Entry ControlWordTable::lookup(const char* word) const {
   char name[kMaxLookup + 1];
   int n = 0;
   while (n < kMaxLookup && word[n]) {
-    name[n] = word[n];
+    name[n] = asciiLower(word[n]);
     ++n;
   }
   name[n] = 0;
@@ -112,8 +125,8 @@ ControlWordTable::Entry ControlWordTable::lookup(const char* word) const {
     name[i] = 0;
     break;
   }
-  const int32_t code = table_.lookup(name);
-  e.code = code < 0 ? kRtfUnknown : code;
+  const auto found = codes_.find(std::string_view(name, std::strlen(name)));
+  e.code = found == codes_.end() || found->second < 0 ? kRtfUnknown : found->second;
   return e;
 }
 

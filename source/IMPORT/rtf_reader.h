@@ -23,10 +23,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "IMPORT/text_format.h"
-#include "OBJECTS/name_value_table.h"
 #include "OBJECTS/xstring.h"
 
 class FieldTracker;
@@ -110,7 +112,8 @@ class ControlWordTable {
   static const ControlWordTable& instance();
 
  private:
-  NameValueTable table_;
+  std::vector<std::string> names_;                    // the words in lower case
+  std::unordered_map<std::string_view, int32_t> codes_;  // by names_
 };
 
 class RtfReader {
