@@ -594,38 +594,75 @@ int TextFormat::putPlain(const uint8_t* text, int n) {
 int TextFormat::putPlainLine(const uint8_t* text, int n) {
   if (lineEnded_ || escapePending_ || preformatted_ || (flags & kHidden)) return 0;
   if (wordWrap_ && !(unitWidths_ && selected_ >= 0)) return 0;
-  // One unit a character: the text fits when it leaves a unit of the width.
-  int room = kMaxText - line_.length;
-  if (room > metrics_.lineWidth - metrics_.widthUsed - 1) room = metrics_.lineWidth - metrics_.widthUsed - 1;
-  if (room < 0) return 0;
-  const int limit = n < room + 1 ? n : room + 1;  // the text and its line feed
-  // Copied while it is sought: the line has room for limit bytes (its text
-  // and the terminator).
-  char* const to = line_.text + line_.length;
-  int run = 0;
+  // The line as it becomes, kept here until the line feed is reached.
+  char* const to = line_.text;
+  int length = line_.length;
+  int32_t used = metrics_.widthUsed, columns = metrics_.columns;
+  int chars = textChars_;
+  int16_t indent = line_.indent;
+  int i = 0;
+  for (;;) {
+    // One unit a character: a run fits when it leaves a unit of the width.
+    int room = kMaxText - length;
+    if (room > metrics_.lineWidth - used - 1) room = metrics_.lineWidth - used - 1;
+    if (room < 0) break;
+    const int limit = n - i < room + 1 ? n - i : room + 1;  // the run and the byte after it
+    // Copied while it is sought: the line has room for limit bytes (the run
+    // and the terminator).
+    const uint8_t* from = text + i;
+    char* const into = to + length;
+    int run = 0;
 #if defined(__SSE2__)
-  const __m128i codes = _mm_set1_epi8(27);
-  for (; run + 16 <= limit; run += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + run));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + run), v);
-    if (const int below = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, codes), v))) {
-      run += __builtin_ctz(static_cast<unsigned>(below));
-      break;
+    const __m128i codes = _mm_set1_epi8(27);
+    for (; run + 16 <= limit; run += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + run));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(into + run), v);
+      if (const int below = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, codes), v))) {
+        run += __builtin_ctz(static_cast<unsigned>(below));
+        break;
+      }
     }
-  }
 #endif
-  for (; run < limit && text[run] >= 28; ++run) to[run] = static_cast<char>(text[run]);
-  if (run >= limit || text[run] != '\n') {
-    line_.text[line_.length] = 0;
-    return 0;
+    for (; run < limit && from[run] >= 28; ++run) into[run] = static_cast<char>(from[run]);
+    if (run >= limit) break;
+    length += run;
+    used += run;
+    columns += run;
+    chars += run;
+    i += run;
+    if (text[i] == '\n') {
+      line_.length = static_cast<int16_t>(length);
+      line_.text[length] = 0;
+      metrics_.widthUsed = used;
+      metrics_.columns = columns;
+      textChars_ = chars;
+      line_.indent = indent;
+      endLine(TextLine::kParagraphEnd);
+      return i + 1;
+    }
+    if (text[i] != '\t') break;
+    // A tab as putChar lays it out: blanks to the next stop when the line
+    // holds text (all of them, or the slow way), else the text starts there.
+    const int32_t target = nextTabStop(columns);
+    if (target > columns) {
+      if (chars > 0 || columns > indent) {
+        const int blanks = target - columns;
+        if (blanks > kMaxText - length || blanks > metrics_.lineWidth - used - 1) break;
+        std::memset(to + length, ' ', static_cast<size_t>(blanks));
+        length += blanks;
+        used += blanks;
+        chars += blanks;
+      } else {
+        indent = clamp16(target, 0, 100);
+        used = target * metrics_.blankWidth;
+      }
+      columns = target;
+    }
+    ++i;
   }
-  line_.length = static_cast<int16_t>(line_.length + run);
+  // Nothing taken: the text past the line's length was scratch.
   line_.text[line_.length] = 0;
-  metrics_.widthUsed += run;
-  metrics_.columns += run;
-  textChars_ += run;
-  endLine(TextLine::kParagraphEnd);
-  return run + 1;
+  return 0;
 }
 
 void TextFormat::putEscaped(int c) {

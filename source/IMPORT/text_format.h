@@ -149,10 +149,10 @@ class TextFormat : public TextFormatDef {
   // Lays out the leading bytes of text[0..n) that are plain text (28 and
   // above) as putChar would, until the line ends; the count taken.
   int putPlain(const uint8_t* text, int n);
-  // When text[0..n) starts with plain text (28 and above) and a line feed,
-  // and the line takes that text without a wrap, lays it out and ends the
-  // line as putPlain and putChar('\n') would: the bytes taken, line feed
-  // included; else 0, with nothing done.
+  // When text[0..n) starts with plain text (28 and above) and tabs up to a
+  // line feed, and the line takes them without a wrap, lays them out and
+  // ends the line as putPlain and putChar would: the bytes taken, line
+  // feed included; else 0, with nothing done.
   int putPlainLine(const uint8_t* text, int n);
   void endLine(uint32_t type);
   void startLine();

@@ -176,6 +176,14 @@ TEST(TextFormatTest, PlainRunsLayOutAsCharacterByCharacter) {
   // Lines around the line's width and the text's room, empty ones, one with a code.
   for (int length : {0, 1, 40, 127, 128, 129, 248, 249, 250, 251, 1021, 1022, 1023, 1024, 0, 3})
     input += "\n" + std::string(static_cast<size_t>(length / 6), ' ') + std::string(length - length / 6, 'k');
+  // Tabs: leading ones (the text starts at the stop, the indent at most
+  // 100), between words, past the last stop, and blanks that reach the width.
+  for (int tabs : {1, 2, 5, 13, 14, 15, 40, 70})
+    input += "\n" + std::string(static_cast<size_t>(tabs), '\t') + "tabbed text\tand\t\tmore";
+  for (int length : {120, 125, 126, 127, 128, 244, 246, 247, 248, 249})
+    input += "\n" + std::string(static_cast<size_t>(length), 'v') + "\tafter the width\n" +
+             std::string(static_cast<size_t>(length), 'u') + "\t";
+  input += "\nx" + std::string(60, '\t') + "y\n\t\n\t \t\n";
   input +=
       "\nplain then a \x0F code\n\n\x07"
       "bold line\nand the next\n\x0F";
@@ -229,6 +237,14 @@ TEST(TextFormatTest, PlainRunsLayOutAsCharacterByCharacter) {
     }
     EXPECT_EQ(byChars.back().lineType, TextLine::kTextEnd);
   }
+
+  // Lines of text and tabs are taken whole too.
+  TextFormat tabbed;
+  tabbed.setWordWrap(false);
+  int taken = 0;
+  const std::vector<TextLine> lines = layoutByLines(tabbed, "a\tb\n\tc d\n\t\t\n", taken);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(taken, 3);
 
   // A pending escape takes nothing: its character goes through putChar.
   TextFormat c;
