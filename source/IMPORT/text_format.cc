@@ -1124,7 +1124,15 @@ void TextFormat::endLine(uint32_t type) {
       break;
     default: break;
   }
-  if (wordWrap_) alignLine();
+  if (wordWrap_) {
+    // A left-aligned line only goes back to plain widths.
+    if (lineAlignment_ == kLeft && !(flags & (kCentreNext | kRightNext))) {
+      metrics_.bold = metrics_.italic = 0;
+      selectTable();
+    } else {
+      alignLine();
+    }
+  }
   recordWords();
   line_.firstWord = words_;
   words_ += static_cast<uint32_t>(line_.wordCount);
