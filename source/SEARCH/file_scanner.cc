@@ -299,11 +299,11 @@ bool FileScanner::scanDocument(RetrDocInfo& record, ImportFile& file) {
       starts[b] = first == 0 ? 0 : prefixes_.hasRoot(first) || (digit && numbersNeeded) ? 1 : 2;
     }
     const uint8_t noStart = prefixes_.hasRoot(0) ? 1 : 2;
-    // One word as the importer gave it (raw) or mapped.
-    auto scanWord = [&](const char* text, int32_t length, uint32_t number, bool raw) {
+    // One word as the importer gave it (unmapped) or mapped.
+    auto scanWord = [&](const char* text, int32_t length, uint32_t number, bool unmapped) {
       if (length > WordBuf::kMaxMappedLength) length = WordBuf::kMaxMappedLength;
       if (length <= 0) return;
-      if (raw) {
+      if (unmapped) {
         // Mapped only when its first letter could begin a term's key.
         uint8_t start = 0;
         for (int32_t i = 0; i < length && start == 0; ++i) start = starts[static_cast<uint8_t>(text[i])];
