@@ -459,6 +459,15 @@ int32_t HtmlTokenizer::readTag() {
     // A comment needs no blank after its opening.
     if (!named && tag_.raw.length() == 3 && std::strcmp(tag_.raw.text(), "!--") == 0) takeName();
     if (named && tag_.id == kHtmlComment) break;
+    if (named && pushed_ < 0) {
+      // The attributes' ASCII up to the tag's end, straight from the input.
+      const uint8_t* p = input_.peek();
+      const int32_t n = input_.available();
+      int32_t k = 0;
+      while (k < n && p[k] != '>' && p[k] != 0 && p[k] < 0x80) ++k;
+      tag_.raw.appendBytes(p, k);
+      input_.advance(k);
+    }
   }
   if (!named) takeName();
   if (tag_.id == kHtmlComment && !closed) {
@@ -534,6 +543,19 @@ int32_t HtmlTokenizer::nextToken() {
       readUtf8(static_cast<uint8_t>(c));
     } else {
       text_.appendChar(static_cast<char>(c));
+      if (pushed_ < 0) {
+        // The ASCII text after it that needs no care, straight from the
+        // input, as far as the loop's room test lets it go.
+        const uint8_t* p = input_.peek();
+        int32_t n = text_.roomLeft() - kTextReserve + 1;
+        if (n > input_.available()) n = input_.available();
+        int32_t k = 0;
+        while (k < n && p[k] >= ' ' && p[k] < 0x80 && p[k] != '<' && p[k] != '&') ++k;
+        if (k > 0) {
+          text_.appendBytes(p, k);
+          input_.advance(k);
+        }
+      }
     }
   }
   if (!text_.isEmpty() || !entities_.empty() || !atEnd()) return 0;

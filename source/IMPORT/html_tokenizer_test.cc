@@ -241,13 +241,19 @@ TEST(HtmlTokenizerTest, LongTextComesInTokensOf447AndTakeTextTakesWhatFits) {
   while (words.size() < 2000) words += "harbour ";
   Page page(words);
   std::string joined;
+  std::vector<int32_t> lengths;
   for (int32_t token; (token = page.tokenizer().nextToken()) != kHtmlEndOfDocument;) {
     ASSERT_EQ(token, 0);
     EXPECT_LE(page.tokenizer().text().length(), HtmlTokenizer::kTextSize - HtmlTokenizer::kTextReserve);
+    lengths.push_back(page.tokenizer().text().length());
     joined += page.tokenizer().text().text();
     EXPECT_LE(page.tokenizer().getProgress(), 1000);
   }
   EXPECT_EQ(joined, words);
+  // Each token but the last is full.
+  ASSERT_GE(lengths.size(), 2u);
+  for (size_t i = 0; i + 1 < lengths.size(); ++i)
+    EXPECT_EQ(lengths[i], HtmlTokenizer::kTextSize - HtmlTokenizer::kTextReserve) << i;
   EXPECT_EQ(page.tokenizer().getProgress(), 1000);
   // A rewind starts again.
   page.tokenizer().rewind();

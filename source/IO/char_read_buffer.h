@@ -77,6 +77,14 @@ class CharReadBuffer {
   int32_t bufferSize() const { return size_; }
   int32_t readPosition() const { return readPos_; }
   int32_t available() const { return available_; }
+  // For readers that take a run of bytes at once: the available() bytes
+  // start at peek(); advance passes over n of them as getc would.
+  // REQUIRES: 0 <= n <= available().
+  const uint8_t* peek() const { return buffer_ + readPos_; }
+  void advance(int32_t n) {
+    readPos_ += n;
+    available_ -= n;
+  }
 
  protected:
   template <typename Line>
