@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "IMPORT/generic_viewer.h"
 #include "IMPORT/text_format.h"
@@ -56,7 +57,7 @@ int64_t extractionLimit() { return gExtractionLimit; }
 void setExtractionLimit(int64_t bytes) { gExtractionLimit = bytes; }
 void setTempNameCounter(uint32_t n) { gTempCounter = n; }
 
-int makeExtractionTempFile(PathName& out) {
+int makeExtractionTempFile(PathName& out, int* readHandle) {
   PrivateDirPath folder("XTMP");
   bool folderMade = false;
   for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
@@ -73,9 +74,12 @@ int makeExtractionTempFile(PathName& out) {
     // once, a missing folder is made once.
     bool unique = false;
     for (;;) {
-      const int fd = ::open(out.text(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+      const int fd = ::open(out.text(), O_CREAT | O_EXCL | O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (fd >= 0) {
-        ::close(fd);
+        if (readHandle)
+          *readHandle = fd;
+        else
+          ::close(fd);
         return 0;
       }
       if (errno == ENOENT && !folderMade) {
@@ -136,12 +140,14 @@ ExtractedFile::ExtractedFile(uint32_t memorySize, const ContainerItemInfo& item)
   setItem(item);
 }
 
-ExtractedFile::ExtractedFile(const char* tempFileName, const ContainerItemInfo& item) {
+ExtractedFile::ExtractedFile(const char* tempFileName, const ContainerItemInfo& item, int readHandle) {
   setContainerItemMark(1);
   // The name is kept only once the file is open: open closes first, and
   // closing deletes a kept temporary file.
   PathName name(tempFileName ? tempFileName : "");
-  openOwnFile(name.text());
+  // A handle that sees nothing may be of a file the viewer replaced under
+  // the name: the name is opened again.
+  if (readHandle < 0 || openOwnFile(name.text(), readHandle) != 0 || size() == 0) openOwnFile(name.text());
   tempName_ = name;
   setItem(item);
 }
@@ -228,10 +234,17 @@ ExtractedFile* ContainerViewer::extractItem(ContainerItemInfo* info) {
     return file.release();
   }
   PathName temp;
-  if (lx::makeExtractionTempFile(temp) != 0) {
+  int readHandle = -1;  // the create's own, to read the item through
+  if (lx::makeExtractionTempFile(temp, &readHandle) != 0) {
     debugLogString("Extraction failed: no temporary file for ", info->itemName);
     return nullptr;
   }
+  struct HandleGuard {
+    int& fd;
+    ~HandleGuard() {
+      if (fd >= 0) ::close(fd);
+    }
+  } guard{readHandle};
   const int64_t limit = lx::extractionLimit();
   PathName folder(temp);
   folder.removeLastComponent();
@@ -254,7 +267,7 @@ ExtractedFile* ContainerViewer::extractItem(ContainerItemInfo* info) {
   }
   // The viewer may have written more than the item claimed: the size the
   // open found tells (closing the file removes it).
-  std::unique_ptr<ExtractedFile> file(new ExtractedFile(temp.text(), *info));
+  std::unique_ptr<ExtractedFile> file(new ExtractedFile(temp.text(), *info, std::exchange(readHandle, -1)));
   if (!file->isOpen() || file->size() > limit) {
     debugLogString("Extraction failed: Disk full -- ", info->itemName);
     return nullptr;

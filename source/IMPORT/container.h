@@ -26,8 +26,10 @@ namespace lx {
 int64_t extractionLimit();
 void setExtractionLimit(int64_t bytes);
 // A new temporary file of its own in the extraction folder, created empty
-// and exclusively; -1 when none could be made.
-int makeExtractionTempFile(PathName& out);
+// and exclusively; -1 when none could be made. With readHandle the create's
+// own handle, open for reading, is handed out there (the caller closes it);
+// else it is closed.
+int makeExtractionTempFile(PathName& out, int* readHandle = nullptr);
 // Sets the name counter (for tests of the wrap).
 void setTempNameCounter(uint32_t n);
 // Writes an extracted item's bytes as the whole of the file (made when
@@ -61,7 +63,9 @@ class ExtractedFile : public InputSourceEx {
   static constexpr uint32_t kMemoryLimit = 64000;  // items below go to memory
 
   ExtractedFile(uint32_t memorySize, const ContainerItemInfo& item);
-  ExtractedFile(const char* tempFileName, const ContainerItemInfo& item);
+  // Over a temporary file; with readHandle >= 0 (a read handle of it,
+  // taken over and closed in any case) the file is not opened again.
+  ExtractedFile(const char* tempFileName, const ContainerItemInfo& item, int readHandle = -1);
   ~ExtractedFile() override;
 
   char* getBuffer() { return memoryText(); }

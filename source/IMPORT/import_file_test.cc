@@ -1,12 +1,15 @@
 #include "IMPORT/import_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <set>
@@ -350,6 +353,56 @@ TEST_F(ImportFileTest, TemporaryNamesAreNeverSharedBetweenThreads) {
   EXPECT_EQ(names.size(), static_cast<size_t>(kThreads * kEach));
   EXPECT_EQ(filesIn(xtmp_).size(), static_cast<size_t>(kThreads * kEach));
   for (const std::string& n : names) std::remove(n.c_str());
+}
+
+// The temporary file's own create handle reads the item a viewer wrote in
+// place; a file the viewer put under the name instead is opened by name.
+TEST_F(ImportFileTest, AnExtractedItemIsReadThroughTheCreatesHandle) {
+  for (const bool replaced : {false, true}) {
+    PathName temp;
+    int handle = -1;
+    ASSERT_EQ(lx::makeExtractionTempFile(temp, &handle), 0);
+    ASSERT_GE(handle, 0);
+    const std::string text = replaced ? "written beside and renamed" : "written in place";
+    const std::string target = replaced ? std::string(temp.text()) + ".new" : std::string(temp.text());
+    {
+      // In place: the temporary file is written without emptying it.
+      std::ofstream out(target, replaced ? std::ios::binary : std::ios::binary | std::ios::in);
+      out << text;
+    }
+    if (replaced) {
+      ASSERT_EQ(std::rename(target.c_str(), temp.text()), 0);
+    }
+    // The date the viewer leaves on it, as a file time for the record.
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, temp.text(), times, 0), 0);
+    DateTime when;
+    when.setFromFileTime((1600000000ull + 11644473600ull) * 10000000ull);
+    ContainerItemInfo item;
+    copyString(item.itemName, "item.txt", sizeof item.itemName);
+    {
+      // Marks the create's own open (the file is read with pread, so its
+      // offset stays), to tell it from an open of the name again.
+      ASSERT_EQ(::lseek(handle, 5, SEEK_SET), 5);
+      ExtractedFile file(temp.text(), item, handle);
+      if (!replaced) {
+        EXPECT_EQ(::lseek(handle, 0, SEEK_CUR), 5) << "the create's handle is read";
+      }
+      ASSERT_TRUE(file.isOpen()) << replaced;
+      EXPECT_EQ(file.size(), static_cast<int64_t>(text.size())) << replaced;
+      EXPECT_FALSE(lx::fileInUse(temp.text()));
+      std::string got(text.size(), '\0');
+      file.seekTo(0);
+      EXPECT_EQ(file.record()->read(file.record()->data, got.data(), static_cast<int32_t>(got.size())),
+                static_cast<int32_t>(got.size()));
+      EXPECT_EQ(got, text) << replaced;
+      FileDate date;
+      when.toFileDate(&date);
+      EXPECT_EQ(std::memcmp(&file.record()->modified, &date, sizeof date), 0) << replaced;
+    }
+    EXPECT_EQ(fcntl(handle, F_GETFD), -1) << replaced;
+    EXPECT_EQ(filesIn(xtmp_).size(), 0u) << replaced;
+  }
 }
 
 TEST_F(ImportFileTest, TemporaryNamesWrapAndRecreateTheFolder) {

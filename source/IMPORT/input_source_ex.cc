@@ -64,11 +64,11 @@ void InputSourceEx::setDisplayName(const char* name) {
   publish();
 }
 
-int InputSourceEx::open(const char* fileName) { return openFile(fileName, false); }
+int InputSourceEx::open(const char* fileName) { return openFile(fileName, false, -1); }
 
-int InputSourceEx::openOwnFile(const char* fileName) { return openFile(fileName, true); }
+int InputSourceEx::openOwnFile(const char* fileName, int fd) { return openFile(fileName, true, fd); }
 
-int InputSourceEx::openFile(const char* fileName, bool own) {
+int InputSourceEx::openFile(const char* fileName, bool own, int fd) {
   close();
   aheadLength_ = -1;
   error_.clear();
@@ -80,7 +80,8 @@ int InputSourceEx::openFile(const char* fileName, bool own) {
     error_ = "Not a regular file";
     return -1;
   }
-  if (file_.open(fileName, kOpenRead | kOpenShareWrite | kOpenShareRead | (own ? kOpenPrivate : 0)) != 0) {
+  const uint32_t mode = kOpenRead | kOpenShareWrite | kOpenShareRead | (own ? kOpenPrivate : 0);
+  if ((own && fd >= 0 ? file_.adopt(fd, fileName, mode) : file_.open(fileName, mode)) != 0) {
     systemErrorText(error_, file_.lastError());
     return -1;
   }

@@ -24,8 +24,10 @@ class InputSourceEx : public lxhInputSourceReader {
   // system's error text in errorText() when it cannot be opened.
   int open(const char* fileName);
   // As open, for a regular file the engine made itself in its private
-  // folder (an extracted item): no kind test, no share locks.
-  int openOwnFile(const char* fileName);
+  // folder (an extracted item): no kind test, no share locks. With fd (a
+  // read handle the engine opened on it) the source takes that handle over
+  // instead of opening the name again.
+  int openOwnFile(const char* fileName, int fd = -1);
   // A memory text of size bytes (plus a zero byte) that the source reads
   // from; returns it for filling. Null, and size 0, when it cannot be had.
   char* setMemoryText(uint32_t size);
@@ -67,7 +69,7 @@ class InputSourceEx : public lxhInputSourceReader {
   static int32_t seekThunk(void* data, int32_t position);
   static int32_t readThunk(void* data, void* buffer, int32_t count);
   void publish();  // points the record's callbacks at this object
-  int openFile(const char* fileName, bool own);
+  int openFile(const char* fileName, bool own, int fd);
   // count bytes of the file at the position, as File::read gives them.
   int32_t readFile(void* buffer, int32_t count);
 

@@ -214,6 +214,41 @@ int File::open(const char* name, uint32_t mode) {
   return 0;
 }
 
+int File::adopt(int fd, const char* name, uint32_t mode) {
+  os_close();
+  name_.assign(name ? name : "");
+  references_ = 0;
+  nameRule_ = mode & (kOpenEngineFile | kOpenTemporary);
+  private_ = (mode & kOpenPrivate) != 0;
+  mode_ = translateOpenMode(mode_ & ~kModeSuspended, mode);
+  kept_.reset();
+  position_ = 0;
+  const OsOpenSettings s = osOpenSettings(mode_);
+  access_ = s.access;
+  sharing_ = s.sharing;
+  lx::FileStatus status;
+  int32_t err = 0;
+  // Only a private file read: a shared one needs the share test and locks.
+  if (fd < 0)
+    err = EBADF;
+  else if (!private_ || (access_ & kGenericWrite))
+    err = EINVAL;
+  else if (lx::osFileCalls().fileStatus(fd, &status) != 0)
+    err = errno;
+  else if (status.isDirectory)
+    err = EISDIR;
+  if (err != 0) {
+    if (fd >= 0) lx::osFileCalls().close(fd);
+    recordError(lx::win32ErrorFromErrno(err));
+    takeStatus(status);
+    return -1;
+  }
+  handle_ = fd;
+  ++sOpens;
+  takeStatus(status);
+  return 0;
+}
+
 int32_t File::close() {
   if (references_ > 0) --references_;
   if (references_ > 0) return references_;

@@ -40,6 +40,10 @@ class File {
   // On success the position is 0 and a file opened with write and truncate
   // is empty. 0 or -1. The caller then takes its reference with addRef.
   int open(const char* name, uint32_t mode);
+  // As open, for a private file (mode holds kOpenPrivate) that the engine
+  // has already opened itself as fd under name: the file takes the handle
+  // over, closed on failure too. A resume opens name again. 0 or -1.
+  int adopt(int fd, const char* name, uint32_t mode);
   void addRef() { ++references_; }
   // One reference less; the handle is closed when none is left. Returns the
   // references left (0 once closed).

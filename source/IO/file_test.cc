@@ -1,5 +1,6 @@
 #include "IO/file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -590,6 +591,64 @@ TEST(File, APrivateOpenTakesAndTestsNoShareLocks) {
   File linked;
   EXPECT_NE(linked.open(link.c_str(), kOpenRead | kOpenPrivate), 0);
   EXPECT_EQ(linked.open(link.c_str(), kOpenRead), 0);
+}
+
+TEST(File, AnAdoptedPrivateHandleReadsAsAnOpenWouldAndIsClosedWithIt) {
+  lxtest::TempDir dir;
+  const std::string path = dir.write("~LXX0003.TMP", "adopted data");
+  File opened;
+  ASSERT_EQ(opened.open(path.c_str(), kOpenRead | kOpenPrivate), 0);
+  const int32_t before = File::openFileCount();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  File own;
+  ASSERT_EQ(own.adopt(fd, path.c_str(), kOpenRead | kOpenShareRead | kOpenShareWrite | kOpenPrivate), 0);
+  EXPECT_EQ(File::openFileCount(), before + 1);
+  // What an open by name finds.
+  EXPECT_EQ(own.getSize(), opened.getSize());
+  EXPECT_EQ(own.getDateTime().toFileTime(), opened.getDateTime().toFileTime());
+  EXPECT_STREQ(own.getName(), path.c_str());
+  EXPECT_FALSE(lx::fileInUse(path.c_str()));
+  char got[16] = {};
+  EXPECT_EQ(own.read(got, 12), 12);
+  EXPECT_EQ(bytesOf(got, 12), "adopted data");
+  // A resume opens the name again.
+  ASSERT_EQ(own.suspend(), 0);
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+  ASSERT_EQ(own.resume(), 0);
+  ASSERT_EQ(own.seek(8), 0);
+  EXPECT_EQ(own.read(got, 4), 4);
+  EXPECT_EQ(bytesOf(got, 4), "data");
+  own.close();
+  EXPECT_EQ(File::openFileCount(), before);
+}
+
+TEST(File, AHandleThatCannotBeAdoptedIsClosed) {
+  lxtest::TempDir dir;
+  const std::string path = dir.write("~LXX0004.TMP", "data");
+  const int32_t before = File::openFileCount();
+  struct Case {
+    const char* what;
+    bool folder;
+    uint32_t mode;
+  } cases[] = {
+      {"a document's mode (share locks)", false, kOpenRead},
+      {"a write mode", false, kOpenWrite | kOpenPrivate},
+      {"a folder", true, kOpenRead | kOpenPrivate},
+  };
+  for (const Case& c : cases) {
+    const int fd = ::open(c.folder ? dir.path().c_str() : path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << c.what;
+    File f;
+    EXPECT_EQ(f.adopt(fd, path.c_str(), c.mode), -1) << c.what;
+    EXPECT_NE(f.lastError(), 0) << c.what;
+    EXPECT_EQ(fcntl(fd, F_GETFD), -1) << c.what;
+    EXPECT_FALSE(f.hasHandle()) << c.what;
+    EXPECT_EQ(f.getSize(), 0) << c.what;
+  }
+  File none;
+  EXPECT_EQ(none.adopt(-1, path.c_str(), kOpenRead | kOpenPrivate), -1);
+  EXPECT_EQ(File::openFileCount(), before);
 }
 
 TEST(File, WritersStartingTogetherAreNeverBothLetIn) {
