@@ -9,11 +9,19 @@ BufferedISource::BufferedISource(int32_t bufferSize) : CharReadBuffer(bufferSize
 void BufferedISource::setSource(const lxhInputSource* source) {
   if (source) reader_.setSource(*source);
   clear();
+  held_ = 0;
   atEnd_ = failed_ = 0;
   nextRead_ = 0;
 }
 
 void BufferedISource::seek(int64_t position) {
+  // A position inside the block at hand is read from it again.
+  const int64_t start = reader_.tell();
+  if (held_ > 0 && position >= start && position < start + held_) {
+    readPos_ = static_cast<int32_t>(position - start);
+    available_ = held_ - readPos_;
+    return;
+  }
   clear();
   atEnd_ = failed_ = 0;
   nextRead_ = position < 0 ? 0 : position;
@@ -23,9 +31,11 @@ void BufferedISource::seek(int64_t position) {
 int32_t BufferedISource::fill() {
   if (atEnd_) return -1;
   clear();
+  held_ = 0;
   reader_.seek(nextRead_);
   const int32_t n = reader_.read(buffer_, size_);
   if (n > 0) {
+    held_ = n;
     nextRead_ += n;
     readPos_ = 0;
     available_ = n;

@@ -15,7 +15,8 @@ class BufferedISource : public CharReadBuffer {
 
   // Reads from source, restarting at 0.
   void setSource(const lxhInputSource* source);
-  // Empties the buffer and refills from position.
+  // Reads on from position: from the block at hand when it holds it, else
+  // the buffer is emptied and refilled from there.
   void seek(int64_t position);
   // -1 at the end; else the next bufferful, 0.
   int32_t fill() override;
@@ -29,6 +30,7 @@ class BufferedISource : public CharReadBuffer {
   uint8_t atEnd_ = 0;            // the source has nothing more
   uint8_t failed_ = 0;           // ... because a read failed
   int64_t nextRead_ = 0;         // source position of the next fill
+  int32_t held_ = 0;             // bytes of the last fill's block, from reader_.tell()
   lxhInputSourceReader reader_;  // over the source
 };
 

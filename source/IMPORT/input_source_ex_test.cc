@@ -372,3 +372,51 @@ TEST(BufferedISourceTest, EmptySourceEndsAtFirstFillAndFileReadsLines) {
   f.readLine(line);
   EXPECT_STREQ(line.text(), "two");
 }
+
+// A seek inside the block at hand reads it again without asking the source;
+// any other seek, and one after the source ended, asks it again.
+TEST(BufferedISourceTest, ASeekInsideTheBlockAtHandReadsItAgain) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += static_cast<char>('a' + i % 26);
+  InputSourceEx memory;
+  std::memcpy(memory.setMemoryText(static_cast<uint32_t>(text.size())), text.data(), text.size());
+  struct Counted {
+    lxhInputSource inner;
+    int reads = 0;
+    static int32_t seek(void* data, int32_t position) {
+      auto* c = static_cast<Counted*>(data);
+      return c->inner.seek(c->inner.data, position);
+    }
+    static int32_t read(void* data, void* buffer, int32_t count) {
+      auto* c = static_cast<Counted*>(data);
+      ++c->reads;
+      return c->inner.read(c->inner.data, buffer, count);
+    }
+  } counted{*memory.record()};
+  lxhInputSource record = *memory.record();
+  record.data = &counted;
+  record.seek = &Counted::seek;
+  record.read = &Counted::read;
+  BufferedISource in(&record, 128);
+  const auto readAt = [&](int64_t at, int n) {
+    in.seek(at);
+    EXPECT_EQ(in.getPosition(), at);
+    std::string got;
+    for (int i = 0; i < n; ++i) got += static_cast<char>(in.getc());
+    return got;
+  };
+  EXPECT_EQ(readAt(0, 10), text.substr(0, 10));
+  EXPECT_EQ(counted.reads, 1);
+  EXPECT_EQ(readAt(3, 5), text.substr(3, 5));
+  EXPECT_EQ(readAt(0, 128), text.substr(0, 128));  // the whole block, then on
+  EXPECT_EQ(counted.reads, 1);
+  EXPECT_EQ(static_cast<char>(in.getc()), text[128]);  // the next block
+  EXPECT_EQ(counted.reads, 2);
+  EXPECT_EQ(readAt(127, 2), text.substr(127, 2));  // before the block at hand
+  EXPECT_EQ(counted.reads, 3);
+  EXPECT_EQ(readAt(290, 10), text.substr(290, 10));
+  EXPECT_TRUE(in.atEnd());
+  const int before = counted.reads;
+  EXPECT_EQ(readAt(295, 5), text.substr(295, 5));  // the last fill ended the source
+  EXPECT_GT(counted.reads, before);
+}
