@@ -147,6 +147,27 @@ TEST(HtmlReaderTest, SmallBlocksAndARestartGiveTheSameOutput) {
   EXPECT_EQ(page.output(100), whole);
 }
 
+// Viewers are made with a record that may not outlive the call (a container
+// item's, on its opener's stack): the reader must not read it later, as it
+// does when the first byte above 127 of an undeclared page, past what the
+// prescan read, is judged.
+TEST(HtmlReaderTest, TheRecordItWasMadeWithMayGoAway) {
+  std::string text = "<p>";
+  while (text.size() < 2 * HtmlReader::kPrescanBytes) text += "plain" + std::to_string(text.size()) + " ";
+  text += "caf\xE9 na\xEFve r\xC3\xA9sum\xC3\xA9";
+  InputSourceEx source;
+  std::memcpy(source.setMemoryText(static_cast<uint32_t>(text.size())), text.data(), text.size());
+  source.record()->name = const_cast<char*>("/pages/late.htm");
+  const std::string expected = lxtest::viewerOutput(*std::make_unique<HtmlReader>(source.record()), 100);
+  ASSERT_NE(expected.find("caf"), std::string::npos);
+
+  lxhInputSource passing;
+  passing.copy(*source.record());
+  HtmlReader reader(&passing);
+  std::memset(static_cast<void*>(&passing), 0xAB, sizeof passing);  // the caller's record gone
+  EXPECT_EQ(lxtest::viewerOutput(reader, 100), expected);
+}
+
 TEST(HtmlReaderTest, RecognisesByNameAndByContent) {
   struct Case {
     const char* name;

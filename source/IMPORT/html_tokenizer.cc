@@ -285,14 +285,15 @@ void HtmlTag::parseAttributes(const char* p, const char* end) {
 // ---- HtmlTokenizer
 
 HtmlTokenizer::HtmlTokenizer(const lxhInputSource* source, bool xml)
-    : source_(source), input_(source, kInputBuffer), xml_(xml) {
+    : hasSource_(source != nullptr), input_(source, kInputBuffer), xml_(xml) {
+  if (source) source_.copy(*source);
   decideMode();
   if (byteOrderMark_) input_.seek(3);
   decoder_ = AnsiTextDecoder(mode_);
 }
 
 void HtmlTokenizer::decideMode() {
-  const std::string head = readPiece(source_, 0, kHeadBytes);
+  const std::string head = readPiece(hasSource_ ? &source_ : nullptr, 0, kHeadBytes);
   byteOrderMark_ = head.compare(0, 3, "\xEF\xBB\xBF") == 0;
   bool xmlDeclared = false;
   const std::string charset = byteOrderMark_ ? "" : declaredCharset(head, xmlDeclared);
@@ -307,7 +308,7 @@ void HtmlTokenizer::decideMode() {
 
 // As a plain-text document is judged: the piece from that byte on.
 void HtmlTokenizer::judgeMode(int64_t from) {
-  const std::string piece = readPiece(source_, from, kInputBuffer);
+  const std::string piece = readPiece(hasSource_ ? &source_ : nullptr, from, kInputBuffer);
   std::string out(piece.size() + 4, '\0');
   AnsiTextDecoder probe;
   probe.decode(reinterpret_cast<const uint8_t*>(piece.data()), static_cast<int32_t>(piece.size()),

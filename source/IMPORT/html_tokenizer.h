@@ -192,7 +192,9 @@ class HtmlTokenizer {
   void readUtf8(uint8_t b);
   void endCharacter();
 
-  const lxhInputSource* source_;
+  // A copy: the record a viewer is made with may not outlive it.
+  lxhInputSource source_;
+  bool hasSource_;
   BufferedISource input_;
   bool xml_;
   bool byteOrderMark_ = false;
