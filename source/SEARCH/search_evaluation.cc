@@ -136,17 +136,20 @@ int32_t leafNext(SearchNode* n) {
     return ++n->position;
   }
   const std::vector<int32_t>& ends = n->positions;
-  if (n->cursor >= static_cast<int32_t>(ends.size())) return 0;
-  const int32_t end = ends[static_cast<size_t>(n->cursor)];
-  const int32_t start = spanStart(end, spanLength(n));
-  if (start > n->window[1]) return 0;
-  ++n->cursor;
-  // A damaged list may repeat the last position there is: none follows it.
-  if (start <= n->position && n->position == INT32_MAX) return 0;
-  const int32_t from = start > n->position ? start : n->position + 1;
-  n->pendingPhrasePositions = static_cast<int8_t>(end - from);
-  n->position = from;
-  return from;
+  for (;;) {
+    if (n->cursor >= static_cast<int32_t>(ends.size())) return 0;
+    const int32_t end = ends[static_cast<size_t>(n->cursor)];
+    const int32_t start = spanStart(end, spanLength(n));
+    if (start > n->window[1]) return 0;
+    ++n->cursor;
+    // A damaged list may repeat or go back: a hit whose words were all
+    // given already is passed over.
+    if (end <= n->position) continue;
+    const int32_t from = start > n->position ? start : n->position + 1;
+    n->pendingPhrasePositions = static_cast<int8_t>(end - from);
+    n->position = from;
+    return from;
+  }
 }
 
 bool byStart(const PositionSpan& a, const PositionSpan& b) { return a.start < b.start; }

@@ -230,6 +230,28 @@ TEST(SearchEvaluation, ARepeatedLastPositionOfADamagedListEndsTheWord) {
   EXPECT_EQ(o.hits, (Hits{5, 9, INT32_MAX}));
 }
 
+TEST(SearchEvaluation, APositionOfADamagedListBelowTheOneBeforeIsPassedOver) {
+  // Sound lists ascend; one that goes back gives what its ascending part
+  // does. The other word reaches as far in both, so the windows are alike.
+  const struct { Hits damaged, ascending, other; } lists[] = {
+      {{3, 1000, 5}, {3, 1000}, {9, 2000}},
+      {{3, INT32_MAX - 1, 5}, {3, INT32_MAX - 1}, {9, INT32_MAX}},
+      {{3, 40, 12, 41}, {3, 40, 41}, {9, 50}}};
+  for (const auto& l : lists) {
+    Tree t, sound;
+    const Outcome o = evaluate(t.op(xnkAND, t.word(l.damaged), t.word(l.other)));
+    const Outcome e = evaluate(sound.op(xnkAND, sound.word(l.ascending), sound.word(l.other)));
+    EXPECT_TRUE(o.found) << l.damaged[1];
+    EXPECT_EQ(o.hits, e.hits) << l.damaged[1];
+  }
+  // The same for the last word of a phrase.
+  Tree t, sound;
+  const Outcome o = evaluate(t.op(xnkAND, t.phrase({{1, 999, 4}, {2, 1000, 5}}), t.word({9, 2000})));
+  const Outcome e = evaluate(sound.op(xnkAND, sound.phrase({{1, 999}, {2, 1000}}), sound.word({9, 2000})));
+  EXPECT_EQ(o.found, e.found);
+  EXPECT_EQ(o.hits, e.hits);
+}
+
 TEST(SearchEvaluation, AndOrNot) {
   {
     Tree t;
