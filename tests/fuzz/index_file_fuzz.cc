@@ -18,6 +18,7 @@
 #include "INDEX/index_verify_task.h"
 #include "INDEX/text_db.h"
 #include "IO/index_info.h"
+#include "OBJECTS/engine_dirs.h"
 #include "OBJECTS/xstring.h"
 #include "SEARCH/index_dumper.h"
 #include "fuzz_target.h"
@@ -38,6 +39,9 @@ const std::string& soundIndex() {
     const std::string docs = lxfuzz::scratchFolder() + "/sound-docs";
     const std::string folder = lxfuzz::scratchFolder() + "/sound-index";
     fs::create_directories(docs);
+    // The master noise list, which the index takes a copy of. Its words are
+    // not in the documents, so the other files stay as they were without it.
+    std::ofstream(std::string(lx::privateDirectory()) + "/LEXHOUND.NOI") << "whereupon\r\nyonder\r\n";
     for (int d = 0; d < 6; ++d) {
       std::ofstream out(docs + "/doc" + std::to_string(d) + ".txt");
       out << "Subject: tide " << d << "\nharbour lighthouse storm\n";
@@ -126,7 +130,8 @@ struct Component {
 const Component kComponents[] = {
     {"index-record-file", ixfDocFile},   {"index-record-index", ixfDocIndex}, {"index-key-file", ixfKeyFile},
     {"index-reference-lists", ixfRefs}, {"index-header", ixfInfo},           {"index-lock-record", ixfLock},
-    {"index-update-record", ixfUpdateRecord}};
+    {"index-update-record", ixfUpdateRecord}, {"index-noise-list", ixfNoise}, {"index-alphabet", ixfAlphabet},
+    {"index-options", ixfOptions}};
 
 const lxfuzz::Registration components([] {
   std::vector<lxfuzz::Target> out;
