@@ -1,7 +1,11 @@
 // Data files: each target writes the bytes as one kind of file, has the
 // engine read it, and uses what was read once.
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "API/user_options.h"
 #include "IMPORT/alphabet.h"
@@ -130,10 +134,40 @@ void fuzzThesaurus(const uint8_t* data, size_t size) {
   }
 }
 
-const lxfuzz::Registration alphabet("alphabet-file", &fuzzAlphabet, {"tests/fuzz/seeds/alphabet-file"});
+// A file the engine writes, by write into a scratch file of that name; its bytes.
+std::string engineWritten(const std::string& name, const std::function<void(const char* path)>& write) {
+  const std::string path = lxfuzz::scratchFolder() + "/made-" + name;
+  write(path.c_str());
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The default alphabet as the engine writes it: every letter of the table.
+std::vector<std::string> defaultAlphabet() {
+  return {engineWritten("ALPHABET.DAT", [](const char* path) { Alphabet().writeFile(path); })};
+}
+
+// Every option at its default, as the engine saves them.
+std::vector<std::string> defaultOptions() {
+  return {engineWritten("OPTIONS.DAT", [](const char* path) {
+    UserOptions options;
+    options.setDefaults();
+    IOFile file;
+    if (file.open(path, kOpenWrite | kOpenCreate | kOpenTruncate) != 0) return;
+    options.writeFile(file);
+    file.close();
+  })};
+}
+
+const lxfuzz::Registration alphabet([] {
+  return std::vector<lxfuzz::Target>{
+      {"alphabet-file", &fuzzAlphabet, {"tests/fuzz/seeds/alphabet-file"}, &defaultAlphabet}};
+});
 const lxfuzz::Registration stemming("stemming-rules", &fuzzStemmingRules, {"tests/fuzz/seeds/stemming-rules"});
 const lxfuzz::Registration macroFile("macros-file", &fuzzMacros, {"tests/fuzz/seeds/macros-file"});
-const lxfuzz::Registration optionsFile("options-file", &fuzzOptions, {"tests/fuzz/seeds/options-file"});
+const lxfuzz::Registration optionsFile([] {
+  return std::vector<lxfuzz::Target>{{"options-file", &fuzzOptions, {"tests/fuzz/seeds/options-file"}, &defaultOptions}};
+});
 const lxfuzz::Registration settingsFile("settings-file", &fuzzSettingsFile, {"tests/fuzz/seeds/settings-file"});
 const lxfuzz::Registration noiseList("noise-list", &fuzzNoiseList, {"tests/fuzz/seeds/noise-list"});
 const lxfuzz::Registration fields("fields-file", &fuzzFields, {"tests/fuzz/seeds/fields-file"});
