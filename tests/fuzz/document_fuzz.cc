@@ -5,21 +5,32 @@
 // by level, each read the same way. One more target opens them through
 // recognition.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "API/lxh_api.h"
+#include "API/lxh_job_records.h"
 #include "IMPORT/alphabet.h"
 #include "IMPORT/import_file.h"
 #include "IMPORT/import_file_exception.h"
+#include "IMPORT/import_search_report.h"
 #include "IMPORT/input_source_ex.h"
 #include "IMPORT/viewer_table.h"
 #include "IMPORT/word_reader.h"
 #include "INDEX/field_name_table.h"
 #include "INDEX/text_field_table.h"
+#include "IO/open_mode.h"
+#include "SEARCH/search_results_file.h"
 #include "fuzz_target.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -120,6 +131,41 @@ std::string targetName(const ViewerRecord& row) {
 
 const std::vector<std::string> kDocumentSeeds = {"tests/data", "tools/lxhscript/sample/docs"};
 
+// A search report as the engine writes it: three documents indexed, the
+// results file of a request and the report made from it.
+std::vector<std::string> madeReport() {
+  const std::string root = lxfuzz::scratchFolder() + "/report";
+  const std::string docs = root + "/docs", index = root + "/index";
+  const std::string results = root + "/found.srs", report = root + "/report.srs";
+  fs::create_directories(docs);
+  for (int d = 0; d < 3; ++d)
+    std::ofstream(docs + "/doc" + std::to_string(d) + ".txt") << "harbour lighthouse " << d << "\nstorm over the harbour\n";
+  lxhIndexJob job;
+  std::snprintf(job.indexName, sizeof job.indexName, "%s", "Report");
+  std::snprintf(job.indexPath, sizeof job.indexPath, "%s", index.c_str());
+  std::snprintf(job.toAdd.dir, sizeof job.toAdd.dir, "%s", docs.c_str());
+  job.create = job.add = 1;
+  job.addToLibrary = 0;
+  int16_t r = 5;
+  lxhsDoIndexJob(&job, &r);
+  const std::string list = index + std::string(2, '\0');
+  lxhSearchJob search;
+  std::snprintf(search.request, sizeof search.request, "%s", "harbour or storm");
+  search.indexesToSearch = list.data();
+  search.action.searchIndexes = 1;
+  std::snprintf(search.output.resultsName, sizeof search.output.resultsName, "%s", results.c_str());
+  if (r == 0) lxhsDoSearchJob(&search, &r);
+  SearchResultsFile file;
+  if (r != 0 || file.open(results.c_str(), kOpenRead) != 0) {
+    std::fprintf(stderr, "lxfuzz: no search report was made\n");
+    return {};
+  }
+  file.makeReport(report.c_str(), 30, nullptr, 0);
+  file.close();
+  std::ifstream in(report, std::ios::binary);
+  return {std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+}
+
 const lxfuzz::Registration formats([] {
   std::vector<lxfuzz::Target> out;
   std::set<std::string> named;
@@ -127,7 +173,9 @@ const lxfuzz::Registration formats([] {
   for (const ViewerRecord* row = ViewerTable::instance().first(); row; row = row->next()) {
     const std::string name = targetName(*row);
     if (!named.insert(name).second) continue;
-    out.push_back({name, [row](const uint8_t* d, size_t n) { fuzzFormat(*row, d, n); }, kDocumentSeeds, nullptr});
+    const bool report = row->info().typeId == ImportSearchReport::kTypeId;
+    out.push_back({name, [row](const uint8_t* d, size_t n) { fuzzFormat(*row, d, n); }, kDocumentSeeds,
+                   report ? &madeReport : nullptr});
   }
   return out;
 });
