@@ -1,8 +1,6 @@
 // Data files: each target writes the bytes as one kind of file, has the
 // engine read it, and uses what was read once.
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -138,8 +136,7 @@ void fuzzThesaurus(const uint8_t* data, size_t size) {
 std::string engineWritten(const std::string& name, const std::function<void(const char* path)>& write) {
   const std::string path = lxfuzz::scratchFolder() + "/made-" + name;
   write(path.c_str());
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return lxfuzz::readBytes(path);
 }
 
 // The default alphabet as the engine writes it: every letter of the table.

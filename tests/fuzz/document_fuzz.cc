@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -162,8 +161,7 @@ std::vector<std::string> madeReport() {
   }
   file.makeReport(report.c_str(), 30, nullptr, 0);
   file.close();
-  std::ifstream in(report, std::ios::binary);
-  return {std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+  return {lxfuzz::readBytes(report)};
 }
 
 const lxfuzz::Registration formats([] {

@@ -81,6 +81,11 @@ std::string writeScratch(const std::string& name, const uint8_t* data, size_t si
   return path;
 }
 
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 void setUpEngine() {
   static const bool started = [] {
     const std::string work = scratchFolder() + "/work";
@@ -128,10 +133,7 @@ std::vector<std::string> seedFiles(const Target& target) {
 
 std::vector<std::string> seedInputs(const Target& target) {
   std::vector<std::string> out;
-  for (const std::string& path : seedFiles(target)) {
-    std::ifstream in(path, std::ios::binary);
-    out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  for (const std::string& path : seedFiles(target)) out.push_back(readBytes(path));
   if (target.madeSeeds)
     for (std::string& made : target.madeSeeds()) out.push_back(std::move(made));
   return out;

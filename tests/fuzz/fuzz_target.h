@@ -41,6 +41,8 @@ void setUpEngine();
 const std::string& scratchFolder();
 // Writes the bytes to a file of that name in the scratch folder; its path.
 std::string writeScratch(const std::string& name, const uint8_t* data, size_t size);
+// The bytes of the file; empty when it cannot be read.
+std::string readBytes(const std::string& path);
 
 // Every seed file of the target (folders walked, sorted), and its kept
 // inputs under tests/fuzz/regressions/NAME/.

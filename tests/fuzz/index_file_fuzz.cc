@@ -5,7 +5,6 @@
 // crash, a hang or an unbounded allocation.
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -137,11 +136,8 @@ const lxfuzz::Registration components([] {
   std::vector<lxfuzz::Target> out;
   for (const Component& c : kComponents) {
     const uint32_t type = c.type;
-    out.push_back({c.name, [type](const uint8_t* d, size_t n) { fuzzIndexFile(type, d, n); }, {}, [type] {
-                     std::ifstream in(fileOf(soundIndex(), type), std::ios::binary);
-                     return std::vector<std::string>{
-                         std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
-                   }});
+    out.push_back({c.name, [type](const uint8_t* d, size_t n) { fuzzIndexFile(type, d, n); }, {},
+                   [type] { return std::vector<std::string>{lxfuzz::readBytes(fileOf(soundIndex(), type))}; }});
   }
   return out;
 });
