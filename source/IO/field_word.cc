@@ -25,7 +25,9 @@ int32_t lx::splitFieldNumber(const char* key, XString* word) {
     word->appendBytes(key, mark ? static_cast<int>(mark - key) : static_cast<int>(std::strlen(key)));
   }
   if (mark == nullptr) return -1;
-  int32_t n = 0;
+  // As written (%x of the number as unsigned); a damaged key's longer run
+  // of digits keeps its last eight.
+  uint32_t n = 0;
   for (const char* p = mark + 1; *p; ++p) {
     int d;
     if (*p >= '0' && *p <= '9')
@@ -36,7 +38,7 @@ int32_t lx::splitFieldNumber(const char* key, XString* word) {
       d = *p - 'A' + 10;
     else
       break;
-    n = n * 16 + d;
+    n = n * 16 + static_cast<uint32_t>(d);
   }
-  return n;
+  return static_cast<int32_t>(n);
 }

@@ -24,7 +24,7 @@ int splitFieldWord(const char* key, XString& word, XString& fieldPart);
 
 namespace lx {
 // The field number after byte 4 (hexadecimal digits up to the first other
-// character; either case), -1 without the byte; word (may be null) gets the
-// part before it.
+// character; either case; of more than eight the last eight), -1 without the
+// byte; word (may be null) gets the part before it.
 int32_t splitFieldNumber(const char* key, XString* word);
 }  // namespace lx

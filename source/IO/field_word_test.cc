@@ -21,6 +21,19 @@ TEST(FieldWord, MakeAndSplitAreOneEncoding) {
   EXPECT_EQ(-1, lx::splitFieldNumber("plain", nullptr));
 }
 
+// Every number makeFieldWord writes reads back, the largest too; a damaged
+// key with a long run of digits gives the number its last eight spell.
+TEST(FieldWord, EveryFieldNumberReadsBackAndLongDigitRunsKeepTheirEnd) {
+  XString key;
+  for (int32_t n : {0, 7, 0x7fffffff, -1, INT32_MIN, 0x10000000}) {
+    makeFieldWord(key, "w", n);
+    EXPECT_EQ(n, lx::splitFieldNumber(key.text(), nullptr)) << key.text();
+    const std::string digits = key.text() + 2;
+    const std::string damaged = std::string("w\x04") + std::string(70, '7') + std::string(8 - digits.size(), '0') + digits;
+    EXPECT_EQ(n, lx::splitFieldNumber(damaged.c_str(), nullptr)) << damaged;
+  }
+}
+
 TEST(FieldWord, TheFieldNumberIsHexadecimalInEitherCase) {
   struct Case {
     const char* key;
