@@ -93,6 +93,15 @@ struct Terms {
     }
     return n;
   }
+  // Two word terms joined by a node of kind: the root.
+  SearchNode* join(int32_t kind) {
+    SearchNode* left = add();
+    SearchNode* right = add();
+    SearchNode* root = add(kind);
+    root->left = left;
+    root->right = right;
+    return root;
+  }
 };
 
 // A phrase of words nodes, first word first, each the next one's left;
@@ -171,11 +180,7 @@ TEST(WordRefTable, AndAndOrOverInterleavedLists) {
   lxhSearchJob job;
   for (int32_t kind : {xnkAND, xnkOR}) {
     Terms terms;
-    SearchNode* t0 = terms.add();
-    SearchNode* t1 = terms.add();
-    SearchNode* root = terms.add(kind);
-    root->left = t0;
-    root->right = t1;
+    SearchNode* root = terms.join(kind);
     WordRefTable table(&job, refs.file(), terms.array.data(), 0, "Ix");
     EXPECT_EQ(table.capacity(), 100);
     ASSERT_TRUE(table.ready());
@@ -959,11 +964,7 @@ TEST(WordRefTable, ALeaderTheTreeDoesNotHoldInStartsAgainNearTheNextDocument) {
     SCOPED_TRACE(way.name);
     lxhSearchJob job;
     Terms terms;
-    SearchNode* t0 = terms.add();
-    SearchNode* t1 = terms.add();
-    SearchNode* root = terms.add(xnkAND);
-    root->left = t0;
-    root->right = t1;
+    SearchNode* root = terms.join(xnkAND);
     WordRefTable table(&job, way.kept ? refs.keptFile() : refs.file(), terms.array.data(), 0, "Ix");
     for (int w = 0; w < 3; ++w)
       ASSERT_EQ(table.addWord(termOfWord[w], lists[static_cast<size_t>(w)], ("w" + std::to_string(w)).c_str(), 0), 0);
