@@ -201,13 +201,17 @@ void File::os_close() {
   }
 }
 
-int File::open(const char* name, uint32_t mode) {
+void File::takeNameAndMode(const char* name, uint32_t mode) {
   name_.assign(name ? name : "");
   references_ = 0;
   nameRule_ = mode & (kOpenEngineFile | kOpenTemporary);
   private_ = (mode & kOpenPrivate) != 0;
   mode_ = translateOpenMode(mode_ & ~kModeSuspended, mode);
   kept_.reset();  // another file may stand under the name now
+}
+
+int File::open(const char* name, uint32_t mode) {
+  takeNameAndMode(name, mode);
   if (openWithRetry() != 0) return -1;
   position_ = 0;
   if ((mode & kOpenWrite) && (mode & kOpenTruncate) && length_ != 0) return truncate(0);
@@ -216,12 +220,7 @@ int File::open(const char* name, uint32_t mode) {
 
 int File::adopt(int fd, const char* name, uint32_t mode) {
   os_close();
-  name_.assign(name ? name : "");
-  references_ = 0;
-  nameRule_ = mode & (kOpenEngineFile | kOpenTemporary);
-  private_ = (mode & kOpenPrivate) != 0;
-  mode_ = translateOpenMode(mode_ & ~kModeSuspended, mode);
-  kept_.reset();
+  takeNameAndMode(name, mode);
   position_ = 0;
   const OsOpenSettings s = osOpenSettings(mode_);
   access_ = s.access;

@@ -140,6 +140,8 @@ class File {
 
  private:
   int os_open();  // one attempt with the stored name and mode
+  // What open and adopt take of their name and mode, before the handle.
+  void takeNameAndMode(const char* name, uint32_t mode);
   int openWithRetry();
   void os_close();
   void recordError(int32_t win32Code);
