@@ -169,18 +169,26 @@ int32_t RefReader::walkRun(int32_t most, int32_t floor, Take take) const {
   return n;
 }
 
-int32_t RefReader::countRun(int32_t* ids, int32_t* counts, int32_t most) {
+template <typename Take>
+int32_t RefReader::passWholeRun(int32_t most, int32_t floor, Take take) {
   if (!inBlock()) return 0;
   RunMark last{};
-  const int32_t n = walkRun(most, std::numeric_limits<int32_t>::min(),
-                            [&](int32_t i, int32_t id, int32_t count, const RunMark& mark) {
-                              ids[i] = id;
-                              counts[i] = count;
-                              last = mark;
-                            });
-  if (n == 0) return 0;
-  passTo(last, counts[n - 1]);
+  int32_t lastCount = 0;
+  const int32_t n = walkRun(most, floor, [&](int32_t i, int32_t id, int32_t count, const RunMark& mark) {
+    take(i, id, count, mark);
+    last = mark;
+    lastCount = count;
+  });
+  if (n > 0) passTo(last, lastCount);
   return n;
+}
+
+int32_t RefReader::countRun(int32_t* ids, int32_t* counts, int32_t most) {
+  return passWholeRun(most, std::numeric_limits<int32_t>::min(),
+                      [&](int32_t i, int32_t id, int32_t count, const RunMark&) {
+                        ids[i] = id;
+                        counts[i] = count;
+                      });
 }
 
 int32_t RefReader::viewRun(int32_t* ids, int32_t* counts, RunMark* marks, int32_t most, int32_t floor) {
@@ -365,18 +373,12 @@ void RefReader::markList(int32_t position, RefMarks& marks) {
     // The documents the block holds whole a run at a time, as countRun
     // passes them.
     Place at = place();
-    RunMark last{};
-    int32_t lastCount = 0;
-    const int32_t n = inBlock() ? walkRun(std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
-                                          [&](int32_t, int32_t runId, int32_t count, const RunMark& mark) {
-                                            take(runId, at);
-                                            at = placeAt(mark);
-                                            last = mark;
-                                            lastCount = count;
-                                          })
-                                : 0;
-    if (n > 0) {
-      id = passTo(last, lastCount);
+    if (passWholeRun(std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
+                     [&](int32_t, int32_t runId, int32_t, const RunMark& mark) {
+                       take(runId, at);
+                       at = placeAt(mark);
+                     }) > 0) {
+      id = currentId_;
       continue;
     }
     take(id, at);
@@ -394,21 +396,10 @@ int32_t RefReader::skipBelow(int32_t target, const RefMarks& marks) {
     if (const Place* start = marks.startFor(currentId_, target)) moveTo(*start);
     // The documents the block holds whole passed a run at a time, as
     // countRun passes them.
-    while (currentId_ > target && currentId_ != 0) {
-      RunMark last{};
-      int32_t lastCount = 0;
-      const int32_t n = inBlock() ? walkRun(std::numeric_limits<int32_t>::max(), target,
-                                            [&](int32_t, int32_t, int32_t count, const RunMark& mark) {
-                                              last = mark;
-                                              lastCount = count;
-                                            })
-                                  : 0;
-      if (n > 0) {
-        passTo(last, lastCount);
-      } else {
+    while (currentId_ > target && currentId_ != 0)
+      if (passWholeRun(std::numeric_limits<int32_t>::max(), target, [](int32_t, int32_t, int32_t, const RunMark&) {}) ==
+          0)
         skipList();
-      }
-    }
   }
   peeked_ = currentId_ != 0 ? 1 : 0;  // getId hands it out again
   return currentId_;

@@ -175,6 +175,10 @@ class RefReader : public BitIO {
   // countRun's and viewRun's walk over the block.
   template <typename Take>
   int32_t walkRun(int32_t most, int32_t floor, Take take) const;
+  // walkRun, then the reader passed to after the last document taken (as
+  // countRun leaves it); the number taken.
+  template <typename Take>
+  int32_t passWholeRun(int32_t most, int32_t floor, Take take);
   // viewList's work, made part of each caller.
   bool viewInBlock(ListView& view);
   // viewList over a block's bytes (data, limit of them holding data, size
