@@ -305,6 +305,7 @@ void CSearchResults::readDocInfo(int32_t first, int32_t last) {
     int32_t index;  // of paths
     int32_t docId;
     int32_t item;
+    int32_t pos;  // in the order, for the log
   };
   std::vector<Lacking> lacking;
   std::vector<const char*> paths;  // the indexes met, as the first item of each names it
@@ -323,7 +324,7 @@ void CSearchResults::readDocInfo(int32_t first, int32_t last) {
     size_t index = 0;
     while (index < paths.size() && compareNoCase(paths[index], path) != 0) ++index;
     if (index == paths.size()) paths.push_back(path);
-    lacking.push_back({static_cast<int32_t>(index), record.docId, n});
+    lacking.push_back({static_cast<int32_t>(index), record.docId, n, pos});
   }
   std::sort(lacking.begin(), lacking.end(), [](const Lacking& a, const Lacking& b) {
     return a.index != b.index ? a.index < b.index : a.docId != b.docId ? a.docId < b.docId : a.item < b.item;
@@ -336,7 +337,7 @@ void CSearchResults::readDocInfo(int32_t first, int32_t last) {
   int32_t opened = -1;  // of paths
   for (const Lacking& l : lacking) {
     CSearchResultsItem& it = stored(l.item);
-    lx::logJoinedNumber("  reading info for item #", l.item);
+    lx::logJoinedNumber("  reading info for item #", l.pos);
     if (l.index != opened) {
       // The first item of its index: none of them has been made yet.
       const char* path = it.record().indexPath ? it.record().indexPath : "";
