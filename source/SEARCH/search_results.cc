@@ -25,15 +25,54 @@
 #include "OBJECTS/text_utils.h"
 #include "SEARCH/parked_indexes.h"
 #include "SEARCH/pdf_highlight_file.h"
+#include "SEARCH/searcher_index.h"
 
 namespace {
 
-// An index the records were read through goes back to the parked ones with
-// its record file reading by blocks again.
-void parkAfterReads(std::unique_ptr<TextDB> index) {
-  index->docFile().setReadsAlone(false);
-  ParkedIndexes::give(std::move(index));
-}
+// The index a page's records of one index folder are read through: the
+// kept searcher's, when it is free and open there, else one taken up from
+// the parked ones. Its record file reads by blocks again when it is let go.
+class PageIndex {
+ public:
+  ~PageIndex() { letGo(); }
+  // Opens the index of folder for the records (each read alone when
+  // alone). Null when it cannot be opened.
+  TextDB* open(const char* folder, const std::weak_ptr<SearcherIndex>& searcherIndex, bool alone) {
+    letGo();
+    if (std::shared_ptr<SearcherIndex> kept = searcherIndex.lock(); kept && kept->tryTake()) {
+      if (kept->readsRecordsOf(folder)) {
+        kept_ = std::move(kept);
+        return use(kept_->index(), alone);
+      }
+      kept->give();
+    }
+    own_ = ParkedIndexes::take(folder);
+    if (own_->openAt(folder, TextDB::kRead, ixfDocOnly) != 0) {
+      own_.reset();
+      return nullptr;
+    }
+    return use(*own_, alone);
+  }
+
+ private:
+  static TextDB* use(TextDB& index, bool alone) {
+    index.docFile().setReadsAlone(alone);
+    return &index;
+  }
+  void letGo() {
+    if (kept_) {
+      kept_->index().docFile().setReadsAlone(false);
+      kept_->give();
+      kept_.reset();
+    }
+    if (own_) {
+      own_->docFile().setReadsAlone(false);
+      ParkedIndexes::give(std::move(own_));
+    }
+  }
+  std::shared_ptr<SearcherIndex> kept_;  // taken for the page
+  std::unique_ptr<TextDB> own_;
+};
 
 // A copy of a caller's record without the pointers that cannot be read as
 // the record says (each text, the two string sets, the hits and the word
@@ -226,6 +265,7 @@ CSearchResults* CSearchResults::copy() const {
   set->sortState = sortState;
   set->indexList = indexList;
   set->scoresComputed = scoresComputed;
+  set->searcherIndex_ = searcherIndex_;
   return set;
 }
 
@@ -249,6 +289,7 @@ void CSearchResults::clear() {
   scoresComputed = 0;
   indexList.clear();
   request.assign("");
+  searcherIndex_.reset();
 }
 
 CSearchResultsItem& CSearchResults::slot(int32_t n) {
@@ -329,7 +370,8 @@ void CSearchResults::readDocInfo(int32_t first, int32_t last) {
   std::sort(lacking.begin(), lacking.end(), [](const Lacking& a, const Lacking& b) {
     return a.index != b.index ? a.index < b.index : a.docId != b.docId ? a.docId < b.docId : a.item < b.item;
   });
-  std::unique_ptr<TextDB> index;  // the index opened last, kept for the range
+  PageIndex page;                 // the index opened last, kept for the range
+  TextDB* index = nullptr;        // page's, or null when it could not be opened
   std::unique_ptr<DocInfo> doc;   // its records are read into this one
   // A page's records lie far apart: each is read alone. Many are read
   // through the file's blocks, which hold runs of neighbours.
@@ -341,13 +383,8 @@ void CSearchResults::readDocInfo(int32_t first, int32_t last) {
     if (l.index != opened) {
       // The first item of its index: none of them has been made yet.
       const char* path = it.record().indexPath ? it.record().indexPath : "";
-      if (index) parkAfterReads(std::move(index));
-      index = ParkedIndexes::take(path);
+      index = page.open(path, searcherIndex_, few);
       doc = std::make_unique<DocInfo>();
-      if (index->openAt(path, TextDB::kRead, ixfDocOnly) != 0)
-        index.reset();
-      else
-        index->docFile().setReadsAlone(few);
       opened = l.index;
     }
     if (!index) continue;
@@ -357,7 +394,6 @@ void CSearchResults::readDocInfo(int32_t first, int32_t last) {
     if (docId > 0 && index->getDocInfo(static_cast<uint32_t>(docId), *doc, true) == 0)
       doc->make(it, index->directory());
   }
-  if (index) parkAfterReads(std::move(index));
 }
 
 void CSearchResults::readAllDocInfo() {

@@ -17,6 +17,7 @@
 #include "OBJECTS/dstring_list.h"
 #include "SEARCH/search_results_item.h"
 
+class SearcherIndex;
 struct lxhSearchJob;
 struct lxhSearchNotificationItem;
 
@@ -61,6 +62,10 @@ class CSearchResults {
   static constexpr int32_t kReadAhead = 16;
   int ensureDocInfo(int32_t position);
   void readDocInfo(int32_t first, int32_t last);
+  // The kept searcher that filled the set: its records are read through
+  // that searcher's index when it is free and open in their index's folder
+  // (else through an index taken up for the read). Cleared with the set.
+  void readRecordsThrough(const std::shared_ptr<SearcherIndex>& index) { searcherIndex_ = index; }
   void readAllDocInfo();
   // Score percent per index, once per set.
   void calcScores();
@@ -106,4 +111,5 @@ class CSearchResults {
   ItemStore store_{true};                    // the items' texts, hits and word maps
   int32_t itemCount_ = 0;                    // items stored
   std::vector<int32_t> order_;               // display order of item numbers
+  std::weak_ptr<SearcherIndex> searcherIndex_;  // see readRecordsThrough
 };

@@ -30,7 +30,9 @@
 #include "SEARCH/parked_indexes.h"
 #include "SEARCH/results_writer.h"
 #include "SEARCH/search_notification_handler.h"
+#include "SEARCH/search_results.h"
 #include "SEARCH/search_tree.h"
+#include "SEARCH/searcher_index.h"
 
 namespace {
 
@@ -87,7 +89,11 @@ Searcher::Searcher(const SearchSettings& settings) {
 Searcher::~Searcher() {
   liveSearchers().remove(this);
   tag_ = 0;
-  if (index_) index_->close(ixfAllFiles);
+  if (index_) {
+    // A page may be reading through it.
+    const SearcherIndex::Use use(*index_);
+    index_->index().close(ixfAllFiles);
+  }
   index_.reset();
   tree_.reset();
   writer_.reset();
@@ -103,9 +109,11 @@ Searcher* Searcher::fromHandle(void* handle) {
 
 int32_t Searcher::liveCount() { return gLiveSearchers.load(); }
 
-TextDB& Searcher::index() {
-  if (!index_) index_ = std::make_unique<TextDB>();
-  return *index_;
+TextDB& Searcher::index() { return sharedIndex()->index(); }
+
+const std::shared_ptr<SearcherIndex>& Searcher::sharedIndex() {
+  if (!index_) index_ = std::make_shared<SearcherIndex>();
+  return index_;
 }
 
 CiteTable& Searcher::hitTable() {
@@ -245,6 +253,9 @@ int16_t Searcher::doSearch(lxhSearchJob& job, const SearchSettings& settings) {
     message.report(job.errorHandler, true);
   }
   const int finished = writer_->finish();
+  // A kept searcher's result set reads its records through the searcher's
+  // index while the searcher is between jobs.
+  if (CSearchResults* set = writer_->resultSet(); set && !oneJob_ && index_) set->readRecordsThrough(index_);
   sendStatus(lxhReportJobEnd, 0, 0, 0);
   theStateStack().pop();
   // What went wrong outside an index search is reported here.
@@ -285,6 +296,9 @@ void Searcher::searchIndex(const char* folder) {
   // A searcher of one job leaves the index parked for the next one.
   std::unique_ptr<TextDB> parked = oneJob_ ? ParkedIndexes::take(folder) : nullptr;
   {
+    // The kept index is the searcher's alone while it searches.
+    std::optional<SearcherIndex::Use> use;
+    if (!parked) use.emplace(*sharedIndex());
     IndexSearch search(this, parked ? parked.get() : &index(), folder);
     if (search.prepare() == 0 && search.ready()) search.doSearch();
   }

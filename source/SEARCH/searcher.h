@@ -19,6 +19,7 @@ class CiteTable;
 class ResultsWriter;
 class RetrDocInfo;
 class SearchTree;
+class SearcherIndex;
 class TextDB;
 class Alphabet;
 
@@ -86,6 +87,9 @@ class Searcher {
   const SearchSettings& settings() const { return settings_; }
   SearchTree* tree() const { return tree_.get(); }
   TextDB& index();  // the searcher's own, made on first use
+  // The searcher's own index with its guard, made on first use; result sets
+  // the searcher fills keep it to read their records through.
+  const std::shared_ptr<SearcherIndex>& sharedIndex();
   JobAbortChecker* abortChecker() const { return checker_.get(); }
   // The hit table of the index being searched, kept from search to search;
   // each search clears it before its first document.
@@ -109,7 +113,7 @@ class Searcher {
   std::unique_ptr<JobAbortChecker> checker_;  // of the current search
   uint32_t tag_ = kTag;                       // kTag while alive
   lxhSearchJob* job_ = nullptr;               // not owned
-  std::unique_ptr<TextDB> index_;             // reused for every index; null until used
+  std::shared_ptr<SearcherIndex> index_;      // reused for every index; null until used
   bool oneJob_ = false;                       // made for one job: indexes are parked after it
   std::unique_ptr<SearchTree> tree_;          // of the current request; kept for the next
   bool treeUnused_ = false;                   // tree_ is as parsed, no index has had it
