@@ -110,10 +110,12 @@ int OsFileCalls::fileTimes(int fd, uint64_t* modified, uint64_t* created, uint64
   return 0;
 }
 
-int OsFileCalls::fileStatus(int fd, FileStatus* status) {
+namespace {
+
+int statusAt(int dirFd, const char* path, int flags, FileStatus* status) {
   struct statx sx;
   std::memset(&sx, 0, sizeof sx);
-  if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return -1;
+  if (::statx(dirFd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return -1;
   status->size = static_cast<int64_t>(sx.stx_size);
   status->isDirectory = S_ISDIR(sx.stx_mode);
   status->modified = ticksOf(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
@@ -124,6 +126,14 @@ int OsFileCalls::fileStatus(int fd, FileStatus* status) {
   status->created = (sx.stx_mask & STATX_BTIME) ? ticksOf(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec)
                                                 : ticksOf(sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec);
   return 0;
+}
+
+}  // namespace
+
+int OsFileCalls::fileStatus(int fd, FileStatus* status) { return statusAt(fd, "", AT_EMPTY_PATH, status); }
+
+int OsFileCalls::pathStatus(const char* path, bool followLinks, FileStatus* status) {
+  return statusAt(AT_FDCWD, path, followLinks ? 0 : AT_SYMLINK_NOFOLLOW, status);
 }
 
 int OsFileCalls::setModifiedTime(int fd, uint64_t modified) {

@@ -64,6 +64,8 @@ class OsFileCalls {
   virtual int fileTimes(int fd, uint64_t* modified, uint64_t* created, uint64_t* accessed);
   // Size, kind and the times of fileTimes in one system call.
   virtual int fileStatus(int fd, FileStatus* status);
+  // The same of the file at path (of a link itself unless followLinks).
+  virtual int pathStatus(const char* path, bool followLinks, FileStatus* status);
   virtual int setModifiedTime(int fd, uint64_t modified);
   // As setModifiedTime on the file at path itself, never on a link's target.
   virtual int setModifiedTimeOfName(const char* path, uint64_t modified);

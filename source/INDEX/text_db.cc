@@ -470,7 +470,7 @@ int TextDB::park() {
     if (f->references() != 1 || !f->isSuspended()) return -1;
   // Without a stamp read before the header a change could go unseen.
   if (parkedHeader_.empty()) return -1;
-  for (File* f : held) f->suspendKeepingBlocks();
+  for (File* f : held) f->suspendKeepingHandle();
   parkedFiles_ = openFiles_ & (ixfDocFile | ixfKeyFile | ixfRefs);
   lock_.close();
   parked_ = true;

@@ -74,12 +74,14 @@ class TextDB {
   int lockIndex2(uint32_t access);
   int openKeyFile(uint32_t access);
   // For an index open for reading only: lets go of its lock and of its
-  // files' handles but keeps what was read of it. The next open of the same
-  // folder reads again only the index's stamp (readStamp), and while the
-  // stamp and the files (which, their lengths and times) are as they were,
-  // nothing else; else it opens afresh. Only the files that open asks for
-  // are taken up again; the others stay parked until an open asks for
-  // them. 0, or -1 when it is not open so (nothing changes then).
+  // files' share locks (their handles stay open, holding nothing) but keeps
+  // what was read of it. The next open of the same folder reads again only
+  // the index's stamp (readStamp), and while the stamp and the files (which,
+  // their lengths and times, as their names lead to them) are as they were,
+  // nothing else: each file takes its share locks again on its handle;
+  // else it opens afresh. Only the files that open asks for are taken up
+  // again; the others stay parked until an open asks for them. 0, or -1
+  // when it is not open so (nothing changes then).
   int park();
   bool isParked() const { return parked_; }
   // The bits closed. A damaged index (isDamaged) is closed without

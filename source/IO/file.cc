@@ -1,6 +1,7 @@
 #include "IO/file.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -24,6 +25,16 @@ constexpr int32_t kRetryPauseMs = 200;
 constexpr int32_t kMaxLength = INT32_MAX;
 
 int32_t clipLength(off_t n) { return n > kMaxLength ? kMaxLength : static_cast<int32_t>(n); }
+
+// Forks into a child of this process's history: a handle kept before a fork
+// shares its open description (and so its share locks) with the other
+// process, and is never locked again by the child.
+std::atomic<uint32_t> sForks{0};
+uint32_t forksSeen() {
+  static const int registered = pthread_atfork(nullptr, nullptr, [] { sForks.fetch_add(1); });
+  (void)registered;
+  return sForks.load();
+}
 
 }  // namespace
 
@@ -188,6 +199,7 @@ int File::openWithRetry() {
 }
 
 void File::os_close() {
+  handleKept_ = false;
   if (readHandle_ != kInvalidHandle) {
     lx::osFileCalls().close(readHandle_);
     readHandle_ = kInvalidHandle;
@@ -416,7 +428,43 @@ int File::suspendKeepingBlocks() {
   return 0;
 }
 
+int File::suspendKeepingHandle() {
+  // Only a handle that holds its share locks itself can let go of them.
+  const bool ownLocks = (access_ & kGenericRead) && !(access_ & kGenericWrite) && !private_ &&
+                        readHandle_ == kInvalidHandle;
+  if (!ownLocks || (mode_ & kModeSuspended) || handle_ == kInvalidHandle || lx::osDropShareLocks(handle_) != 0)
+    return suspendKeepingBlocks();
+  handleKept_ = true;
+  keptAtFork_ = forksSeen();
+  mode_ |= kModeSuspended;
+  return 0;
+}
+
+int File::resumeKeptHandle() {
+  handleKept_ = false;
+  if (keptAtFork_ != forksSeen()) return -1;
+  if (lx::osTakeShareLocks(handle_, osOpenSettings(mode_)) != 0) return -1;
+  // Locked first, then looked at: the name must still lead to this file,
+  // unchanged. An engine file is never a link.
+  lx::FileStatus status;
+  const bool followLinks = (nameRule_ & kOpenEngineFile) == 0;
+  const bool same = lx::osFileCalls().pathStatus(name_.text(), followLinks, &status) == 0 && !status.isDirectory &&
+                    status.identity == identity_ && status.size == length_ && status.modified == modifiedTicks_ &&
+                    status.created == createdTicks_;
+  if (!same) {
+    // Another process may share the handle's description: the locks go
+    // now, not with the close.
+    lx::osDropShareLocks(handle_);
+    return -1;
+  }
+  lastAccess_ = status.accessed;
+  resumedAsBefore_ = true;
+  mode_ &= ~kModeSuspended;
+  return 0;
+}
+
 int File::resume() {
+  if (handleKept_ && resumeKeptHandle() == 0) return 0;
   // Emptying belongs to the first open only: a reopen keeps what was written.
   const uint32_t truncateBit = mode_ & kModeTruncate;
   mode_ &= ~kModeTruncate;

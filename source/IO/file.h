@@ -80,6 +80,14 @@ class File {
   // knows by other means whether the file changed meanwhile. The resume
   // drops them unless it finds the file as it was (resumedAsBefore).
   int suspendKeepingBlocks();
+  // For a file open for reading only (not a private one): as
+  // suspendKeepingBlocks, but the handle stays open without its share
+  // locks, so that nothing holds the file while it is suspended. The resume
+  // takes the locks again on that handle and keeps it when the name still
+  // leads to the file as it was (the same file, length and times); else it
+  // closes it and opens the name afresh. Another file is suspended as by
+  // suspendKeepingBlocks.
+  int suspendKeepingHandle();
   // Opens again with the stored name and mode; the file is never emptied
   // again, whatever mode it was first opened with. 0 or -1.
   int resume();
@@ -143,6 +151,9 @@ class File {
   // What open and adopt take of their name and mode, before the handle.
   void takeNameAndMode(const char* name, uint32_t mode);
   int openWithRetry();
+  // resume of a handle kept while suspended: 0 when it serves again, its
+  // share locks held; else -1, holding none of them.
+  int resumeKeptHandle();
   void os_close();
   void recordError(int32_t win32Code);
   void logError(const char* label, int32_t value);
@@ -179,6 +190,8 @@ class File {
   uint64_t createdTicks_ = 0;        // created_ likewise
   uint64_t identity_ = 0;            // the system's device and inode of the open file
   bool resumedAsBefore_ = false;     // see resumedAsBefore
+  bool handleKept_ = false;          // suspended with the handle open, without share locks
+  uint32_t keptAtFork_ = 0;          // forksSeen() when the handle was kept
 
   static std::atomic<int32_t> sOpens;
   static std::atomic<int32_t> sCloses;

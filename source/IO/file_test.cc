@@ -7,11 +7,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "API/lxh_api.h"
+#include "IO/open_mode.h"
 #include "OBJECTS/debug_log.h"
 #include "support/failing_os_file.h"
 #include "support/temp_dir.h"
@@ -703,6 +705,141 @@ TEST(File, LengthOfAStream) {
   EXPECT_EQ(fileLengthOfStream(s), 5);
   fclose(s);
   EXPECT_EQ(fileLengthOfStream(nullptr), -1);
+}
+
+// A reader's handle kept over a suspension: held by nothing meanwhile,
+// taken up again without an open while the name leads to the same file as
+// it was, opened afresh (or refused) when it does not.
+TEST(File, AHandleKeptOverASuspensionServesOnlyTheSameFile) {
+  constexpr uint32_t kReader = kOpenRead | kOpenShared | kOpenEngineFile;
+  lxtest::TempDir dir;
+  const std::string path = dir.write("r.bin", std::string(3 * 4096, 'a'));
+  File f;
+  ASSERT_EQ(f.open(path.c_str(), kReader), 0);
+  f.keepBlocks(4);
+  auto readAt = [&](int32_t at, int* reads) {
+    lxtest::FailingOsFileCalls calls;
+    char b[4];
+    EXPECT_EQ(f.seek(at), 0);
+    EXPECT_EQ(f.read(b, 4), 4);
+    *reads = calls.reads;
+    return bytesOf(b, 4);
+  };
+  auto resume = [&](int* opens) {
+    lxtest::FailingOsFileCalls calls;
+    const int r = f.resume();
+    *opens = calls.opens;
+    return r;
+  };
+  int reads = 0, opens = 0;
+  EXPECT_EQ(readAt(4096, &reads), "aaaa");
+
+  // Suspended: nothing holds the file, and an open that shares nothing
+  // gets it.
+  ASSERT_EQ(f.suspendKeepingHandle(), 0);
+  EXPECT_TRUE(f.isSuspended());
+  EXPECT_FALSE(lx::fileInUse(path.c_str()));
+  {
+    File alone;
+    EXPECT_EQ(alone.open(path.c_str(), kOpenRead | kOpenWrite), 0);
+  }
+  ASSERT_EQ(resume(&opens), 0);
+  EXPECT_EQ(opens, 0);
+  EXPECT_TRUE(f.resumedAsBefore());
+  EXPECT_TRUE(lx::fileInUse(path.c_str()));
+  EXPECT_EQ(readAt(4096, &reads), "aaaa");
+  EXPECT_EQ(reads, 0);  // the kept block
+
+  // Each change opens the name afresh and reads the file's own bytes.
+  const struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* bytes;
+  } cases[] = {
+      {"another file of the same length",
+       [&] {
+         const std::string other = dir.write("other.bin", std::string(3 * 4096, 'b'));
+         ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+       },
+       "bbbb"},
+      {"the same file grown",
+       [&] {
+         File w;
+         ASSERT_EQ(w.open(path.c_str(), kOpenWrite | kOpenShared), 0);
+         ASSERT_EQ(w.seek(4096), 0);
+         ASSERT_EQ(w.write("cccc", 4), 4);
+         ASSERT_EQ(w.seek(3 * 4096), 0);
+         ASSERT_EQ(w.write("d", 1), 1);
+       },
+       "cccc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(f.suspendKeepingHandle(), 0);
+    c.change();
+    ASSERT_EQ(resume(&opens), 0);
+    EXPECT_EQ(opens, 1);
+    EXPECT_FALSE(f.resumedAsBefore());
+    EXPECT_TRUE(lx::fileInUse(path.c_str()));
+    EXPECT_EQ(readAt(4096, &reads), c.bytes);
+    EXPECT_EQ(reads, 1);
+  }
+
+  // An open that shares nothing, made while suspended, refuses the resume,
+  // and the refused resume holds nothing.
+  ASSERT_EQ(f.suspendKeepingHandle(), 0);
+  {
+    File alone;
+    ASSERT_EQ(alone.open(path.c_str(), kOpenRead | kOpenWrite), 0);
+    EXPECT_EQ(f.resume(), -1);
+  }
+  EXPECT_FALSE(lx::fileInUse(path.c_str()));
+
+  // A link in the file's place is not followed; a removed file is not found.
+  File g;
+  ASSERT_EQ(g.open(path.c_str(), kReader), 0);
+  ASSERT_EQ(g.suspendKeepingHandle(), 0);
+  const std::string target = dir.write("target.bin", std::string(3 * 4096, 'e'));
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+  EXPECT_EQ(g.resume(), -1);
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  EXPECT_EQ(g.resume(), -1);
+  EXPECT_FALSE(lx::fileInUse(target.c_str()));
+}
+
+// A handle kept before a fork shares its open description with the child:
+// the child opens its own, so that the parent letting go of its locks
+// never lets go of the child's.
+TEST(File, AChildNeverLocksTheHandleItsParentKept) {
+  lxtest::TempDir dir;
+  const std::string path = dir.write("r.bin", "shared bytes");
+  File f;
+  ASSERT_EQ(f.open(path.c_str(), kOpenRead | kOpenShared | kOpenEngineFile), 0);
+  ASSERT_EQ(f.suspendKeepingHandle(), 0);
+  int toParent[2], toChild[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  ASSERT_EQ(pipe(toChild), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    char c = f.resume() == 0 && f.isOpen() ? 'y' : 'n';
+    if (write(toParent[1], &c, 1) != 1 || read(toChild[0], &c, 1) != 1) _exit(2);
+    _exit(0);
+  }
+  char answer = 0;
+  ASSERT_EQ(read(toParent[0], &answer, 1), 1);
+  EXPECT_EQ(answer, 'y');
+  // The parent takes its handle up and lets it go again.
+  ASSERT_EQ(f.resume(), 0);
+  ASSERT_EQ(f.suspendKeepingHandle(), 0);
+  EXPECT_TRUE(lx::fileInUse(path.c_str()));  // the child's own open
+  ASSERT_EQ(write(toChild[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(lx::fileInUse(path.c_str()));
+  for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
 }
 
 }  // namespace

@@ -81,6 +81,29 @@ bool hold(int fd, int byte) {
   return fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
+// Holds the locks of an open by s on lockFd first, then looks at the
+// others': of two processes opening at the same moment each sees the
+// other's locks, so both may be refused but never both let in. False when
+// refused (the locks taken are still held). Under shareMutex.
+bool holdShareLocks(int lockFd, const OsOpenSettings& s) {
+  const bool r = (s.access & kGenericRead) != 0, w = (s.access & kGenericWrite) != 0;
+  const bool shareRead = (s.sharing & kFileShareRead) != 0;
+  const bool shareWrite = (s.sharing & kFileShareWrite) != 0;
+  if (r) hold(lockFd, kHasRead);
+  if (w) hold(lockFd, kHasWrite);
+  if (!shareRead) hold(lockFd, kDeniesRead);
+  if (!shareWrite) hold(lockFd, kDeniesWrite);
+  return !((r && heldByOthers(lockFd, kDeniesRead)) || (w && heldByOthers(lockFd, kDeniesWrite)) ||
+           (!shareRead && heldByOthers(lockFd, kHasRead)) || (!shareWrite && heldByOthers(lockFd, kHasWrite)));
+}
+
+// Lets go of every lock of lockFd on the four bytes.
+int dropShareLocks(int lockFd) {
+  struct flock fl = lockOn(kHasRead, F_UNLCK);
+  fl.l_len = kDeniesWrite + 1;
+  return fcntl(lockFd, F_OFD_SETLK, &fl) == 0 ? 0 : -1;
+}
+
 int fail(int32_t* error, int code) {
   errno = code;
   if (error) *error = code;
@@ -125,18 +148,7 @@ int osOpen(const char* path, const OsOpenSettings& s, int32_t* error, FileStatus
   std::unique_lock<std::mutex> guard(shareMutex(), std::defer_lock);
   if (s.shareLocks) guard.lock();
   if (s.shareLocks && lockFd >= 0) {
-    const bool shareRead = (s.sharing & kFileShareRead) != 0;
-    const bool shareWrite = (s.sharing & kFileShareWrite) != 0;
-    // Hold first, then look: of two processes opening at the same moment
-    // each sees the other's locks, so both may be refused but never both
-    // let in.
-    if (r) hold(lockFd, kHasRead);
-    if (w) hold(lockFd, kHasWrite);
-    if (!shareRead) hold(lockFd, kDeniesRead);
-    if (!shareWrite) hold(lockFd, kDeniesWrite);
-    bool refused = (r && heldByOthers(lockFd, kDeniesRead)) || (w && heldByOthers(lockFd, kDeniesWrite)) ||
-                   (!shareRead && heldByOthers(lockFd, kHasRead)) || (!shareWrite && heldByOthers(lockFd, kHasWrite));
-    if (refused) {
+    if (!holdShareLocks(lockFd, s)) {
       if (lockFd != fd) ::close(lockFd);  // drops the locks just taken
       osFileCalls().close(fd);
       return fail(error, kSharingViolation);
@@ -179,6 +191,18 @@ bool osClose(int* handle, int32_t* error) {
     return false;
   }
   return true;
+}
+
+int osDropShareLocks(int handle) {
+  std::lock_guard<std::mutex> guard(shareMutex());
+  return dropShareLocks(handle);
+}
+
+int32_t osTakeShareLocks(int handle, const OsOpenSettings& s) {
+  std::lock_guard<std::mutex> guard(shareMutex());
+  if (holdShareLocks(handle, s)) return 0;
+  dropShareLocks(handle);
+  return kSharingViolation;
 }
 
 bool fileInUse(const char* path) {

@@ -83,6 +83,14 @@ int osOpen(const char* path, const OsOpenSettings& settings, int32_t* error, Fil
 // the close failed.
 bool osClose(int* handle, int32_t* error);
 
+// For a handle with read access (which holds its sharing locks itself):
+// lets go of its locks, the handle staying open; the file is then held by
+// nothing. 0 or -1.
+int osDropShareLocks(int handle);
+// Takes them again as an open by settings takes them, and tests them the
+// same way: 0, or kSharingViolation with none of them held.
+int32_t osTakeShareLocks(int handle, const OsOpenSettings& settings);
+
 // True when some open handle, in this process or another, holds the file at
 // path (its sharing locks are seen); a delete or rename must then be refused.
 bool fileInUse(const char* path);

@@ -1,5 +1,5 @@
 // Indexes that searchers made for one job leave behind, parked (TextDB::park:
-// no lock and no handle held, what was read of the index kept), so that the
+// no lock held, what was read of the index kept), so that the
 // next such searcher of the same folder takes one up instead of opening the
 // index afresh. One set for the process.
 #pragma once

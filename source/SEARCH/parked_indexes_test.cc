@@ -12,7 +12,9 @@
 #include "API/lxh_job_records.h"
 #include "API/lxh_results_api.h"
 #include "API/lxh_search_notification_item.h"
+#include "INDEX/text_db.h"
 #include "IO/file.h"
+#include "IO/open_mode.h"
 #include "support/engine_index.h"
 #include "support/temp_dir.h"
 
@@ -23,6 +25,14 @@ std::set<std::string> namesFound(const std::string& folder, const std::string& r
   std::set<std::string> names;
   for (const auto& [r, found] : lxtest::foundNames(folder, {request})) names = found;
   return names;
+}
+
+// No file of the index in folder is held: no share lock on any, and the
+// index not locked.
+bool heldByNothing(const std::string& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (lx::fileInUse(entry.path().c_str())) return false;
+  return TextDB::isLocked(folder.c_str()) == 0;
 }
 
 // The names of a result set's documents, read one by one; the set is freed.
@@ -61,12 +71,14 @@ class ParkedIndexesTest : public ::testing::Test {
 };
 
 TEST_F(ParkedIndexesTest, SearchesOfOneJobShareTheParkedIndexAndSeeEveryUpdate) {
-  const int32_t handles = File::openFileCount();
   EXPECT_EQ(namesFound(engine.folder(), "beta"), (std::set<std::string>{"a.txt", "b.txt"}));
   EXPECT_EQ(ParkedIndexes::count(), 1u);
-  EXPECT_EQ(File::openFileCount(), handles);  // parked without a handle
+  EXPECT_TRUE(heldByNothing(engine.folder()));  // parked without a lock
+  const int32_t handles = File::openFileCount();
   EXPECT_EQ(namesFound(engine.folder(), "alpha"), (std::set<std::string>{"a.txt"}));
   EXPECT_EQ(ParkedIndexes::count(), 1u);  // taken up and parked again
+  EXPECT_EQ(File::openFileCount(), handles);
+  EXPECT_TRUE(heldByNothing(engine.folder()));
 
   // An update beside the parked index, then words old and new.
   ASSERT_EQ(update({{"c.txt", "alpha gamma"}}), 0);
@@ -83,7 +95,7 @@ TEST_F(ParkedIndexesTest, SearchesOfOneJobShareTheParkedIndexAndSeeEveryUpdate) 
 }
 
 TEST_F(ParkedIndexesTest, AResultSetReadsItsRecordsThroughTheParkedIndex) {
-  const int32_t handles = File::openFileCount();
+  int32_t handles = -1;
   for (int pass = 0; pass < 2; ++pass) {
     SCOPED_TRACE(pass);
     const std::string indexes = engine.folder() + std::string(2, '\0');
@@ -100,6 +112,8 @@ TEST_F(ParkedIndexesTest, AResultSetReadsItsRecordsThroughTheParkedIndex) {
     ASSERT_EQ(r, 0);
     EXPECT_EQ(namesReadAndFreed(set), (std::set<std::string>{"a.txt", "b.txt"}));
     EXPECT_EQ(ParkedIndexes::count(), 1u);
+    EXPECT_TRUE(heldByNothing(engine.folder()));
+    if (pass == 0) handles = File::openFileCount();
     EXPECT_EQ(File::openFileCount(), handles);
   }
 }
@@ -125,10 +139,11 @@ TEST_F(ParkedIndexesTest, APageReadBetweenSearchesAndUpdatesGivesTheNamesFound) 
     EXPECT_EQ(r, 0) << request;
     return set;
   };
-  const int32_t handles = File::openFileCount();
   EXPECT_EQ(namesReadAndFreed(search("beta")), (std::set<std::string>{"a.txt", "b.txt"}));
+  const int32_t handles = File::openFileCount();
   EXPECT_EQ(namesReadAndFreed(search("alpha")), (std::set<std::string>{"a.txt"}));
   EXPECT_EQ(File::openFileCount(), handles);
+  EXPECT_TRUE(heldByNothing(engine.folder()));
 
   lxhSearchResultsHandle before = search("delta");
   ASSERT_EQ(update({{"c.txt", "alpha gamma delta"}}), 0);
@@ -138,6 +153,7 @@ TEST_F(ParkedIndexesTest, APageReadBetweenSearchesAndUpdatesGivesTheNamesFound) 
   EXPECT_EQ(namesFound(engine.folder(), "alpha"), (std::set<std::string>{"a.txt", "c.txt"}));
   EXPECT_EQ(ParkedIndexes::count(), 1u);
   EXPECT_EQ(File::openFileCount(), handles);
+  EXPECT_TRUE(heldByNothing(engine.folder()));
 }
 
 }  // namespace
