@@ -26,9 +26,9 @@ constexpr int32_t kMaxLength = INT32_MAX;
 
 int32_t clipLength(off_t n) { return n > kMaxLength ? kMaxLength : static_cast<int32_t>(n); }
 
-// Forks into a child of this process's history: a handle kept before a fork
-// shares its open description (and so its share locks) with the other
-// process, and is never locked again by the child.
+// Forks this process came through, counted in each child: a handle kept
+// before a fork shares its open description, and so its share locks, with
+// the other process, and the child never locks it again.
 std::atomic<uint32_t> sForks{0};
 uint32_t forksSeen() {
   static const int registered = pthread_atfork(nullptr, nullptr, [] { sForks.fetch_add(1); });

@@ -24,6 +24,16 @@ constexpr uint32_t kReadWriteCreate = kOpenRead | kOpenWrite | kOpenCreate;
 
 std::string bytesOf(const char* p, int n) { return std::string(p, static_cast<size_t>(n)); }
 
+// The four bytes at at, with the system reads they took.
+std::string fourBytesAt(File& f, int32_t at, int* reads) {
+  lxtest::FailingOsFileCalls calls;
+  char b[4];
+  EXPECT_EQ(f.seek(at), 0);
+  EXPECT_EQ(f.read(b, 4), 4);
+  *reads = calls.reads;
+  return bytesOf(b, 4);
+}
+
 TEST(File, ReadPastTheEndZeroFillsAndStillAdvances) {
   lxtest::TempDir dir;
   std::string path = dir.write("f.bin", "0123456789");
@@ -287,14 +297,7 @@ TEST(File, BlocksKeptOverASuspensionServeOnlyTheSameFile) {
   File f;
   ASSERT_EQ(f.open(path.c_str(), kOpenRead), 0);
   f.keepBlocks(4);
-  auto readAt = [&](int32_t at, int* reads) {
-    lxtest::FailingOsFileCalls calls;
-    char b[4];
-    EXPECT_EQ(f.seek(at), 0);
-    EXPECT_EQ(f.read(b, 4), 4);
-    *reads = calls.reads;
-    return bytesOf(b, 4);
-  };
+  auto readAt = [&](int32_t at, int* reads) { return fourBytesAt(f, at, reads); };
   int reads = 0;
   EXPECT_EQ(readAt(4096, &reads), "aaaa");
   EXPECT_EQ(reads, 1);
@@ -717,14 +720,7 @@ TEST(File, AHandleKeptOverASuspensionServesOnlyTheSameFile) {
   File f;
   ASSERT_EQ(f.open(path.c_str(), kReader), 0);
   f.keepBlocks(4);
-  auto readAt = [&](int32_t at, int* reads) {
-    lxtest::FailingOsFileCalls calls;
-    char b[4];
-    EXPECT_EQ(f.seek(at), 0);
-    EXPECT_EQ(f.read(b, 4), 4);
-    *reads = calls.reads;
-    return bytesOf(b, 4);
-  };
+  auto readAt = [&](int32_t at, int* reads) { return fourBytesAt(f, at, reads); };
   auto resume = [&](int* opens) {
     lxtest::FailingOsFileCalls calls;
     const int r = f.resume();

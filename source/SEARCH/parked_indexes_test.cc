@@ -35,18 +35,6 @@ bool heldByNothing(const std::string& folder) {
   return TextDB::isLocked(folder.c_str()) == 0;
 }
 
-// The names of a result set's documents, read one by one; the set is freed.
-std::set<std::string> namesReadAndFreed(lxhSearchResultsHandle set) {
-  std::set<std::string> names;
-  lxhSearchNotificationItem item;
-  for (int32_t i = 0; lxhSR_GetDocInfo(set, i, &item) == 0; ++i) {
-    const std::string path = item.fileName ? item.fileName : "";
-    names.insert(path.substr(path.rfind('/') + 1));
-  }
-  lxhSR_Free(set);
-  return names;
-}
-
 class ParkedIndexesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -110,7 +98,7 @@ TEST_F(ParkedIndexesTest, AResultSetReadsItsRecordsThroughTheParkedIndex) {
     int16_t r = 5;
     lxhsDoSearchJob(&job, &r);
     ASSERT_EQ(r, 0);
-    EXPECT_EQ(namesReadAndFreed(set), (std::set<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(lxtest::namesReadAndFreed(set), (std::set<std::string>{"a.txt", "b.txt"}));
     EXPECT_EQ(ParkedIndexes::count(), 1u);
     EXPECT_TRUE(heldByNothing(engine.folder()));
     if (pass == 0) handles = File::openFileCount();
@@ -139,17 +127,17 @@ TEST_F(ParkedIndexesTest, APageReadBetweenSearchesAndUpdatesGivesTheNamesFound) 
     EXPECT_EQ(r, 0) << request;
     return set;
   };
-  EXPECT_EQ(namesReadAndFreed(search("beta")), (std::set<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(lxtest::namesReadAndFreed(search("beta")), (std::set<std::string>{"a.txt", "b.txt"}));
   const int32_t handles = File::openFileCount();
-  EXPECT_EQ(namesReadAndFreed(search("alpha")), (std::set<std::string>{"a.txt"}));
+  EXPECT_EQ(lxtest::namesReadAndFreed(search("alpha")), (std::set<std::string>{"a.txt"}));
   EXPECT_EQ(File::openFileCount(), handles);
   EXPECT_TRUE(heldByNothing(engine.folder()));
 
   lxhSearchResultsHandle before = search("delta");
   ASSERT_EQ(update({{"c.txt", "alpha gamma delta"}}), 0);
-  EXPECT_EQ(namesReadAndFreed(before), (std::set<std::string>{"b.txt"}));
-  EXPECT_EQ(namesReadAndFreed(search("delta")), (std::set<std::string>{"b.txt", "c.txt"}));
-  EXPECT_EQ(namesReadAndFreed(search("gamma")), (std::set<std::string>{"c.txt"}));
+  EXPECT_EQ(lxtest::namesReadAndFreed(before), (std::set<std::string>{"b.txt"}));
+  EXPECT_EQ(lxtest::namesReadAndFreed(search("delta")), (std::set<std::string>{"b.txt", "c.txt"}));
+  EXPECT_EQ(lxtest::namesReadAndFreed(search("gamma")), (std::set<std::string>{"c.txt"}));
   EXPECT_EQ(namesFound(engine.folder(), "alpha"), (std::set<std::string>{"a.txt", "c.txt"}));
   EXPECT_EQ(ParkedIndexes::count(), 1u);
   EXPECT_EQ(File::openFileCount(), handles);

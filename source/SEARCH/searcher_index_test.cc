@@ -46,18 +46,6 @@ lxhSearchResultsHandle searchInto(const std::string& indexes, const std::string&
   return set;
 }
 
-// The names of a result set's documents, read one by one; the set is freed.
-Names namesReadAndFreed(lxhSearchResultsHandle set) {
-  Names names;
-  lxhSearchNotificationItem item;
-  for (int32_t i = 0; lxhSR_GetDocInfo(set, i, &item) == 0; ++i) {
-    const std::string path = item.fileName ? item.fileName : "";
-    names.insert(path.substr(path.rfind('/') + 1));
-  }
-  lxhSR_Free(set);
-  return names;
-}
-
 // Document n holds "all", "w<k>" for each k from 2 to 5 that divides n,
 // and "n<n>".
 std::map<std::string, std::string> numberedDocuments(int count) {
@@ -126,10 +114,10 @@ TEST(SearcherIndex, APageGetsTheIndexOnlyWhileNobodyUsesIt) {
 TEST_F(SearcherIndexTest, AKeptSearchersPageReadsThroughItsIndexWhileItCan) {
   void* searcher = lxhsCreateSearcher();
   ASSERT_NE(searcher, nullptr);
-  EXPECT_EQ(namesReadAndFreed(searchInto(indexes, "w2", searcher)), holding(docs, "w2"));
+  EXPECT_EQ(lxtest::namesReadAndFreed(searchInto(indexes, "w2", searcher)), holding(docs, "w2"));
   Names either = holding(docs, "w3");
   either.merge(holding(docs, "w5"));
-  EXPECT_EQ(namesReadAndFreed(searchInto(indexes, "w3 or w5", searcher)), either);
+  EXPECT_EQ(lxtest::namesReadAndFreed(searchInto(indexes, "w3 or w5", searcher)), either);
   EXPECT_EQ(ParkedIndexes::count(), 0u);
 
   // The searcher searches another index before the first set's page.
@@ -137,16 +125,16 @@ TEST_F(SearcherIndexTest, AKeptSearchersPageReadsThroughItsIndexWhileItCan) {
   ASSERT_EQ(other.make("Other", {{"x.txt", "all w2"}}), 0);
   const std::string otherIndexes = other.folder() + std::string(2, '\0');
   lxhSearchResultsHandle first = searchInto(indexes, "w4", searcher);
-  EXPECT_EQ(namesReadAndFreed(searchInto(otherIndexes, "w2", searcher)), Names{"x.txt"});
+  EXPECT_EQ(lxtest::namesReadAndFreed(searchInto(otherIndexes, "w2", searcher)), Names{"x.txt"});
   EXPECT_EQ(ParkedIndexes::count(), 0u);
-  EXPECT_EQ(namesReadAndFreed(first), holding(docs, "w4"));
+  EXPECT_EQ(lxtest::namesReadAndFreed(first), holding(docs, "w4"));
   EXPECT_EQ(ParkedIndexes::count(), 1u);
 
   // A set that outlives its searcher.
   ParkedIndexes::clear();
   lxhSearchResultsHandle last = searchInto(otherIndexes, "all", searcher);
   lxhsDeleteSearcher(searcher);
-  EXPECT_EQ(namesReadAndFreed(last), Names{"x.txt"});
+  EXPECT_EQ(lxtest::namesReadAndFreed(last), Names{"x.txt"});
   EXPECT_EQ(ParkedIndexes::count(), 1u);
 }
 
@@ -161,7 +149,7 @@ TEST_F(SearcherIndexTest, APageReadWhileItsSearcherSearchesTakesUpItsOwnIndex) {
       auto* p = static_cast<Page*>(data);
       if (message->code == lxhReportSearching && !p->read) {
         p->read = true;
-        p->names = namesReadAndFreed(p->set);
+        p->names = lxtest::namesReadAndFreed(p->set);
       }
       return 0;
     }
@@ -169,7 +157,7 @@ TEST_F(SearcherIndexTest, APageReadWhileItsSearcherSearchesTakesUpItsOwnIndex) {
   void* searcher = lxhsCreateSearcher();
   Page page;
   page.set = searchInto(indexes, "w3", searcher);
-  EXPECT_EQ(namesReadAndFreed(searchInto(indexes, "w2", searcher, &Page::call, &page)), holding(docs, "w2"));
+  EXPECT_EQ(lxtest::namesReadAndFreed(searchInto(indexes, "w2", searcher, &Page::call, &page)), holding(docs, "w2"));
   EXPECT_TRUE(page.read);
   EXPECT_EQ(page.names, holding(docs, "w3"));
   EXPECT_EQ(ParkedIndexes::count(), 1u);
@@ -206,7 +194,7 @@ TEST_F(SearcherIndexTest, PagesReadOnOneThreadWhileTheSearcherSearchesOnAnother)
     const auto [w, set] = filled.front();
     filled.pop_front();
     hold.unlock();
-    const Names names = namesReadAndFreed(set);
+    const Names names = lxtest::namesReadAndFreed(set);
     ++pages;
     if (names != holding(docs, words[w])) ++wrong;
   }

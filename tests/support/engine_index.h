@@ -13,6 +13,8 @@
 #include "API/lxh_api.h"
 #include "API/lxh_init_info.h"
 #include "API/lxh_job_records.h"
+#include "API/lxh_results_api.h"
+#include "API/lxh_search_notification_item.h"
 #include "support/temp_dir.h"
 
 namespace lxtest {
@@ -112,6 +114,19 @@ inline std::map<std::string, std::set<std::string>> foundNames(const std::string
     }
   }
   return out;
+}
+
+// The file names (without their folders) of a result set's documents, read
+// one by one through lxhSR_GetDocInfo; the set is freed.
+inline std::set<std::string> namesReadAndFreed(lxhSearchResultsHandle set) {
+  std::set<std::string> names;
+  lxhSearchNotificationItem item;
+  for (int32_t i = 0; lxhSR_GetDocInfo(set, i, &item) == 0; ++i) {
+    const std::string path = item.fileName ? item.fileName : "";
+    names.insert(path.substr(path.rfind('/') + 1));
+  }
+  lxhSR_Free(set);
+  return names;
 }
 
 }  // namespace lxtest
