@@ -195,11 +195,10 @@ void HtmlReader::writeMetaFields() {
 }
 
 void HtmlReader::handleText() {
-  XString piece(HtmlTokenizer::kTextSize);
   while (tokenizer_.hasText()) {
-    tokenizer_.takeText(piece);
-    if (piece.isBlank() && pendingBreaks_ > 0 && !tokenizer_.preformatted()) continue;
-    writeText(piece.text(), false);
+    tokenizer_.takeText(piece_);
+    if (piece_.isBlank() && pendingBreaks_ > 0 && !tokenizer_.preformatted()) continue;
+    writeText(piece_.text(), false);
   }
 }
 

@@ -87,7 +87,8 @@ class HtmlReader : public GenericViewer {
   }
 
   HtmlTokenizer tokenizer_;
-  RtfMaker out_{32000};  // not yet delivered from sent_ on
+  XString piece_{HtmlTokenizer::kTextSize};  // of the text token being written
+  RtfMaker out_{32000};                      // not yet delivered from sent_ on
   int32_t sent_ = 0;
   DString linkTarget_{256};  // of the open A element
   bool inLink_ = false;

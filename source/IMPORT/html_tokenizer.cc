@@ -80,6 +80,19 @@ std::string lowerText(const std::string& s) {
   return out;
 }
 
+bool hasHighByte(const char* p, int32_t n) {
+  for (int32_t i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(p[i]) >= 0x80) return true;
+  return false;
+}
+
+// Bytes an attribute token takes as they are: outside quotes, and inside
+// the quote it is in.
+bool isPlainTokenByte(char c) {
+  return c != '"' && c != '\'' && !isWhite(static_cast<unsigned char>(c)) && c != '=' && c != '\\' && c != '&';
+}
+bool isPlainQuotedByte(char c, char quote) { return c != quote && c != '\r' && c != '\n' && c != '&'; }
+
 bool isCharsetChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == ':';
 }
@@ -193,7 +206,8 @@ void HtmlTag::parseAttributes() {
   if (id == kHtmlComment) return;
   const char* bytes = raw.text();
   parseAttributes(bytes, bytes + raw.length());
-  if (!utf8) return;
+  // ASCII reads the same as engine text.
+  if (!utf8 || !hasHighByte(bytes, raw.length())) return;
   // Values as engine text, but file names as the bytes they are.
   const std::vector<std::string> byteNames = std::move(names_), byteValues = std::move(values_);
   names_.clear();
@@ -244,6 +258,17 @@ void HtmlTag::parseAttributes(const char* p, const char* end) {
   };
   for (; p < end; ++p) {
     const char c = *p;
+    // A run of bytes taken as they are goes in at once.
+    if (quote ? isPlainQuotedByte(c, quote) : isPlainTokenByte(c)) {
+      const char* q = p + 1;
+      if (quote)
+        while (q < end && isPlainQuotedByte(*q, quote)) ++q;
+      else
+        while (q < end && isPlainTokenByte(*q)) ++q;
+      token.append(p, static_cast<size_t>(q - p));
+      p = q - 1;
+      continue;
+    }
     if (quote) {
       if (c == quote) {
         quote = 0;
@@ -446,7 +471,7 @@ int32_t HtmlTokenizer::readTag() {
     // "<br/>" is BR.
     while (n > 1 && p[n - 1] == '/') --n;
     std::string name(p, static_cast<size_t>(n));
-    if (mode_ == AnsiTextDecoder::kUtf8) name = lx::utf8ToEngineText(name);
+    if (mode_ == AnsiTextDecoder::kUtf8 && hasHighByte(p, n)) name = lx::utf8ToEngineText(name);
     for (size_t i = 0; i < name.size() && i < HtmlTag::kMaxName; ++i) tag_.name.appendChar(upperAscii(name[i]));
     tag_.id = htmlTagId(tag_.name.text());
   };

@@ -88,19 +88,32 @@ constexpr uint32_t kHyperAttributes = TextFormatDef::kHidden | TextFormatDef::kL
 // ---- ControlWordTable
 
 ControlWordTable::ControlWordTable() {
-  // Looked up without case: ASCII letters folded.
+  // Looked up without case: ASCII letters folded. A name given twice keeps
+  // its last code.
   for (const NameValuePair* p = kWords; !isBlank(p->name); ++p) {
-    std::string name(p->name);
-    for (char& c : name) c = asciiLower(c);
-    names_.push_back(std::move(name));
+    const size_t n = std::strlen(p->name);
+    char name[sizeof Slot::name];
+    if (n >= sizeof name) continue;  // longer than any word the reader knows
+    for (size_t k = 0; k < n; ++k) name[k] = asciiLower(p->name[k]);
+    size_t i = slotOf(name, n);
+    while (slots_[i].length != 0 && (slots_[i].length != n || std::memcmp(slots_[i].name, name, n) != 0))
+      i = (i + 1) & (kSlots - 1);
+    std::memcpy(slots_[i].name, name, n);
+    slots_[i].length = static_cast<uint8_t>(n);
+    slots_[i].code = p->value < 0 ? kRtfUnknown : p->value;
   }
-  size_t i = 0;
-  for (const NameValuePair* p = kWords; !isBlank(p->name); ++p) codes_.insert_or_assign(names_[i++], p->value);
 }
 
 const ControlWordTable& ControlWordTable::instance() {
   static const ControlWordTable table;
   return table;
+}
+
+int32_t ControlWordTable::codeOf(const char* name, size_t n) const {
+  if (n == 0 || n >= sizeof Slot::name) return kRtfUnknown;
+  for (size_t i = slotOf(name, n); slots_[i].length != 0; i = (i + 1) & (kSlots - 1))
+    if (slots_[i].length == n && std::memcmp(slots_[i].name, name, n) == 0) return slots_[i].code;
+  return kRtfUnknown;
 }
 
 ControlWordTable::Entry ControlWordTable::lookup(const char* word) const {
@@ -112,7 +125,7 @@ ControlWordTable::Entry ControlWordTable::lookup(const char* word) const {
     name[n] = asciiLower(word[n]);
     ++n;
   }
-  name[n] = 0;
+  int letters = n;
   for (int i = 0; i < n; ++i) {
     const bool negative = name[i] == '-' && i + 1 < n && isDigit(name[i + 1]);
     if (!isDigit(name[i]) && !negative) continue;
@@ -122,11 +135,10 @@ ControlWordTable::Entry ControlWordTable::lookup(const char* word) const {
     if (v > INT32_MAX) v = INT32_MAX;
     e.parameter = static_cast<int32_t>(negative ? -v : v);
     e.hasParameter = true;
-    name[i] = 0;
+    letters = i;
     break;
   }
-  const auto found = codes_.find(std::string_view(name, std::strlen(name)));
-  e.code = found == codes_.end() || found->second < 0 ? kRtfUnknown : found->second;
+  e.code = codeOf(name, static_cast<size_t>(letters));
   return e;
 }
 

@@ -24,8 +24,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "IMPORT/text_format.h"
@@ -112,8 +110,19 @@ class ControlWordTable {
   static const ControlWordTable& instance();
 
  private:
-  std::vector<std::string> names_;                    // the words in lower case
-  std::unordered_map<std::string_view, int32_t> codes_;  // by names_
+  // Open addressing over the lower-case names; a free slot has length 0.
+  struct Slot {
+    char name[16] = {};
+    uint8_t length = 0;
+    int32_t code = kRtfUnknown;
+  };
+  static constexpr size_t kSlots = 128;  // a power of two, well above the words
+  static size_t slotOf(const char* name, size_t n) {
+    return (n * 31 + static_cast<uint8_t>(name[0]) * 7 + static_cast<uint8_t>(name[n - 1])) & (kSlots - 1);
+  }
+  int32_t codeOf(const char* name, size_t n) const;
+
+  Slot slots_[kSlots];
 };
 
 class RtfReader {

@@ -40,12 +40,25 @@ void putNumber(XString& out, char code, int32_t n) {
 
 }  // namespace
 
-TextLink::TextLink()
-    : linkText(1024), document_(std::make_unique<RetrDocInfo>()), importInfo_(std::make_unique<ImportFileInfo>()) {
-  clear();
-}
+TextLink::TextLink() : linkText(1024) { clear(); }
 
 TextLink::~TextLink() = default;
+
+RetrDocInfo& TextLink::document() {
+  if (!document_) document_ = std::make_unique<RetrDocInfo>();
+  return *document_;
+}
+
+const RetrDocInfo& TextLink::document() const {
+  if (document_) return *document_;
+  static const RetrDocInfo none;  // made cleared
+  return none;
+}
+
+ImportFileInfo& TextLink::importInfo() {
+  if (!importInfo_) importInfo_ = std::make_unique<ImportFileInfo>();
+  return *importInfo_;
+}
 
 void TextLink::clear() {
   number = 0;
@@ -55,7 +68,7 @@ void TextLink::clear() {
   linkText.clear();
   flags_ = 0;
   fromText_ = false;
-  document_->clear();
+  if (document_) document_->clear();
 }
 
 void TextLink::setWordTarget(int32_t n) {

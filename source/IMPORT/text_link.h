@@ -107,10 +107,11 @@ class TextLink {
   int32_t wNumber = 0;  // 'W'
 
   // The found document the link came from: its hits and its index (for
-  // ImportFile::openLink), owned.
-  RetrDocInfo& document() { return *document_; }
-  const RetrDocInfo& document() const { return *document_; }
-  ImportFileInfo& importInfo() { return *importInfo_; }  // owned
+  // ImportFile::openLink), owned. Made on first use: most links (an HTML
+  // page's) never carry one.
+  RetrDocInfo& document();
+  const RetrDocInfo& document() const;
+  ImportFileInfo& importInfo();  // owned, made on first use
 
  private:
   void setFlag(uint32_t flag, bool on) { flags_ = on ? (flags_ | flag) : (flags_ & ~flag); }

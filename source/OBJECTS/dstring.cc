@@ -1,5 +1,6 @@
 #include "OBJECTS/dstring.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -134,8 +135,8 @@ DString& DString::appendChar(char c) {
 
 DString& DString::appendLong(int32_t v) {
   char digits[16];
-  std::snprintf(digits, sizeof digits, "%d", v);
-  return appendText(digits);
+  const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+  return appendBytes(digits, static_cast<int>(end - digits));
 }
 
 DString& DString::insert(const char* text, int pos) {
