@@ -1,6 +1,7 @@
 #include "IMPORT/container.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -42,6 +43,16 @@ uint32_t takeCounter() {
     next = n + 1 > kCounterWrap ? 0 : n + 1;
   } while (!gTempCounter.compare_exchange_weak(n, next));
   return n;
+}
+
+// "*~LX*.TMP" without regard to case: a name the engine gives its own
+// temporary files.
+bool isEngineTempName(const char* name) {
+  const size_t n = std::strlen(name);
+  if (n < 7 || strncasecmp(name + n - 4, ".TMP", 4) != 0) return false;
+  for (size_t i = 0; i + 7 <= n; ++i)
+    if (name[i] == '~' && strncasecmp(name + i + 1, "LX", 2) == 0) return true;
+  return false;
 }
 
 void initTempDir(const char* folder) {
@@ -167,11 +178,9 @@ void ExtractedFile::getFileInfo(FileInfo& info) { info.copy(item_.info); }
 void ExtractedFile::close() {
   InputSourceEx::close();
   if (tempName_.isEmpty()) return;
-  PathName upper(tempName_);
-  upper.toUpper();
   // The engine's own temporary file, its handle closed above: no share
   // test is needed before it goes.
-  if (wildcardMatch(upper.text(), "*~LX*.TMP")) ::unlink(tempName_.text());
+  if (isEngineTempName(tempName_.text())) ::unlink(tempName_.text());
   tempName_.clear();
 }
 

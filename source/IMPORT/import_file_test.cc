@@ -1,9 +1,10 @@
 #include "IMPORT/import_file.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <iconv.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -242,6 +243,26 @@ TEST_F(ImportFileTest, MemoryThresholdAndTemporaryFileLife) {
   delete large;
   delete small;
   EXPECT_EQ(filesIn(xtmp_).size(), 0u);
+}
+
+// Closing an extracted file deletes the file under it only when its name is
+// one the engine gives its own temporary files ("*~LX*.TMP", any case).
+TEST_F(ImportFileTest, OnlyTheEnginesOwnTemporaryNamesGoAtTheClose) {
+  const struct {
+    const char* name;
+    bool deleted;
+  } cases[] = {
+      {"~LXX0001.TMP", true}, {"~lxx0002.tmp", true}, {"~LX.TMP", true},   {"a~Lxb.Tmp", true},
+      {"keep.TMP", false},    {"~LX0003.txt", false}, {"~LXTMP", false},   {"LX0004.TMP", false},
+      {"~L0005.TMP", false},  {"~LX.TMPX", false},    {"x.TMP~LX", false},
+  };
+  ContainerItemInfo item;
+  copyString(item.itemName, "item.txt", sizeof item.itemName);
+  for (const auto& c : cases) {
+    const std::string path = dir_.write(c.name, "text");
+    delete new ExtractedFile(path.c_str(), item);
+    EXPECT_EQ(::access(path.c_str(), F_OK) != 0, c.deleted) << c.name;
+  }
 }
 
 // The extraction folder's free space is asked once for a run of small

@@ -68,12 +68,27 @@ TEST(ControlWordTableTest, LookupSplitsTheNumberOff) {
     int32_t parameter;
     bool hasParameter;
   } cases[] = {
-      {"PAR", kRtfPar, 0, false},        {"par", kRtfPar, 0, false},
-      {"B0", kRtfBold, 0, true},         {"b1", kRtfBold, 1, true},
-      {"FI-720", kRtfFi, -720, true},    {"tx1440", kRtfTx, 1440, true},
-      {"*", kRtfStar, 0, false},         {"LexhoundField", kRtfFieldMark, 0, false},
-      {"U233", kRtfUnknown, 233, true},  {"li-", kRtfUnknown, 0, false},  // '-' without a digit stays in the word
-      {"HEADERF", kRtfHeader, 0, false}, {"footerl", kRtfFooter, 0, false},
+      {"PAR", kRtfPar, 0, false},
+      {"par", kRtfPar, 0, false},
+      {"B0", kRtfBold, 0, true},
+      {"b1", kRtfBold, 1, true},
+      {"FI-720", kRtfFi, -720, true},
+      {"tx1440", kRtfTx, 1440, true},
+      {"*", kRtfStar, 0, false},
+      {"LexhoundField", kRtfFieldMark, 0, false},
+      {"U233", kRtfUnknown, 233, true},
+      {"li-", kRtfUnknown, 0, false},  // '-' without a digit stays in the word
+      {"HEADERF", kRtfHeader, 0, false},
+      {"footerl", kRtfFooter, 0, false},
+      // Near words are not the words; symbols are words of their own.
+      {"pa", kRtfUnknown, 0, false},
+      {"parx", kRtfUnknown, 0, false},
+      {"PARD", kRtfPard, 0, false},
+      {"stylesheets", kRtfUnknown, 0, false},
+      {"LexhoundHyperMode", kRtfUnknown, 0, false},
+      {"'", kRtfHex, 0, false},
+      {"~", kRtfTilde, 0, false},
+      {"", kRtfUnknown, 0, false},
   };
   for (const Case& c : cases) {
     const ControlWordTable::Entry e = table.lookup(c.word);

@@ -218,3 +218,21 @@ TEST(TextLinkTest, LinkLineCarriesTheRecordBehindALabel) {
   EXPECT_TRUE(back.isComposite());
   EXPECT_EQ(recordParts(back.fileName.text()), (std::vector<std::string>{"/docs/report.wp", "1200", "345", "PCX"}));
 }
+
+TEST(TextLinkTest, TheFoundDocumentStartsEmptyAndIsClearedWithTheLink) {
+  TextLink link;
+  const TextLink& seen = link;
+  EXPECT_TRUE(seen.document().FileName.isEmpty());
+  EXPECT_EQ(seen.document().HitCount, 0u);
+  link.document().FileName = "/docs/found.txt";
+  link.document().HitCount = 3;
+  EXPECT_STREQ(seen.document().FileName.text(), "/docs/found.txt");
+  EXPECT_EQ(&seen.document(), &link.document());
+  link.setWordTarget(7);  // clears the link, its document with it
+  EXPECT_TRUE(link.document().FileName.isEmpty());
+  EXPECT_EQ(link.document().HitCount, 0u);
+  // Another link's document is its own.
+  TextLink other;
+  EXPECT_TRUE(other.document().FileName.isEmpty());
+  EXPECT_NE(&other.document(), &link.document());
+}

@@ -101,6 +101,21 @@ bool readStampForm(const char* t, int32_t date[3], int32_t time[3]) {
   return true;
 }
 
+// "mm/dd/yyyy hh:mm" and nothing after it (the unzip module's item dates):
+// the fields parse would read from it, the second left as it is.
+bool readMinuteForm(const char* t, int32_t date[3], int32_t time[3]) {
+  static const char kForm[] = "99/99/9999 99:99";
+  for (int i = 0; i < 16; ++i)
+    if (kForm[i] == '9' ? !isDigit(t[i]) : t[i] != kForm[i]) return false;
+  if (t[16] != 0) return false;
+  date[0] = twoDigits(t);
+  date[1] = twoDigits(t + 3);
+  date[2] = twoDigits(t + 6) * 100 + twoDigits(t + 8);
+  time[0] = twoDigits(t + 11);
+  time[1] = twoDigits(t + 14);
+  return true;
+}
+
 // The calendar fields of a system time, zone fields untouched.
 void takeCalendar(DateTime& dt, const lx::SystemTime& st) {
   dt.year = static_cast<int16_t>(st.year);
@@ -414,10 +429,12 @@ void DateTime::parse(const char* text) {
   while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n') ++text;
   int32_t part[3];
   int32_t clock[3];
-  if (readStampForm(text, part, clock)) {  // the engine's own form, read as below
+  // The engine's own form and the unzip module's, read as below.
+  const bool stamp = readStampForm(text, part, clock);
+  if (stamp || readMinuteForm(text, part, clock)) {
     hour = static_cast<uint8_t>(clock[0]);
     minute = static_cast<uint8_t>(clock[1]);
-    second = static_cast<uint8_t>(clock[2]);
+    if (stamp) second = static_cast<uint8_t>(clock[2]);
     month = static_cast<uint8_t>(part[0]);
     day = static_cast<uint8_t>(part[1]);
     year = static_cast<int16_t>(part[2]);

@@ -120,6 +120,9 @@ TEST(DateTime, ParseTakesTimeAndDateInEitherOrder) {
       {"12/31/1997 09:20:159", "12/31/1997 09:20:159"},  // a third digit is the second's
       {"12/31/1997 09:20:15x", "12/31/1997 09:20:15"},
       {"12/31/1997 09:20", "12/31/1997 09:20:00"},
+      {"01/02/0079 23:59", "01/02/2079 23:59:00"},
+      {"01/02/2020 10:30 x:5", "01/02/2020 10:30:05"},  // more after the minute: read as any text
+      {"01/02/2020 10:3", "01/02/2020 10:03:00"},
       {"12-31-1997 09:20:15", "12/31/1997 09:20:15"},
   };
   for (const Case& c : cases) EXPECT_EQ(text(DateTime(c.text)), c.expected) << c.text;
@@ -129,6 +132,8 @@ TEST(DateTime, ParseTakesTimeAndDateInEitherOrder) {
   EXPECT_EQ(text(dt), "05/06/2007 10:11:03");
   dt.parse("no date here");
   EXPECT_EQ(text(dt), "05/06/2007 10:11:03");
+  dt.parse("08/09/2010 12:13");  // the second stays
+  EXPECT_EQ(text(dt), "08/09/2010 12:13:03");
 }
 
 TEST(DateTime, AppendDateTimeIsTheFixedForm) {
