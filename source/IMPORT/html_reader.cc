@@ -39,7 +39,7 @@ std::string headingFieldName(const XString& tagName) {
 
 }  // namespace
 
-std::string upperCaseHead(lxhInputSource* source, int32_t n) {
+std::string upperCaseMarkupHead(lxhInputSource* source, int32_t n) {
   lxhInputSourceReader reader(*source);
   // Asked by each format's test of every document: the usual head is read
   // onto the stack.
@@ -54,6 +54,8 @@ std::string upperCaseHead(lxhInputSource* source, int32_t n) {
   const int32_t got = n > 0 ? reader.read(head, n) : 0;
   int32_t i = 0;
   while (i < got && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n' || head[i] == '\f')) ++i;
+  // Most documents are not markup: they are told by their first byte.
+  if (i >= got || head[i] != '<') return std::string();
   std::string text(static_cast<size_t>(got > i ? got - i : 0), ' ');
   for (size_t k = 0; i < got; ++i, ++k)
     if (head[i] != 0) text[k] = upperAscii(head[i]);
@@ -365,7 +367,7 @@ uint16_t HtmlReader::recognize(lxhInputSource* source) {
       if (extension.compareNoCase("HTM") == 0 || extension.compareNoCase("HTML") == 0) return 100;
     }
   }
-  const std::string text = upperCaseHead(source, 255);
+  const std::string text = upperCaseMarkupHead(source, 255);
   if (text.empty() || text[0] != '<') return 0;
   const std::string first = text.substr(0, 128);
   if (first.find("<HTML>") != std::string::npos || first.find("<X-HTML>") != std::string::npos) return 100;

@@ -35,9 +35,10 @@ struct HtmlReaderSwitches {
 };
 HtmlReaderSwitches& htmlReaderSwitches();
 
-// What the recognisers look at: the document's first n bytes, leading white
-// space dropped, ASCII letters upper-cased, NUL bytes as blanks.
-std::string upperCaseHead(lxhInputSource* source, int32_t n);
+// What the markup recognisers look at: the document's first n bytes,
+// leading white space dropped, ASCII letters upper-cased, NUL bytes as
+// blanks; empty when they do not start with '<'.
+std::string upperCaseMarkupHead(lxhInputSource* source, int32_t n);
 
 // Copies as much of out's text from sent on as block holds; block gets a
 // cleared position and the progress. Once all is sent out is emptied.

@@ -139,7 +139,7 @@ void XmlReader::handleToken(int32_t token) {
 
 uint16_t XmlReader::recognize(lxhInputSource* source) {
   if (!source) return 0;
-  const std::string text = upperCaseHead(source, 256);
+  const std::string text = upperCaseMarkupHead(source, 256);
   if (text.empty() || text[0] != '<') return 0;
   if (source->name) {
     XString name(source->name);
