@@ -287,6 +287,14 @@ ControlWordTable::Entry RtfReader::readWord(int first) {
   int c = first;
   while (isLetter(c) && n < kMaxWord) {
     word[n++] = static_cast<char>(c);
+    // The letters after it straight from the input's buffer.
+    if (InputBuffer* input = owner_.input(); input != nullptr && !owner_.hasPushedBack()) {
+      const uint8_t* p = input->peek();
+      const int available = input->remaining();
+      int k = 0;
+      while (k < available && n < kMaxWord && isLetter(p[k])) word[n++] = static_cast<char>(p[k++]);
+      input->advance(k);
+    }
     c = next();
   }
   if (isLetter(c)) {
