@@ -78,9 +78,13 @@ int makeExtractionTempFile(PathName& out, int* readHandle) {
       folderMade = true;
     }
     out = folder;
-    XString name(32);
-    name.appendFormatted("~LXX%4.4X.TMP", n);
-    out.appendComponent(name.text());
+    // "~LXX%4.4X.TMP" without the formatting machinery: one name an item.
+    char name[24] = "~LXX";
+    int digits = 4;
+    while (digits < 8 && (n >> (4 * digits)) != 0) ++digits;
+    for (int d = 0; d < digits; ++d) name[4 + digits - 1 - d] = "0123456789ABCDEF"[(n >> (4 * d)) & 0xF];
+    std::memcpy(name + 4 + digits, ".TMP", 5);
+    out.appendComponent(name);
     // The exclusive create is the test: a name already taken is made unique
     // once, a missing folder is made once.
     bool unique = false;

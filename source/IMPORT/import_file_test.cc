@@ -453,6 +453,16 @@ TEST_F(ImportFileTest, TemporaryNamesWrapAndRecreateTheFolder) {
   EXPECT_NE(e.find("~LXX0005.TMP"), -1) << e.text();
   EXPECT_EQ(filesIn(xtmp_).size(), 1u);
   std::remove(e.text());
+  // The name is the counter in upper-case hexadecimal, at least four digits.
+  for (const uint32_t n : {0xABCDu, 0x10000u, 0x2468ACEu}) {
+    lx::setTempNameCounter(n);
+    PathName f;
+    ASSERT_EQ(lx::makeExtractionTempFile(f), 0);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "/~LXX%4.4X.TMP", n);
+    EXPECT_NE(f.find(expected), -1) << f.text();
+    std::remove(f.text());
+  }
 }
 
 namespace {
