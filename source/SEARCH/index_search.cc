@@ -364,16 +364,17 @@ int32_t IndexSearch::searchCounting(bool readRecords, bool keptHits) {
   // nothing is reset per document. No hit list is filled.
   int32_t visited = 0;
   bool prepared = false;
-  // One word or two, one index word each. Of an AND of two, the documents
-  // of one word alone are passed over inside the word table, polled as the
+  // One word or two, one index word each (of an AND, also with a few rare
+  // words of either term beside them). Of an AND of two, the documents of
+  // one word alone are passed over inside the word table, polled as the
   // loop polls; one word, or an OR of two, holds every document the table
   // stands at.
   bool pair = false, either = false;
   if (!conditionsOnly_ && !tree_->hasFileConditions && (root_->kind == xnkAND || root_->kind == xnkOR)) {
     const int32_t left = wordTermOf(*tree_, root_->left), right = wordTermOf(*tree_, root_->right);
-    const bool words = left >= 0 && right >= 0 && words_->holdsOneWordOf(left, right);
-    pair = words && root_->kind == xnkAND;
-    either = words && root_->kind == xnkOR;
+    const bool words = left >= 0 && right >= 0;
+    pair = words && root_->kind == xnkAND && words_->pairsWordsOf(left, right);
+    either = words && root_->kind == xnkOR && words_->holdsOneWordOf(left, right);
   } else if (!conditionsOnly_ && !tree_->hasFileConditions) {
     const int32_t term = wordTermOf(*tree_, root_);
     either = term >= 0 && words_->holdsOneWordOf(term);
@@ -477,11 +478,12 @@ int32_t IndexSearch::searchCounting(bool readRecords, bool keptHits) {
       }
     }
     alone = false;
-    int32_t d;
+    int32_t d = -1;
     if (pair) {
       d = words_->topOfBoth(stop, visited);
       if (d == 0) break;
-    } else {
+    }
+    if (d < 0) {
       d = words_->top();
       if (d == 0) break;
       ++visited;
@@ -573,14 +575,15 @@ int32_t IndexSearch::searchBest(const BestNFilter& filter, bool pair, bool eithe
       if (stopped) break;
       if (k >= 0) continue;
     }
-    int32_t d;
+    int32_t d = -1;
     if (pair) {
       d = words_->topOfBoth(stop, visited);
       if (d == 0) {
         stopped = stopSeen();
         break;
       }
-    } else {
+    }
+    if (d < 0) {
       d = words_->top();
       if (d == 0) break;
       ++visited;

@@ -189,6 +189,7 @@ int32_t WordRefTable::addWord(int32_t termNumber, int32_t reference, const char*
   e->buffer.cache = blocks_.get();
   e->termNumber = termNumber;
   e->reference = reference;
+  e->bytes = listBytes;
   e->marksAsked = listBytes > 0 && listBytes < kMarkedBytes;
   e->word.assign(word ? word : "", 0, 31);
   if (!references_) return -1;
@@ -257,6 +258,7 @@ int32_t WordRefTable::top() {
   // subtree at its root, found breadth first, so in rising node order.
   // They stay in place; settle moves them down.
   topCount_ = 0;
+  if (heapStale_) rebuildHeap();
   if (heap_.empty() || (heap_[0] >> 32) == 0) return 0;
   const uint64_t* heap = heap_.data();
   const size_t size = heap_.size();
@@ -306,6 +308,13 @@ void WordRefTable::settleHeap() {
     heap[at] = key;
   }
   topCount_ = 0;
+}
+
+void WordRefTable::rebuildHeap() {
+  heap_.clear();
+  for (size_t n = 0; n < entries_.size(); ++n) heap_.push_back(heapKey(entries_[n]->currentDoc, static_cast<int32_t>(n)));
+  std::make_heap(heap_.begin(), heap_.end());
+  heapStale_ = false;
 }
 
 void WordRefTable::advance(bool skip, DStringList* hitDetails) {
@@ -425,6 +434,7 @@ int32_t WordRefTable::viewLeaderRun(int32_t most) {
       }
     }
   } else if (!heap_.empty()) {
+    if (heapStale_) rebuildHeap();
     // The second highest key is a child of the top.
     high = static_cast<int32_t>(heap_[0] >> 32);
     leader = entryOf(heap_[0]);
@@ -485,6 +495,32 @@ bool WordRefTable::skipLeaderFar() {
     topCount_ = 1;
     settleHeap();
   }
+  return true;
+}
+
+bool WordRefTable::pairsWordsOf(int32_t a, int32_t b) {
+  pair_[0] = 0;
+  pair_[1] = -1;
+  if (holdsOneWordOf(a, b)) {
+    pair_[1] = 1;
+    return true;
+  }
+  if (a == b || entries_.size() < 3 || entries_.size() > kPairEntries) return false;
+  // Each term's longest list (the first of equal ones), the others short.
+  int32_t longest[2] = {-1, -1};
+  for (size_t n = 0; n < entries_.size(); ++n) {
+    const Entry& e = *entries_[n];
+    if (e.termNumber != a && e.termNumber != b) return false;
+    int32_t& l = longest[e.termNumber == a ? 0 : 1];
+    if (l < 0 || e.bytes > entries_[static_cast<size_t>(l)]->bytes) l = static_cast<int32_t>(n);
+  }
+  if (longest[0] < 0 || longest[1] < 0) return false;
+  for (size_t n = 0; n < entries_.size(); ++n) {
+    if (static_cast<int32_t>(n) == longest[0] || static_cast<int32_t>(n) == longest[1]) continue;
+    if (entries_[n]->bytes <= 0 || entries_[n]->bytes >= kMarkedBytes) return false;
+  }
+  pair_[0] = std::min(longest[0], longest[1]);
+  pair_[1] = std::max(longest[0], longest[1]);
   return true;
 }
 

@@ -6,6 +6,7 @@
 // readers at once. Up to four readers are simply compared instead.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,32 +62,49 @@ class WordRefTable {
     const int32_t t0 = entries_[0]->termNumber, t1 = entries_[1]->termNumber;
     return (t0 == a && t1 == b) || (t0 == b && t1 == a);
   }
-  // Two entries whose terms a document needs both of: top, with each
-  // document only one entry stands at passed over as advance(true) passes
-  // it, and stop asked before each next document (a true answer ends
-  // it); visited counts the documents. The first document both stand at,
-  // or 0 at the end of both lists or at a stop.
+  // True when every entry holds a word of term a or of term b (a != b),
+  // each term one: then topOfBoth walks those two. With more entries
+  // (up to kPairEntries), each term's longest list is walked and the
+  // others must be short (a term's few rare variants).
+  bool pairsWordsOf(int32_t a, int32_t b);
+  // The two entries of an AND whose terms a document needs both of (the
+  // two there are, or those pairsWordsOf chose): top, with each document
+  // only one entry stands at passed over as advance(true) passes it, and
+  // stop asked before each next document (a true answer ends it); visited
+  // counts the documents. The first document both stand at, or 0 at the
+  // end of all lists or at a stop; -1 when the next document lies at or
+  // below one of the other entries' (top takes that one).
   template <typename Stop>
   int32_t topOfBoth(Stop&& stop, int32_t& visited) {
     atTop_.clear();
-    if (!ready_ || entries_.size() != 2) return 0;
-    Entry& a = *entries_[0];
-    Entry& b = *entries_[1];
+    if (!ready_) return 0;
+    if (pair_[1] < 0 && entries_.size() == 2) pair_[1] = 1;
+    if (pair_[1] < 0) return 0;
+    Entry& a = *entries_[static_cast<size_t>(pair_[0])];
+    Entry& b = *entries_[static_cast<size_t>(pair_[1])];
+    // No other entry stands above floor: there the two alone decide.
+    int32_t floor = 0;
+    if (entries_.size() > 2) {
+      for (size_t n = 0; n < entries_.size(); ++n)
+        if (static_cast<int32_t>(n) != pair_[0] && static_cast<int32_t>(n) != pair_[1])
+          floor = std::max(floor, entries_[n]->currentDoc);
+      heapStale_ = entries_.size() > kFewEntries;
+    }
     for (;;) {
       const int32_t x = a.currentDoc, y = b.currentDoc;
-      if (x == y) {
-        if (x == 0) return 0;
+      if (x == y && x > floor) {
         ++visited;
-        atTop_.push_back(0);
-        atTop_.push_back(1);
+        atTop_.push_back(pair_[0]);
+        atTop_.push_back(pair_[1]);
         if (terms_ && terms_[a.termNumber]) terms_[a.termNumber]->documentId = x;
         if (terms_ && terms_[b.termNumber]) terms_[b.termNumber]->documentId = x;
         return x;
       }
+      if (x <= floor && y <= floor) return floor == 0 ? 0 : -1;
       ++visited;
       Entry& high = x > y ? a : b;
       if (terms_ && terms_[high.termNumber]) terms_[high.termNumber]->documentId = high.currentDoc;
-      passAbove(high, x > y ? y : x);
+      passAbove(high, std::max(x > y ? y : x, floor));
       if (stop()) return 0;
     }
   }
@@ -208,6 +226,7 @@ class WordRefTable {
 
  private:
   static constexpr size_t kFewEntries = 4;  // up to this many, no heap
+  static constexpr size_t kPairEntries = 8;  // most entries pairsWordsOf pairs
   static constexpr int32_t kSmallBuffer = 512;
   static constexpr int32_t kLargeBuffer = 4096;
   // A list known to be shorter is walked rather than marked.
@@ -255,6 +274,7 @@ class WordRefTable {
     int32_t reference = 0;   // start of the word's document list
     int32_t currentDoc = 0;  // document the reader stands at; 0 at the end
     int32_t hits = 0;        // positions in the current document
+    int64_t bytes = 0;       // about how long its list is (0 not known)
     std::string word;        // 31 characters at most
     EntryFile buffer;        // the entry's own buffer over the shared file
     RefReader reader;
@@ -289,6 +309,9 @@ class WordRefTable {
     if (topCount_ > 0) settleHeap();
   }
   void settleHeap();
+  // The heap made again from each entry's document, after topOfBoth moved
+  // its two entries outside it.
+  void rebuildHeap();
   // advance's reading of the entries at the top document, without moving
   // the heap.
   void readAtTop(DStringList* hitDetails);
@@ -319,6 +342,8 @@ class WordRefTable {
   std::vector<uint64_t> heap_;                   // heapKey of each entry that had a first document
   std::vector<uint32_t> topSlots_;               // heap nodes of the entries in atTop_, rising
   size_t topCount_ = 0;                          // of them
+  bool heapStale_ = false;                       // see rebuildHeap
+  int32_t pair_[2] = {0, -1};                    // topOfBoth's entries, in the order added
   CiteTable positions_;                          // advance: a word's positions in the document
   struct Further {                               // advance: a term's words after its first one there
     SearchNode* node = nullptr;

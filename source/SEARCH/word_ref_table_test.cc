@@ -1047,3 +1047,127 @@ TEST(WordRefTable, EntriesThatMustMeetSkipToTheLowestOnesDocument) {
     EXPECT_LT(2 * steps[1], steps[0]);
   }
 }
+
+TEST(WordRefTable, AnAndOfTwoTermsWithRareWordsBesideWalksTheirLongListsAsAPair) {
+  // An AND of two terms, each a long list and a few rare words (one to
+  // three documents: some where the other term is, some where the same
+  // term's long list is, with a position shared, one above most of both
+  // lists): walked as the search walks it (the pair, and top where a rare
+  // word stands as high), the documents both terms are in, with their
+  // distinct positions, as the generated lists give them; with four
+  // entries (no heap) and five, with skips and without.
+  std::mt19937 rng(47);
+  RefFile refs;
+  struct Word {
+    int32_t term;
+    int32_t list;
+    int64_t bytes;
+    std::map<int32_t, std::set<int32_t>> docs;
+  };
+  std::vector<Word> words(2);
+  words[0].term = 0;
+  words[0].bytes = 40000;
+  words[0].list = refs.addRuns(randomRuns(rng, 3000, 3, 2, 20, 400, 3, words[0].docs));
+  words[1].term = 1;
+  words[1].bytes = 30000;
+  words[1].list = refs.addRuns(randomRuns(rng, 3000, 5, 2, 20, 400, 3, words[1].docs));
+  std::vector<int32_t> common;
+  for (const auto& [id, positions] : words[0].docs)
+    if (words[1].docs.count(id)) common.push_back(id);
+  ASSERT_GT(common.size(), 100u);
+  for (int r = 0; r < 3; ++r) {
+    Word w;
+    w.term = r == 2 ? 1 : 0;
+    w.bytes = 40;
+    std::set<int32_t> ids = {common[rng() % common.size()], 1 + static_cast<int32_t>(rng() % 3000)};
+    if (r == 1) ids.insert(2998);
+    const auto& own = words[static_cast<size_t>(w.term)].docs;
+    std::vector<Doc> docs;
+    for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
+      std::set<int32_t>& positions = w.docs[*it];
+      if (own.count(*it)) positions.insert(*own.at(*it).begin());
+      positions.insert(401 + static_cast<int32_t>(rng() % 50));
+      docs.emplace_back(*it, std::vector<int32_t>(positions.begin(), positions.end()));
+    }
+    w.list = refs.add(docs);
+    words.push_back(std::move(w));
+  }
+  // The order added: a rare word first, so the pair is not the first two.
+  for (const std::vector<size_t>& chosen : {std::vector<size_t>{2, 0, 1, 3}, std::vector<size_t>{2, 0, 1, 3, 4}}) {
+    std::map<int32_t, std::set<int32_t>> of[2];
+    for (size_t k : chosen)
+      for (const auto& [id, positions] : words[k].docs)
+        of[words[k].term][id].insert(positions.begin(), positions.end());
+    std::vector<std::pair<int32_t, int32_t>> want;
+    for (auto it = of[0].rbegin(); it != of[0].rend(); ++it) {
+      const auto other = of[1].find(it->first);
+      if (other == of[1].end()) continue;
+      std::set<int32_t> all(it->second);
+      all.insert(other->second.begin(), other->second.end());
+      want.emplace_back(it->first, static_cast<int32_t>(all.size()));
+    }
+    for (const bool skips : {false, true}) {
+      SCOPED_TRACE(testing::Message() << chosen.size() << " entries, skips " << skips);
+      lxhSearchJob job;
+      Terms nodes;
+      nodes.add();
+      nodes.add();
+      WordRefTable table(&job, refs.keptFile(), nodes.array.data(), 0, "Ix");
+      for (size_t k : chosen) ASSERT_EQ(table.addWord(words[k].term, words[k].list, "w", words[k].bytes), 0);
+      table.initHeap();
+      if (skips) table.skipsIn(3000);
+      ASSERT_TRUE(table.pairsWordsOf(1, 0));
+      std::vector<std::pair<int32_t, int32_t>> seen;
+      int32_t visited = 0, tops = 0;
+      const auto stop = [] { return false; };
+      while (seen.size() <= want.size()) {
+        int32_t d = table.topOfBoth(stop, visited);
+        if (d == 0) break;
+        if (d < 0) {
+          ++tops;
+          d = table.top();
+          ASSERT_NE(d, 0);
+          if (nodes.array[0]->documentId != d || nodes.array[1]->documentId != d) {
+            table.advance(true, nullptr);
+            continue;
+          }
+        }
+        seen.emplace_back(d, table.advanceCounting());
+      }
+      EXPECT_EQ(seen, want);
+      // top took only the documents at or below a rare word's.
+      EXPECT_GT(tops, 0);
+      EXPECT_LT(tops, 3 * static_cast<int32_t>(chosen.size()));
+    }
+  }
+}
+
+TEST(WordRefTable, PairsWordsOfTakesOnlyTwoTermsWithShortListsBesideTheLongest) {
+  RefFile refs;
+  const int32_t list = refs.add({{5, {1, 2}}, {3, {4}}});
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int32_t, int64_t>> words;  // term, list bytes
+    bool pairs;
+  };
+  const std::vector<Case> cases = {
+      {"one word each", {{0, 0}, {1, 0}}, true},
+      {"rare words beside", {{0, 30000}, {0, 40}, {1, 9000}, {1, 22}}, true},
+      {"a third term", {{0, 30000}, {2, 40}, {1, 9000}}, false},
+      {"a term with no word", {{0, 30000}, {0, 40}, {0, 22}}, false},
+      {"two long lists of one term", {{0, 30000}, {0, 9000}, {1, 9000}}, false},
+      {"a length not known", {{0, 30000}, {0, 0}, {1, 9000}}, false},
+      {"too many words", {{0, 30000}, {0, 40}, {0, 40}, {0, 40}, {0, 40}, {1, 40}, {1, 40}, {1, 40}, {1, 9000}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lxhSearchJob job;
+    Terms nodes;
+    for (int t = 0; t < 3; ++t) nodes.add();
+    WordRefTable table(&job, refs.file(), nodes.array.data(), 0, "Ix");
+    for (const auto& [term, bytes] : c.words) ASSERT_EQ(table.addWord(term, list, "w", bytes), 0);
+    table.initHeap();
+    EXPECT_EQ(table.pairsWordsOf(0, 1), c.pairs);
+    EXPECT_FALSE(table.pairsWordsOf(0, 0));
+  }
+}
