@@ -16,19 +16,6 @@ int BestNFilter::add(RetrDocInfo& doc) {
 BestNFilter::BestNFilter(int32_t n)
     : heap_(static_cast<size_t>(n + 6), Pair{-1, -1}), capacity_(n + 2), n_(n), threshold_(-2147483647) {}
 
-int BestNFilter::addScored(int32_t score, const std::function<int32_t()>& store) {
-  if (score < threshold_) return 0;
-  if (count_ >= n_) {
-    if (score <= heap_[1].score) return 0;
-    Pair out = popLowest();
-    threshold_ = out.score;
-    keepId(out.id);
-  }
-  int32_t id = store();
-  if (count_ < capacity_) push(Pair{id, score});
-  return 1;
-}
-
 void BestNFilter::push(std::vector<Pair>& heap, int32_t& count, Pair p) {
   int32_t i = ++count;
   // A newer pair rises above an older one of equal score.

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,7 +41,19 @@ class BestNFilter {
 
   // The heap step for a document of this score: store is called (and its id
   // kept) only when the document is kept. 1 kept, 0 dropped.
-  int addScored(int32_t score, const std::function<int32_t()>& store);
+  template <typename Store>
+  int addScored(int32_t score, Store&& store) {
+    if (score < threshold_) return 0;
+    if (count_ >= n_) {
+      if (score <= heap_[1].score) return 0;
+      const Pair out = popLowest();
+      threshold_ = out.score;
+      keepId(out.id);
+    }
+    const int32_t id = store();
+    if (count_ < capacity_) push(Pair{id, score});
+    return 1;
+  }
   // True when a document of this score would be kept now.
   bool wouldKeep(int32_t score) const { return keeps(heap_, count_, n_, threshold_, score); }
 

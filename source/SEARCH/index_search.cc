@@ -393,9 +393,9 @@ int32_t IndexSearch::searchCounting(bool readRecords, bool keptHits) {
     return searcher_->writeFound(found()) == 0;
   };
   // A document whose hits the word table has read into the term nodes,
-  // with them.
-  const auto takeHits = [&](int32_t d) {
-    documentTest(root_, d, &hits_);
+  // with them (test), or into the hit table.
+  const auto takeHits = [&](int32_t d, bool test) {
+    if (test) documentTest(root_, d, &hits_);
     prepared = false;  // the next document's record starts without these hits
     if (!prepareFound(d, readRecords)) return true;
     found().DocId = static_cast<uint32_t>(d);
@@ -419,7 +419,7 @@ int32_t IndexSearch::searchCounting(bool readRecords, bool keptHits) {
     }
     clearHits();  // of the document read before, or of an earlier search
     words_->advance(false, nullptr);
-    return takeHits(d);
+    return takeHits(d, true);
   };
   // With a best-N filter and no records to read: see searchBest.
   const BestNFilter* filter = keptHits && !readRecords && !conditionsOnly_ && !tree_->hasFileConditions
@@ -596,14 +596,29 @@ int32_t IndexSearch::searchBest(const BestNFilter& filter, bool pair, bool eithe
       words_->advance(true, nullptr);
       continue;
     }
+    // Its places are saved only when the filter may keep it.
     const size_t first = places.size();
-    words_->saveTop(places);
-    passes.note(d, words_->advanceCounting(), first);
+    int32_t count = 0;
+    if (words_->countViewed(count)) {
+      if (passes.wouldKeep(count)) words_->saveTop(places);
+      words_->passCounted();
+    } else {
+      words_->saveTop(places);
+      count = words_->advanceCounting();
+    }
+    passes.note(d, count, first);
   }
+  // An AND of two words' hits are all their positions there.
+  const int32_t left = pair ? termOf(*tree_, root_->left) : -1;
+  const int32_t right = pair ? termOf(*tree_, root_->right) : -1;
   passes.replay(stopped, take, [&](const WordRefTable::Saved* saved, size_t n, int32_t d) {
     clearHits();
+    if (pair) {
+      words_->readSavedUnion(saved, n, left, right, hits_);
+      return takeHits(d, false);
+    }
     words_->readSaved(saved, n, d);
-    return takeHits(d);
+    return takeHits(d, true);
   });
   return visited;
 }

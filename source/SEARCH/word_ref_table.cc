@@ -418,6 +418,74 @@ void WordRefTable::readSaved(const Saved* saved, size_t n, int32_t d) {
   atTop_.clear();
 }
 
+void WordRefTable::readSavedUnion(const Saved* saved, size_t n, int32_t first, int32_t second, CiteTable& out) {
+  std::vector<int32_t>& word = termRuns_[2];
+  std::vector<int32_t>& merged = unionRuns_[0];
+  for (int32_t t = 0; t < 2; ++t) {
+    // A term's first word as read, each further one merged in as readAtTop
+    // merges them.
+    std::vector<int32_t>& positions = termRuns_[t];
+    positions.clear();
+    bool read = false;
+    for (size_t i = 0; i < n; ++i) {
+      Entry& e = *entries_[static_cast<size_t>(saved[i].entry)];
+      if (e.termNumber != (t == 0 ? first : second)) continue;
+      e.reader.resume(saved[i].place);
+      word.clear();
+      e.reader.readList(read ? word : positions);
+      e.hits = e.reader.positionCount();
+      e.currentDoc = e.reader.getId();
+      if (!read) {
+        read = !positions.empty();
+        continue;
+      }
+      merged.resize(positions.size() + word.size());
+      const int32_t *a = positions.data(), *aEnd = a + positions.size();
+      const int32_t *b = word.data(), *bEnd = b + word.size();
+      int32_t* o = merged.data();
+      while (a < aEnd && b < bEnd) {
+        const int32_t x = *a, y = *b;
+        *o++ = x > y ? x : y;
+        a += x >= y;
+        b += y >= x;
+      }
+      o = std::copy(a, aEnd, o);
+      o = std::copy(b, bEnd, o);
+      merged.resize(static_cast<size_t>(o - merged.data()));
+      positions.swap(merged);
+    }
+  }
+  // The second term's joined to the first's as CiteTable::unionWith joins
+  // them: a copy when either is empty, else a merge that ends each side at
+  // its end or at a 0.
+  const std::vector<int32_t>& a = termRuns_[0];
+  const std::vector<int32_t>& b = termRuns_[1];
+  out.clear();
+  if (a.empty() || b.empty()) {
+    const std::vector<int32_t>& only = a.empty() ? b : a;
+    if (!only.empty()) out.appendValues(only.data(), static_cast<int32_t>(only.size()));
+    return;
+  }
+  merged.clear();
+  size_t i = 0, j = 0;
+  const auto at = [](const std::vector<int32_t>& v, size_t k) { return k < v.size() ? v[k] : 0; };
+  int32_t x = a[0], y = b[0];
+  while (x != 0 || y != 0) {
+    if (x > y) {
+      merged.push_back(x);
+      x = at(a, ++i);
+    } else if (x < y) {
+      merged.push_back(y);
+      y = at(b, ++j);
+    } else {
+      merged.push_back(x);
+      x = at(a, ++i);
+      y = at(b, ++j);
+    }
+  }
+  if (!merged.empty()) out.appendValues(merged.data(), static_cast<int32_t>(merged.size()));
+}
+
 int32_t WordRefTable::viewLeaderRun(int32_t most) {
   if (!ready_ || entries_.empty() || most < 1) return 0;
   // The highest document and the next one any other entry stands at.
@@ -562,28 +630,37 @@ int32_t WordRefTable::passOne(Entry& e) {
   return e.hits;
 }
 
-bool WordRefTable::countTwoInPlace(Entry& e0, Entry& e1, int32_t& count) {
+bool WordRefTable::viewTwo(Entry& e0, Entry& e1, int32_t& count) {
   // Two lists read where they lie (in pieces when a document goes on in
   // later runs): the common positions counted, each found in the longer
   // list by halving when the other is much shorter.
-  RefReader::ListView v0, v1;
-  if (e0.reader.viewList(v0) && e1.reader.viewList(v1)) {
-    count = static_cast<int32_t>(v0.count + v1.count) - commonPositions(v0, v1);
-    e0.currentDoc = e0.reader.passList(v0);
-    e1.currentDoc = e1.reader.passList(v1);
-    e0.hits = static_cast<int32_t>(v0.count);
-    e1.hits = static_cast<int32_t>(v1.count);
+  if (inPlace_.size() < 2) inPlace_.resize(2);
+  InPlace& p0 = inPlace_[0];
+  InPlace& p1 = inPlace_[1];
+  if (e0.reader.viewList(p0.view) && e1.reader.viewList(p1.view)) {
+    p0.whole = p1.whole = true;
+    p0.count = p0.view.count;
+    p1.count = p1.view.count;
+    count = static_cast<int32_t>(p0.count + p1.count) - commonPositions(p0.view, p1.view);
     return true;
   }
-  std::vector<RefReader::ListView>& p0 = pieces_[0];
-  std::vector<RefReader::ListView>& p1 = pieces_[1];
-  if (!e0.reader.viewPieces(p0) || !e1.reader.viewPieces(p1)) return false;
-  const uint32_t n0 = piecesCount(p0), n1 = piecesCount(p1);
-  count = static_cast<int32_t>(n0 + n1) - commonPositionsOf(p0, p1);
-  e0.currentDoc = e0.reader.passPieces(p0);
-  e1.currentDoc = e1.reader.passPieces(p1);
-  e0.hits = static_cast<int32_t>(n0);
-  e1.hits = static_cast<int32_t>(n1);
+  if (!e0.reader.viewPieces(p0.pieces) || !e1.reader.viewPieces(p1.pieces)) return false;
+  p0.whole = p1.whole = false;
+  p0.count = piecesCount(p0.pieces);
+  p1.count = piecesCount(p1.pieces);
+  count = static_cast<int32_t>(p0.count + p1.count) - commonPositionsOf(p0.pieces, p1.pieces);
+  return true;
+}
+
+void WordRefTable::passViewed(Entry& e, const InPlace& p) {
+  e.currentDoc = p.whole ? e.reader.passList(p.view) : e.reader.passPieces(p.pieces);
+  e.hits = static_cast<int32_t>(p.count);
+}
+
+bool WordRefTable::countTwoInPlace(Entry& e0, Entry& e1, int32_t& count) {
+  if (!viewTwo(e0, e1, count)) return false;
+  passViewed(e0, inPlace_[0]);
+  passViewed(e1, inPlace_[1]);
   return true;
 }
 
@@ -662,13 +739,20 @@ bool WordRefTable::countInPlace(int32_t& count) {
   return true;
 }
 
+bool WordRefTable::countViewed(int32_t& count) {
+  const size_t n = atTop_.size();
+  if (n == 2) return viewTwo(*entries_[static_cast<size_t>(atTop_[0])], *entries_[static_cast<size_t>(atTop_[1])], count);
+  if (n != 1) return false;
+  if (inPlace_.empty()) inPlace_.resize(1);
+  InPlace& p = inPlace_[0];
+  p.whole = entries_[static_cast<size_t>(atTop_[0])]->reader.viewList(p.view);
+  p.count = p.view.count;
+  count = static_cast<int32_t>(p.count);
+  return p.whole;
+}
+
 void WordRefTable::passCounted() {
-  for (size_t i = 0; i < atTop_.size(); ++i) {
-    Entry& e = *entries_[static_cast<size_t>(atTop_[i])];
-    const InPlace& p = inPlace_[i];
-    e.currentDoc = p.whole ? e.reader.passList(p.view) : e.reader.passPieces(p.pieces);
-    e.hits = static_cast<int32_t>(p.count);
-  }
+  for (size_t i = 0; i < atTop_.size(); ++i) passViewed(*entries_[static_cast<size_t>(atTop_[i])], inPlace_[i]);
   settle();
   atTop_.clear();
 }

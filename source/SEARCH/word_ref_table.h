@@ -151,6 +151,9 @@ class WordRefTable {
   // with nothing moved yet: then either passCounted moves them on as
   // advanceCounting would, or advance reads them. False when they cannot.
   bool countInPlace(int32_t& count);
+  // countInPlace for one or two entries, their lists viewed and counted as
+  // advanceCounting views and counts them; false when it would read them.
+  bool countViewed(int32_t& count);
   void passCounted();
   // The two entries there are, as an OR of their terms takes them: the
   // next document either stands at (0 at the end), its count in count and
@@ -219,6 +222,12 @@ class WordRefTable {
   // as their document id, the other entries' term nodes none (0). The walk
   // does not go on from there.
   void readSaved(const Saved* saved, size_t n, int32_t d);
+  // The same for an AND of the word terms first and second, whose hits are
+  // all their words' positions: those positions put into out as the
+  // evaluation would give them (each term's words merged in the order
+  // added, then first's and second's as a union of hit lists), the term
+  // nodes left as they are.
+  void readSavedUnion(const Saved* saved, size_t n, int32_t first, int32_t second, CiteTable& out);
 
   bool ready() const { return ready_; }
   int32_t count() const { return static_cast<int32_t>(entries_.size()); }
@@ -324,6 +333,11 @@ class WordRefTable {
   // when they do not lie so; the entries at the top read whole and merged.
   int32_t passOne(Entry& e);
   bool countTwoInPlace(Entry& e0, Entry& e1, int32_t& count);
+  // countTwoInPlace's count with nothing moved, the two views in
+  // inPlace_[0..1]; passViewed then moves an entry past its view.
+  struct InPlace;
+  bool viewTwo(Entry& e0, Entry& e1, int32_t& count);
+  static void passViewed(Entry& e, const InPlace& p);
   int32_t countRead();
   // The distinct positions of the descending runs of counted_ (ending at
   // runEnds_), one run or more.
@@ -352,6 +366,7 @@ class WordRefTable {
   };
   std::vector<Further> further_;
   std::vector<int32_t> unionRuns_[2];           // advance: a term's lists merged so far
+  std::vector<int32_t> termRuns_[3];            // readSavedUnion: each term's positions, and a word's
   std::vector<int32_t> counted_;                // advanceCounting: the entries' positions
   std::vector<size_t> runEnds_;                 // where each entry's positions end there
   std::vector<int32_t> mergedRuns_[2];          // countDistinct: runs merged so far
