@@ -545,12 +545,16 @@ const RefMarks* WordRefTable::marksOf(Entry& e) {
 bool WordRefTable::skipAbove(Entry& e, int32_t target) {
   if (skipLimit_ <= 0) return false;
   const RefMarks* marks = marksOf(e);
-  if (!marks || marks->places.front().id > skipLimit_) return false;
+  if (!marks || marks->places.front().id > skipLimit_) {
+    e.markBound = INT32_MIN;
+    return false;
+  }
   // Only a mark between the entry's document and target helps: the marks
   // ahead of it move on as it does.
   const std::vector<RefReader::Place>& places = marks->places;
   size_t& ahead = e.markAhead;
   while (ahead < places.size() && places[ahead].id >= e.currentDoc) ++ahead;
+  e.markBound = ahead == places.size() ? INT32_MIN : places[ahead].id;
   if (ahead == places.size() || places[ahead].id < target) return false;
   e.currentDoc = e.reader.skipBelow(target, *marks);
   return true;

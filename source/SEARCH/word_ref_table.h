@@ -206,7 +206,10 @@ class WordRefTable {
   // most, the index's document count: others are walked document by
   // document. 0, as made: none is skipped within. Also not a list that is
   // not sound, or of a file that keeps no blocks.
-  void skipsIn(int32_t most) { skipLimit_ = most; }
+  void skipsIn(int32_t most) {
+    skipLimit_ = most;
+    for (auto& e : entries_) e->markBound = INT32_MAX;
+  }
 
   // The entries standing at a document and their places there, to read
   // that document again once the walk is past it: saveTop for the top
@@ -290,6 +293,9 @@ class WordRefTable {
     std::shared_ptr<const RefMarks> marks;  // of its list, once asked for
     bool marksAsked = false;                // or a list too short for them
     size_t markAhead = 0;                   // the first mark below currentDoc, as far as looked
+    // No mark the entry can skip to lies at or above it: the id of the
+    // mark at markAhead when skipAbove looked last (lowest when none can).
+    int32_t markBound = INT32_MAX;
   };
   // The marks of the entry's list, null when there are none.
   const RefMarks* marksOf(Entry& e);
@@ -299,7 +305,7 @@ class WordRefTable {
   // its list's marks hold one between, else past its document: as
   // advance(true) calls would move it there.
   void passAbove(Entry& e, int32_t target) {
-    if (!skipAbove(e, target)) e.currentDoc = e.reader.skipList();
+    if (skipLimit_ <= 0 || e.markBound < target || !skipAbove(e, target)) e.currentDoc = e.reader.skipList();
   }
   // The skip alone: false with nothing moved when the marks do not allow.
   bool skipAbove(Entry& e, int32_t target);

@@ -867,7 +867,8 @@ TEST(WordRefTable, ADocumentSavedOnTheWayIsReadAgainWithItsHits) {
   // Words of three terms (the first term two words), some documents
   // passed in runs and some one by one: documents saved on the way are
   // read again once the walk has ended, each term node's hits those of its
-  // words there, the other terms' nodes without the document.
+  // words there, the other terms' nodes without the document; and read as
+  // the hits of an AND of the first two terms.
   std::mt19937 rng(5);
   RefFile refs;
   const int32_t termOfWord[] = {0, 0, 1, 2};
@@ -924,6 +925,17 @@ TEST(WordRefTable, ADocumentSavedOnTheWayIsReadAgainWithItsHits) {
       const std::vector<int32_t> descending(found->second.rbegin(), found->second.rend());
       EXPECT_EQ(values(*node->hitList), descending) << it->id << " " << t;
     }
+    // The first two terms' positions there as one hit list, either term
+    // maybe missing; the third term's words are left out.
+    std::set<int32_t> both;
+    for (int t = 0; t < 2; ++t) {
+      const auto found = byTerm[it->id].find(t);
+      if (found != byTerm[it->id].end()) both.insert(found->second.begin(), found->second.end());
+    }
+    CiteTable hits;
+    hits.appendValues(std::vector<int32_t>{7}.data(), 1);  // replaced
+    table.readSavedUnion(it->places.data(), it->places.size(), 0, 1, hits);
+    EXPECT_EQ(values(hits), std::vector<int32_t>(both.rbegin(), both.rend())) << it->id;
   }
 }
 
