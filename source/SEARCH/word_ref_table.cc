@@ -108,6 +108,23 @@ int32_t commonPositionsOf(const std::vector<RefReader::ListView>& a, const std::
   return common;
 }
 
+// A descending run and another merged into out, a position in both once,
+// as one union of hit lists after another leaves them.
+void mergeRuns(const std::vector<int32_t>& run, const int32_t* b, const int32_t* bEnd, std::vector<int32_t>& out) {
+  out.resize(run.size() + static_cast<size_t>(bEnd - b));
+  const int32_t *a = run.data(), *aEnd = a + run.size();
+  int32_t* o = out.data();
+  while (a < aEnd && b < bEnd) {
+    const int32_t x = *a, y = *b;
+    *o++ = x > y ? x : y;
+    a += x >= y;
+    b += y >= x;
+  }
+  o = std::copy(a, aEnd, o);
+  o = std::copy(b, bEnd, o);
+  out.resize(static_cast<size_t>(o - out.data()));
+}
+
 }  // namespace
 
 WordRefTable::WordRefTable(lxhSearchJob* job, File* references, SearchNode* const* terms, int32_t capacity,
@@ -373,19 +390,7 @@ void WordRefTable::readAtTop(DStringList* hitDetails) {
     size_t from = 0;
     for (const size_t end : f.ends) {
       std::vector<int32_t>& out = unionRuns_[1];
-      out.resize(merged.size() + (end - from));
-      const int32_t *a = merged.data(), *aEnd = a + merged.size();
-      const int32_t *b = f.positions.data() + from, *bEnd = f.positions.data() + end;
-      int32_t* o = out.data();
-      while (a < aEnd && b < bEnd) {
-        const int32_t x = *a, y = *b;
-        *o++ = x > y ? x : y;
-        a += x >= y;
-        b += y >= x;
-      }
-      o = std::copy(a, aEnd, o);
-      o = std::copy(b, bEnd, o);
-      out.resize(static_cast<size_t>(o - out.data()));
+      mergeRuns(merged, f.positions.data() + from, f.positions.data() + end, out);
       merged.swap(out);
       from = end;
     }
@@ -439,19 +444,7 @@ void WordRefTable::readSavedUnion(const Saved* saved, size_t n, int32_t first, i
         read = !positions.empty();
         continue;
       }
-      merged.resize(positions.size() + word.size());
-      const int32_t *a = positions.data(), *aEnd = a + positions.size();
-      const int32_t *b = word.data(), *bEnd = b + word.size();
-      int32_t* o = merged.data();
-      while (a < aEnd && b < bEnd) {
-        const int32_t x = *a, y = *b;
-        *o++ = x > y ? x : y;
-        a += x >= y;
-        b += y >= x;
-      }
-      o = std::copy(a, aEnd, o);
-      o = std::copy(b, bEnd, o);
-      merged.resize(static_cast<size_t>(o - merged.data()));
+      mergeRuns(positions, word.data(), word.data() + word.size(), merged);
       positions.swap(merged);
     }
   }
