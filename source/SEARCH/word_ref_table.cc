@@ -275,7 +275,6 @@ int32_t WordRefTable::top() {
   // subtree at its root, found breadth first, so in rising node order.
   // They stay in place; settle moves them down.
   topCount_ = 0;
-  if (heapStale_) rebuildHeap();
   if (heap_.empty() || (heap_[0] >> 32) == 0) return 0;
   const uint64_t* heap = heap_.data();
   const size_t size = heap_.size();
@@ -331,7 +330,6 @@ void WordRefTable::rebuildHeap() {
   heap_.clear();
   for (size_t n = 0; n < entries_.size(); ++n) heap_.push_back(heapKey(entries_[n]->currentDoc, static_cast<int32_t>(n)));
   std::make_heap(heap_.begin(), heap_.end());
-  heapStale_ = false;
 }
 
 void WordRefTable::advance(bool skip, DStringList* hitDetails) {
@@ -495,7 +493,6 @@ int32_t WordRefTable::viewLeaderRun(int32_t most) {
       }
     }
   } else if (!heap_.empty()) {
-    if (heapStale_) rebuildHeap();
     // The second highest key is a child of the top.
     high = static_cast<int32_t>(heap_[0] >> 32);
     leader = entryOf(heap_[0]);

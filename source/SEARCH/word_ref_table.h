@@ -73,7 +73,7 @@ class WordRefTable {
   // stop asked before each next document (a true answer ends it); visited
   // counts the documents. The first document both stand at, or 0 at the
   // end of all lists or at a stop; -1 when the next document lies at or
-  // below one of the other entries' (top takes that one).
+  // below one of the other entries' (top takes that one, the heap whole).
   template <typename Stop>
   int32_t topOfBoth(Stop&& stop, int32_t& visited) {
     atTop_.clear();
@@ -88,7 +88,6 @@ class WordRefTable {
       for (size_t n = 0; n < entries_.size(); ++n)
         if (static_cast<int32_t>(n) != pair_[0] && static_cast<int32_t>(n) != pair_[1])
           floor = std::max(floor, entries_[n]->currentDoc);
-      heapStale_ = entries_.size() > kFewEntries;
     }
     for (;;) {
       const int32_t x = a.currentDoc, y = b.currentDoc;
@@ -100,7 +99,11 @@ class WordRefTable {
         if (terms_ && terms_[b.termNumber]) terms_[b.termNumber]->documentId = x;
         return x;
       }
-      if (x <= floor && y <= floor) return floor == 0 ? 0 : -1;
+      if (x <= floor && y <= floor) {
+        if (floor == 0) return 0;
+        if (entries_.size() > kFewEntries) rebuildHeap();  // the two moved outside it
+        return -1;
+      }
       ++visited;
       Entry& high = x > y ? a : b;
       if (terms_ && terms_[high.termNumber]) terms_[high.termNumber]->documentId = high.currentDoc;
@@ -324,8 +327,7 @@ class WordRefTable {
     if (topCount_ > 0) settleHeap();
   }
   void settleHeap();
-  // The heap made again from each entry's document, after topOfBoth moved
-  // its two entries outside it.
+  // The heap made again from each entry's document.
   void rebuildHeap();
   // advance's reading of the entries at the top document, without moving
   // the heap.
@@ -362,7 +364,6 @@ class WordRefTable {
   std::vector<uint64_t> heap_;                   // heapKey of each entry that had a first document
   std::vector<uint32_t> topSlots_;               // heap nodes of the entries in atTop_, rising
   size_t topCount_ = 0;                          // of them
-  bool heapStale_ = false;                       // see rebuildHeap
   int32_t pair_[2] = {0, -1};                    // topOfBoth's entries, in the order added
   CiteTable positions_;                          // advance: a word's positions in the document
   struct Further {                               // advance: a term's words after its first one there
