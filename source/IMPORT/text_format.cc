@@ -848,7 +848,6 @@ void TextFormat::wrap() {
 }
 
 void TextFormat::alignLine() {
-  const int32_t w = metrics_.plainTable[' '] > 0 ? static_cast<int32_t>(metrics_.plainTable[' ']) : 1;
   metrics_.bold = metrics_.italic = 0;
   selectTable();
   uint32_t a = lineAlignment_;
@@ -859,6 +858,9 @@ void TextFormat::alignLine() {
     a = kRight;
     flags &= ~kRightNext;
   }
+  // A left-aligned line keeps its indent.
+  if (a != kCentre && a != kRight) return;
+  const int32_t w = metrics_.plainTable[' '] > 0 ? static_cast<int32_t>(metrics_.plainTable[' ']) : 1;
   const int32_t free = line_.indent * w - metrics_.widthUsed + metrics_.lineWidth;
   if (a == kCentre)
     line_.indent = clamp16(free / 2 / w, 0, 100);
@@ -1124,15 +1126,7 @@ void TextFormat::endLine(uint32_t type) {
       break;
     default: break;
   }
-  if (wordWrap_) {
-    // A left-aligned line only goes back to plain widths.
-    if (lineAlignment_ == kLeft && !(flags & (kCentreNext | kRightNext))) {
-      metrics_.bold = metrics_.italic = 0;
-      selectTable();
-    } else {
-      alignLine();
-    }
-  }
+  if (wordWrap_) alignLine();
   recordWords();
   line_.firstWord = words_;
   words_ += static_cast<uint32_t>(line_.wordCount);
