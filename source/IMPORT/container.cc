@@ -82,7 +82,7 @@ int makeExtractionTempFile(PathName& out, int* readHandle) {
     char name[24] = "~LXX";
     int digits = 4;
     while (digits < 8 && (n >> (4 * digits)) != 0) ++digits;
-    for (int d = 0; d < digits; ++d) name[4 + digits - 1 - d] = "0123456789ABCDEF"[(n >> (4 * d)) & 0xF];
+    writeHexDigits(name + 4, n, digits, true);
     std::memcpy(name + 4 + digits, ".TMP", 5);
     out.appendComponent(name);
     // The exclusive create is the test: a name already taken is made unique
