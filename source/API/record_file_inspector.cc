@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "IO/open_mode.h"
+#include "OBJECTS/text_utils.h"
 #include "OBJECTS/xstring.h"
 
 namespace {
@@ -41,14 +42,12 @@ constexpr const char* kWords[] = {"openi", "open",    "new",  "close", "export",
 constexpr int32_t kFieldTextLimit = 32000;
 constexpr int32_t kVerifyStep = 500;
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 Command commandOf(const std::string& text) {
   for (int i = 0; i < static_cast<int>(std::size(kWords)); ++i) {
     const std::string word = kWords[i];
     if (text.size() < word.size()) continue;
     bool same = true;
-    for (size_t k = 0; k < word.size() && same; ++k) same = lower(text[k]) == word[k];
+    for (size_t k = 0; k < word.size() && same; ++k) same = lowerAscii(text[k]) == word[k];
     if (same) return static_cast<Command>(i);
   }
   return kUnknown;

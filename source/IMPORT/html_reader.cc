@@ -12,8 +12,6 @@
 
 namespace {
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string slashed(const char* text) {
   std::string out(text ? text : "");
   for (char& c : out)

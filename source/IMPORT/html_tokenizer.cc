@@ -8,6 +8,7 @@
 #include "IMPORT/import_file_exception.h"
 #include "IMPORT/lxh_input_source_reader.h"
 #include "OBJECTS/name_value_table.h"
+#include "OBJECTS/text_utils.h"
 
 namespace {
 
@@ -65,8 +66,6 @@ bool isWhite(int32_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'
 bool isEntityChar(int32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#';
 }
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string upper(const std::string& s) {
   std::string out(s);

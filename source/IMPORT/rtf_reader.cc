@@ -10,8 +10,6 @@
 
 namespace {
 
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 const NameValuePair kWords[] = {
     {"PAR", kRtfPar},
     {"LINE", kRtfLine},
@@ -94,7 +92,7 @@ ControlWordTable::ControlWordTable() {
     const size_t n = std::strlen(p->name);
     char name[sizeof Slot::name];
     if (n >= sizeof name) continue;  // longer than any word the reader knows
-    for (size_t k = 0; k < n; ++k) name[k] = asciiLower(p->name[k]);
+    for (size_t k = 0; k < n; ++k) name[k] = lowerAscii(p->name[k]);
     size_t i = slotOf(name, n);
     while (slots_[i].length != 0 && (slots_[i].length != n || std::memcmp(slots_[i].name, name, n) != 0))
       i = (i + 1) & (kSlots - 1);
@@ -122,7 +120,7 @@ ControlWordTable::Entry ControlWordTable::lookup(const char* word) const {
   char name[kMaxLookup + 1];
   int n = 0;
   while (n < kMaxLookup && word[n]) {
-    name[n] = asciiLower(word[n]);
+    name[n] = lowerAscii(word[n]);
     ++n;
   }
   int letters = n;

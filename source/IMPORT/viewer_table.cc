@@ -67,8 +67,6 @@ int32_t stubExtractToFile(void*, ContainerItemInfo*, const char*) {
   return -1;
 }
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 }  // namespace
 
 ViewerRecord::ViewerRecord(const ViewerInfo& info, SettingsRecognizeFn recognizeWith) : recognizeWith_(recognizeWith) {

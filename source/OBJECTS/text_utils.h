@@ -15,6 +15,9 @@ inline bool isWhiteChar(char c) {
   const auto u = static_cast<unsigned char>(c);
   return u == 32 || (u >= 9 && u <= 13);
 }
+// ASCII letters only; every other byte as it is.
+inline char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 // A set of byte values, as marks of a request are looked up.
 class ByteSet {
  public:
