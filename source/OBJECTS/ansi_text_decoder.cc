@@ -9,20 +9,23 @@ namespace {
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
 constexpr uint32_t kByteOrderMark = 0xFEFF;
 
-// Copies the ASCII bytes at the start of in[0..n) to out; their count.
-int32_t copyAscii(const uint8_t* in, int32_t n, uint8_t* out) {
+// The count of ASCII bytes at the start of in[0..n).
+int32_t asciiPrefix(const uint8_t* in, int32_t n) {
   int32_t i = 0;
   while (i + 8 <= n) {
     uint64_t v;
     std::memcpy(&v, in + i, sizeof v);
     if (v & kHighBits) break;
-    std::memcpy(out + i, &v, sizeof v);
     i += 8;
   }
-  while (i < n && in[i] < 0x80) {
-    out[i] = in[i];
-    ++i;
-  }
+  while (i < n && in[i] < 0x80) ++i;
+  return i;
+}
+
+// Copies the ASCII bytes at the start of in[0..n) to out; their count.
+int32_t copyAscii(const uint8_t* in, int32_t n, uint8_t* out) {
+  const int32_t i = asciiPrefix(in, n);
+  std::memcpy(out, in, static_cast<size_t>(i));
   return i;
 }
 
@@ -217,16 +220,7 @@ int32_t AnsiTextDecoder::decode(const uint8_t* in, int32_t n, uint8_t* out, int3
 int32_t AnsiTextDecoder::decodeInPlace(uint8_t* text, int32_t n, std::vector<uint8_t>& scratch) {
   if (n <= 0) return 0;
   // ASCII reads as itself in every mode, unless a sequence is under way.
-  int32_t i = 0;
-  if (held_ == 0 && need_ == 0) {
-    while (i + 8 <= n) {
-      uint64_t v;
-      std::memcpy(&v, text + i, sizeof v);
-      if (v & kHighBits) break;
-      i += 8;
-    }
-    while (i < n && text[i] < 0x80) ++i;
-  }
+  const int32_t i = held_ == 0 && need_ == 0 ? asciiPrefix(text, n) : 0;
   seen_ += static_cast<uint64_t>(i);
   if (i == n) return n;
   scratch.assign(text + i, text + n);
