@@ -108,11 +108,10 @@ int32_t commonPositionsOf(const std::vector<RefReader::ListView>& a, const std::
   return common;
 }
 
-// A descending run and another merged into out, a position in both once,
-// as one union of hit lists after another leaves them.
-void mergeRuns(const std::vector<int32_t>& run, const int32_t* b, const int32_t* bEnd, std::vector<int32_t>& out) {
-  out.resize(run.size() + static_cast<size_t>(bEnd - b));
-  const int32_t *a = run.data(), *aEnd = a + run.size();
+// Two descending runs merged into out, a position in both once, as one
+// union of hit lists after another leaves them.
+void mergeRuns(const int32_t* a, const int32_t* aEnd, const int32_t* b, const int32_t* bEnd, std::vector<int32_t>& out) {
+  out.resize(static_cast<size_t>(aEnd - a) + static_cast<size_t>(bEnd - b));
   int32_t* o = out.data();
   while (a < aEnd && b < bEnd) {
     const int32_t x = *a, y = *b;
@@ -388,7 +387,7 @@ void WordRefTable::readAtTop(DStringList* hitDetails) {
     size_t from = 0;
     for (const size_t end : f.ends) {
       std::vector<int32_t>& out = unionRuns_[1];
-      mergeRuns(merged, f.positions.data() + from, f.positions.data() + end, out);
+      mergeRuns(merged.data(), merged.data() + merged.size(), f.positions.data() + from, f.positions.data() + end, out);
       merged.swap(out);
       from = end;
     }
@@ -442,7 +441,7 @@ void WordRefTable::readSavedUnion(const Saved* saved, size_t n, int32_t first, i
         read = !positions.empty();
         continue;
       }
-      mergeRuns(positions, word.data(), word.data() + word.size(), merged);
+      mergeRuns(positions.data(), positions.data() + positions.size(), word.data(), word.data() + word.size(), merged);
       positions.swap(merged);
     }
   }
@@ -457,23 +456,9 @@ void WordRefTable::readSavedUnion(const Saved* saved, size_t n, int32_t first, i
     if (!only.empty()) out.appendValues(only.data(), static_cast<int32_t>(only.size()));
     return;
   }
-  merged.clear();
-  size_t i = 0, j = 0;
-  const auto at = [](const std::vector<int32_t>& v, size_t k) { return k < v.size() ? v[k] : 0; };
-  int32_t x = a[0], y = b[0];
-  while (x != 0 || y != 0) {
-    if (x > y) {
-      merged.push_back(x);
-      x = at(a, ++i);
-    } else if (x < y) {
-      merged.push_back(y);
-      y = at(b, ++j);
-    } else {
-      merged.push_back(x);
-      x = at(a, ++i);
-      y = at(b, ++j);
-    }
-  }
+  const int32_t* const aEnd = std::find(a.data(), a.data() + a.size(), 0);
+  const int32_t* const bEnd = std::find(b.data(), b.data() + b.size(), 0);
+  mergeRuns(a.data(), aEnd, b.data(), bEnd, merged);
   if (!merged.empty()) out.appendValues(merged.data(), static_cast<int32_t>(merged.size()));
 }
 
