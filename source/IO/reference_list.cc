@@ -1,5 +1,6 @@
 #include "IO/reference_list.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "IO/cite_table.h"
@@ -422,17 +423,10 @@ void RefReader::moveTo(const Place& place) {
 }
 
 const RefReader::Place* RefMarks::startFor(int32_t current, int32_t target) const {
-  // Marks [0, low) lie at target or above.
-  size_t low = 0, high = places.size();
-  while (low < high) {
-    const size_t mid = (low + high) / 2;
-    if (places[mid].id >= target) {
-      low = mid + 1;
-    } else {
-      high = mid;
-    }
-  }
-  return low > 0 && places[low - 1].id < current ? &places[low - 1] : nullptr;
+  // The marks before below lie at target or above.
+  const auto below = std::partition_point(places.begin(), places.end(),
+                                          [target](const RefReader::Place& p) { return p.id >= target; });
+  return below != places.begin() && (below - 1)->id < current ? &*(below - 1) : nullptr;
 }
 
 std::shared_ptr<const RefMarks> RefMarkStore::marksOf(File* file, int32_t position) {
